@@ -1,0 +1,53 @@
+#pragma once
+
+#include "overrcodes.h"
+
+#include <string>
+
+namespace Orvalin {
+
+class OvErrDetails;
+
+// "file:line" of the call site; every raise and pass builds its location with it.
+#define OV_HERE (std::string(::Orvalin::ov_err_location(__FILE__, __LINE__, nullptr)))
+
+// The base name of the source file, a colon and the line (and ":" text when given). The result
+// lives in one static buffer that the next call overwrites.
+const char* ov_err_location(const char* sourceFile, int line, const char* text);
+
+// Raising: each answers the reported error's value when its severity's action returns.
+int ov_err_raise(int code, int severity, const std::string& location, const std::string& message);
+int ov_err_error(int code, const std::string& location, const char* fmt, ...)
+    __attribute__((format(printf, 3, 4)));
+int ov_err_warning(int code, const std::string& location, const char* fmt, ...)
+    __attribute__((format(printf, 3, 4)));
+int ov_err_fatal(int code, const std::string& location, const char* fmt, ...)
+    __attribute__((format(printf, 3, 4)));
+int ov_err_error_now(int code, const std::string& location, const char* fmt, ...)
+    __attribute__((format(printf, 3, 4)));
+int ov_err_message(int code, const std::string& location, const char* fmt, ...)
+    __attribute__((format(printf, 3, 4)));
+
+// Testing values: a negative value stands for the latest recorded error.
+bool ov_err_is_error(int value);
+bool ov_err_is_serious(int value);
+int ov_err_current();
+
+// Passing a failure on: adds the location (and "\n" + message) to the latest error, echoes it again
+// and answers its value. With no recorded error it answers the failure last seen by
+// ov_err_is_error, so a failure never turns into success on its way up.
+int ov_err_pass(const std::string& location, const char* fmt, ...)
+    __attribute__((format(printf, 2, 3)));
+int ov_err_pass_value(const std::string& location, const char* fmt, ...)
+    __attribute__((format(printf, 2, 3)));
+
+// The exception branch of the propagation idiom: passes the location on and throws the latest
+// record again (the caught one, with the location added, when nothing is recorded).
+[[noreturn]] void ov_err_rethrow(const OvErrDetails& caught, const std::string& location);
+
+const std::string& ov_err_get_details();
+const std::string& ov_err_get_message();
+const std::string& ov_err_get_location();
+int ov_err_set_message(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
+} // namespace Orvalin
