@@ -1,0 +1,263 @@
+#include "fileutils.h"
+#include "ovdurablewrite.h"
+#include "overrfunctions.h"
+#include "textutils.h"
+
+#include <QDir>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Orvalin {
+
+namespace {
+
+constexpr int kCompareFirstMissing = 10;
+constexpr int kCompareSecondMissing = 11;
+constexpr size_t kCompareChunk = 8192; // bytes compared at a time
+
+using FilePtr = std::unique_ptr<FILE, int (*)(FILE*)>;
+
+bool is_separator(char c) { return c == '/' || c == '\\'; }
+
+size_t last_separator(const std::string& path) { return path.find_last_of("/\\"); }
+
+// Whether a directory entry is there at all, readable or not; what delete, rename and copy need
+// to know (ov_file_exists answers whether it can be read). A dangling link is an entry too.
+bool entry_exists(const std::string& path)
+{
+    struct stat info = {};
+    return ::lstat(path.c_str(), &info) == 0;
+}
+
+FilePtr open_for_compare(const char* path)
+{
+    FilePtr file(path ? std::fopen(path, "rb") : nullptr, std::fclose);
+    if (!file)
+        ov_err_warning(OvErrC_FileOpen, OV_HERE, "ov_file_compare: Could not open %s for reading.",
+                       path ? path : "");
+    return file;
+}
+
+bool read_whole(const std::string& path, std::string& data)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+// The source's content and permissions under the target's name, through the one durable
+// replacement: the target holds the old or the complete new file at every moment.
+bool copy_durable(const std::string& from, const std::string& to)
+{
+    struct stat source = {};
+    std::string data;
+    // Only a regular file has content to copy (a directory would become an empty file).
+    if (::stat(from.c_str(), &source) != 0 || !S_ISREG(source.st_mode) || !read_whole(from, data))
+        return false;
+    std::string failure;
+    // The copy takes the source's permissions before it becomes visible (as QFile::copy does),
+    // so a private file never has a readable copy.
+    const auto takeMode = [&source](const std::string& temp, std::string* why) {
+        if (::chmod(temp.c_str(), source.st_mode & 07777) == 0)
+            return true;
+        if (why)
+            *why = std::string("Could not set the mode of ") + temp + ": " + std::strerror(errno);
+        return false;
+    };
+    return ov_file_write_durable(to, data, &failure, takeMode);
+}
+
+// The checks shared by rename and copy; OvErrC_ok when the operation may go ahead.
+int check_source_and_target(const std::string& from, const std::string& to, bool overwrite)
+{
+    if (!entry_exists(from))
+        return ov_err_error(OvErrC_FileNotExist, OV_HERE, "The file %s does not exist.",
+                            from.c_str());
+    if (!overwrite && entry_exists(to))
+        return ov_err_error(OvErrC_FileExists, OV_HERE, "The file %s already exists.",
+                            to.c_str());
+    return OvErrC_ok;
+}
+
+} // namespace
+
+bool ov_file_exists(const char* path)
+{
+    if (!path)
+        return false;
+    FILE* file = std::fopen(path, "r");
+    if (!file)
+        return false;
+    std::fclose(file);
+    return true;
+}
+
+bool ov_file_exists(const std::string& path) { return ov_file_exists(path.c_str()); }
+
+bool ov_directory_exists(const std::string& path) { return QDir(ov_to_qstring(path)).exists(); }
+
+int ov_make_directory(const std::string& path, bool okIfExists)
+{
+    if (ov_directory_exists(path)) {
+        if (okIfExists)
+            return OvErrC_ok;
+        return ov_err_warning(OvErrC_FileExists, OV_HERE, "%s already exists", path.c_str());
+    }
+    if (!QDir().mkpath(ov_to_qstring(path)))
+        return ov_err_warning(OvErrC_FileCreate, OV_HERE, "Could not create %s", path.c_str());
+    return OvErrC_ok;
+}
+
+int ov_file_delete(const std::string& path, bool mustExist)
+{
+    if (entry_exists(path)) {
+        if (::unlink(path.c_str()) != 0) {
+            const int error = errno;
+            return ov_err_error(OvErrC_FileDelete, OV_HERE, "Could not delete %s (error %d - %s)",
+                                path.c_str(), error, std::strerror(error));
+        }
+    } else if (mustExist) {
+        return ov_err_error(OvErrC_FileNotExist, OV_HERE, "The file %s does not exist.",
+                            path.c_str());
+    }
+    if (entry_exists(path))
+        return ov_err_error(OvErrC_FileDelete, OV_HERE, "Could not delete %s", path.c_str());
+    return OvErrC_ok;
+}
+
+int ov_file_rename(const std::string& from, const std::string& to, bool overwrite)
+{
+    const int rc = check_source_and_target(from, to, overwrite);
+    if (ov_err_is_error(rc))
+        return rc;
+    // rename() replaces an existing target atomically; across file systems the file is copied
+    // durably and the source removed only once the copy is complete.
+    bool moved = ::rename(from.c_str(), to.c_str()) == 0;
+    if (!moved && errno == EXDEV)
+        moved = copy_durable(from, to) && ::unlink(from.c_str()) == 0;
+    if (!moved)
+        return ov_err_error(OvErrC_FileDelete, OV_HERE, "Could not rename %s to %s", from.c_str(),
+                            to.c_str());
+    if (!entry_exists(to))
+        return ov_err_error(OvErrC_FileDelete, OV_HERE, "Could not create %s", to.c_str());
+    if (entry_exists(from))
+        return ov_err_error(OvErrC_FileDelete, OV_HERE, "Could not delete %s", from.c_str());
+    return OvErrC_ok;
+}
+
+int ov_file_copy(const std::string& from, const std::string& to, bool overwrite)
+{
+    const int rc = check_source_and_target(from, to, overwrite);
+    if (ov_err_is_error(rc))
+        return rc;
+    if (!copy_durable(from, to))
+        return ov_err_error(OvErrC_FileDelete, OV_HERE, "Could not copy %s to %s", from.c_str(),
+                            to.c_str());
+    if (!entry_exists(to))
+        return ov_err_error(OvErrC_FileDelete, OV_HERE, "Could not create %s", to.c_str());
+    return OvErrC_ok;
+}
+
+int ov_file_compare(const char* first, const char* second)
+{
+    const FilePtr a = open_for_compare(first);
+    if (!a)
+        return kCompareFirstMissing;
+    const FilePtr b = open_for_compare(second);
+    if (!b)
+        return kCompareSecondMissing;
+    // Whole chunks, not lines: a NUL inside a line must not end the comparison of that line.
+    char bufferA[kCompareChunk];
+    char bufferB[kCompareChunk];
+    for (;;) {
+        const size_t na = std::fread(bufferA, 1, sizeof bufferA, a.get());
+        const size_t nb = std::fread(bufferB, 1, sizeof bufferB, b.get());
+        if (na != nb || std::memcmp(bufferA, bufferB, na) != 0)
+            return 1;
+        if (std::ferror(a.get()) || std::ferror(b.get()))
+            return 1; // what could not be read cannot be called identical
+        if (na < sizeof bufferA)
+            return 0;
+    }
+}
+
+int ov_file_compare(const std::string& first, const std::string& second)
+{
+    return ov_file_compare(first.c_str(), second.c_str());
+}
+
+std::string ov_file_name(const std::string& path)
+{
+    const size_t sep = last_separator(path);
+    return sep == std::string::npos ? path : path.substr(sep + 1);
+}
+
+std::string ov_file_directory(const std::string& path)
+{
+    const size_t sep = last_separator(path);
+    if (sep != std::string::npos)
+        return path.substr(0, sep + 1);
+    return path == "." || path == ".." ? path + "/" : "./";
+}
+
+std::string ov_file_strip_extension(const std::string& path)
+{
+    const size_t pos = path.find_last_of("./\\");
+    return pos == std::string::npos || path[pos] != '.' ? path : path.substr(0, pos);
+}
+
+std::string ov_file_extension(const std::string& path)
+{
+    const size_t pos = path.find_last_of("./\\");
+    return pos == std::string::npos || path[pos] != '.' ? std::string() : path.substr(pos + 1);
+}
+
+bool ov_file_is_absolute(const std::string& path)
+{
+    if (!path.empty() && is_separator(path[0]))
+        return true;
+    return path.size() >= 2 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':';
+}
+
+std::string ov_file_normalise(const std::string& path, bool toSlashes)
+{
+    constexpr size_t kKeptLeading = 2; // "//server" and "\\server" keep their pair
+    std::string result;
+    result.reserve(path.size());
+    for (size_t i = 0; i < path.size(); ++i) {
+        const char c = toSlashes && path[i] == '\\' ? '/' : path[i];
+        if (i >= kKeptLeading && is_separator(c) && result.back() == c)
+            continue;
+        result += c;
+    }
+    return result;
+}
+
+void ov_file_split_path(const std::string& path, std::vector<std::string>& dirs,
+                        std::string& name)
+{
+    name = ov_file_name(path);
+    dirs.clear();
+    const std::string directory = ov_file_directory(path);
+    size_t start = 0;
+    while (start < directory.size()) {
+        size_t end = directory.find_first_of("/\\", start);
+        if (end == std::string::npos)
+            end = directory.size();
+        if (end > start)
+            dirs.push_back(directory.substr(start, end - start));
+        start = end + 1;
+    }
+}
+
+} // namespace Orvalin

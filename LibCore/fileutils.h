@@ -1,0 +1,49 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace Orvalin {
+
+// Files. The operations answer an error value and raise their failures naming the file.
+
+// True when the file can be opened for reading: the one test of whether a file is there to read.
+bool ov_file_exists(const std::string& path);
+bool ov_file_exists(const char* path);
+bool ov_directory_exists(const std::string& path);
+// Creates the directory and its missing parents; an existing one is a warning unless okIfExists.
+int ov_make_directory(const std::string& path, bool okIfExists);
+// Deletes a file; a missing one is an error only with mustExist. A file that is still there
+// afterwards, readable or not, is an error.
+int ov_file_delete(const std::string& path, bool mustExist);
+// Renames or moves a file. With overwrite an existing target is replaced in one atomic step, so
+// it is never lost: after a failure it is still there as it was.
+int ov_file_rename(const std::string& from, const std::string& to, bool overwrite);
+// Copies a file durably, with the source's permissions; an existing target is replaced
+// atomically (with overwrite) and survives a failed copy.
+int ov_file_copy(const std::string& from, const std::string& to, bool overwrite);
+// 0 identical, 1 different, 10 the first cannot be opened, 11 the second (plain numbers, with a
+// warning naming the file).
+int ov_file_compare(const char* first, const char* second);
+int ov_file_compare(const std::string& first, const std::string& second);
+
+// Paths; slash and backslash both separate.
+
+// The part after the last separator; the whole path without one.
+std::string ov_file_name(const std::string& path);
+// The part up to and including the last separator; "./" without one ("../" for "..").
+std::string ov_file_directory(const std::string& path);
+// The path without its extension (a dot before the last separator is no extension).
+std::string ov_file_strip_extension(const std::string& path);
+// The text after the extension's dot; empty without an extension.
+std::string ov_file_extension(const std::string& path);
+// Starts with a separator or a drive ("C:").
+bool ov_file_is_absolute(const std::string& path);
+// Backslashes to slashes (with toSlashes), then doubled separators made single from the third
+// character on, so a leading pair (a network path) stays.
+std::string ov_file_normalise(const std::string& path, bool toSlashes);
+// name = the file name; dirs = the non-empty pieces of the directory part, in order.
+void ov_file_split_path(const std::string& path, std::vector<std::string>& dirs,
+                        std::string& name);
+
+} // namespace Orvalin

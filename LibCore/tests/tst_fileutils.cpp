@@ -1,0 +1,311 @@
+#include "fileutils.h"
+#include "overrfunctions.h"
+#include "ovtesterror.h"
+
+#include <QTemporaryDir>
+
+#include <fstream>
+#include <iterator>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace Orvalin;
+
+namespace {
+
+class FileHelpers : public OvErrorFixture
+{
+protected:
+    void SetUp() override
+    {
+        OvErrorFixture::SetUp();
+        ASSERT_TRUE(m_dir.isValid());
+        return_on_all();
+    }
+
+    std::string path(const std::string& name) const
+    {
+        return m_dir.path().toStdString() + "/" + name;
+    }
+
+    std::string write(const std::string& name, const std::string& content) const
+    {
+        std::ofstream(path(name), std::ios::binary) << content;
+        return path(name);
+    }
+
+    static std::string read(const std::string& file)
+    {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    static bool present(const std::string& file)
+    {
+        struct stat info = {};
+        return ::lstat(file.c_str(), &info) == 0;
+    }
+
+    // The code and text of the latest error; "" when nothing was raised.
+    std::string raised() const
+    {
+        if (!m_error->has_error())
+            return "";
+        return std::to_string(m_error->get_code()) + " " + ov_err_get_details();
+    }
+
+    static std::string code(int c, const std::string& text) { return std::to_string(c) + " " + text; }
+
+    QTemporaryDir m_dir;
+};
+
+bool running_as_root() { return ::geteuid() == 0; }
+
+} // namespace
+
+TEST_F(FileHelpers, CompareAnswersIdenticalDifferentOrMissing)
+{
+    const std::string big(20000, 'x');
+    const std::string a = write("a", "one\ntwo\n");
+    struct Case {
+        const char* what;
+        std::string first;
+        std::string second;
+        int answer;
+    };
+    const Case cases[] = {
+        {"two empty files", write("e1", ""), write("e2", ""), 0},
+        {"same lines", a, write("b", "one\ntwo\n"), 0},
+        {"one more line", a, write("c", "one\ntwo\nthree\n"), 1},
+        {"one line less", write("c2", "one\ntwo\nthree\n"), a, 1},
+        {"last line without line end", a, write("d", "one\ntwo"), 1},
+        {"differ after a NUL", write("n1", std::string("ab\0c\n", 5)),
+         write("n2", std::string("ab\0d\n", 5)), 1},
+        {"long identical lines", write("l1", big + "\n" + big), write("l2", big + "\n" + big), 0},
+        {"long lines differing at the end", write("l3", big + "a"), write("l4", big + "b"), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.answer, ov_file_compare(c.first, c.second));
+    }
+    EXPECT_FALSE(m_error->has_error());
+
+    EXPECT_EQ(10, ov_file_compare(path("missing"), a));
+    EXPECT_EQ(code(OvErrC_FileOpen, "ov_file_compare: Could not open " + path("missing") +
+                                        " for reading."),
+              raised());
+    EXPECT_EQ(2, m_error->get_severity());
+    EXPECT_EQ(11, ov_file_compare(a.c_str(), path("gone").c_str()));
+    EXPECT_NE(std::string::npos, raised().find(path("gone")));
+}
+
+TEST_F(FileHelpers, MakeDirectoryCreatesParentsAndReportsExisting)
+{
+    const std::string deep = path("one/two/three");
+    EXPECT_EQ(OvErrC_ok, ov_make_directory(deep, false));
+    EXPECT_TRUE(ov_directory_exists(deep));
+    EXPECT_EQ(OvErrC_ok, ov_make_directory(deep, true));
+    EXPECT_FALSE(m_error->has_error());
+    EXPECT_EQ(200000 + OvErrC_FileExists, ov_make_directory(deep, false));
+    EXPECT_EQ(code(OvErrC_FileExists, deep + " already exists"), raised());
+
+    const std::string blocked = write("file", "x") + "/sub";
+    EXPECT_EQ(200000 + OvErrC_FileCreate, ov_make_directory(blocked, false));
+    EXPECT_EQ(code(OvErrC_FileCreate, "Could not create " + blocked), raised());
+}
+
+TEST_F(FileHelpers, DeleteRemovesOrReportsMissing)
+{
+    const std::string file = write("doomed", "x");
+    EXPECT_EQ(OvErrC_ok, ov_file_delete(file, true));
+    EXPECT_FALSE(present(file));
+    EXPECT_EQ(OvErrC_ok, ov_file_delete(file, false));
+    EXPECT_FALSE(m_error->has_error());
+    EXPECT_EQ(300000 + OvErrC_FileNotExist, ov_file_delete(file, true));
+    EXPECT_EQ(code(OvErrC_FileNotExist, "The file " + file + " does not exist."), raised());
+
+    // A directory is not a file: it stays, and that is a failure.
+    const std::string dir = path("dir");
+    ASSERT_EQ(OvErrC_ok, ov_make_directory(dir, false));
+    m_error->clear();
+    EXPECT_EQ(300000 + OvErrC_FileDelete, ov_file_delete(dir, false));
+    EXPECT_EQ(0u, raised().find(code(OvErrC_FileDelete, "Could not delete " + dir + " (error ")));
+    EXPECT_TRUE(ov_directory_exists(dir));
+}
+
+TEST_F(FileHelpers, DeleteOfAnUnreadableFileDeletesItOrFails)
+{
+    if (running_as_root())
+        GTEST_SKIP() << "root reads every file";
+    const std::string file = write("private", "x");
+    ASSERT_EQ(0, ::chmod(file.c_str(), 0));
+    EXPECT_FALSE(ov_file_exists(file));
+    EXPECT_EQ(OvErrC_ok, ov_file_delete(file, true));
+    EXPECT_FALSE(present(file));
+
+    // In a directory that may not be changed the file stays: a failure, never success.
+    ASSERT_EQ(OvErrC_ok, ov_make_directory(path("locked"), false));
+    const std::string kept = write("locked/kept", "x");
+    ASSERT_EQ(0, ::chmod(kept.c_str(), 0));
+    ASSERT_EQ(0, ::chmod(path("locked").c_str(), 0555));
+    EXPECT_EQ(300000 + OvErrC_FileDelete, ov_file_delete(kept, false));
+    EXPECT_TRUE(present(kept));
+    ::chmod(path("locked").c_str(), 0755);
+}
+
+TEST_F(FileHelpers, RenameMovesAndReplacesOnlyWhenAsked)
+{
+    const std::string from = write("from", "new");
+    const std::string to = write("to", "old");
+    EXPECT_EQ(300000 + OvErrC_FileExists, ov_file_rename(from, to, false));
+    EXPECT_EQ(code(OvErrC_FileExists, "The file " + to + " already exists."), raised());
+    EXPECT_EQ("new", read(from));
+    EXPECT_EQ("old", read(to));
+
+    m_error->clear();
+    EXPECT_EQ(OvErrC_ok, ov_file_rename(from, to, true));
+    EXPECT_EQ("new", read(to));
+    EXPECT_FALSE(present(from));
+
+    EXPECT_EQ(OvErrC_ok, ov_file_rename(to, path("moved"), false));
+    EXPECT_EQ("new", read(path("moved")));
+    EXPECT_FALSE(m_error->has_error());
+
+    EXPECT_EQ(300000 + OvErrC_FileNotExist, ov_file_rename(from, to, true));
+    EXPECT_EQ(code(OvErrC_FileNotExist, "The file " + from + " does not exist."), raised());
+}
+
+TEST_F(FileHelpers, FailedRenameWithOverwriteKeepsTheTarget)
+{
+    const std::string from = write("from", "new");
+    const std::string to = path("target");
+    ASSERT_EQ(OvErrC_ok, ov_make_directory(to, false));
+    write("target/inside", "kept");
+    EXPECT_EQ(300000 + OvErrC_FileDelete, ov_file_rename(from, to, true));
+    EXPECT_EQ(code(OvErrC_FileDelete, "Could not rename " + from + " to " + to), raised());
+    EXPECT_EQ("kept", read(path("target/inside")));
+    EXPECT_EQ("new", read(from));
+}
+
+TEST_F(FileHelpers, CopyKeepsTheSourceAndItsPermissions)
+{
+    const std::string from = write("from", std::string("data\0more", 9));
+    ASSERT_EQ(0, ::chmod(from.c_str(), 0600));
+    const std::string to = path("copy");
+    EXPECT_EQ(OvErrC_ok, ov_file_copy(from, to, false));
+    EXPECT_EQ(0, ov_file_compare(from, to));
+    struct stat info = {};
+    ASSERT_EQ(0, ::stat(to.c_str(), &info));
+    EXPECT_EQ(0600u, info.st_mode & 0777);
+    EXPECT_TRUE(present(from));
+
+    const std::string empty = write("empty", "");
+    EXPECT_EQ(OvErrC_ok, ov_file_copy(empty, path("empty copy"), false));
+    EXPECT_EQ("", read(path("empty copy")));
+    EXPECT_FALSE(m_error->has_error());
+}
+
+TEST_F(FileHelpers, CopyReplacesOnlyWhenAskedAndKeepsTheTargetOnFailure)
+{
+    const std::string from = write("from", "new");
+    const std::string to = write("to", "old");
+    EXPECT_EQ(300000 + OvErrC_FileExists, ov_file_copy(from, to, false));
+    EXPECT_EQ("old", read(to));
+
+    m_error->clear();
+    EXPECT_EQ(OvErrC_ok, ov_file_copy(from, to, true));
+    EXPECT_EQ("new", read(to));
+    EXPECT_EQ("new", read(from));
+
+    // A directory has no content to copy: the target stays as it was.
+    const std::string dir = path("dir");
+    ASSERT_EQ(OvErrC_ok, ov_make_directory(dir, false));
+    EXPECT_EQ(300000 + OvErrC_FileDelete, ov_file_copy(dir, to, true));
+    EXPECT_EQ(code(OvErrC_FileDelete, "Could not copy " + dir + " to " + to), raised());
+    EXPECT_EQ("new", read(to));
+
+    const std::string nowhere = path("no/such/dir/file");
+    m_error->clear();
+    EXPECT_EQ(300000 + OvErrC_FileDelete, ov_file_copy(from, nowhere, true));
+    EXPECT_FALSE(present(nowhere));
+}
+
+TEST_F(FileHelpers, UnreadableSourceIsNoCopyButMoves)
+{
+    if (running_as_root())
+        GTEST_SKIP() << "root reads every file";
+    const std::string from = write("private", "secret");
+    ASSERT_EQ(0, ::chmod(from.c_str(), 0));
+    const std::string to = write("to", "old");
+    EXPECT_EQ(300000 + OvErrC_FileDelete, ov_file_copy(from, to, true));
+    EXPECT_EQ("old", read(to));
+    m_error->clear();
+    EXPECT_EQ(OvErrC_ok, ov_file_rename(from, to, true));
+    EXPECT_FALSE(present(from));
+}
+
+TEST_F(FileHelpers, FailuresThrowWithTheDefaultActions)
+{
+    m_error->set_action(OvErrAction_Throw, 3);
+    try {
+        ov_file_rename(path("missing"), path("x"), false);
+        FAIL() << "an error of severity 3 throws";
+    } catch (OvErrDetails& e) {
+        EXPECT_EQ(OvErrC_FileNotExist, e.get_code());
+        EXPECT_EQ(0u, e.get_location().find("fileutils.cpp:"));
+    }
+}
+
+TEST(FilePaths, SplitIntoDirectoryNameAndExtension)
+{
+    struct Case {
+        const char* path;
+        const char* name;
+        const char* directory;
+        const char* stripped;
+        const char* extension;
+    };
+    const Case cases[] = {
+        {"file", "file", "./", "file", ""},
+        {"/etc/x", "x", "/etc/", "/etc/x", ""},
+        {".", ".", "./", "", ""},
+        {"..", "..", "../", ".", ""},
+        {"dir.d/file", "file", "dir.d/", "dir.d/file", ""},
+        {"a\\b.tar.gz", "b.tar.gz", "a\\", "a\\b.tar", "gz"},
+        {"data/finance.ovf", "finance.ovf", "data/", "data/finance", "ovf"},
+        {"dir/", "", "dir/", "dir/", ""},
+        {"", "", "./", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(c.name, ov_file_name(c.path));
+        EXPECT_EQ(c.directory, ov_file_directory(c.path));
+        EXPECT_EQ(c.stripped, ov_file_strip_extension(c.path));
+        EXPECT_EQ(c.extension, ov_file_extension(c.path));
+    }
+}
+
+TEST(FilePaths, NormaliseKeepsALeadingPair)
+{
+    EXPECT_EQ("//server/share/dir/file", ov_file_normalise("//server//share\\dir/file", true));
+    EXPECT_EQ("//a\\b/c", ov_file_normalise("//a\\\\b//c", false));
+    EXPECT_EQ("a/b", ov_file_normalise("a///b", true));
+}
+
+TEST(FilePaths, AbsoluteAndSplit)
+{
+    EXPECT_TRUE(ov_file_is_absolute("/x"));
+    EXPECT_TRUE(ov_file_is_absolute("\\x"));
+    EXPECT_TRUE(ov_file_is_absolute("C:x"));
+    EXPECT_FALSE(ov_file_is_absolute("1:x"));
+    EXPECT_FALSE(ov_file_is_absolute(""));
+    EXPECT_FALSE(ov_file_is_absolute("rel/x"));
+
+    std::vector<std::string> dirs{"old"};
+    std::string name;
+    ov_file_split_path("/home//user\\docs/f.ovf", dirs, name);
+    EXPECT_EQ((std::vector<std::string>{"home", "user", "docs"}), dirs);
+    EXPECT_EQ("f.ovf", name);
+    ov_file_split_path("f", dirs, name);
+    EXPECT_EQ((std::vector<std::string>{"."}), dirs);
+}

@@ -1,0 +1,299 @@
+#include "textutils.h"
+#include "overrfunctions.h"
+
+#include <QTextCodec>
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <locale>
+
+namespace Orvalin {
+
+namespace {
+
+constexpr size_t kFormatStartSize = 8192; // most formatted texts fit at the first try
+constexpr int kUtf8Mib = 106;             // the IANA number of UTF-8
+
+const std::ctype<char>& c_ctype() { return std::use_facet<std::ctype<char>>(std::locale::classic()); }
+
+char upper(char c) { return c_ctype().toupper(c); }
+
+bool equal_no_case(char a, char b) { return upper(a) == upper(b); }
+
+// True when format holds exactly one conversion and its letter is one of types; flags, a width
+// and a precision are allowed, '*' and length modifiers are not (they would read other arguments
+// or another type than the one passed).
+bool is_single_conversion(const std::string& format, const char* types)
+{
+    int conversions = 0;
+    for (size_t i = 0; i < format.size(); ++i) {
+        if (format[i] != '%')
+            continue;
+        if (++i < format.size() && format[i] == '%')
+            continue;
+        i = format.find_first_not_of("-+ #0'", i);
+        i = format.find_first_not_of("0123456789", i);
+        if (i != std::string::npos && format[i] == '.')
+            i = format.find_first_not_of("0123456789", i + 1);
+        if (i == std::string::npos || !std::strchr(types, format[i]))
+            return false;
+        ++conversions;
+    }
+    return conversions == 1;
+}
+
+template <class T>
+std::string number_to_text(T value, const std::string& format, const char* types,
+                           const char* fallback)
+{
+    const char* fmt = fallback;
+    if (!format.empty()) {
+        if (is_single_conversion(format, types))
+            fmt = format.c_str();
+        else
+            ov_err_warning(OvErrC_StringFormat, OV_HERE, "Invalid number format \"%s\".",
+                           format.c_str());
+    }
+    char buffer[kOvNumberTextMax + 1];
+    // Checked above: fmt converts exactly one value of this type.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+    const int n = std::snprintf(buffer, sizeof buffer, fmt, value);
+#pragma GCC diagnostic pop
+    return n < 0 ? std::string() : std::string(buffer);
+}
+
+} // namespace
+
+int ov_split_at_char(const std::string& source, char c, std::string& before, std::string& after)
+{
+    before.clear();
+    after.clear();
+    const size_t pos = source.find(c);
+    if (pos == std::string::npos) {
+        after = source;
+    } else {
+        before = source.substr(0, pos);
+        after = source.substr(pos + 1);
+    }
+    return OvErrC_ok;
+}
+
+void ov_split(const std::string& source, char c, std::vector<std::string>& out)
+{
+    size_t start = 0;
+    for (size_t pos = source.find(c); pos != std::string::npos; pos = source.find(c, start)) {
+        out.push_back(source.substr(start, pos - start));
+        start = pos + 1;
+    }
+    if (start < source.size())
+        out.push_back(source.substr(start));
+}
+
+void ov_split_csv(const std::string& line, std::vector<std::string>& fields)
+{
+    fields.clear();
+    std::string field;
+    bool quoted = false;
+    for (size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (quoted) {
+            if (c != '"')
+                field += c;
+            else if (i + 1 < line.size() && line[i + 1] == '"')
+                field += line[++i];
+            else
+                quoted = false;
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == ',') {
+            fields.push_back(field);
+            field.clear();
+        } else {
+            field += c;
+        }
+    }
+    if (!field.empty())
+        fields.push_back(field);
+}
+
+std::string ov_quote_text(const std::string& text)
+{
+    std::string quoted = "\"";
+    for (char c : text) {
+        if (c == '"')
+            quoted += '"';
+        quoted += c;
+    }
+    return quoted + '"';
+}
+
+std::string ov_int_to_text(int value, const std::string& format)
+{
+    return number_to_text(value, format, "diouxXc", "%d");
+}
+
+std::string ov_double_to_text(double value, const std::string& format)
+{
+    return number_to_text(value, format, "fFeEgGaA", "%f");
+}
+
+int ov_text_to_int(const std::string& text, int fallback)
+{
+    if (text.empty())
+        return fallback;
+    const long value = std::strtol(text.c_str(), nullptr, 10);
+    return static_cast<int>(std::clamp<long>(value, INT_MIN, INT_MAX));
+}
+
+std::string ov_bool_to_text(bool value) { return value ? "1" : "0"; }
+
+bool ov_text_to_bool(const std::string& text, bool fallback)
+{
+    return text.empty() ? fallback : std::strtol(text.c_str(), nullptr, 10) != 0;
+}
+
+std::string ov_format_args(const char* fmt, va_list args)
+{
+    if (!fmt)
+        return std::string();
+    std::string buffer(kFormatStartSize, '\0');
+    va_list copy;
+    va_copy(copy, args);
+    int n = std::vsnprintf(buffer.data(), buffer.size() + 1, fmt, copy);
+    va_end(copy);
+    if (n < 0)
+        return std::string();
+    if (static_cast<size_t>(n) > buffer.size()) {
+        buffer.assign(static_cast<size_t>(n), '\0');
+        va_copy(copy, args);
+        n = std::vsnprintf(buffer.data(), buffer.size() + 1, fmt, copy);
+        va_end(copy);
+        if (n < 0)
+            return std::string();
+    }
+    buffer.resize(static_cast<size_t>(n));
+    return buffer;
+}
+
+std::string ov_format(const char* fmt, ...)
+{
+    va_list args;
+    va_start(args, fmt);
+    std::string text = ov_format_args(fmt, args);
+    va_end(args);
+    return text;
+}
+
+bool ov_equal_no_case(const std::string& a, const std::string& b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), equal_no_case);
+}
+
+int ov_find_no_case(const std::string& needle, const std::string& haystack)
+{
+    const auto hit = std::search(haystack.begin(), haystack.end(), needle.begin(), needle.end(),
+                                 equal_no_case);
+    return hit == haystack.end() && !needle.empty() ? -1
+                                                    : static_cast<int>(hit - haystack.begin());
+}
+
+std::string ov_escape_text(const std::string& text)
+{
+    std::string escaped;
+    escaped.reserve(text.size());
+    for (char c : text) {
+        if (c == '\n')
+            escaped += "\\n";
+        else if (c == '\\')
+            escaped += "\\\\";
+        else if (c != '\0' && c != '\r')
+            escaped += c;
+    }
+    return escaped;
+}
+
+std::string ov_unescape_text(const std::string& text)
+{
+    std::string plain;
+    plain.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\' || i + 1 == text.size()) {
+            plain += text[i];
+            continue;
+        }
+        const char next = text[++i];
+        plain += next == 'n' ? '\n' : next;
+    }
+    return plain;
+}
+
+void ov_wrap_text(std::string& text, int width, int indent, bool addLeadingBlanks)
+{
+    constexpr int kNarrowWidth = 20; // up to this width a new line may be indented by half
+    const int maxIndent = width <= kNarrowWidth ? width / 2 : width - kNarrowWidth;
+    const int leading = static_cast<int>(std::min(text.find_first_not_of(' '), text.size()));
+    const int level = std::clamp(indent + (addLeadingBlanks ? leading : 0), 0,
+                                 std::max(maxIndent, 0));
+    const std::string lineStart = "\n" + std::string(static_cast<size_t>(std::max(level - 1, 0)),
+                                                     ' ');
+
+    int column = 0;
+    size_t lastBlank = std::string::npos;
+    // Blanks before the first word of a line are no break points: breaking there only makes an
+    // empty line.
+    bool lineHasText = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\n') {
+            column = 0;
+            lastBlank = std::string::npos;
+            lineHasText = false;
+            continue;
+        }
+        ++column;
+        if (c != ' ')
+            lineHasText = true;
+        else if (lineHasText)
+            lastBlank = i;
+        if (column < width || lastBlank == std::string::npos)
+            continue;
+        text.insert(lastBlank, lineStart);
+        i += lineStart.size();
+        const size_t oldBlank = lastBlank + lineStart.size();
+        column = static_cast<int>(i - lastBlank);
+        lineHasText = i > oldBlank;
+        lastBlank = std::string::npos;
+    }
+}
+
+char* ov_string_copy(const char* text, char** slot, bool freeOld)
+{
+    const char* source = text ? text : "";
+    const size_t size = std::strlen(source) + 1;
+    char* copy = new char[size];
+    std::memcpy(copy, source, size);
+    if (slot) {
+        if (freeOld)
+            delete[] *slot;
+        *slot = copy;
+    }
+    return copy;
+}
+
+QString ov_to_qstring(const std::string& text)
+{
+    static QTextCodec* const utf8 = QTextCodec::codecForMib(kUtf8Mib);
+    QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
+    const QString decoded = utf8->toUnicode(text.data(), static_cast<int>(text.size()), &state);
+    if (state.invalidChars == 0 && state.remainingChars == 0)
+        return decoded;
+    return QString::fromLatin1(text.data(), static_cast<int>(text.size()));
+}
+
+std::string ov_from_qstring(const QString& text) { return text.toUtf8().toStdString(); }
+
+} // namespace Orvalin
