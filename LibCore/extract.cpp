@@ -26,7 +26,10 @@ int text_out_of_bounds(const std::string& location)
     return 0;
 }
 
-bool within(int start, size_t length) { return start >= 0 && static_cast<size_t>(start) <= length; }
+bool within(int start, size_t length)
+{
+    return start >= 0 && static_cast<size_t>(start) <= length;
+}
 
 // Copies source[start, end) into target, cut to what target holds.
 void copy_cut(const char* source, int start, int end, char* target, int targetSize)

@@ -41,8 +41,9 @@ struct OvTokenSet::Impl {
             token = text.substr(static_cast<size_t>(pos), static_cast<size_t>(end - pos));
         }
         if (upper)
-            std::transform(token.begin(), token.end(), token.begin(),
-                           [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; });
+            std::transform(token.begin(), token.end(), token.begin(), [](char c) {
+                return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+            });
         m_tokens.push_back(token);
         m_lines.push_back(line);
         return end;

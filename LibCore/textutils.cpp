@@ -17,7 +17,10 @@ namespace {
 constexpr size_t kFormatStartSize = 8192; // most formatted texts fit at the first try
 constexpr int kUtf8Mib = 106;             // the IANA number of UTF-8
 
-const std::ctype<char>& c_ctype() { return std::use_facet<std::ctype<char>>(std::locale::classic()); }
+const std::ctype<char>& c_ctype()
+{
+    return std::use_facet<std::ctype<char>>(std::locale::classic());
+}
 
 char upper(char c) { return c_ctype().toupper(c); }
 

@@ -54,7 +54,10 @@ protected:
         return std::to_string(m_error->get_code()) + " " + ov_err_get_details();
     }
 
-    static std::string code(int c, const std::string& text) { return std::to_string(c) + " " + text; }
+    static std::string code(int c, const std::string& text)
+    {
+        return std::to_string(c) + " " + text;
+    }
 
     QTemporaryDir m_dir;
 };

@@ -81,21 +81,18 @@ const TextCase kTextCases[] = {
     {"escape drops NUL", ov_escape_text, std::string("a\0b", 3), "ab"},
     {"unescape", ov_unescape_text, "a\\nbc\\\\d\\x", "a\nbc\\dx"},
     {"unescape keeps a final backslash", ov_unescape_text, "ab\\", "ab\\"},
-    {"unescape of escape round-trips", [](const std::string& s) {
-         return ov_unescape_text(ov_escape_text(s));
-     }, "line 1\nC:\\dir\\\n\\n", "line 1\nC:\\dir\\\n\\n"},
-    {"clean: tabs, breaks and both ends", [](const std::string& s) {
-         return clean(s, true, true, true, true);
-     }, " \t two\r\nwords\t \n", "twowords@7"},
-    {"clean: start keeps a carriage return", [](const std::string& s) {
-         return clean(s, false, false, true, false);
-     }, " \n\rx ", "\rx @0"},
-    {"clean: end trims returns too", [](const std::string& s) {
-         return clean(s, false, false, false, true);
-     }, "x\t\r\n ", "x@0"},
-    {"clean: all gone answers -1", [](const std::string& s) {
-         return clean(s, true, true, true, true);
-     }, " \t\r\n", "@-1"},
+    {"unescape of escape round-trips",
+     [](const std::string& s) { return ov_unescape_text(ov_escape_text(s)); },
+     "line 1\nC:\\dir\\\n\\n", "line 1\nC:\\dir\\\n\\n"},
+    {"clean: tabs, breaks and both ends",
+     [](const std::string& s) { return clean(s, true, true, true, true); }, " \t two\r\nwords\t \n",
+     "twowords@7"},
+    {"clean: start keeps a carriage return",
+     [](const std::string& s) { return clean(s, false, false, true, false); }, " \n\rx ", "\rx @0"},
+    {"clean: end trims returns too",
+     [](const std::string& s) { return clean(s, false, false, false, true); }, "x\t\r\n ", "x@0"},
+    {"clean: all gone answers -1",
+     [](const std::string& s) { return clean(s, true, true, true, true); }, " \t\r\n", "@-1"},
     {"wrap at the last blank", [](const std::string& s) { return wrap(s, 10, 0, false); },
      "aaaa bbbb cccc dddd", "aaaa bbbb\n cccc\n dddd"},
     {"wrap indents the new line", [](const std::string& s) { return wrap(s, 10, 3, false); },
@@ -108,9 +105,8 @@ const TextCase kTextCases[] = {
      "abcdefgh", "abcdefgh"},
     {"wrap restarts at line feeds", [](const std::string& s) { return wrap(s, 6, 0, false); },
      "ab cd\nef gh", "ab cd\nef gh"},
-    {"wrap does not break at leading blanks", [](const std::string& s) {
-         return wrap(s, 4, 0, false);
-     }, "   abcdefgh", "   abcdefgh"},
+    {"wrap does not break at leading blanks",
+     [](const std::string& s) { return wrap(s, 4, 0, false); }, "   abcdefgh", "   abcdefgh"},
     {"int with a format", [](const std::string&) { return ov_int_to_text(5, "%03d"); }, "", "005"},
     {"int default format", [](const std::string&) { return ov_int_to_text(-42, ""); }, "", "-42"},
     {"int with text around", [](const std::string&) { return ov_int_to_text(7, "#%d%%"); }, "",
@@ -119,39 +115,41 @@ const TextCase kTextCases[] = {
      "2.500000"},
     {"double with precision", [](const std::string&) { return ov_double_to_text(3.14159, "%.2f"); },
      "", "3.14"},
-    {"huge width is cut, not overflowed", [](const std::string&) {
-         return std::to_string(ov_int_to_text(1, "%500d").size());
-     }, "", "99"},
-    {"text to int: leading digits", [](const std::string& s) {
-         return std::to_string(ov_text_to_int(s, 7));
-     }, "42abc", "42"},
-    {"text to int: empty gives the fallback", [](const std::string& s) {
-         return std::to_string(ov_text_to_int(s, 7));
-     }, "", "7"},
-    {"text to int: not a number is 0", [](const std::string& s) {
-         return std::to_string(ov_text_to_int(s, 7));
-     }, "abc", "0"},
-    {"text to int: clamped to int", [](const std::string& s) {
-         return std::to_string(ov_text_to_int(s, 7));
-     }, "99999999999", "2147483647"},
-    {"bool round trip", [](const std::string& s) {
+    {"huge width is cut, not overflowed",
+     [](const std::string&) { return std::to_string(ov_int_to_text(1, "%500d").size()); }, "",
+     "99"},
+    {"text to int: leading digits",
+     [](const std::string& s) { return std::to_string(ov_text_to_int(s, 7)); }, "42abc", "42"},
+    {"text to int: empty gives the fallback",
+     [](const std::string& s) { return std::to_string(ov_text_to_int(s, 7)); }, "", "7"},
+    {"text to int: not a number is 0",
+     [](const std::string& s) { return std::to_string(ov_text_to_int(s, 7)); }, "abc", "0"},
+    {"text to int: clamped to int",
+     [](const std::string& s) { return std::to_string(ov_text_to_int(s, 7)); }, "99999999999",
+     "2147483647"},
+    {"bool round trip",
+     [](const std::string& s) {
          return ov_bool_to_text(ov_text_to_bool(s, false)) + ov_bool_to_text(false);
-     }, "12", "10"},
-    {"text to bool: empty gives the fallback", [](const std::string& s) {
-         return ov_bool_to_text(ov_text_to_bool(s, true));
-     }, "", "1"},
-    {"format longer than the first buffer", [](const std::string& s) {
-         return std::to_string(ov_format("%s-%s", s.c_str(), std::string(10000, 'x').c_str()).size());
-     }, "ab", "10003"},
+     },
+     "12", "10"},
+    {"text to bool: empty gives the fallback",
+     [](const std::string& s) { return ov_bool_to_text(ov_text_to_bool(s, true)); }, "", "1"},
+    {"format longer than the first buffer",
+     [](const std::string& s) {
+         return std::to_string(
+             ov_format("%s-%s", s.c_str(), std::string(10000, 'x').c_str()).size());
+     },
+     "ab", "10003"},
     {"find no case", [](const std::string& s) { return std::to_string(ov_find_no_case("CD", s)); },
      "abcd", "2"},
-    {"find no case: missing", [](const std::string& s) {
-         return std::to_string(ov_find_no_case("x", s));
-     }, "abcd", "-1"},
-    {"equal no case", [](const std::string& s) {
+    {"find no case: missing",
+     [](const std::string& s) { return std::to_string(ov_find_no_case("x", s)); }, "abcd", "-1"},
+    {"equal no case",
+     [](const std::string& s) {
          return ov_bool_to_text(ov_equal_no_case(s, "HeLLo")) +
                 ov_bool_to_text(ov_equal_no_case(s, "hell"));
-     }, "hello", "10"},
+     },
+     "hello", "10"},
 };
 
 } // namespace

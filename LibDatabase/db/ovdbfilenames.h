@@ -1,0 +1,45 @@
+#pragma once
+
+#include <string>
+
+namespace Orvalin {
+
+class OvDBIndex;
+
+// The names of a database's side files, derived from its complete file and partial directory,
+// and the check for (or clean-up of) side files left by an earlier opening.
+class OvDBFileNames
+{
+public:
+    // An empty name clears the complete and journal names and keeps the others.
+    void set_file_names(const std::string& completeFile, OvDBIndex& index);
+    void clear();
+
+    // The journal's name for a complete file under the current partial directory.
+    std::string partial_name_for(const std::string& completeFile) const;
+    // With an empty argument the open file's journal.
+    bool partial_file_exists(const std::string& completeFile) const;
+    int check_leftover_files(bool readOnly, bool keepJournal, bool deleteFiles) const;
+
+    const std::string& get_complete_file() const { return m_completeFile; }
+    const std::string& get_partial_file() const { return m_partialFile; }
+    const std::string& get_index_file() const { return m_indexFile; }
+    const std::string& get_base_file() const { return m_baseFile; }
+    const std::string& get_partial_dir() const { return m_partialDir; }
+    void set_partial_dir(const std::string& dir) { m_partialDir = dir; }
+    // The base copy lives where the journal does.
+    void name_base_file();
+    std::string new_file() const;
+    std::string old_file() const;
+
+private:
+    std::string side_name(const std::string& completeFile, const char* suffix) const;
+
+    std::string m_completeFile;
+    std::string m_partialFile;
+    std::string m_partialDir;
+    std::string m_baseFile;
+    std::string m_indexFile;
+};
+
+} // namespace Orvalin

@@ -1,0 +1,177 @@
+#pragma once
+
+// The root of every class whose objects are created by class name, copied, written to and read
+// from the text format, dumped and connected.
+//
+// A stored subclass does four things:
+//
+//   class OvThing : public OvObject {
+//   public:
+//       static constexpr const char* kName = "OvThing"; // the class name blocks carry
+//       OvThing() { reset(); }
+//       // The base copies the unconsumed entries; register_class then gives the copy this
+//       // class's id, whatever class the source was registered as.
+//       OvThing(const OvThing& other) : OvObject(other), m_count(other.m_count)
+//       {
+//           register_class();
+//       }
+//       void reset() { OvObject::reset(); m_count = 0; register_class(); }
+//       void register_class() override { register_as(kName, &OvThing::create); }
+//       static int create(OvObject** out, const OvObject* from)
+//       {
+//           return ov_create_or_copy<OvThing>(out, from, kName);
+//       }
+//       int serialise(std::istream* in, std::ostream* out, const std::string& prefix) override
+//       {
+//           // One call per member, in a fixed order; each serves both directions.
+//           OvSrlValue<int> count(m_count);
+//           int rc = serialise_value(in, out, prefix, "n", count);
+//           if (ov_err_is_error(rc))
+//               return ov_err_pass(OV_HERE, nullptr);
+//           rc = serialise_string(in, out, prefix, "name", m_name);
+//           if (ov_err_is_error(rc))
+//               return ov_err_pass(OV_HERE, nullptr);
+//           // The base's members under a prefix of this class's choosing ("OvObject+...").
+//           return OvObject::serialise(in, out, "OvObject");
+//       }
+//   };
+//
+// and in its source, once at start-up, so that its blocks can be read before any object exists:
+//
+//   const int kThingRegistered = OvObject::register_creator(OvThing::kName, &OvThing::create);
+//
+// Both registrations end at the same registry entry, whichever runs first. Reading does not
+// reset the object: a member whose entry is absent, or whose text does not parse, keeps its
+// value. Entries that no member takes are written back after the members.
+
+#include "ovconnectiondata.h"
+#include "overrfunctions.h"
+#include "ovptrarray.h"
+#include "ovptrarrayindex.h"
+#include "ovserialisationentry.h"
+
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Orvalin
+{
+
+class OvObject;
+class OvObjectIndexEntry;
+class OvSrl;
+
+// Makes a new default object (from null) or a copy of from; the new object belongs to the caller.
+using OvCreateFunction = int (*)(OvObject** out, const OvObject* from);
+
+// A keyed list of strings, written as one "key=value" entry per element.
+using OvStringMap = OvPtrArrayIndex<std::string, std::string>;
+
+class OvObject
+{
+public:
+    OvObject();
+    OvObject(const OvObject& other);
+    OvObject& operator=(const OvObject& other);
+    virtual ~OvObject();
+
+    // Class id, unconsumed entries and connection data (by pointer); derived members are
+    // compared by the derived classes.
+    bool operator==(const OvObject& other) const;
+
+    virtual std::ostream& dump(std::ostream& out, int indent) const;
+    // Exactly one of in and out is given. Reading takes the members' entries out of the entries
+    // that the object reader has already collected.
+    virtual int serialise(std::istream* in, std::ostream* out, const std::string& prefix);
+    virtual void register_class();
+
+    void reset();
+    void clear_read_entries();
+    int read_entry_count() const;
+    OvSerialisationEntry* read_entry(int index) const;
+    void remove_read_entry(int index);
+
+    OvObject* clone() const;
+
+    // Class registry.
+    int register_as(const std::string& name, OvCreateFunction function);
+    static int register_creator(const std::string& name, OvCreateFunction function);
+    static int class_id_of(const std::string& name);
+    int find_index_entry(const std::string& name, OvObjectIndexEntry*& entry) const;
+    const std::string& class_name() const;
+    int get_class_id() const;
+
+    // The text format.
+    static void full_tag(const std::string& prefix, const std::string& tag, std::string& out);
+    int write(std::ostream& out) const;
+    int write_read_entries(std::ostream& out) const;
+    int read_entries(std::istream& in);
+    static int read_object(std::istream& in, OvObject** outClass, OvObject* inClass);
+    int read(std::istream& in);
+    static int create_from_stream(std::istream& in, OvObject** out);
+    int read_from_string(const std::string& text);
+    static int create_from_string(const std::string& text, OvObject** out);
+    int to_string(std::string& text) const;
+    bool same_text(const OvObject& other) const;
+    int copy_via_text(const OvObject& other);
+    // A round trip of this object through a file in a temporary directory.
+    bool self_test(bool compare, std::ostream* report, OvObject* readInto);
+
+    // Member serialisers for serialise overrides. With in they read, else with out they write.
+    int serialise_string(std::istream* in, std::ostream* out, const std::string& prefix,
+                         const std::string& tag, std::string& value);
+    int serialise_value(std::istream* in, std::ostream* out, const std::string& prefix,
+                        const std::string& tag, OvSrl& binding);
+    int serialise_objects(std::istream* in, std::ostream* out, const std::string& prefix,
+                          const std::string& tag, OvSrl& binding);
+    int serialise_string_array(std::istream* in, std::ostream* out, const std::string& prefix,
+                               const std::string& tag, OvPtrArray<std::string>& strings);
+    int serialise_string_vector(std::istream* in, std::ostream* out, const std::string& prefix,
+                                const std::string& tag, std::vector<std::string>& strings);
+    int serialise_string_map(std::istream* in, std::ostream* out, const std::string& prefix,
+                             const std::string& tag, OvStringMap& map, bool forceUnique);
+    int serialise_plain_lines(std::istream* in, std::ostream* out, OvPtrArray<std::string>& lines);
+
+    // Connections: this object listens to a numbered signal of sender. A derived class passes
+    // its own operation as static_cast<OvConnectionCallback>(&Derived::on_signal).
+    int connect(OvObject* sender, int signal, OvConnectionCallback callback);
+    int connect(OvObject* sender, int signal, OvConnectionCallbackA callback);
+    int connect(OvObject* sender, int signal, OvConnectionCallbackB callback);
+    // Cuts every link between this object and other, in both directions.
+    int disconnect(OvObject* other);
+    int send_signal(int signal);
+    int send_signal(int signal, int value);
+    int send_signal(int signal, void* value);
+    void set_signals_blocked(bool block);
+    // Null until the object first takes part in a connection or blocks its signals.
+    OvConnectionData* get_connection_data() const;
+
+private:
+    OvConnectionData& connection_data();
+    // Gives sender the link to this object and lists sender here.
+    void link_from(OvObject* sender, OvConnection* link);
+
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+// Raises "Dynamic cast to <Class> failed." for a create function handed another class.
+int ov_create_cast_failed(const char* className, const std::string& location);
+
+// The create function of class T, named className in the registry.
+template <class T>
+int ov_create_or_copy(OvObject** out, const OvObject* from, const char* className)
+{
+    if (!from) {
+        *out = new T();
+        return OvErrC_ok;
+    }
+    const T* source = dynamic_cast<const T*>(from);
+    if (!source)
+        return ov_create_cast_failed(className, OV_HERE);
+    *out = new T(*source);
+    return OvErrC_ok;
+}
+
+} // namespace Orvalin

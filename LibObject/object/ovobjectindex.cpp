@@ -1,0 +1,53 @@
+#include "ovobjectindex.h"
+#include "ovindent.h"
+#include "ovobjectindexentry.h"
+#include "ovptrarrayindex.h"
+
+namespace Orvalin
+{
+
+struct OvObjectIndex::Impl {
+    // The entry with id n stands at position n.
+    OvPtrArrayIndex<OvObjectIndexEntry, std::string> m_entries{true};
+};
+
+OvObjectIndex::OvObjectIndex() : m_impl(std::make_unique<Impl>()) {}
+
+OvObjectIndex::~OvObjectIndex() = default;
+
+int OvObjectIndex::register_class(const std::string& name, OvCreateFunction function, int* idOut)
+{
+    const OvObjectIndexEntry* known = find_by_name(name);
+    const int id = known ? known->get_id() : m_impl->m_entries.length();
+    if (!known)
+        m_impl->m_entries.add(new OvObjectIndexEntry(id, name, function), name);
+    if (idOut)
+        *idOut = id;
+    return id;
+}
+
+OvObjectIndexEntry* OvObjectIndex::find_by_id(int id) const
+{
+    if (id < 0)
+        return nullptr;
+    return m_impl->m_entries.get(id);
+}
+
+OvObjectIndexEntry* OvObjectIndex::find_by_name(const std::string& name) const
+{
+    return m_impl->m_entries.find(name);
+}
+
+int OvObjectIndex::get_count() const
+{
+    return m_impl->m_entries.length();
+}
+
+void OvObjectIndex::print(FILE* file, int indent) const
+{
+    fprintf(file, "%sOvObjectIndex Object:\n", ov_indent_text(indent, kOvPrintMaxIndent).c_str());
+    for (int i = 0; i < m_impl->m_entries.length(); ++i)
+        m_impl->m_entries[i]->print(file, indent + 1);
+}
+
+} // namespace Orvalin

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "overrcodes.h"
+#include "ovsrl.h"
+
+#include <charconv>
+#include <istream>
+#include <ostream>
+
+namespace Orvalin
+{
+
+// How one value becomes text and back. Stream insertion and extraction by default; a value that
+// does not parse leaves the member as it was.
+template <class T> void ov_srl_insert(std::ostream& out, const T& value)
+{
+    out << value;
+}
+
+// The shortest text that reads back to the same double, so amounts survive any number of saves.
+inline void ov_srl_insert(std::ostream& out, double value)
+{
+    constexpr int kShortestDoubleMax = 32; // "-1.2345678901234567e-308" and room to spare
+    char text[kShortestDoubleMax];
+    const std::to_chars_result result = std::to_chars(text, text + sizeof text, value);
+    out.write(text, result.ptr - text);
+}
+
+template <class T> bool ov_srl_extract(std::istream& in, T& value)
+{
+    T read{};
+    if (!(in >> read))
+        return false;
+    value = read;
+    return true;
+}
+
+// A character is the first one of its text, blanks and line breaks included.
+inline bool ov_srl_extract(std::istream& in, char& value)
+{
+    const std::istream::int_type c = in.get();
+    if (c == std::istream::traits_type::eof())
+        return false;
+    value = std::istream::traits_type::to_char_type(c);
+    return true;
+}
+
+// The binding of one value member (number, flag, character, date, period).
+template <class T> class OvSrlValue : public OvSrl
+{
+public:
+    // A precision above 0 writes fixed notation with that many digits after the point.
+    explicit OvSrlValue(T& value, int precision = -1) : m_value(&value), m_precision(precision) {}
+
+    void print(FILE* file, int indent) const override
+    {
+        print_title(file, indent, "OvSrlValue");
+        print_base(file, indent);
+    }
+
+    int read(std::istream& in) override
+    {
+        ov_srl_extract(in, *m_value);
+        return OvErrC_ok;
+    }
+
+    int write(std::ostream& out, int) override
+    {
+        if (m_precision > 0) {
+            out.precision(m_precision);
+            out.setf(std::ios::fixed, std::ios::floatfield);
+            out << *m_value;
+        } else {
+            ov_srl_insert(out, *m_value);
+        }
+        return OvErrC_ok;
+    }
+
+private:
+    T* m_value;
+    int m_precision;
+};
+
+} // namespace Orvalin

@@ -1,0 +1,216 @@
+#include "overrfunctions.h"
+#include "ovserialisationentry.h"
+#include "ovtesterror.h"
+
+#include <clocale>
+#include <sstream>
+#include <string>
+
+using namespace Orvalin;
+
+namespace
+{
+
+class SrlEntryTest : public OvErrorFixture
+{
+};
+
+struct LineCase {
+    const char* line;
+    int rc;
+    OvSrlEntryType type;
+    const char* tag;
+    const char* value;
+};
+
+const LineCase kLineCases[] = {
+    {"!n!5", OvErrC_ok, OvSrlEntry_Value, "n", "5"},
+    {"!note!a!b", OvErrC_ok, OvSrlEntry_Value, "note", "a!b"},
+    {"!tag", OvErrC_ok, OvSrlEntry_Value, "tag", ""},
+    {"!t!line\\nbreak", OvErrC_ok, OvSrlEntry_Value, "t", "line\nbreak"},
+    {"!t!back\\\\slash", OvErrC_ok, OvSrlEntry_Value, "t", "back\\slash"},
+    {"!t!crlf\r", OvErrC_ok, OvSrlEntry_Value, "t", "crlf"},
+    {" !t!x", OvErrC_ok, OvSrlEntry_Plain, "", " !t!x"},
+    {"\\{brace", OvErrC_ok, OvSrlEntry_Plain, "", "{brace"},
+    {"\\\\\\rest", OvErrC_ok, OvSrlEntry_Plain, "", "\\rest"},
+    {"", OvErrC_ok, OvSrlEntry_Plain, "", ""},
+    {"{Block", OvErrC_ok, OvSrlEntry_Plain, "", "{Block"},
+    {"plain text\t ", OvErrC_ok, OvSrlEntry_Plain, "", "plain text\t "},
+    {"}anything", OvErrC_okEndOfRecord, OvSrlEntry_Plain, "", ""},
+};
+
+std::string written_value(const std::string& tag, const std::string& value)
+{
+    std::ostringstream out;
+    EXPECT_EQ(OvErrC_ok, ov_srl_write_value(tag, value, out));
+    return out.str();
+}
+
+std::string written_plain(const std::string& text)
+{
+    std::ostringstream out;
+    EXPECT_EQ(OvErrC_ok, ov_srl_write_plain(text, out));
+    return out.str();
+}
+
+} // namespace
+
+TEST_F(SrlEntryTest, ReadsEachKindOfLine)
+{
+    for (const LineCase& c : kLineCases) {
+        SCOPED_TRACE(c.line);
+        std::istringstream in(std::string(c.line) + "\n");
+        OvSerialisationEntry entry;
+        EXPECT_EQ(c.rc, entry.read(in));
+        EXPECT_EQ(c.type, entry.get_type());
+        EXPECT_EQ(c.tag, entry.get_tag());
+        EXPECT_EQ(c.value, entry.get_value());
+    }
+}
+
+TEST_F(SrlEntryTest, LastLineWithoutLineFeedStillCounts)
+{
+    std::istringstream in("!a!1\n!b!2");
+    OvSerialisationEntry entry;
+    EXPECT_EQ(OvErrC_ok, entry.read(in));
+    EXPECT_EQ(OvErrC_ok, entry.read(in));
+    EXPECT_EQ("b", entry.get_tag());
+    EXPECT_EQ("2", entry.get_value());
+    EXPECT_EQ(OvErrC_okEndOfRecord, entry.read(in));
+    EXPECT_TRUE(in.fail()); // the end of the stream, not a closing line
+}
+
+TEST_F(SrlEntryTest, ObjectEntryKeepsItsNestedBlockAsRead)
+{
+    std::istringstream in("@child\r\n\n{TstOther\n!name!a\\\\b\n\\{not a block\n@inner\n{X\n}\n"
+                          "}\n!after!1\n");
+    OvSerialisationEntry entry;
+    EXPECT_EQ(OvErrC_ok, entry.read(in));
+    EXPECT_EQ(OvSrlEntry_Object, entry.get_type());
+    EXPECT_EQ("child", entry.get_tag());
+    EXPECT_EQ("\n{TstOther\n!name!a\\\\b\n\\{not a block\n@inner\n{X\n}\n}\n", entry.get_value());
+    EXPECT_EQ(OvErrC_ok, entry.read(in));
+    EXPECT_EQ("after", entry.get_tag());
+
+    std::ostringstream out;
+    EXPECT_EQ(OvErrC_ok, OvSerialisationEntry(OvSrlEntry_Object, "child", "{X\n}\n").write(out));
+    EXPECT_EQ("@child\n{X\n}\n", out.str());
+}
+
+TEST_F(SrlEntryTest, UnclosedOrMissingNestedBlockIsAnError)
+{
+    return_on_all();
+    struct Case {
+        const char* text;
+        int code;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"@child\n{TstOther\n!name!x\n", OvErrC_FileTooShort,
+         "Could not find the end of the class marker."},
+        {"@child\n", OvErrC_FileTooShort, "Could not find the end of the class marker."},
+        {"@child\n}\n{TstOther\n}\n", OvErrC_FileInvalid, "Object entry child holds no block."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::istringstream in(c.text);
+        OvSerialisationEntry entry;
+        EXPECT_EQ(300000 + c.code, entry.read(in));
+        EXPECT_EQ(c.message, ov_err_get_details());
+    }
+}
+
+TEST_F(SrlEntryTest, WritersEscapeWholeLines)
+{
+    EXPECT_EQ("!t!a\\nb\\\\c\n", written_value("t", std::string("a\nb\\c\r", 6)));
+    EXPECT_EQ("!t!\n", written_value("t", std::string("\0", 1)));
+    struct Case {
+        const char* text;
+        const char* line;
+    };
+    const Case plain[] = {
+        {"{x", "\\{x\n"},     {"}x", "\\}x\n"}, {"!x", "\\!x\n"}, {"@x", "\\@x\n"},
+        {"\\x", "\\\\\\x\n"}, {"", "\n"},       {"a{b", "a{b\n"}, {"two\nlines", "two\\nlines\n"},
+    };
+    for (const Case& c : plain) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(c.line, written_plain(c.text));
+    }
+    std::ostringstream format;
+    EXPECT_EQ(OvErrC_ok, ov_srl_write_format("t", format, "%d-%s", 5, "a\\b"));
+    EXPECT_EQ("!t!5-a\\\\b\n", format.str());
+}
+
+TEST_F(SrlEntryTest, WrittenTextsReadBackUnchanged)
+{
+    const std::string texts[] = {"",      "{",
+                                 "}",     "\\",
+                                 "\\\\n", "!",
+                                 "@x",    " lead",
+                                 "tab\t", "multi\nline\n",
+                                 "x!y!z", "\xe2\x82\xac caf\xc3\xa9",
+                                 "\xe9"};
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        std::istringstream value(written_value("tag", text));
+        OvSerialisationEntry entry;
+        EXPECT_EQ(OvErrC_ok, entry.read(value));
+        EXPECT_EQ(OvSrlEntry_Value, entry.get_type());
+        EXPECT_EQ(text, entry.get_value());
+        std::istringstream plain(written_plain(text));
+        EXPECT_EQ(OvErrC_ok, entry.read(plain));
+        EXPECT_EQ(OvSrlEntry_Plain, entry.get_type());
+        EXPECT_EQ(text, entry.get_value());
+    }
+}
+
+TEST_F(SrlEntryTest, FormattedValueGrowsInsteadOfCutting)
+{
+    const std::string longText(20000, 'z');
+    std::ostringstream out;
+    EXPECT_EQ(OvErrC_ok, ov_srl_write_format("t", out, "%s|", longText.c_str()));
+    EXPECT_EQ("!t!" + longText + "|\n", out.str());
+}
+
+TEST_F(SrlEntryTest, FormattedNumbersIgnoreTheUserLocale)
+{
+    const char* const locales[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "nl_NL.UTF-8"};
+    const char* chosen = nullptr;
+    for (const char* name : locales)
+        if (setlocale(LC_NUMERIC, name)) {
+            chosen = name;
+            break;
+        }
+    if (!chosen)
+        GTEST_SKIP() << "no locale with a decimal comma installed";
+    std::ostringstream out;
+    ov_srl_write_format("t", out, "%.2f", 1234.5);
+    setlocale(LC_NUMERIC, "C");
+    EXPECT_EQ("!t!1234.50\n", out.str());
+}
+
+TEST_F(SrlEntryTest, FailedStreamGivesWriteError)
+{
+    return_on_all();
+    std::ostringstream out;
+    out.setstate(std::ios::badbit);
+    EXPECT_EQ(300000 + OvErrC_FileWrite, ov_srl_write_value("t", "v", out));
+    EXPECT_EQ("Write operation failed.", ov_err_get_details());
+    EXPECT_EQ(300000 + OvErrC_FileWrite, ov_srl_write_plain("p", out));
+    EXPECT_EQ(300000 + OvErrC_FileWrite, OvSerialisationEntry().write(out));
+}
+
+TEST_F(SrlEntryTest, EntriesCompareCopyAndDump)
+{
+    OvSerialisationEntry entry(OvSrlEntry_Value, "tag", "v");
+    OvSerialisationEntry copy(entry);
+    EXPECT_TRUE(copy == entry);
+    copy.set_value("w");
+    EXPECT_FALSE(copy == entry);
+    EXPECT_TRUE(OvSerialisationEntry() == OvSerialisationEntry(OvSrlEntry_Plain, "", ""));
+    std::ostringstream out;
+    entry.dump(out, 1);
+    EXPECT_EQ("    OvSerialisationEntry\n     entryType: 0\n     tag:       tag\n"
+              "     value:     v\n",
+              out.str());
+}
