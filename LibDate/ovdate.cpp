@@ -1,0 +1,393 @@
+#include "ovdate.h"
+
+#include "ovcalendar.h"
+#include "ovdatedetails.h"
+#include "ovdateparser.h"
+#include "ovdatesettings.h"
+#include "ovdatetext_p.h"
+#include "ovindent.h"
+
+#include <charconv>
+#include <cstdio>
+#include <istream>
+#include <ostream>
+
+namespace Orvalin {
+
+namespace {
+
+constexpr int kHoursOnClock = 12;        // the 12-hour clock of %I, %l, %p and %P
+constexpr int kCenturyYears = 100;       // %y shows the year within its century
+constexpr size_t kOldFormMaxLength = 11; // texts up to this length are seconds since 1970
+constexpr int kFieldWidths[] = {2, 2, 2, 2, 2, 5, 6}; // s, min, h, day, month, year, zone
+
+long long floor_div(long long a, long long b)
+{
+    long long q = a / b;
+    if ((a % b != 0) && ((a < 0) != (b < 0)))
+        --q;
+    return q;
+}
+
+struct NowCache {
+    bool built = false;
+    std::time_t second = 0;
+    OvDate date;
+};
+
+NowCache& now_cache()
+{
+    static NowCache cache;
+    return cache;
+}
+
+OvDate::Clock g_clock = nullptr;
+
+long long epoch_days()
+{
+    return ov_days_since_year_zero(kOvEpochYear, 0);
+}
+
+void replace_all(std::string& text, const std::string& sequence, const std::string& value)
+{
+    size_t pos = text.find(sequence);
+    while (pos != std::string::npos) {
+        text.replace(pos, sequence.size(), value);
+        pos = text.find(sequence, pos + value.size());
+    }
+}
+
+std::string number(const char* format, long long value)
+{
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, format, value);
+    return buffer;
+}
+
+long long read_number(const std::string& text)
+{
+    long long value = 0;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    return value;
+}
+
+} // namespace
+
+OvDate::OvDate(int year, int month, int day, int hour, int minute, int second, int zone)
+{
+    set(year, month, day, hour, minute, second, zone);
+}
+
+OvDate::OvDate(const std::string& text, const OvWorkdayTest* test, const OvDate* relativeTo)
+{
+    parse(text, test, relativeTo);
+}
+
+OvDate OvDate::null_date()
+{
+    return OvDate();
+}
+
+OvDate OvDate::max_date()
+{
+    OvDate date;
+    date.set_max();
+    return date;
+}
+
+OvDate OvDate::invalid_date()
+{
+    OvDate date;
+    date.set_invalid();
+    return date;
+}
+
+OvDate OvDate::from_text(const std::string& text)
+{
+    return OvDateParser::parse(text, nullptr, nullptr);
+}
+
+OvDate OvDate::now()
+{
+    const std::time_t second = g_clock ? g_clock() : std::time(nullptr);
+    NowCache& cache = now_cache();
+    if (!cache.built || cache.second != second) {
+        cache.date.set_time_t(second, OvZone_Default);
+        cache.second = second;
+        cache.built = true;
+    }
+    return cache.date;
+}
+
+void OvDate::set_clock(Clock clock)
+{
+    g_clock = clock;
+    now_cache().built = false;
+}
+
+void OvDate::set_zone(int zone)
+{
+    m_zone = ov_resolve_zone(zone, *this);
+}
+
+void OvDate::set_null()
+{
+    m_year = 0;
+    m_day = 0;
+    m_seconds = 0;
+}
+
+void OvDate::set_max()
+{
+    m_year = kMaxYear;
+    m_day = 0;
+    m_seconds = 0;
+}
+
+void OvDate::set_invalid()
+{
+    m_year = kInvalidYear;
+    m_day = 0;
+    m_seconds = 0;
+}
+
+bool OvDate::is_null() const
+{
+    return m_year == 0 && m_day == 0 && m_seconds == 0;
+}
+
+bool OvDate::is_max() const
+{
+    return m_year == kMaxYear && m_day == 0 && m_seconds == 0;
+}
+
+bool OvDate::is_invalid() const
+{
+    return m_year == kInvalidYear && m_day == 0 && m_seconds == 0;
+}
+
+bool OvDate::is_valid() const
+{
+    return !is_null() && !is_max() && !is_invalid();
+}
+
+void OvDate::set(int year, int month, int day, int hour, int minute, int second, int zone)
+{
+    long long seconds = static_cast<long long>(hour) * kOvSecondsPerHour +
+                        static_cast<long long>(minute) * kOvSecondsPerMinute + second;
+    ov_date_to_day_of_year(year, month, day, m_year, m_day);
+    // The zone is resolved against the local day, so the local zone takes that day's rule.
+    set_zone(zone);
+    seconds -= ov_zone_offset(m_zone, true);
+    set_normalised(m_day, seconds);
+}
+
+void OvDate::normalise()
+{
+    set_normalised(m_day, m_seconds);
+}
+
+void OvDate::set_normalised(long long day, long long seconds)
+{
+    day += floor_div(seconds, kOvSecondsPerDay);
+    m_seconds = static_cast<int>(seconds - floor_div(seconds, kOvSecondsPerDay) * kOvSecondsPerDay);
+    ov_year_and_day(ov_days_since_year_zero(m_year, day), m_year, m_day);
+}
+
+bool OvDate::operator<(const OvDate& other) const
+{
+    if (m_year != other.m_year)
+        return m_year < other.m_year;
+    if (m_day != other.m_day)
+        return m_day < other.m_day;
+    return m_seconds < other.m_seconds;
+}
+
+bool OvDate::operator<=(const OvDate& other) const
+{
+    return !(other < *this);
+}
+
+bool OvDate::operator>(const OvDate& other) const
+{
+    return other < *this;
+}
+
+bool OvDate::operator>=(const OvDate& other) const
+{
+    return !(*this < other);
+}
+
+bool OvDate::operator==(const OvDate& other) const
+{
+    return m_year == other.m_year && m_day == other.m_day && m_seconds == other.m_seconds &&
+           m_zone == other.m_zone;
+}
+
+bool OvDate::operator!=(const OvDate& other) const
+{
+    return !(*this == other);
+}
+
+OvDate& OvDate::operator+=(const OvDuration& duration)
+{
+    set_normalised(static_cast<long long>(m_day) + duration.get_days(),
+                   static_cast<long long>(m_seconds) + duration.get_seconds());
+    return *this;
+}
+
+OvDate& OvDate::operator-=(const OvDuration& duration)
+{
+    set_normalised(static_cast<long long>(m_day) - duration.get_days(),
+                   static_cast<long long>(m_seconds) - duration.get_seconds());
+    return *this;
+}
+
+OvDate OvDate::operator+(const OvDuration& duration) const
+{
+    OvDate date(*this);
+    return date += duration;
+}
+
+OvDate OvDate::operator-(const OvDuration& duration) const
+{
+    OvDate date(*this);
+    return date -= duration;
+}
+
+OvDuration OvDate::to_duration() const
+{
+    return OvDuration(m_seconds, ov_days_since_year_zero(m_year, m_day));
+}
+
+OvDuration operator-(const OvDate& a, const OvDate& b)
+{
+    const long long days = ov_days_since_year_zero(a.get_year(), a.get_day_of_year()) -
+                           ov_days_since_year_zero(b.get_year(), b.get_day_of_year());
+    return OvDuration(static_cast<long long>(a.get_seconds()) - b.get_seconds(), days);
+}
+
+std::time_t OvDate::to_time_t() const
+{
+    if (!is_valid())
+        return 0;
+    const long long days = ov_days_since_year_zero(m_year, m_day) - epoch_days();
+    return static_cast<std::time_t>(days * kOvSecondsPerDay + m_seconds);
+}
+
+void OvDate::set_time_t(std::time_t seconds, int zone)
+{
+    m_year = kOvEpochYear;
+    set_normalised(0, seconds);
+    set_zone(zone);
+}
+
+std::string OvDate::format(const std::string& format) const
+{
+    if (is_max() || is_invalid())
+        return std::string();
+    std::string text = format.empty() ? OvDateSettings::instance()->get_date_format() : format;
+    const OvDateDetails local(*this, OvZone_Keep);
+    const int hour12 = local.Hour % kHoursOnClock == 0 ? kHoursOnClock : local.Hour % kHoursOnClock;
+    const bool morning = local.Hour < kHoursOnClock;
+    const std::string zoneName = ov_zone_name(m_zone, OvZone_Keep);
+
+    replace_all(text, "%a", ov_weekday_name(local.DayWeek, true));
+    replace_all(text, "%A", ov_weekday_name(local.DayWeek, false));
+    replace_all(text, "%b", ov_month_name(local.Month, true));
+    replace_all(text, "%d", number("%02lld", local.DayMonth + 1));
+    replace_all(text, "%e", number("%2lld", local.DayMonth + 1));
+    replace_all(text, "%H", number("%02lld", local.Hour));
+    replace_all(text, "%I", number("%02lld", hour12));
+    replace_all(text, "%j", number("%03lld", local.DayYear + 1));
+    replace_all(text, "%k", number("%02lld", local.Hour));
+    replace_all(text, "%l", number("%2lld", hour12));
+    replace_all(text, "%m", number("%02lld", local.Month + 1));
+    replace_all(text, "%M", number("%02lld", local.Minute));
+    replace_all(text, "%n", "\n");
+    replace_all(text, "%p", morning ? "AM" : "PM");
+    replace_all(text, "%P", morning ? "am" : "pm");
+    replace_all(text, "%s", number("%lld", static_cast<long long>(to_time_t())));
+    replace_all(text, "%S", number("%02lld", local.Second));
+    const int isoWeekday = (local.DayWeek + kOvDaysPerWeek - 1) % kOvDaysPerWeek + 1;
+    replace_all(text, "%u", number("%lld", isoWeekday));
+    replace_all(text, "%w", number("%lld", local.DayWeek));
+    replace_all(text, "%W", number("%03lld", local.WeekYear));
+    replace_all(text, "%y", number("%02lld", local.Year % kCenturyYears));
+    replace_all(text, "%Y", number("%04lld", local.Year));
+    // Dates in the machine's own zone show no zone in "%z".
+    if (ov_zone_same_offset(m_zone, OvDateSettings::instance()->get_local_time_zone())) {
+        replace_all(text, " %z", "");
+        replace_all(text, "%z", "");
+    } else {
+        replace_all(text, "%z", zoneName);
+    }
+    replace_all(text, "%Z", zoneName);
+    return text;
+}
+
+bool OvDate::parse(const std::string& text, const OvWorkdayTest* test, const OvDate* relativeTo)
+{
+    *this = OvDateParser::parse(text, test, relativeTo);
+    return !is_invalid();
+}
+
+std::ostream& OvDate::dump(std::ostream& out, int indent) const
+{
+    const std::string margin = ov_indent_text(indent);
+    out << margin << "OvDate\n";
+    out << margin << " Date: " << format(std::string()) << "\n";
+    out << margin << " Zone: " << m_zone << "\n";
+    return out;
+}
+
+std::ostream& operator<<(std::ostream& out, const OvDate& date)
+{
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    ov_day_of_year_to_date(date.get_day_of_year(), date.get_year(), year, month, day);
+    const int seconds = date.get_seconds();
+    char buffer[96];
+    std::snprintf(buffer, sizeof buffer, "%02d%02d%02d%02d%02d%05d%06d",
+                  seconds % kOvSecondsPerMinute, seconds / kOvSecondsPerMinute % kOvMinutesPerHour,
+                  seconds / kOvSecondsPerHour, day, month, year, date.get_zone());
+    return out << buffer;
+}
+
+std::istream& operator>>(std::istream& in, OvDate& date)
+{
+    std::string text;
+    for (int c = in.peek(); c != std::char_traits<char>::eof(); c = in.peek()) {
+        if (!ov_date_is_digit(char(c)) && c != '-')
+            break;
+        text += char(in.get());
+    }
+    // Nothing to read is a failed read; the date keeps its value rather than becoming 1970.
+    if (text.empty()) {
+        in.setstate(std::ios::failbit);
+        return in;
+    }
+    if (text.size() > kOldFormMaxLength) {
+        long long fields[std::size(kFieldWidths)] = {};
+        size_t pos = 0;
+        for (size_t i = 0; i < std::size(kFieldWidths) && pos < text.size(); ++i) {
+            fields[i] = read_number(text.substr(pos, kFieldWidths[i]));
+            pos += kFieldWidths[i];
+        }
+        date.set(int(fields[5]), int(fields[4]), int(fields[3]), int(fields[2]), int(fields[1]),
+                 int(fields[0]), 0);
+        date.set_zone(int(fields[6]));
+        return in;
+    }
+    // The older form: seconds since 1970, shown in the default zone with the daylight-saving bit
+    // that the system's rule gives that local day.
+    date.set_time_t(static_cast<std::time_t>(read_number(text)), OvZone_Default);
+    const OvDateDetails local(date, OvZone_Keep);
+    const int zone =
+        ov_zone_with_dst(date.get_zone(), ov_is_dst(local.DayMonth, local.Month, local.Year));
+    date.set_zone(zone);
+    return in;
+}
+
+} // namespace Orvalin

@@ -1,0 +1,108 @@
+#pragma once
+
+#include "ovduration.h"
+#include "ovtimezone.h"
+
+#include <ctime>
+#include <iosfwd>
+#include <string>
+
+namespace Orvalin {
+
+// A point in time: the UTC year, day of the year and seconds since midnight, and the zone in
+// which it is shown. Three marker values stand apart, recognised by year, day and seconds alone:
+// the null date (year 0, no date), the maximum date (year 9999, an open end) and the invalid date
+// (year 9998, a text that could not be read).
+class OvWorkdayTest;
+
+class OvDate
+{
+public:
+    // Where the current time comes from; tests give a fixed one.
+    using Clock = std::time_t (*)();
+
+    static constexpr int kMaxYear = 9999;     // the maximum date's year
+    static constexpr int kInvalidYear = 9998; // the invalid date's year
+
+    OvDate() = default;
+    // Local time in the zone; month from 0, day of the month from 0, no range checks: every part
+    // carries into the next.
+    OvDate(int year, int month, int day, int hour, int minute, int second, int zone);
+    // A free-text date (see OvDateParser); the invalid date when it cannot be read.
+    explicit OvDate(const std::string& text, const OvWorkdayTest* test = nullptr,
+                    const OvDate* relativeTo = nullptr);
+    OvDate(const OvDate& other) = default;
+    OvDate& operator=(const OvDate& other) = default;
+    virtual ~OvDate() = default;
+
+    static OvDate null_date();
+    static OvDate max_date();
+    static OvDate invalid_date();
+    static OvDate from_text(const std::string& text);
+    // The current time in the default zone; one shared date, rebuilt when the second changes.
+    static OvDate now();
+    // A null clock restores the system's.
+    static void set_clock(Clock clock);
+
+    int get_year() const { return m_year; }
+    int get_day_of_year() const { return m_day; }
+    int get_seconds() const { return m_seconds; }
+    int get_zone() const { return m_zone; }
+    void set_zone(int zone);
+
+    void set_null();
+    void set_max();
+    void set_invalid();
+    bool is_null() const;
+    bool is_max() const;
+    bool is_invalid() const;
+    bool is_valid() const;
+
+    void set(int year, int month, int day, int hour, int minute, int second, int zone);
+    void normalise();
+
+    // Order by the instant alone; equality also needs the same zone.
+    bool operator<(const OvDate& other) const;
+    bool operator<=(const OvDate& other) const;
+    bool operator>(const OvDate& other) const;
+    bool operator>=(const OvDate& other) const;
+    bool operator==(const OvDate& other) const;
+    bool operator!=(const OvDate& other) const;
+
+    OvDate& operator+=(const OvDuration& duration);
+    OvDate& operator-=(const OvDuration& duration);
+    OvDate operator+(const OvDuration& duration) const;
+    OvDate operator-(const OvDuration& duration) const;
+    // The time since 1 January of year 0.
+    OvDuration to_duration() const;
+
+    // Seconds since 1970-01-01 00:00:00 UTC; 0 for the marker dates.
+    std::time_t to_time_t() const;
+    void set_time_t(std::time_t seconds, int zone);
+
+    // strftime-like conversions in the date's own zone; an empty format is the settings' date
+    // format; the maximum and the invalid date give an empty text.
+    std::string format(const std::string& format) const;
+    // False exactly when the text could not be read (an empty text gives the maximum date).
+    bool parse(const std::string& text, const OvWorkdayTest* test, const OvDate* relativeTo);
+
+    virtual std::ostream& dump(std::ostream& out, int indent) const;
+
+private:
+    void set_normalised(long long day, long long seconds);
+
+    int m_year = 0;
+    int m_day = 0;
+    int m_seconds = 0;
+    int m_zone = 0;
+};
+
+// The duration from b to a.
+OvDuration operator-(const OvDate& a, const OvDate& b);
+
+// The fixed text form, "%02d%02d%02d%02d%02d%05d%06d" of the UTC second, minute, hour, day of the
+// month, month, year and the zone code; reading also takes the older form of seconds since 1970.
+std::ostream& operator<<(std::ostream& out, const OvDate& date);
+std::istream& operator>>(std::istream& in, OvDate& date);
+
+} // namespace Orvalin
