@@ -1,0 +1,149 @@
+#pragma once
+
+#include "ovdbobject.h"
+#include "overrfunctions.h"
+#include "ovindent.h"
+#include "ovptrarrayindex.h"
+
+#include <ostream>
+#include <string>
+
+namespace Orvalin {
+
+// A tagged list of the child objects of one object ("A" accounts, "OS" object specifications,
+// ...), through which the object registers, searches and empties its containers whatever their
+// element type. A container never owns its objects: the database owns every stored object.
+// Copying or comparing a container concerns its tag only, never the objects it lists.
+class OvDBContainerBase
+{
+public:
+    explicit OvDBContainerBase(const std::string& tag);
+    OvDBContainerBase(const OvDBContainerBase& other);
+    OvDBContainerBase& operator=(const OvDBContainerBase& other);
+    virtual ~OvDBContainerBase();
+
+    bool operator==(const OvDBContainerBase& other) const;
+
+    // The base bodies list nothing: they succeed, find nothing and count 0.
+    virtual std::ostream& dump(std::ostream& out, int indent) const;
+    virtual int add(OvDBObject* object);
+    virtual int remove(OvDBObject* object, bool quiet);
+    virtual int clear();
+    virtual OvDBObject* find_member(const std::string& memberTag) const;
+    virtual void find_members(const std::string& memberTag, OvPtrArray<OvDBObject>& out) const;
+    virtual int count_members(const std::string& memberTag) const;
+
+    const std::string& get_tag() const;
+    void reset();
+
+private:
+    std::string m_tag;
+};
+
+std::ostream& operator<<(std::ostream& out, const OvDBContainerBase& container);
+
+// Raises the refusal of an object that is null or not of the container's class.
+int ov_db_container_cast_failed(const std::string& location);
+// Raises the refusal to remove an id that the container does not list.
+int ov_db_container_not_found(int id, const std::string& location);
+
+// The container of the objects of class T: the objects in the order they were added, with an
+// index by object id.
+template <class T> class OvDBContainer : public OvDBContainerBase
+{
+public:
+    explicit OvDBContainer(const std::string& tag) : OvDBContainerBase(tag), m_index(false) {}
+    OvDBContainer(const OvDBContainer& other) : OvDBContainerBase(other), m_index(false) {}
+    OvDBContainer& operator=(const OvDBContainer& other)
+    {
+        OvDBContainerBase::operator=(other);
+        return *this;
+    }
+    ~OvDBContainer() override { m_index.clear(); }
+
+    std::ostream& dump(std::ostream& out, int indent) const override
+    {
+        const std::string prefix = ov_indent_text(indent);
+        out << prefix << "OvDBContainer" << std::endl;
+        out << prefix << " Objects: " << std::endl;
+        for (int i = 0; i < m_index.length(); ++i)
+            m_index[i]->dump(out, indent + 1);
+        return OvDBContainerBase::dump(out, indent + 1);
+    }
+
+    // An object already listed under its id stays where it is; another object of that id takes
+    // its place at the end, so the list never keeps an object that the index has lost.
+    int add(OvDBObject* object) override
+    {
+        T* item = dynamic_cast<T*>(object);
+        if (!item)
+            return ov_db_container_cast_failed(OV_HERE);
+        const int id = item->get_id();
+        T* listed = m_index.find(id);
+        if (listed == item)
+            return OvErrC_ok;
+        if (listed)
+            m_index.take(id);
+        m_index.add(item, id);
+        return OvErrC_ok;
+    }
+
+    int remove(OvDBObject* object, bool quiet) override
+    {
+        const int id = object ? object->get_id() : OvDBObject::kNoId;
+        if (!m_index.find(id))
+            return quiet ? int(OvErrC_ok) : ov_db_container_not_found(id, OV_HERE);
+        m_index.take(id);
+        return OvErrC_ok;
+    }
+
+    int clear() override
+    {
+        m_index.clear();
+        return OvErrC_ok;
+    }
+
+    OvDBObject* find_member(const std::string& memberTag) const override
+    {
+        OvDBObject* found = nullptr;
+        visit_members(memberTag, [&found](T* object) {
+            found = object;
+            return false;
+        });
+        return found;
+    }
+
+    void find_members(const std::string& memberTag, OvPtrArray<OvDBObject>& out) const override
+    {
+        visit_members(memberTag, [&out](T* object) {
+            out.add(object);
+            return true;
+        });
+    }
+
+    int count_members(const std::string& memberTag) const override
+    {
+        int count = 0;
+        visit_members(memberTag, [&count](T*) {
+            ++count;
+            return true;
+        });
+        return count;
+    }
+
+    // The listed objects in order, found by id through the index's map.
+    const OvPtrArrayIndex<T>& get_index() const { return m_index; }
+
+private:
+    // Hands visit the objects with exactly that member tag, in order, while it answers true.
+    template <class Visit> void visit_members(const std::string& memberTag, Visit visit) const
+    {
+        for (int i = 0; i < m_index.length(); ++i)
+            if (m_index[i]->get_member_tag() == memberTag && !visit(m_index[i]))
+                return;
+    }
+
+    OvPtrArrayIndex<T> m_index;
+};
+
+} // namespace Orvalin

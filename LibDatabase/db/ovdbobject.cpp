@@ -1,0 +1,824 @@
+#include "ovdbobject.h"
+
+#include "ovdbcontainer.h"
+#include "ovdbparser.h"
+#include "ovdbscript.h"
+#include "ovdump.h"
+#include "overrdetails.h"
+#include "ovobjectspec.h"
+#include "ovsrlobjectarray.h"
+#include "ovsrlvalue.h"
+#include "ovvariable.h"
+#include "textutils.h"
+
+#include <climits>
+#include <functional>
+#include <istream>
+#include <ostream>
+#include <set>
+#include <vector>
+
+namespace Orvalin {
+
+namespace {
+
+// Registered at start-up, so that stored blocks can be read before any object exists.
+[[maybe_unused]] const int kRegistered =
+    OvObject::register_creator(OvDBObject::kName, &OvDBObject::create);
+
+// A chain of parents longer than this only arises from a cycle of corrupt parent links.
+constexpr int kMaxParentChain = 10000;
+
+// The stored variable line: tag, flag mark, digit, blank, value.
+constexpr char kLineFlagMark = '#';
+constexpr char kLineBlank = ' ';
+constexpr char kLineInitialised = '1';
+const char* const kLineInitialisedText = "#1 ";
+const char* const kLineNotInitialisedText = "#0 ";
+
+// The stored form's single value tags; "V", "MC" and "SC" hold the lists.
+const char* const kIdTag = "I";
+const char* const kStateTag = "S";
+const char* const kExpandableTag = "E";
+const char* const kParentTag = "P";
+const char* const kContainerTag = "C";
+const char* const kMemberTag = "M";
+const char* const kSpecTag = "O";
+const char* const kVariableTag = "V";
+const char* const kChildTag = "MC";
+const char* const kScriptTag = "SC";
+const char* const kBasePrefix = "OvObject";
+
+OvDBStructureChangeHook g_structureChangeHook = nullptr;
+
+// A tag without ':' is all name.
+void split_variable_tag(const std::string& tag, std::string& name, std::string& assoc)
+{
+    if (!OvVarSpec::split_tag(tag, name, assoc)) {
+        name = tag;
+        assoc.clear();
+    }
+}
+
+// -1 stands for none; the largest int is no id either, since no id could follow it.
+int check_stored_id(const char* what, int id)
+{
+    if (id >= OvDBObject::kNoId && id < INT_MAX)
+        return OvErrC_ok;
+    return ov_err_error(OvErrC_FileLineInvalid, OV_HERE, "The stored %s %d is out of range.", what,
+                        id);
+}
+
+// Walks an object and its parents while visit answers true; the walk is bounded, so corrupt
+// links that form a cycle end it instead of hanging.
+template <class Visit> void visit_chain(const OvDBObject* object, bool withParents, Visit visit)
+{
+    for (int depth = 0; object && depth < kMaxParentChain; ++depth) {
+        if (!visit(object) || !withParents)
+            return;
+        object = object->get_parent();
+    }
+}
+
+struct ParsedLine {
+    std::string tag;
+    std::string value;
+    bool initialised = false;
+};
+
+} // namespace
+
+struct OvDBObject::Impl {
+    int m_id = kNoId;
+    std::unique_ptr<OvDBObject> m_backup;
+    char m_state = kStateNormal;
+    OvPtrArrayIndex<OvDBContainerBase, std::string> m_containers{false};
+    bool m_expandable = true;
+    int m_parentId = kNoId;
+    OvDBObject* m_parent = nullptr;
+    std::string m_containerTag;
+    std::string m_memberTag;
+    OvDatabase* m_database = nullptr;
+    int m_specId = kNoId;
+    OvPtrArray<OvVariable> m_variable{true};
+    bool m_objectSerialised = false;
+    bool m_triggerUpdateVars = false;
+    OvPtrArray<OvDBObject> m_child{true};
+    OvPtrArray<OvDBScript> m_script{true};
+};
+
+OvDBObject::OvDBObject() : m_impl(std::make_unique<Impl>())
+{
+    reset();
+}
+
+OvDBObject::OvDBObject(const OvDBObject& other)
+    : OvObject(), OvUpdateCounter(), OvLockable(), m_impl(std::make_unique<Impl>())
+{
+    reset();
+    *this = other;
+}
+
+OvDBObject::~OvDBObject() = default;
+
+void OvDBObject::reset()
+{
+    *m_impl = Impl();
+    register_class();
+}
+
+void OvDBObject::register_class()
+{
+    register_as(kName, &OvDBObject::create);
+}
+
+int OvDBObject::create(OvObject** out, const OvObject* from)
+{
+    return ov_create_or_copy<OvDBObject>(out, from, kName);
+}
+
+// The base part is copied for the entries this program does not know, so that a backup and the
+// object restored from it keep them; the class id stays this object's own.
+OvDBObject& OvDBObject::operator=(const OvDBObject& other)
+{
+    if (this != &other) {
+        OvObject::operator=(other);
+        register_class();
+        Impl& d = *m_impl;
+        const Impl& o = *other.m_impl;
+        d.m_state = o.m_state;
+        d.m_expandable = o.m_expandable;
+        d.m_parentId = o.m_parentId;
+        d.m_parent = o.m_parent;
+        d.m_database = o.m_database;
+        d.m_containerTag = o.m_containerTag;
+        d.m_memberTag = o.m_memberTag;
+        d.m_specId = o.m_specId;
+        d.m_variable.clear();
+        for (int i = 0; i < o.m_variable.length(); ++i)
+            d.m_variable.add(new OvVariable(*o.m_variable[i]));
+        d.m_objectSerialised = o.m_objectSerialised;
+        d.m_script.clear();
+        for (int i = 0; i < o.m_script.length(); ++i)
+            d.m_script.add(new OvDBScript(*o.m_script[i]));
+        d.m_child.clear();
+        for (int i = 0; i < o.m_child.length(); ++i) {
+            OvObject* copy = nullptr;
+            try {
+                copy = o.m_child[i]->clone();
+            } catch (OvErrDetails&) {
+                copy = nullptr; // recorded by the registry; the child is left out
+            }
+            if (auto* child = dynamic_cast<OvDBObject*>(copy))
+                d.m_child.add(child);
+            else
+                delete copy;
+        }
+    }
+    mark_updated();
+    trigger_update_vars();
+    return *this;
+}
+
+bool OvDBObject::operator==(const OvDBObject& other) const
+{
+    const Impl& d = *m_impl;
+    const Impl& o = *other.m_impl;
+    if (d.m_state != o.m_state || d.m_expandable != o.m_expandable ||
+        d.m_containerTag != o.m_containerTag || d.m_memberTag != o.m_memberTag ||
+        d.m_variable.length() != o.m_variable.length() ||
+        d.m_child.length() != o.m_child.length() || d.m_script.length() != o.m_script.length())
+        return false;
+    for (int i = 0; i < d.m_variable.length(); ++i)
+        if (!(*d.m_variable[i] == *o.m_variable[i]))
+            return false;
+    for (int i = 0; i < d.m_child.length(); ++i)
+        if (!(*d.m_child[i] == *o.m_child[i]))
+            return false;
+    for (int i = 0; i < d.m_script.length(); ++i)
+        if (!(*d.m_script[i] == *o.m_script[i]))
+            return false;
+    return true;
+}
+
+std::ostream& OvDBObject::dump(std::ostream& out, int indent) const
+{
+    const Impl& d = *m_impl;
+    const auto flag = [](bool value) { return std::string(value ? "1" : "0"); };
+    OvDump dump(kName, out, indent);
+    dump.entry("impl->m_id", std::to_string(d.m_id));
+    if (d.m_backup)
+        d.m_backup->dump(dump.section("impl->m_backup"), indent + 1);
+    else
+        dump.entry("impl->m_backup", "NULL");
+    dump.entry("impl->m_state", std::string(1, d.m_state));
+    for (int i = 0; i < d.m_containers.length(); ++i)
+        d.m_containers[i]->dump(dump.section("impl->m_containers", i), indent + 1);
+    dump.entry("impl->m_expandable", flag(d.m_expandable));
+    dump.entry("impl->m_parentId", std::to_string(d.m_parentId));
+    dump.entry("impl->m_containerTag", d.m_containerTag);
+    dump.entry("impl->m_memberTag", d.m_memberTag);
+    dump.entry("impl->m_specId", std::to_string(d.m_specId));
+    for (int i = 0; i < d.m_variable.length(); ++i)
+        d.m_variable[i]->dump(dump.section("impl->m_variable", i), indent + 1);
+    dump.entry("impl->m_objectSerialised", flag(d.m_objectSerialised));
+    dump.entry("impl->m_triggerUpdateVars", flag(d.m_triggerUpdateVars));
+    for (int i = 0; i < d.m_child.length(); ++i)
+        d.m_child[i]->dump(dump.section("impl->m_child", i), indent + 1);
+    for (int i = 0; i < d.m_script.length(); ++i)
+        d.m_script[i]->dump(dump.section("impl->m_script", i), indent + 1);
+    OvObject::dump(dump.section("Base Class"), indent + 1);
+    OvUpdateCounter::dump(dump.section("Base Class"), indent + 1);
+    OvLockable::dump(dump.section("Base Class"), indent + 1);
+    return out;
+}
+
+int OvDBObject::serialise(std::istream* in, std::ostream* out, const std::string& prefix)
+{
+    Impl& d = *m_impl;
+    // The ids go through locals, so that a value out of range never reaches the object.
+    int id = d.m_id;
+    int parentId = d.m_parentId;
+    int specId = d.m_specId;
+    OvSrlValue<int> idValue(id);
+    OvSrlValue<char> stateValue(d.m_state);
+    OvSrlValue<bool> expandableValue(d.m_expandable);
+    OvSrlValue<int> parentValue(parentId);
+    OvSrlValue<int> specValue(specId);
+    OvSrlObjectArray<OvDBObject> children(d.m_child);
+    OvSrlObjectArray<OvDBScript> scripts(d.m_script);
+    OvPtrArray<std::string> lines(true);
+    if (out)
+        for (int i = 0; i < d.m_variable.length(); ++i)
+            if (is_stored_variable(*d.m_variable[i]))
+                lines.add(new std::string(variable_to_text(*d.m_variable[i])));
+    const auto storeId = [in](const char* what, int value, int& field) {
+        if (!in)
+            return int(OvErrC_ok);
+        const int rc = check_stored_id(what, value);
+        if (!ov_err_is_error(rc))
+            field = value;
+        return rc;
+    };
+
+    const std::function<int()> steps[] = {
+        [&] { return serialise_value(in, out, prefix, kIdTag, idValue); },
+        [&] { return storeId("object id", id, d.m_id); },
+        [&] { return serialise_value(in, out, prefix, kStateTag, stateValue); },
+        [&] { return serialise_value(in, out, prefix, kExpandableTag, expandableValue); },
+        [&] { return serialise_value(in, out, prefix, kParentTag, parentValue); },
+        [&] { return storeId("parent id", parentId, d.m_parentId); },
+        [&] { return serialise_string(in, out, prefix, kContainerTag, d.m_containerTag); },
+        [&] { return serialise_string(in, out, prefix, kMemberTag, d.m_memberTag); },
+        [&] { return serialise_value(in, out, prefix, kSpecTag, specValue); },
+        [&] { return storeId("object spec id", specId, d.m_specId); },
+        [&] { return serialise_string_array(in, out, prefix, kVariableTag, lines); },
+        [&] { return serialise_objects(in, out, prefix, kChildTag, children); },
+        [&] { return serialise_objects(in, out, prefix, kScriptTag, scripts); },
+        [&] { return in ? read_variable_lines(lines) : int(OvErrC_ok); },
+        [&] { return OvObject::serialise(in, out, kBasePrefix); },
+    };
+    try {
+        for (const std::function<int()>& step : steps)
+            if (ov_err_is_error(step()))
+                return ov_err_pass(OV_HERE, nullptr);
+    } catch (OvErrDetails& e) {
+        ov_err_rethrow(e, OV_HERE);
+    }
+    return OvErrC_ok;
+}
+
+bool OvDBObject::is_stored_variable(const OvVariable& variable)
+{
+    return !variable.is_derived() && (!variable.is_sys_value() || !variable.is_initialised());
+}
+
+std::string OvDBObject::variable_to_text(const OvVariable& variable)
+{
+    return variable.get_tag() +
+           (variable.is_initialised() ? kLineInitialisedText : kLineNotInitialisedText) +
+           ov_escape_text(variable.get_value());
+}
+
+int OvDBObject::parse_variable_line(const std::string& line, std::string& tag, std::string& value,
+                                    bool& initialised)
+{
+    size_t separator = line.find(kLineFlagMark);
+    if (separator == std::string::npos)
+        separator = line.find(kLineBlank);
+    const size_t digit = separator + 1;
+    const size_t blank = separator + 2;
+    const bool wellFormed = separator != std::string::npos && blank < line.size() &&
+                            line[digit] >= '0' && line[digit] <= '9' && line[blank] == kLineBlank &&
+                            OvVarSpec::is_storable_tag(line.substr(0, separator));
+    if (!wellFormed)
+        return ov_err_error(OvErrC_FileLineInvalid, OV_HERE, "Invalid embedded variable %s",
+                            line.c_str());
+    tag = line.substr(0, separator);
+    value = ov_unescape_text(line.substr(blank + 1));
+    initialised = line[digit] == kLineInitialised;
+    return OvErrC_ok;
+}
+
+void OvDBObject::set_variable_from_line(const std::string& tag, const std::string& value,
+                                        bool initialised)
+{
+    if (OvVariable* variable = find_variable(tag, false))
+        variable->set_value(value, initialised);
+    else
+        add_variable(new OvVariable(tag, value, initialised));
+    trigger_update_vars();
+}
+
+int OvDBObject::read_variable_line(const std::string& line)
+{
+    ParsedLine parsed;
+    if (ov_err_is_error(parse_variable_line(line, parsed.tag, parsed.value, parsed.initialised)))
+        return ov_err_pass(OV_HERE, nullptr);
+    set_variable_from_line(parsed.tag, parsed.value, parsed.initialised);
+    return OvErrC_ok;
+}
+
+// A block read into an existing object leaves it exactly the stored variables of the block: a
+// stored variable that the block does not name goes, so a cancelled edit drops the variables it
+// added and a replayed removal stays removed. Variables that are never stored stay. The lines
+// are all checked first, so a malformed block leaves the variables as they were.
+int OvDBObject::read_variable_lines(const OvPtrArray<std::string>& lines)
+{
+    Impl& d = *m_impl;
+    std::vector<ParsedLine> parsed(static_cast<size_t>(lines.length()));
+    std::set<std::string> named;
+    for (int i = 0; i < lines.length(); ++i) {
+        ParsedLine& p = parsed[static_cast<size_t>(i)];
+        if (ov_err_is_error(parse_variable_line(*lines[i], p.tag, p.value, p.initialised)))
+            return ov_err_pass(OV_HERE, nullptr);
+        named.insert(p.tag);
+    }
+    for (int i = d.m_variable.length() - 1; i >= 0; --i)
+        if (is_stored_variable(*d.m_variable[i]) && named.count(d.m_variable[i]->get_tag()) == 0)
+            d.m_variable.remove(i);
+    for (const ParsedLine& p : parsed)
+        set_variable_from_line(p.tag, p.value, p.initialised);
+    d.m_objectSerialised = true;
+    trigger_update_vars();
+    return OvErrC_ok;
+}
+
+const std::string& OvDBObject::get_container_tag() const
+{
+    return m_impl->m_containerTag;
+}
+
+bool OvDBObject::creates_member_children() const
+{
+    return false;
+}
+
+std::string OvDBObject::get_title() const
+{
+    return std::string();
+}
+
+OvDBObject* OvDBObject::find_member(const std::string& memberTag) const
+{
+    const auto& containers = m_impl->m_containers;
+    for (int i = 0; i < containers.length(); ++i)
+        if (OvDBObject* member = containers[i]->find_member(memberTag))
+            return member;
+    return nullptr;
+}
+
+int OvDBObject::count_members(const std::string& memberTag) const
+{
+    const auto& containers = m_impl->m_containers;
+    int count = 0;
+    for (int i = 0; i < containers.length(); ++i)
+        count += containers[i]->count_members(memberTag);
+    return count;
+}
+
+int OvDBObject::removed_from_database()
+{
+    return OvErrC_ok;
+}
+
+int OvDBObject::added_to_database()
+{
+    return OvErrC_ok;
+}
+
+bool OvDBObject::uses_object_specs() const
+{
+    return true;
+}
+
+// Binds every declared variable to its declaration (adding the missing ones) and drops the
+// undeclared variables that hold nothing; an undeclared variable with a value stays for the
+// checker to report.
+int OvDBObject::apply_object_spec(OvObjectSpec* spec)
+{
+    if (!uses_object_specs())
+        return ov_err_error(OvErrC_InvalidObjectSpec, OV_HERE,
+                            "This object does not use object specs.");
+    if (!spec)
+        return ov_err_error(OvErrC_NullPointer, OV_HERE, "No object spec given for object %d.",
+                            m_impl->m_id);
+    Impl& d = *m_impl;
+    for (int i = 0; i < spec->get_var_spec_count(); ++i) {
+        const OvVarSpec* declaration = spec->get_var_spec(i);
+        if (!declaration)
+            continue;
+        OvVariable* variable = find_variable(declaration->get_tag(), false);
+        if (!variable) {
+            // An initialised system value is never stored, so one read back is still filled in.
+            const bool initialised =
+                declaration->is_sys_value() && !declaration->is_derived() && d.m_objectSerialised;
+            variable = add_variable(new OvVariable(declaration->get_tag(), "", initialised));
+        }
+        variable->share_spec_data(*declaration);
+    }
+    for (int i = d.m_variable.length() - 1; i >= 0; --i) {
+        const OvVariable& variable = *d.m_variable[i];
+        if (!spec->find_var_spec(variable.get_tag()) && variable.get_value().empty() &&
+            ov_err_is_error(remove_variable(i)))
+            return ov_err_pass(OV_HERE, nullptr);
+    }
+    d.m_objectSerialised = false;
+    d.m_specId = spec->get_id();
+    return OvErrC_ok;
+}
+
+std::string OvDBObject::get_sys_value(const std::string& tag) const
+{
+    std::string name;
+    std::string assoc;
+    split_variable_tag(tag, name, assoc);
+    return get_sys_value(name, assoc);
+}
+
+// Without a value of its own the object answers the reference to the name itself.
+std::string OvDBObject::get_sys_value(const std::string& name, const std::string&) const
+{
+    return OvDBParser::var_open + name + OvDBParser::var_close;
+}
+
+void OvDBObject::variable_changed(const std::string& tag, const std::string& value)
+{
+    std::string name;
+    std::string assoc;
+    split_variable_tag(tag, name, assoc);
+    variable_changed(name, assoc, value);
+}
+
+void OvDBObject::variable_changed(const std::string&, const std::string&, const std::string&) {}
+
+bool OvDBObject::has_own_value(const std::string&) const
+{
+    return false;
+}
+
+bool OvDBObject::validate_value(const std::string&, const std::string&, const std::string&,
+                                std::string&) const
+{
+    return true;
+}
+
+void OvDBObject::trigger_update_vars()
+{
+    m_impl->m_triggerUpdateVars = true;
+}
+
+void OvDBObject::mark_structure_changed()
+{
+    if (m_impl->m_database && g_structureChangeHook)
+        g_structureChangeHook(m_impl->m_database, get_last_update());
+}
+
+void OvDBObject::set_structure_change_hook(OvDBStructureChangeHook hook)
+{
+    g_structureChangeHook = hook;
+}
+
+int OvDBObject::get_id() const
+{
+    return m_impl->m_id;
+}
+
+void OvDBObject::set_id(int id)
+{
+    m_impl->m_id = id;
+    mark_updated();
+}
+
+char OvDBObject::get_state() const
+{
+    switch (m_impl->m_state) {
+    case kStateDeleted:
+    case 'E': // accepted and kept as read, never set by this program
+    case 'L':
+        return m_impl->m_state;
+    default:
+        return kStateNormal;
+    }
+}
+
+void OvDBObject::set_state(char state)
+{
+    m_impl->m_state = state;
+    mark_updated();
+}
+
+void OvDBObject::set_parent(OvDBObject* parent, const std::string& containerTag,
+                            const std::string& memberTag, OvDatabase* database)
+{
+    Impl& d = *m_impl;
+    d.m_parent = parent;
+    d.m_parentId = parent ? parent->get_id() : kNoId;
+    d.m_containerTag = parent ? containerTag : std::string();
+    d.m_memberTag = parent ? memberTag : std::string();
+    d.m_database = database;
+    mark_updated();
+}
+
+void OvDBObject::relink_parent(OvDBObject* parent, OvDatabase* database)
+{
+    Impl& d = *m_impl;
+    if (!parent)
+        d.m_parentId = kNoId;
+    d.m_parent = parent && d.m_parentId >= 0 ? parent : nullptr;
+    d.m_database = database;
+}
+
+int OvDBObject::get_parent_id() const
+{
+    return m_impl->m_parentId;
+}
+
+OvDBObject* OvDBObject::get_parent() const
+{
+    return m_impl->m_parent;
+}
+
+OvDatabase* OvDBObject::get_database() const
+{
+    return m_impl->m_database;
+}
+
+const std::string& OvDBObject::get_member_tag() const
+{
+    return m_impl->m_memberTag;
+}
+
+int OvDBObject::get_spec_id() const
+{
+    return m_impl->m_specId;
+}
+
+bool OvDBObject::is_expandable() const
+{
+    return m_impl->m_expandable;
+}
+
+void OvDBObject::set_expandable(bool expandable)
+{
+    m_impl->m_expandable = expandable;
+}
+
+bool OvDBObject::get_trigger_update_vars() const
+{
+    return m_impl->m_triggerUpdateVars;
+}
+
+bool OvDBObject::get_object_serialised() const
+{
+    return m_impl->m_objectSerialised;
+}
+
+int OvDBObject::begin_edit(int owner)
+{
+    try {
+        if (ov_err_is_error(lock(owner)))
+            return ov_err_pass(OV_HERE, nullptr);
+        Impl& d = *m_impl;
+        d.m_backup.reset();
+        OvObject* copy = nullptr;
+        try {
+            copy = clone();
+        } catch (OvErrDetails&) {
+            copy = nullptr; // recorded by the registry; refused below with the lock released
+        }
+        if (auto* backup = dynamic_cast<OvDBObject*>(copy)) {
+            d.m_backup.reset(backup);
+            mark_updated();
+            return OvErrC_ok;
+        }
+        delete copy;
+        unlock();
+        return ov_err_error(OvErrC_DynamicCast, OV_HERE, "Could not duplicate this object.");
+    } catch (OvErrDetails& e) {
+        ov_err_rethrow(e, OV_HERE);
+    }
+}
+
+int OvDBObject::require_edit() const
+{
+    if (!is_locked())
+        return ov_err_error(OvErrC_ObjectNotLocked, OV_HERE, "The object %d was not locked.",
+                            m_impl->m_id);
+    if (!m_impl->m_backup)
+        return ov_err_error(OvErrC_NullPointer, OV_HERE, "The object %d was not backed up.",
+                            m_impl->m_id);
+    return OvErrC_ok;
+}
+
+int OvDBObject::commit_edit()
+{
+    try {
+        if (ov_err_is_error(require_edit()))
+            return ov_err_pass(OV_HERE, nullptr);
+        Impl& d = *m_impl;
+        d.m_backup.reset();
+        for (int i = 0; i < d.m_variable.length(); ++i)
+            if (d.m_variable[i]->is_prompt())
+                d.m_variable[i]->mark_initialised();
+        if (ov_err_is_error(unlock()))
+            return ov_err_pass(OV_HERE, nullptr);
+        mark_updated();
+    } catch (OvErrDetails& e) {
+        ov_err_rethrow(e, OV_HERE);
+    }
+    return OvErrC_ok;
+}
+
+int OvDBObject::cancel_edit()
+{
+    try {
+        if (ov_err_is_error(require_edit()))
+            return ov_err_pass(OV_HERE, nullptr);
+        Impl& d = *m_impl;
+        const int id = d.m_id;
+        if (ov_err_is_error(copy_via_text(*d.m_backup)))
+            return ov_err_pass(OV_HERE, nullptr);
+        d.m_id = id;
+        d.m_backup.reset();
+        if (ov_err_is_error(unlock()))
+            return ov_err_pass(OV_HERE, nullptr);
+        mark_updated();
+    } catch (OvErrDetails& e) {
+        ov_err_rethrow(e, OV_HERE);
+    }
+    return OvErrC_ok;
+}
+
+bool OvDBObject::is_locked() const
+{
+    return OvLockable::is_locked();
+}
+
+int OvDBObject::get_variable_count(bool withParents) const
+{
+    int count = 0;
+    visit_chain(this, withParents, [&count](const OvDBObject* object) {
+        count += object->m_impl->m_variable.length();
+        return true;
+    });
+    return count;
+}
+
+OvVariable* OvDBObject::get_variable(int index, bool withParents) const
+{
+    if (index < 0)
+        return nullptr;
+    OvVariable* found = nullptr;
+    visit_chain(this, withParents, [&index, &found](const OvDBObject* object) {
+        const OvPtrArray<OvVariable>& own = object->m_impl->m_variable;
+        if (index < own.length()) {
+            found = own[index];
+            return false;
+        }
+        index -= own.length();
+        return true;
+    });
+    return found;
+}
+
+OvVariable* OvDBObject::find_variable(const std::string& tag, bool withParents) const
+{
+    OvVariable* found = nullptr;
+    visit_chain(this, withParents, [&tag, &found](const OvDBObject* object) {
+        const OvPtrArray<OvVariable>& own = object->m_impl->m_variable;
+        for (int i = 0; i < own.length() && !found; ++i)
+            if (own[i]->get_tag() == tag)
+                found = own[i];
+        return !found;
+    });
+    return found;
+}
+
+OvVariable* OvDBObject::add_variable(OvVariable* variable)
+{
+    m_impl->m_variable.add(variable);
+    trigger_update_vars();
+    return variable;
+}
+
+int OvDBObject::remove_variable(int index)
+{
+    OvPtrArray<OvVariable>& own = m_impl->m_variable;
+    if (index >= 0 && index < own.length())
+        own.remove(index);
+    trigger_update_vars();
+    return OvErrC_ok;
+}
+
+OvDBContainerBase* OvDBObject::add_container(OvDBContainerBase* container)
+{
+    m_impl->m_containers.add(container, container->get_tag());
+    return container;
+}
+
+OvDBContainerBase* OvDBObject::find_container(const std::string& tag) const
+{
+    return m_impl->m_containers.find(tag);
+}
+
+int OvDBObject::clear_containers()
+{
+    const auto& containers = m_impl->m_containers;
+    for (int i = 0; i < containers.length(); ++i)
+        if (ov_err_is_error(containers[i]->clear()))
+            return ov_err_pass(OV_HERE, nullptr);
+    return OvErrC_ok;
+}
+
+void OvDBObject::find_members(const std::string& memberTag, OvPtrArray<OvDBObject>& out) const
+{
+    const bool holdsValues = out.length() > 0;
+    out.set_managed(false); // refuses an array that holds values
+    if (holdsValues)
+        return;
+    const auto& containers = m_impl->m_containers;
+    for (int i = 0; i < containers.length(); ++i)
+        containers[i]->find_members(memberTag, out);
+}
+
+int OvDBObject::add_member_child(OvDBObject* child)
+{
+    return m_impl->m_child.insert(child, 0);
+}
+
+OvDBObject* OvDBObject::take_member_child()
+{
+    OvPtrArray<OvDBObject>& children = m_impl->m_child;
+    return children.length() > 0 ? children.take(0) : nullptr;
+}
+
+int OvDBObject::get_script_count() const
+{
+    return m_impl->m_script.length();
+}
+
+OvDBScript* OvDBObject::get_script(int index)
+{
+    const OvPtrArray<OvDBScript>& scripts = m_impl->m_script;
+    return index >= 0 && index < scripts.length() ? scripts[index] : nullptr;
+}
+
+const OvDBScript* OvDBObject::get_script(int index) const
+{
+    return const_cast<OvDBObject*>(this)->get_script(index);
+}
+
+int OvDBObject::add_script(OvDBScript* script)
+{
+    m_impl->m_script.add(script);
+    return OvErrC_ok;
+}
+
+int OvDBObject::remove_script(int index)
+{
+    OvPtrArray<OvDBScript>& scripts = m_impl->m_script;
+    if (index >= 0 && index < scripts.length())
+        scripts.remove(index);
+    return OvErrC_ok;
+}
+
+int OvDBObject::clear_scripts()
+{
+    m_impl->m_script.clear();
+    return OvErrC_ok;
+}
+
+std::ostream& operator<<(std::ostream& out, const OvDBObject& object)
+{
+    object.write(out);
+    return out;
+}
+
+std::istream& operator>>(std::istream& in, OvDBObject& object)
+{
+    object.read(in);
+    return in;
+}
+
+} // namespace Orvalin

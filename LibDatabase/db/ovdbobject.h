@@ -1,0 +1,176 @@
+#pragma once
+
+#include "ovlockable.h"
+#include "ovobject.h"
+#include "ovptrarray.h"
+#include "ovupdatecounter.h"
+
+#include <iosfwd>
+#include <memory>
+#include <string>
+
+namespace Orvalin {
+
+class OvDatabase;
+class OvDBContainerBase;
+class OvDBScript;
+class OvObjectSpec;
+class OvVariable;
+
+// Told when an object in a database records a change of the object tree; the database module
+// installs it, so that a stored object needs nothing of the database's class.
+using OvDBStructureChangeHook = void (*)(OvDatabase* database, OvUpdateStamp stamp);
+
+// The base of every object that a database holds: its id, its place in the object tree (parent id
+// and pointer, the tag of the parent's container that lists it, its member tag), a state letter,
+// its object specification's id, its variables, the member children it carries while outside a
+// database, its scripts, an edit lock with a backup copy and an update stamp.
+//
+// The object owns its variables, carried member children, scripts and backup; it owns neither its
+// registered containers, nor its parent, nor its database. Every change through its own setters,
+// edits and assignment takes a new update stamp, which is how the database finds the objects that
+// changed since its last journal write.
+class OvDBObject : public OvObject, public OvUpdateCounter, private OvLockable
+{
+public:
+    static constexpr const char* kName = "OvDBObject";
+    static constexpr int kNoId = -1; // no object id, no parent, no specification
+    static constexpr char kStateNormal = 'N';
+    static constexpr char kStateDeleted = 'D'; // the tombstone that keeps a removed object's id
+
+    OvDBObject();
+    // The copy has its own free lock, no backup, id -1, no registered containers and a newer
+    // stamp than its source.
+    OvDBObject(const OvDBObject& other);
+    ~OvDBObject() override;
+
+    std::ostream& dump(std::ostream& out, int indent) const override;
+    int serialise(std::istream* in, std::ostream* out, const std::string& prefix) override;
+    void register_class() override;
+
+    // The container tag under which the object is listed by its parent.
+    virtual const std::string& get_container_tag() const;
+    // With is_expandable, applying the specification also creates missing mandatory members.
+    virtual bool creates_member_children() const;
+    // The display title, for the checker's items.
+    virtual std::string get_title() const;
+    // The first object with that member tag in the registered containers, in their order.
+    virtual OvDBObject* find_member(const std::string& memberTag) const;
+    virtual int count_members(const std::string& memberTag) const;
+    // Told by the database when it takes the object out, and after it has inserted it.
+    virtual int removed_from_database();
+    virtual int added_to_database();
+    virtual bool uses_object_specs() const;
+    virtual int apply_object_spec(OvObjectSpec* spec);
+    // A system variable's value; the tag is split at its first ':' into name and associative part.
+    virtual std::string get_sys_value(const std::string& tag) const;
+    virtual std::string get_sys_value(const std::string& name, const std::string& assoc) const;
+    // Told when a variable's value was set; the tag is split as for get_sys_value.
+    virtual void variable_changed(const std::string& tag, const std::string& value);
+    virtual void variable_changed(const std::string& name, const std::string& assoc,
+                                  const std::string& value);
+    // True when the object supplies that variable's value itself, so the variable pass leaves it.
+    virtual bool has_own_value(const std::string& tag) const;
+    // A refusal may give its reason in message.
+    virtual bool validate_value(const std::string& name, const std::string& assoc,
+                                const std::string& value, std::string& message) const;
+    virtual void trigger_update_vars();
+    // Records the object's stamp as the database's last change of the object tree.
+    virtual void mark_structure_changed();
+
+    // Copies what is stored but the id, and the parent and database pointers; not the backup,
+    // the containers, the lock or the stamp. Stamps the object, also on self-assignment.
+    OvDBObject& operator=(const OvDBObject& other);
+    // State, expandable flag, tags, variables, member children and scripts; ids do not count.
+    bool operator==(const OvDBObject& other) const;
+
+    // Every field back to that of a new object (a present backup, the variables, member children
+    // and scripts are deleted); the bases are left as they are.
+    void reset();
+
+    static int create(OvObject** out, const OvObject* from);
+
+    // Identity and place in the tree.
+    int get_id() const;
+    void set_id(int id);
+    // 'D', 'E' and 'L' as stored, any other letter as 'N'.
+    char get_state() const;
+    void set_state(char state);
+    // A null parent clears the link and both tags.
+    void set_parent(OvDBObject* parent, const std::string& containerTag,
+                    const std::string& memberTag, OvDatabase* database);
+    // Sets the pointers after a read: the stored parent id and tags stay, and nothing is stamped.
+    void relink_parent(OvDBObject* parent, OvDatabase* database);
+    int get_parent_id() const;
+    OvDBObject* get_parent() const;
+    OvDatabase* get_database() const;
+    const std::string& get_member_tag() const;
+    int get_spec_id() const;
+    bool is_expandable() const;
+    void set_expandable(bool expandable);
+    bool get_trigger_update_vars() const;
+    // Set by every read from text until a specification is next applied.
+    bool get_object_serialised() const;
+
+    static void set_structure_change_hook(OvDBStructureChangeHook hook);
+
+    // Editing: begin locks the object for the owner and keeps a backup copy; commit drops the
+    // backup and fills in prompt variables; cancel restores the object from the backup.
+    int begin_edit(int owner);
+    int commit_edit();
+    int cancel_edit();
+    bool is_locked() const;
+
+    // The stored variable line: the tag, "#1 " or "#0 " (initialised or not), the escaped value.
+    static std::string variable_to_text(const OvVariable& variable);
+    // Sets the own variable that the line names, or appends a new one.
+    int read_variable_line(const std::string& line);
+
+    // Variables. With withParents the parent chain continues the own list.
+    int get_variable_count(bool withParents) const;
+    OvVariable* get_variable(int index, bool withParents) const;
+    OvVariable* find_variable(const std::string& tag, bool withParents) const;
+    // The object owns the variable from now on.
+    OvVariable* add_variable(OvVariable* variable);
+    // An index out of range removes nothing.
+    int remove_variable(int index);
+
+    // Registered containers (not owned), found by tag.
+    OvDBContainerBase* add_container(OvDBContainerBase* container);
+    OvDBContainerBase* find_container(const std::string& tag) const;
+    int clear_containers();
+    // out must be empty; it becomes a list that does not own its elements.
+    void find_members(const std::string& memberTag, OvPtrArray<OvDBObject>& out) const;
+
+    // Carried member children: the last one added is the first one taken.
+    int add_member_child(OvDBObject* child);
+    OvDBObject* take_member_child();
+
+    // Scripts, owned, in order of addition. Out-of-range indexes give null or remove nothing.
+    int get_script_count() const;
+    OvDBScript* get_script(int index);
+    const OvDBScript* get_script(int index) const;
+    int add_script(OvDBScript* script);
+    int remove_script(int index);
+    int clear_scripts();
+
+private:
+    // The tag, value and flag of a stored variable line; a malformed line is refused.
+    static int parse_variable_line(const std::string& line, std::string& tag, std::string& value,
+                                   bool& initialised);
+    void set_variable_from_line(const std::string& tag, const std::string& value, bool initialised);
+    // Whether the stored form holds the variable.
+    static bool is_stored_variable(const OvVariable& variable);
+    int read_variable_lines(const OvPtrArray<std::string>& lines);
+    // Commit and cancel need the lock held and a backup.
+    int require_edit() const;
+
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+// The object's text block.
+std::ostream& operator<<(std::ostream& out, const OvDBObject& object);
+std::istream& operator>>(std::istream& in, OvDBObject& object);
+
+} // namespace Orvalin
