@@ -1,0 +1,69 @@
+#pragma once
+
+#include "ovquerycond.h"
+
+#include <iosfwd>
+#include <string>
+
+namespace Orvalin {
+
+// A numeric comparison of the field's value, within a tolerance.
+class OvQueryCondNum : public OvQueryCond
+{
+public:
+    enum ConditionType {
+        AnyValue = 0,
+        AtLeast = 1,
+        AtMost = 2,
+        Between = 3,
+        Equal = 4,
+        NotEqual = 5,
+    };
+    // The tolerance of every comparison unless a stored condition carries another.
+    static constexpr double kDefaultEpsilon = 1e-10;
+
+    // Equal and NotEqual read only the minimum; a type outside the list accepts every value.
+    explicit OvQueryCondNum(const std::string& objectText = std::string(),
+                            const std::string& field = std::string(),
+                            const std::string& qualifierText = std::string(),
+                            int conditionType = AnyValue, double minimum = 0,
+                            double maximum = 0);
+    OvQueryCondNum(const OvQueryCondNum& other);
+    OvQueryCondNum& operator=(const OvQueryCondNum& other);
+    ~OvQueryCondNum() override;
+
+    bool operator==(const OvQueryCondNum& other) const;
+
+    std::ostream& dump(std::ostream& out, int indent) const override;
+    int serialise(std::istream* in, std::ostream* out, const std::string& prefix) override;
+    void register_class() override;
+    // The value is read with strtod. A value that is not a number passes only the types that do
+    // not compare: NotEqual and those that accept every value.
+    bool match(const std::string& value, OvDatabase* database) const override;
+
+    void reset(bool resetBase);
+
+    static int create(OvObject** out, const OvObject* from);
+
+    OvQueryCondNum& set_at_least(double minimum);
+    OvQueryCondNum& set_at_most(double maximum);
+    OvQueryCondNum& set_between(double minimum, double maximum);
+    OvQueryCondNum& set_equal(double value);
+    OvQueryCondNum& set_not_equal(double value);
+
+    int get_condition_type() const { return m_conditionType; }
+    double get_minimum() const { return m_minimum; }
+    double get_maximum() const { return m_maximum; }
+    double get_epsilon() const { return m_epsilon; }
+
+private:
+    int m_conditionType;
+    double m_minimum;
+    double m_maximum;
+    double m_epsilon;
+};
+
+// Writes the condition's block of the text format.
+std::ostream& operator<<(std::ostream& out, const OvQueryCondNum& condition);
+
+} // namespace Orvalin
