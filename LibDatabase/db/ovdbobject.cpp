@@ -1,8 +1,10 @@
 #include "ovdbobject.h"
 
+#include "ovdatabase.h"
 #include "ovdbcontainer.h"
 #include "ovdbparser.h"
 #include "ovdbscript.h"
+#include "ovdbscriptcache.h"
 #include "ovdump.h"
 #include "overrdetails.h"
 #include "ovobjectspec.h"
@@ -11,7 +13,11 @@
 #include "ovvariable.h"
 #include "textutils.h"
 
+#include <algorithm>
+#include <cctype>
 #include <climits>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <istream>
 #include <ostream>
@@ -71,13 +77,112 @@ int check_stored_id(const char* what, int id)
 
 // Walks an object and its parents while visit answers true; the walk is bounded, so corrupt
 // links that form a cycle end it instead of hanging.
-template <class Visit> void visit_chain(const OvDBObject* object, bool withParents, Visit visit)
+template <class Object, class Visit>
+void visit_chain(Object* object, bool withParents, Visit visit)
 {
     for (int depth = 0; object && depth < kMaxParentChain; ++depth) {
         if (!visit(object) || !withParents)
             return;
         object = object->get_parent();
     }
+}
+
+// One substitution's bounds: past them a value that keeps producing references, expressions
+// or text (one that refers to itself) ends instead of running on.
+constexpr int kMaxVariableSteps = 10000;
+constexpr int kMaxExpressions = 100;
+constexpr size_t kMaxSubstitutedLength = 1 << 20; // 1 MB: far beyond any sound value
+// Computing a referenced variable may compute the variables it refers to; a chain deeper than
+// this is a cycle of references or damage, and its end is left as it stands.
+constexpr int kMaxComputeDepth = 32;
+
+constexpr int kDecimal = 10;
+const char* const kTriggerPrefix = "on_";
+// A case modifier is the percent mark and one letter.
+constexpr size_t kModifierLength = 2;
+constexpr char kNoModifier = ' ';
+constexpr char kExpressionLevelOpen = '(';
+
+// The variables being computed, innermost last. Values are computed on the GUI thread only.
+std::vector<const OvVariable*> g_computing;
+
+class ComputeScope
+{
+public:
+    explicit ComputeScope(const OvVariable* variable) { g_computing.push_back(variable); }
+    ~ComputeScope() { g_computing.pop_back(); }
+    ComputeScope(const ComputeScope&) = delete;
+    ComputeScope& operator=(const ComputeScope&) = delete;
+};
+
+// Computing the variable again now would only repeat a computation under way.
+bool may_compute(const OvVariable* variable)
+{
+    return g_computing.size() < static_cast<size_t>(kMaxComputeDepth) &&
+           std::find(g_computing.begin(), g_computing.end(), variable) == g_computing.end();
+}
+
+// The number at the start of the old value plus one, zero-padded to the old value's width
+// (the sign counts, as printf's zero padding counts it); a wider number simply grows.
+std::string count_up(const std::string& old)
+{
+    const long long number = std::strtoll(old.c_str(), nullptr, kDecimal);
+    const long long next = number < LLONG_MAX ? number + 1 : number;
+    const bool negative = next < 0;
+    const unsigned long long magnitude = negative
+                                             ? 0ULL - static_cast<unsigned long long>(next)
+                                             : static_cast<unsigned long long>(next);
+    std::string digits = std::to_string(magnitude);
+    const size_t width = negative && !old.empty() ? old.size() - 1 : old.size();
+    if (digits.size() < width)
+        digits.insert(0, width - digits.size(), '0');
+    return negative ? "-" + digits : digits;
+}
+
+void apply_case(std::string& text, char modifier)
+{
+    int (*convert)(int) = nullptr;
+    switch (modifier) {
+    case 'L':
+    case 'l':
+        convert = &::tolower;
+        break;
+    case 'U':
+    case 'u':
+        convert = &::toupper;
+        break;
+    default:
+        return;
+    }
+    for (char& c : text)
+        c = static_cast<char>(convert(static_cast<unsigned char>(c)));
+}
+
+// Refuses a replacement that would grow the text past the bound.
+bool replace_bounded(std::string& text, size_t pos, size_t length, const std::string& value)
+{
+    if (value.size() > length && text.size() - length + value.size() > kMaxSubstitutedLength)
+        return false;
+    text.replace(pos, length, value);
+    return true;
+}
+
+// The ")" that closes the expression opened at pos, or the text's last character.
+size_t expression_end(const std::string& text, size_t pos)
+{
+    int open = 1;
+    for (size_t i = pos + OvDBParser::expr_open.size(); i < text.size(); ++i) {
+        if (text[i] == kExpressionLevelOpen)
+            ++open;
+        else if (text[i] == OvDBParser::expr_close[0] && --open == 0)
+            return i;
+    }
+    return text.size() - 1;
+}
+
+bool is_trigger_name(const std::string& name)
+{
+    return name.compare(0, std::strlen(kTriggerPrefix), kTriggerPrefix) == 0;
 }
 
 struct ParsedLine {
@@ -444,6 +549,8 @@ int OvDBObject::apply_object_spec(OvObjectSpec* spec)
             return ov_err_pass(OV_HERE, nullptr);
     }
     d.m_objectSerialised = false;
+    if (ov_err_is_error(update_variables()))
+        return ov_err_pass(OV_HERE, nullptr);
     d.m_specId = spec->get_id();
     return OvErrC_ok;
 }
@@ -481,6 +588,61 @@ bool OvDBObject::validate_value(const std::string&, const std::string&, const st
                                 std::string&) const
 {
     return true;
+}
+
+bool OvDBObject::validate_value(const std::string& tag, const std::string& value,
+                                std::string& message) const
+{
+    std::string name;
+    std::string assoc;
+    split_variable_tag(tag, name, assoc);
+    return validate_value(name, assoc, value, message);
+}
+
+bool OvDBObject::validate_all_values(std::string& message)
+{
+    const OvPtrArray<OvVariable>& own = m_impl->m_variable;
+    for (int i = 0; i < own.length(); ++i) {
+        const std::string tag = own[i]->get_tag();
+        if (!validate_value(tag, get_variable_text(tag, false, false), message))
+            return false;
+    }
+    return true;
+}
+
+int OvDBObject::update_variables()
+{
+    const OvPtrArray<OvVariable>& own = m_impl->m_variable;
+    for (int i = 0; i < own.length(); ++i) {
+        OvVariable* variable = own[i];
+        const std::string& tag = variable->get_tag();
+        if ((variable->is_derived() || !variable->is_initialised()) && !has_own_value(tag))
+            variable->apply_spec_value();
+        else if (variable->is_sys_value())
+            variable->set_value(get_sys_value(tag), variable->is_initialised());
+    }
+    // Each sweep that progresses leaves one more variable filled in, and filled-in variables
+    // are skipped, so the sweeps end.
+    for (bool progress = own.length() > 0; progress;) {
+        progress = false;
+        for (int i = 0; i < own.length(); ++i) {
+            OvVariable* variable = own[i];
+            // A copy: the hooks below may change the list.
+            const std::string tag = variable->get_tag();
+            if (variable->is_initialised() || (variable->is_prompt() && !variable->is_derived()) ||
+                has_own_value(tag))
+                continue;
+            const int rc = evaluate_variable(variable);
+            if (ov_err_is_error(rc))
+                return ov_err_pass(OV_HERE, nullptr);
+            if (rc == OvErrC_okFinished)
+                progress = true;
+            if (variable->is_sys_value())
+                variable_changed(tag, variable->get_value());
+        }
+    }
+    m_impl->m_triggerUpdateVars = false;
+    return OvErrC_ok;
 }
 
 void OvDBObject::trigger_update_vars()
@@ -704,15 +866,49 @@ OvVariable* OvDBObject::get_variable(int index, bool withParents) const
 
 OvVariable* OvDBObject::find_variable(const std::string& tag, bool withParents) const
 {
+    return find_variable_owner(tag, withParents, nullptr);
+}
+
+OvVariable* OvDBObject::find_variable_owner(const std::string& tag, bool withParents,
+                                            OvDBObject** owner) const
+{
     OvVariable* found = nullptr;
-    visit_chain(this, withParents, [&tag, &found](const OvDBObject* object) {
-        const OvPtrArray<OvVariable>& own = object->m_impl->m_variable;
-        for (int i = 0; i < own.length() && !found; ++i)
-            if (own[i]->get_tag() == tag)
-                found = own[i];
-        return !found;
-    });
+    visit_chain(const_cast<OvDBObject*>(this), withParents,
+                [&tag, &found, owner](OvDBObject* object) {
+                    const OvPtrArray<OvVariable>& own = object->m_impl->m_variable;
+                    for (int i = 0; i < own.length() && !found; ++i)
+                        if (own[i]->get_tag() == tag)
+                            found = own[i];
+                    if (found && owner)
+                        *owner = object;
+                    return !found;
+                });
     return found;
+}
+
+bool OvDBObject::is_variable_derived(const std::string& tag) const
+{
+    const OvVariable* variable = find_variable(tag, false);
+    return variable && variable->is_derived();
+}
+
+int OvDBObject::count_assoc_variables(const std::string& name) const
+{
+    const OvPtrArray<OvVariable>& own = m_impl->m_variable;
+    int count = 0;
+    for (int i = 0; i < own.length(); ++i)
+        if (own[i]->is_assoc_of(name))
+            ++count;
+    return count;
+}
+
+OvVariable* OvDBObject::get_assoc_variable(const std::string& name, int n) const
+{
+    const OvPtrArray<OvVariable>& own = m_impl->m_variable;
+    for (int i = 0; i < own.length(); ++i)
+        if (own[i]->is_assoc_of(name) && n-- == 0)
+            return own[i];
+    return nullptr;
 }
 
 OvVariable* OvDBObject::add_variable(OvVariable* variable)
@@ -728,6 +924,76 @@ int OvDBObject::remove_variable(int index)
     if (index >= 0 && index < own.length())
         own.remove(index);
     trigger_update_vars();
+    return OvErrC_ok;
+}
+
+int OvDBObject::set_variable(const std::string& tag, const std::string& value, bool withParents)
+{
+    OvDBObject* owner = nullptr;
+    if (OvVariable* variable = find_variable_owner(tag, withParents, &owner)) {
+        variable->set_value(value, true);
+        if (owner != this) {
+            // The parent's stored value changed: its own stamp takes it into the journal.
+            owner->trigger_update_vars();
+            owner->mark_updated();
+        }
+    } else {
+        if (ov_err_is_error(OvVarSpec::check_tag(tag)))
+            return ov_err_pass(OV_HERE, nullptr);
+        add_variable(new OvVariable(tag, value, true));
+    }
+    variable_changed(tag, value);
+    trigger_update_vars();
+    mark_updated();
+    return OvErrC_ok;
+}
+
+int OvDBObject::copy_variables(const OvDBObject* source, bool sourceWithParents,
+                               bool withParents, bool overwrite)
+{
+    if (!source)
+        return ov_err_error(OvErrC_NullPointer, OV_HERE, "No object to copy variables from.");
+    const int count = source->get_variable_count(sourceWithParents);
+    for (int i = 0; i < count; ++i) {
+        const OvVariable* from = source->get_variable(i, sourceWithParents);
+        if (!from)
+            continue;
+        const OvVariable* here = find_variable(from->get_tag(), withParents);
+        if (here && !overwrite && here->is_initialised())
+            continue;
+        // Copies, since setting may add to the list that from lives in.
+        const std::string tag = from->get_tag();
+        const std::string value = from->get_value();
+        if (ov_err_is_error(set_variable(tag, value, withParents)))
+            return ov_err_pass(OV_HERE, nullptr);
+    }
+    trigger_update_vars();
+    return OvErrC_ok;
+}
+
+int OvDBObject::copy_variable_values(const OvDBObject* source, bool sourceWithParents,
+                                     bool alsoParents, bool overwrite)
+{
+    if (!source)
+        return ov_err_error(OvErrC_NullPointer, OV_HERE, "No object to copy variables from.");
+    visit_chain(this, alsoParents, [&](OvDBObject* object) {
+        const OvPtrArray<OvVariable>& own = object->m_impl->m_variable;
+        bool changed = false;
+        for (int i = 0; i < own.length(); ++i) {
+            OvVariable* variable = own[i];
+            if (variable->is_initialised() && !overwrite)
+                continue;
+            const OvVariable* from = source->find_variable(variable->get_tag(), sourceWithParents);
+            if (!from || from == variable)
+                continue;
+            variable->set_value(from->get_value(), from->is_initialised());
+            changed = true;
+        }
+        object->trigger_update_vars();
+        if (changed)
+            object->mark_updated();
+        return true;
+    });
     return OvErrC_ok;
 }
 
@@ -806,6 +1072,227 @@ int OvDBObject::remove_script(int index)
 int OvDBObject::clear_scripts()
 {
     m_impl->m_script.clear();
+    return OvErrC_ok;
+}
+
+OvDatabase* OvDBObject::owning_database() const
+{
+    if (m_impl->m_database)
+        return m_impl->m_database;
+    return dynamic_cast<OvDatabase*>(const_cast<OvDBObject*>(this));
+}
+
+std::array<const OvDBObject*, OvDBObject::kScriptSourceCount> OvDBObject::script_sources() const
+{
+    std::array<const OvDBObject*, kScriptSourceCount> sources{};
+    sources[kOwnScripts] = this;
+    if (const OvDatabase* database = owning_database()) {
+        const OvDBObject* databaseObject = database;
+        sources[kSpecScripts] = database->get_object_spec(get_spec_id());
+        sources[kDatabaseScripts] = databaseObject;
+        sources[kDatabaseSpecScripts] = database->get_object_spec(databaseObject->get_spec_id());
+    }
+    // The database object, or an object sharing its specification, searches each list once.
+    for (size_t i = 1; i < sources.size(); ++i)
+        for (size_t j = 0; j < i; ++j)
+            if (sources[i] == sources[j])
+                sources[i] = nullptr;
+    return sources;
+}
+
+const OvDBScript* OvDBObject::find_script(const std::string& name) const
+{
+    for (const OvDBObject* source : script_sources()) {
+        if (!source)
+            continue;
+        const OvPtrArray<OvDBScript>& scripts = source->m_impl->m_script;
+        for (int i = 0; i < scripts.length(); ++i)
+            if (scripts[i]->get_name() == name)
+                return scripts[i];
+    }
+    return nullptr;
+}
+
+OvDBScript* OvDBObject::find_script(const std::string& name)
+{
+    return const_cast<OvDBScript*>(static_cast<const OvDBObject*>(this)->find_script(name));
+}
+
+// Every script of the database object's specification is listed, triggers included.
+int OvDBObject::find_user_scripts(OvPtrArray<OvDBScript>& out) const
+{
+    const bool holdsValues = out.length() > 0;
+    out.set_managed(false); // refuses an array that holds values
+    if (holdsValues)
+        return ov_err_pass(OV_HERE, nullptr);
+    const std::array<const OvDBObject*, kScriptSourceCount> sources = script_sources();
+    for (size_t s = 0; s < sources.size(); ++s) {
+        if (!sources[s])
+            continue;
+        const OvPtrArray<OvDBScript>& scripts = sources[s]->m_impl->m_script;
+        for (int i = 0; i < scripts.length(); ++i)
+            if (s == kDatabaseSpecScripts || !is_trigger_name(scripts[i]->get_name()))
+                out.add(scripts[i]);
+    }
+    return OvErrC_ok;
+}
+
+int OvDBObject::run_trigger(const std::string& event)
+{
+    try {
+        OvDBScript* script = find_script(kTriggerPrefix + event);
+        if (script && ov_err_is_error(script->run(this)))
+            return ov_err_pass(OV_HERE, nullptr);
+    } catch (OvErrDetails& e) {
+        ov_err_rethrow(e, OV_HERE);
+    }
+    return OvErrC_ok;
+}
+
+int OvDBObject::find_embedded_variable(const std::string& text, int start)
+{
+    return ov_find_text(text, OvDBParser::var_open, start);
+}
+
+int OvDBObject::parse_embedded_variable(const std::string& text, int pos, std::string& name,
+                                        char& modifier, int& levels)
+{
+    name.clear();
+    levels = 0;
+    const int length = static_cast<int>(text.size());
+    const int close = ov_extract_to_text(text, name, OvDBParser::var_close,
+                                         pos + static_cast<int>(OvDBParser::var_open.size()));
+    modifier = kNoModifier;
+    const std::string& percent = OvDBParser::percent_mark;
+    const std::string& caret = OvDBParser::caret_mark;
+    for (;;) {
+        // A reference that is only "%" and a letter names that two-character tag.
+        while (name.compare(0, percent.size(), percent) == 0 && name.size() > kModifierLength) {
+            modifier = name[percent.size()];
+            name.erase(0, kModifierLength);
+        }
+        if (name.compare(0, caret.size(), caret) != 0)
+            break;
+        ++levels;
+        name.erase(0, caret.size());
+    }
+    return close < length ? close : length - 1;
+}
+
+int OvDBObject::embedded_variable_end(const std::string& text, int pos, std::string& name)
+{
+    char modifier = kNoModifier;
+    int levels = 0;
+    return parse_embedded_variable(text, pos, name, modifier, levels);
+}
+
+OvDBObject* OvDBObject::ancestor(int levels)
+{
+    OvDBObject* target = this;
+    for (int i = 0; i < levels && target; ++i)
+        target = target->get_parent();
+    return target;
+}
+
+std::string OvDBObject::get_variable_text(const std::string& name, bool withParents,
+                                          bool increment)
+{
+    OvDBObject* owner = nullptr;
+    OvVariable* variable = find_variable_owner(name, withParents, &owner);
+    if (!variable)
+        return OvDBParser::var_open + name + OvDBParser::var_close;
+    if (variable->is_cached()) {
+        const std::string value = variable->get_value();
+        if (variable->is_auto() && increment) {
+            variable->set_value(count_up(value), true);
+            // The count is stored: its owner's stamp takes it into the journal.
+            owner->trigger_update_vars();
+            owner->mark_updated();
+        }
+        return value;
+    }
+    if (variable->is_sys_value())
+        return get_sys_value(name);
+    if (may_compute(variable)) {
+        variable->apply_spec_value();
+        evaluate_variable(variable); // a failure is recorded; the text is what it reached
+    }
+    return variable->get_value();
+}
+
+int OvDBObject::substitute_variables(std::string& text, bool increment, OvDBScriptCache* cache)
+{
+    bool allResolved = true;
+    int pos = 0;
+    for (int step = 0; step < kMaxVariableSteps; ++step) {
+        pos = find_embedded_variable(text, pos);
+        if (pos >= static_cast<int>(text.size()))
+            break;
+        std::string tag;
+        char modifier = kNoModifier;
+        int levels = 0;
+        const int end = parse_embedded_variable(text, pos, tag, modifier, levels);
+        OvDBObject* target = ancestor(levels);
+        const OvVariable* variable = target ? target->find_variable(tag, true) : nullptr;
+        if (!variable || !variable->is_initialised()) {
+            allResolved = false;
+            ++pos;
+            continue;
+        }
+        std::string value = target->get_variable_text(tag, true, increment);
+        apply_case(value, modifier);
+        // The search stays here, so references inside the value are substituted in turn.
+        if (!replace_bounded(text, static_cast<size_t>(pos), static_cast<size_t>(end - pos + 1),
+                             value))
+            break;
+    }
+    if (!allResolved)
+        return OvErrC_okNotFinished;
+
+    size_t from = 0;
+    for (int number = 0; number < kMaxExpressions; ++number) {
+        const size_t start = static_cast<size_t>(
+            ov_find_text(text, OvDBParser::expr_open, static_cast<int>(from)));
+        if (start >= text.size())
+            return OvErrC_okFinished;
+        const size_t end = expression_end(text, start);
+        const std::string expression = text.substr(start, end - start + 1);
+        const std::string result = cache ? cache->evaluate(expression, number)
+                                         : OvDBScriptCache().evaluate(expression, 0);
+        // An expression that failed keeps its text, and the search goes on after it.
+        from = start;
+        if (result == expression || !replace_bounded(text, start, expression.size(), result))
+            from = end + 1;
+    }
+    return OvErrC_okFinished;
+}
+
+int OvDBObject::evaluate_variable(OvVariable* variable)
+{
+    if (!variable)
+        return ov_err_error(OvErrC_NullPointer, OV_HERE, "No variable to evaluate.");
+    const ComputeScope scope(variable);
+    std::string text = variable->get_value();
+    const bool increment = !variable->is_derived() && !variable->is_initialised();
+    const int rc = substitute_variables(text, increment, variable->get_script_cache());
+    if (ov_err_is_error(rc))
+        return ov_err_pass(OV_HERE, nullptr);
+    variable->set_value(text, rc == OvErrC_okFinished);
+    return rc;
+}
+
+int OvDBObject::add_prompt_variables(const std::string& text)
+{
+    const int length = static_cast<int>(text.size());
+    for (int pos = find_embedded_variable(text, 0); pos < length;) {
+        std::string tag;
+        const int end = embedded_variable_end(text, pos, tag);
+        // A tag the stored form cannot carry would corrupt the stored line: it gets none.
+        if (!find_variable(tag, true) && OvVarSpec::is_storable_tag(tag))
+            add_variable(new OvVariable(tag, "", false))->set_prompt(true);
+        pos = find_embedded_variable(text, end);
+    }
+    trigger_update_vars();
     return OvErrC_ok;
 }
 

@@ -5,6 +5,7 @@
 #include "ovptrarray.h"
 #include "ovupdatecounter.h"
 
+#include <array>
 #include <iosfwd>
 #include <memory>
 #include <string>
@@ -14,6 +15,7 @@ namespace Orvalin {
 class OvDatabase;
 class OvDBContainerBase;
 class OvDBScript;
+class OvDBScriptCache;
 class OvObjectSpec;
 class OvVariable;
 
@@ -130,10 +132,54 @@ public:
     int get_variable_count(bool withParents) const;
     OvVariable* get_variable(int index, bool withParents) const;
     OvVariable* find_variable(const std::string& tag, bool withParents) const;
+    bool is_variable_derived(const std::string& tag) const;
+    // The own variables whose tags are name, ':' and an associative key, in order.
+    int count_assoc_variables(const std::string& name) const;
+    OvVariable* get_assoc_variable(const std::string& name, int n) const;
     // The object owns the variable from now on.
     OvVariable* add_variable(OvVariable* variable);
     // An index out of range removes nothing.
     int remove_variable(int index);
+    // Fills in the variable found (with withParents possibly a parent's) or appends an own one.
+    // The caller is told and stamped, and so is the parent that owns the variable changed. A new
+    // tag that the stored form cannot carry is refused and nothing changes.
+    int set_variable(const std::string& tag, const std::string& value, bool withParents);
+    // Sets every variable of the source here that is missing, not filled in, or (with
+    // overwrite) any.
+    int copy_variables(const OvDBObject* source, bool sourceWithParents, bool withParents,
+                       bool overwrite);
+    // Own variables not filled in (all with overwrite) take value and flag of the source's
+    // variable of their tag; none is created. With alsoParents the whole parent chain does so.
+    int copy_variable_values(const OvDBObject* source, bool sourceWithParents, bool alsoParents,
+                             bool overwrite);
+    // The variable pass: resets what is computed, then computes until no sweep progresses.
+    int update_variables();
+    // The tag is split at its first ':' and handed to the virtual form.
+    bool validate_value(const std::string& tag, const std::string& value,
+                        std::string& message) const;
+    // The first refusal of an own variable's current text ends it with false.
+    bool validate_all_values(std::string& message);
+
+    // Embedded variables ("$<" modifiers tag ">") and expressions ("$=(" ... ")").
+    // The next "$<" at or after start; the text's length when there is none.
+    static int find_embedded_variable(const std::string& text, int start);
+    // The reference at pos: its tag, case modifier (a blank for none) and levels up; answers the
+    // position of its ">", or of the text's last character when it has none.
+    static int parse_embedded_variable(const std::string& text, int pos, std::string& name,
+                                       char& modifier, int& levels);
+    static int embedded_variable_end(const std::string& text, int pos, std::string& name);
+    // What a reference to the name stands for here: the value, computed first when there is
+    // none; an auto variable counts up and answers its old value when increment is set.
+    std::string get_variable_text(const std::string& name, bool withParents, bool increment);
+    // Substitutes in place; OvErrC_okFinished when every reference was resolved (the expressions
+    // are then evaluated too), OvErrC_okNotFinished when one was not. Bounded in steps,
+    // expressions and length, so a value that refers to itself ends.
+    int substitute_variables(std::string& text, bool increment, OvDBScriptCache* cache);
+    // Computes the variable from its value text; filled in when everything was resolved.
+    int evaluate_variable(OvVariable* variable);
+    // A prompt variable for every tag the text refers to that neither the object nor its
+    // parents have.
+    int add_prompt_variables(const std::string& text);
 
     // Registered containers (not owned), found by tag.
     OvDBContainerBase* add_container(OvDBContainerBase* container);
@@ -153,6 +199,15 @@ public:
     int add_script(OvDBScript* script);
     int remove_script(int index);
     int clear_scripts();
+    // In the object's own scripts, then (in a database) its specification's, the database
+    // object's and the database object's specification's.
+    OvDBScript* find_script(const std::string& name);
+    const OvDBScript* find_script(const std::string& name) const;
+    // The scripts a user may run, from the same places; out must be empty and owns nothing.
+    int find_user_scripts(OvPtrArray<OvDBScript>& out) const;
+    // Runs "on_" + event on this object when there is such a script. A script's own failure
+    // (also running out of time) stays with the script as its error.
+    int run_trigger(const std::string& event);
 
 private:
     // The tag, value and flag of a stored variable line; a malformed line is refused.
@@ -164,6 +219,23 @@ private:
     int read_variable_lines(const OvPtrArray<std::string>& lines);
     // Commit and cancel need the lock held and a backup.
     int require_edit() const;
+    // Where scripts are searched, in order; a place that is missing or repeats an earlier one is
+    // null.
+    enum ScriptSource {
+        kOwnScripts,
+        kSpecScripts,
+        kDatabaseScripts,
+        kDatabaseSpecScripts,
+        kScriptSourceCount
+    };
+    std::array<const OvDBObject*, kScriptSourceCount> script_sources() const;
+    // find_variable that also tells which object of the chain holds the variable.
+    OvVariable* find_variable_owner(const std::string& tag, bool withParents,
+                                    OvDBObject** owner) const;
+    // The database the object is in; the database object is in itself.
+    OvDatabase* owning_database() const;
+    // The ancestor that many levels up; null when the chain ends first.
+    OvDBObject* ancestor(int levels);
 
     struct Impl;
     std::unique_ptr<Impl> m_impl;

@@ -450,8 +450,10 @@ TEST_F(DBObject, ApplyingASpecBindsTheDeclaredVariables)
         EXPECT_TRUE(rate->shares_spec_data(*spec.find_var_spec("Rate")));
         EXPECT_TRUE(rate->is_prompt());
         EXPECT_EQ(rate->get_value(), "5");
-        // A system value read back is filled in, since a filled-in one is never stored.
-        EXPECT_EQ(object.find_variable("Balance", false)->is_initialised(), read);
+        // A system value read back is filled in, since a filled-in one is never stored, and so
+        // takes the object's value in the pass; a new one is computed from its text first.
+        EXPECT_EQ(object.find_variable("Balance", false)->get_value(),
+                  read ? "$<Balance>" : "");
         EXPECT_TRUE(object.find_variable("Total", false)->is_derived());
     }
 }

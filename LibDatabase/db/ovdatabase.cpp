@@ -1,0 +1,1300 @@
+#include "ovdatabase.h"
+#include "ovdatabase_p.h"
+#include "ovdbactionmanager.h"
+#include "ovdbscript.h"
+#include "ovdump.h"
+#include "overrdetails.h"
+#include "ovmutexlocker.h"
+#include "ovobjectspecchild.h"
+#include "ovsrlvalue.h"
+#include "ovvariable.h"
+#include "textutils.h"
+
+#include <algorithm>
+#include <climits>
+#include <ostream>
+#include <unordered_set>
+
+namespace Orvalin {
+
+namespace {
+
+[[maybe_unused]] const int kRegistered =
+    OvObject::register_creator(OvDatabase::kName, &OvDatabase::create_instance);
+
+constexpr unsigned long kBackgroundWaitMs = 10000; // the background loop wakes at least this often
+// A wake that comes just before the body waits is lost; stopping repeats it this often.
+constexpr unsigned long kStopWakeIntervalMs = 50;
+constexpr int kSeverityError = 3;
+// More rotated backups than anyone keeps: a stored count above it is damage.
+constexpr int kMaxBackupCount = 1000;
+
+const char* const kUniqueIdTag = "UnID";
+const char* const kBackupCountTag = "BackupCount";
+const char* const kAppTypeTag = "AppType";
+const char* const kCommentTag = "Comment";
+const char* const kAddQueryText = "Add query";
+const char* const kAddObjectSpecText = "Add objectspec";
+const char* const kDeleteQueryText = "Delete query";
+const char* const kCreateEvent = "create";
+const char* const kRecalculateEvent = "recalculate";
+
+const std::string& database_tag()
+{
+    static const std::string tag = OvDB_DatabaseTag;
+    return tag;
+}
+
+// A value that fails without consulting the error service, for the background thread. A
+// negative value stands for the latest recorded error.
+bool is_failure_value(int value)
+{
+    return value < 0 || OvErrDetails::value_severity(value) > 0;
+}
+
+std::string flag_text(bool value)
+{
+    return value ? "1" : "0";
+}
+
+// Runs a step whose out-parameter may hold an object even when the step fails or throws, and
+// gives that object to the owner as a member child either way, so nothing is lost or leaked.
+template <class Step> int run_giving_result(OvDBObject* owner, Step step)
+{
+    OvDBObject* result = nullptr;
+    try {
+        const int rc = step(&result);
+        if (result)
+            owner->add_member_child(result);
+        return rc;
+    } catch (...) {
+        if (result)
+            owner->add_member_child(result);
+        throw;
+    }
+}
+
+int not_loaded(const std::string& location, const std::string& completeFile)
+{
+    return ov_err_error(OvErrC_DatabaseNotLoaded, location, "Database file %s not loaded.",
+                        completeFile.c_str());
+}
+
+int not_found(const std::string& location, int id)
+{
+    return ov_err_error(OvErrC_ObjectIdNotFound, location,
+                        "Could not delete - Object ID %d not found.", id);
+}
+
+} // namespace
+
+// --- Specification lookup for the query engine -------------------------------------------
+
+int OvDBSpecLookup::find_object_spec_id(const std::string& name) const
+{
+    const OvObjectSpec* spec = m_database.find_object_spec(name);
+    return spec ? spec->get_id() : OvDBObject::kNoId;
+}
+
+bool OvDBSpecLookup::is_spec_based_on(int baseSpecId, int specId) const
+{
+    return m_database.is_spec_based_on(baseSpecId, specId);
+}
+
+// --- Construction, copy, destruction -------------------------------------------------------
+
+OvDatabase::OvDatabase(const std::string& appType)
+    : OvDBObject(), OvThread(), m_impl(std::make_unique<Impl>(*this))
+{
+    install_hooks();
+    init(true);
+    set_file_names(std::string());
+    m_impl->m_appType = appType;
+    m_impl->m_checker.set_database(this);
+}
+
+OvDatabase::OvDatabase(const OvDatabase& other)
+    : OvDBObject(other), OvThread(), m_impl(std::make_unique<Impl>(*this))
+{
+    init(true);
+    *this = other;
+    m_impl->m_checker.set_database(this);
+}
+
+OvDatabase& OvDatabase::operator=(const OvDatabase& other)
+{
+    if (this == &other)
+        return *this;
+    OvDBObject::operator=(other);
+    Impl& d = *m_impl;
+    const Impl& o = *other.m_impl;
+    d.m_objectSpec = o.m_objectSpec;
+    d.m_query = o.m_query;
+    d.m_uniqueId = o.m_uniqueId;
+    d.m_fileNames = o.m_fileNames;
+    d.m_readOnly = o.m_readOnly;
+    d.m_backupCount = o.m_backupCount;
+    d.m_appType = o.m_appType;
+    d.m_databaseFileVersion = o.m_databaseFileVersion;
+    d.m_dbIndex = o.m_dbIndex;
+    d.m_comment = o.m_comment;
+    return *this;
+}
+
+OvDatabase::~OvDatabase()
+{
+    stop_thread();
+}
+
+void OvDatabase::install_hooks()
+{
+    OvDBObject::set_structure_change_hook(&OvDatabase::structure_changed);
+    OvQuerySpecLookup::set_resolver(&OvDatabase::spec_lookup_of);
+}
+
+void OvDatabase::structure_changed(OvDatabase* database, OvUpdateStamp stamp)
+{
+    database->m_impl->m_lastStructureChange = stamp;
+}
+
+const OvQuerySpecLookup* OvDatabase::spec_lookup_of(OvDatabase* database)
+{
+    return &database->m_impl->m_specLookup;
+}
+
+int OvDatabase::init(bool resetObjectPart)
+{
+    Impl& d = *m_impl;
+    // Containers list objects without owning them: they are emptied before the objects go.
+    if (ov_err_is_error(clear_containers()))
+        return ov_err_pass(OV_HERE, nullptr);
+    if (resetObjectPart)
+        OvDBObject::reset();
+    d.m_object.clear();
+    d.m_uniqueId = 0;
+    d.m_lastFullWrite = 0;
+    d.m_lastPartialWrite = 0;
+    d.m_lastStructureChange = 0;
+    d.m_firstPartialWrite = true;
+    d.m_fileNames = OvDBFileNames();
+    d.m_readOnly = false;
+    d.m_isLoaded = false;
+    d.m_isResolved = false;
+    d.m_backupSaved = false;
+    d.m_backupCount = 0;
+    d.m_appType.clear();
+    d.m_comment.clear();
+    d.m_databaseFileVersion = 0;
+    {
+        OvMutexLocker locker(&d.m_mutex);
+        d.m_recalcRequested = false;
+    }
+    d.m_dbIndex.reset(true);
+    d.m_actionMgr = nullptr;
+    const auto registerOnce = [this](OvDBContainerBase* container) {
+        if (find_container(container->get_tag()) != container)
+            add_container(container);
+    };
+    registerOnce(&d.m_objectSpec);
+    registerOnce(&d.m_query);
+    set_id(allocate_id());
+    return OvErrC_ok;
+}
+
+int OvDatabase::close()
+{
+    Impl& d = *m_impl;
+    if (!d.m_readOnly && ov_err_is_error(check_leftover_files(false, true)))
+        return ov_err_pass(OV_HERE, nullptr);
+    if (ov_err_is_error(clear_containers()))
+        return ov_err_pass(OV_HERE, nullptr);
+    d.m_object.clear();
+    d.m_isLoaded = false;
+    d.m_isResolved = false;
+    // The next file's journal starts with the stream header again.
+    d.m_firstPartialWrite = true;
+    d.m_fileNames.clear();
+    return OvErrC_ok;
+}
+
+int OvDatabase::create_instance(OvObject** out, const OvObject* from)
+{
+    return ov_create_or_copy<OvDatabase>(out, from, kName);
+}
+
+bool OvDatabase::operator==(const OvDatabase& other) const
+{
+    const Impl& d = *m_impl;
+    const Impl& o = *other.m_impl;
+    if (!OvDBObject::operator==(other) || d.m_object.length() != o.m_object.length())
+        return false;
+    for (int i = 0; i < d.m_object.length(); ++i)
+        if (!(*d.m_object[i] == *o.m_object[i]))
+            return false;
+    const auto& specs = d.m_objectSpec.get_index();
+    const auto& otherSpecs = o.m_objectSpec.get_index();
+    if (!(d.m_objectSpec == o.m_objectSpec) || specs.length() != otherSpecs.length())
+        return false;
+    for (int i = 0; i < specs.length(); ++i)
+        if (!(*specs[i] == *otherSpecs[i]))
+            return false;
+    const auto& queries = d.m_query.get_index();
+    const auto& otherQueries = o.m_query.get_index();
+    if (!(d.m_query == o.m_query) || queries.length() != otherQueries.length())
+        return false;
+    for (int i = 0; i < queries.length(); ++i)
+        if (!(*queries[i] == *otherQueries[i]))
+            return false;
+    const OvDBFileNames& names = d.m_fileNames;
+    const OvDBFileNames& otherNames = o.m_fileNames;
+    return names.get_complete_file() == otherNames.get_complete_file() &&
+           names.get_partial_file() == otherNames.get_partial_file() &&
+           names.get_partial_dir() == otherNames.get_partial_dir() &&
+           names.get_base_file() == otherNames.get_base_file() &&
+           names.get_index_file() == otherNames.get_index_file() && d.m_readOnly == o.m_readOnly &&
+           d.m_backupCount == o.m_backupCount && d.m_appType == o.m_appType &&
+           d.m_comment == o.m_comment && d.m_dbIndex == o.m_dbIndex;
+}
+
+// --- The database object -------------------------------------------------------------------
+
+std::ostream& OvDatabase::dump(std::ostream& out, int indent) const
+{
+    const Impl& d = *m_impl;
+    OvDump dump(kName, out, indent);
+    const auto blocks = [&dump](const char* member, const auto& objects) {
+        for (int i = 0; i < objects.length(); ++i) {
+            std::string block;
+            objects[i]->to_string(block);
+            dump.entry(member, block, i);
+        }
+    };
+    blocks("impl->m_object", d.m_object);
+    blocks("impl->m_objectSpec", d.m_objectSpec.get_index());
+    blocks("impl->m_query", d.m_query.get_index());
+    dump.entry("impl->m_uniqueId", std::to_string(d.m_uniqueId));
+    dump.entry("impl->m_lastFullWrite", std::to_string(d.m_lastFullWrite));
+    dump.entry("impl->m_lastPartialWrite", std::to_string(d.m_lastPartialWrite));
+    dump.entry("impl->m_firstPartialWrite", flag_text(d.m_firstPartialWrite));
+    dump.entry("impl->m_lastStructureChange", std::to_string(d.m_lastStructureChange));
+    dump.entry("impl->m_completeFile", d.m_fileNames.get_complete_file());
+    dump.entry("impl->m_partialFile", d.m_fileNames.get_partial_file());
+    dump.entry("impl->m_partialDir", d.m_fileNames.get_partial_dir());
+    dump.entry("impl->m_baseFile", d.m_fileNames.get_base_file());
+    dump.entry("impl->m_indexFile", d.m_fileNames.get_index_file());
+    dump.entry("impl->m_readOnly", flag_text(d.m_readOnly));
+    dump.entry("impl->m_isLoaded", flag_text(d.m_isLoaded));
+    dump.entry("impl->m_isResolved", flag_text(d.m_isResolved));
+    dump.entry("impl->m_backupCount", std::to_string(d.m_backupCount));
+    dump.entry("impl->m_backupSaved", flag_text(d.m_backupSaved));
+    dump.entry("impl->m_appType", d.m_appType);
+    dump.entry("impl->m_databaseFileVersion", std::to_string(d.m_databaseFileVersion));
+    dump.entry("impl->m_comment", d.m_comment);
+    d.m_dbIndex.dump(dump.section("impl->m_dbIndex"), indent + 1);
+    d.m_checker.dump(dump.section("impl->m_checker"), indent + 1);
+    if (d.m_actionMgr)
+        d.m_actionMgr->dump(dump.section("impl->m_actionMgr"), indent + 1);
+    else
+        dump.entry("impl->m_actionMgr", "NULL");
+    OvDBObject::dump(dump.section("Base Class"), indent + 1);
+    return out;
+}
+
+int OvDatabase::serialise(std::istream* in, std::ostream* out, const std::string& prefix)
+{
+    Impl& d = *m_impl;
+    try {
+        // Read through locals, so that a damaged value never reaches the database.
+        int uniqueId = d.m_uniqueId;
+        int backupCount = d.m_backupCount;
+        OvSrlValue<int> uniqueIdValue(uniqueId);
+        OvSrlValue<int> backupCountValue(backupCount);
+        if (ov_err_is_error(serialise_value(in, out, prefix, kUniqueIdTag, uniqueIdValue)))
+            return ov_err_pass(OV_HERE, nullptr);
+        if (in && (uniqueId < 0 || uniqueId == INT_MAX))
+            return ov_err_error(OvErrC_FileLineInvalid, OV_HERE,
+                                "The stored next object id %d is out of range.", uniqueId);
+        d.m_uniqueId = uniqueId;
+        if (ov_err_is_error(serialise_value(in, out, prefix, kBackupCountTag, backupCountValue)))
+            return ov_err_pass(OV_HERE, nullptr);
+        if (in && (backupCount < 0 || backupCount > kMaxBackupCount))
+            return ov_err_error(OvErrC_FileLineInvalid, OV_HERE,
+                                "The stored backup count %d is out of range.", backupCount);
+        d.m_backupCount = backupCount;
+        if (ov_err_is_error(serialise_string(in, out, prefix, kAppTypeTag, d.m_appType)))
+            return ov_err_pass(OV_HERE, nullptr);
+        if (ov_err_is_error(serialise_string(in, out, prefix, kCommentTag, d.m_comment)))
+            return ov_err_pass(OV_HERE, nullptr);
+        // The stored-object members keep the tags of every other object's block.
+        if (ov_err_is_error(OvDBObject::serialise(in, out, prefix)))
+            return ov_err_pass(OV_HERE, nullptr);
+    } catch (OvErrDetails& e) {
+        ov_err_rethrow(e, OV_HERE);
+    }
+    return OvErrC_ok;
+}
+
+void OvDatabase::register_class()
+{
+    register_as(kName, &OvDatabase::create_instance);
+}
+
+bool OvDatabase::uses_object_specs() const
+{
+    return true;
+}
+
+const std::string& OvDatabase::get_container_tag() const
+{
+    return database_tag();
+}
+
+// --- Hooks and factories -------------------------------------------------------------------
+
+int OvDatabase::spare_hook(OvDBObject*, const std::string&, int, OvDBObject**)
+{
+    return OvErrC_ok;
+}
+
+int OvDatabase::object_spec_changed(OvObjectSpec*)
+{
+    return OvErrC_ok;
+}
+
+int OvDatabase::update_derived_data()
+{
+    return OvErrC_ok;
+}
+
+int OvDatabase::background_task()
+{
+    return OvErrC_ok;
+}
+
+OvQuery* OvDatabase::create_query()
+{
+    return new OvQuery;
+}
+
+OvDatabase* OvDatabase::create_database(const std::string& appType)
+{
+    return new OvDatabase(appType);
+}
+
+int OvDatabase::post_load(bool seriousOnly)
+{
+    if (ov_err_is_error(parse_all_queries(seriousOnly)))
+        return ov_err_pass(OV_HERE, nullptr);
+    return OvErrC_ok;
+}
+
+int OvDatabase::apply_spec(OvDBObject* object, int specId)
+{
+    try {
+        if (!object->uses_object_specs())
+            return OvErrC_ok;
+        OvObjectSpec* spec = get_object_spec(specId);
+        if (!spec && object->get_spec_id() >= 0)
+            spec = get_object_spec(object->get_spec_id());
+        else if (!spec && get_object_spec_count() > 0)
+            spec = find_object_spec(OvDB_DefaultSpec);
+        if (!spec)
+            return ov_err_error(OvErrC_Error, OV_HERE, "Could not find the object spec for ID %d",
+                                object->get_id());
+        if (ov_err_is_error(object->apply_object_spec(spec)))
+            return ov_err_pass(OV_HERE, nullptr);
+        for (int i = 0; i < spec->get_child_count(); ++i) {
+            const OvObjectSpecChild* child = spec->get_child(i);
+            if (child->get_member_tag().empty())
+                continue;
+            OvPtrArray<OvDBObject> members(false);
+            object->find_members(child->get_member_tag(), members);
+            for (int m = 0; m < members.length(); ++m)
+                if (!is_spec_based_on(child->get_spec_id(), members[m]->get_spec_id()) &&
+                    ov_err_is_error(apply_spec(members[m], child->get_spec_id())))
+                    return ov_err_pass(OV_HERE, nullptr);
+        }
+        if (!object->creates_member_children() || !object->is_expandable())
+            return OvErrC_ok;
+        for (int i = 0; i < spec->get_child_count(); ++i) {
+            const OvObjectSpecChild* child = spec->get_child(i);
+            const std::string& tag = child->get_member_tag();
+            if (tag.empty() || child->get_spec_id() < 0 || !child->is_mandatory())
+                continue;
+            OvDBObject* member = object->find_member(tag);
+            int rc = OvErrC_ok;
+            if (!member) {
+                OvDBObject* created = nullptr;
+                rc = spare_hook(object, tag, child->get_default_spec_id(), &created);
+            } else if (!is_spec_based_on(child->get_spec_id(), member->get_spec_id())) {
+                rc = apply_spec(member, child->get_spec_id());
+            }
+            if (ov_err_is_error(rc))
+                return ov_err_pass(OV_HERE, nullptr);
+        }
+    } catch (OvErrDetails& e) {
+        ov_err_rethrow(e, OV_HERE);
+    }
+    return OvErrC_ok;
+}
+
+// --- Accessors -----------------------------------------------------------------------------
+
+OvDBChecker* OvDatabase::get_checker()
+{
+    return &m_impl->m_checker;
+}
+
+bool OvDatabase::can_undo() const
+{
+    return m_impl->m_dbIndex.can_undo();
+}
+
+bool OvDatabase::can_redo() const
+{
+    return m_impl->m_dbIndex.can_redo();
+}
+
+OvDBActionManager* OvDatabase::get_action_manager() const
+{
+    return m_impl->m_actionMgr;
+}
+
+void OvDatabase::set_action_manager(OvDBActionManager* actionManager)
+{
+    m_impl->m_actionMgr = actionManager;
+}
+
+int OvDatabase::allocate_id()
+{
+    const int id = m_impl->m_uniqueId++;
+    mark_updated();
+    return id;
+}
+
+int OvDatabase::get_next_id() const
+{
+    return m_impl->m_uniqueId;
+}
+
+int OvDatabase::get_item_count() const
+{
+    return m_impl->m_object.length() + 1;
+}
+
+OvDBObject* OvDatabase::item_at(int i) const
+{
+    return i == 0 ? const_cast<OvDatabase*>(this) : m_impl->m_object[i - 1];
+}
+
+const std::string& OvDatabase::get_comment() const
+{
+    return m_impl->m_comment;
+}
+
+void OvDatabase::set_comment(const std::string& comment)
+{
+    m_impl->m_comment = comment;
+}
+
+int OvDatabase::get_backup_count() const
+{
+    return m_impl->m_backupCount;
+}
+
+void OvDatabase::set_backup_count(int count)
+{
+    m_impl->m_backupCount = count;
+    mark_updated();
+}
+
+const std::string& OvDatabase::get_app_type() const
+{
+    return m_impl->m_appType;
+}
+
+int OvDatabase::get_database_file_version() const
+{
+    return m_impl->m_databaseFileVersion;
+}
+
+const std::string& OvDatabase::get_complete_file() const
+{
+    return m_impl->m_fileNames.get_complete_file();
+}
+
+bool OvDatabase::is_loaded() const
+{
+    return m_impl->m_isLoaded;
+}
+
+OvUpdateStamp OvDatabase::get_last_update() const
+{
+    OvUpdateStamp newest = OvDBObject::get_last_update();
+    const OvPtrArrayIndex<OvDBObject>& objects = m_impl->m_object;
+    for (int i = 0; i < objects.length(); ++i)
+        newest = std::max(newest, objects[i]->get_last_update());
+    return newest;
+}
+
+void OvDatabase::set_last_structure_change(OvDBObject* object)
+{
+    m_impl->m_lastStructureChange = object->get_last_update();
+}
+
+OvUpdateStamp OvDatabase::get_last_structure_change() const
+{
+    return m_impl->m_lastStructureChange;
+}
+
+void OvDatabase::mark_structure_change(OvDBObject* holder)
+{
+    m_impl->m_lastStructureChange = holder->mark_updated();
+}
+
+// --- File names, commit and open -----------------------------------------------------------
+
+void OvDatabase::set_file_names(const std::string& completeFile)
+{
+    m_impl->m_fileNames.set_file_names(completeFile, m_impl->m_dbIndex);
+}
+
+bool OvDatabase::partial_file_exists(const std::string& completeFile) const
+{
+    return m_impl->m_fileNames.partial_file_exists(completeFile);
+}
+
+int OvDatabase::check_leftover_files(bool keepJournal, bool deleteFiles)
+{
+    const Impl& d = *m_impl;
+    if (ov_err_is_error(d.m_fileNames.check_leftover_files(d.m_readOnly, keepJournal, deleteFiles)))
+        return ov_err_pass(OV_HERE, nullptr);
+    return OvErrC_ok;
+}
+
+// A database without a file never journals; the journal batch of a named file is written
+// with the stream format.
+int OvDatabase::commit(const std::string&)
+{
+    const Impl& d = *m_impl;
+    if (!d.m_isLoaded)
+        return not_loaded(OV_HERE, get_complete_file());
+    return OvErrC_ok;
+}
+
+bool OvDatabase::changed_since(OvUpdateStamp stamp) const
+{
+    if (is_updated_since(stamp))
+        return true;
+    const OvPtrArrayIndex<OvDBObject>& objects = m_impl->m_object;
+    for (int i = 0; i < objects.length(); ++i)
+        if (objects[i]->is_updated_since(stamp))
+            return true;
+    return false;
+}
+
+bool OvDatabase::is_modified() const
+{
+    return changed_since(m_impl->m_lastFullWrite);
+}
+
+// Only the unnamed database in memory opens here; a named file is read with the stream
+// format, and is refused before any name or flag changes.
+int OvDatabase::open(const std::string& fileName, bool readOnly, bool, const std::string&, bool,
+                     bool, bool, const std::string&, bool seriousOnly, bool)
+{
+    Impl& d = *m_impl;
+    if (d.m_isLoaded)
+        return ov_err_error(OvErrC_DatabaseAlreadyLoaded, OV_HERE,
+                            "Database file %s already loaded.", get_complete_file().c_str());
+    if (!fileName.empty())
+        return ov_err_error(OvErrC_FileOpen, OV_HERE, "Could not open the file %s",
+                            fileName.c_str());
+    set_file_names(fileName);
+    d.m_readOnly = readOnly;
+    d.m_isLoaded = true;
+    if (ov_err_is_error(post_load(seriousOnly)))
+        return ov_err_pass(OV_HERE, nullptr);
+    return OvErrC_ok;
+}
+
+// --- The object store ----------------------------------------------------------------------
+
+int OvDatabase::add_object(OvDBObject* object, OvDBObject* parent, const std::string& containerTag,
+                           const std::string& memberTag, int specId,
+                           const std::string& transactionText)
+{
+    Impl& d = *m_impl;
+    // Deletes the object on every failure until the object index has taken it.
+    std::unique_ptr<OvDBObject> owned(object);
+    try {
+        if (!d.m_isLoaded)
+            return not_loaded(OV_HERE, get_complete_file());
+        if (!object)
+            return ov_err_error(OvErrC_NullPointer, OV_HERE, "The supplied object was NULL.");
+        if (parent) {
+            if (containerTag.empty())
+                return ov_err_error(OvErrC_NullPointer, OV_HERE,
+                                    "The container tag must be set if a parent is assigned.");
+            if (parent->get_id() < 0)
+                return ov_err_error(OvErrC_NullPointer, OV_HERE,
+                                    "The parent object does not have a valid ID set.");
+            object->set_id(allocate_id());
+            std::string tag = memberTag;
+            const OvObjectSpec* parentSpec = get_object_spec(parent->get_spec_id());
+            if (tag.empty() && parentSpec && parentSpec->get_child_count() > 0)
+                tag = parentSpec->get_child(0)->get_member_tag();
+            object->set_parent(parent, containerTag, tag, this);
+            OvDBContainerBase* container = parent->find_container(containerTag);
+            if (!container)
+                return ov_err_error(OvErrC_NullPointer, OV_HERE,
+                                    "The parent container tag %s could not be located.",
+                                    containerTag.c_str());
+            if (ov_err_is_error(container->add(object)))
+                return ov_err_pass(OV_HERE, nullptr);
+            mark_structure_change(parent);
+        } else {
+            object->set_id(allocate_id());
+            mark_structure_change(this);
+        }
+        d.m_object.add(owned.release(), object->get_id());
+
+        if (ov_err_is_error(object->added_to_database()))
+            return ov_err_pass(OV_HERE, nullptr);
+        while (OvDBObject* child = object->take_member_child()) {
+            const int rc = add_object(child, object, child->get_container_tag(),
+                                      child->get_member_tag(), child->get_spec_id(), std::string());
+            if (ov_err_is_error(rc))
+                return ov_err_pass(OV_HERE, nullptr);
+        }
+        if (object->uses_object_specs()) {
+            int rc = OvErrC_ok;
+            try {
+                rc = apply_spec(object, specId);
+            } catch (OvErrDetails& e) {
+                discard_added(object);
+                ov_err_rethrow(e, OV_HERE);
+            }
+            if (ov_err_is_error(rc)) {
+                const int passed = ov_err_pass(OV_HERE, nullptr);
+                if (ov_err_is_serious(rc)) {
+                    discard_added(object);
+                    return passed;
+                }
+            }
+        }
+        if (ov_err_is_error(object->run_trigger(kCreateEvent)))
+            return ov_err_pass(OV_HERE, nullptr);
+        if (!transactionText.empty() && ov_err_is_error(commit(transactionText)))
+            return ov_err_pass(OV_HERE, nullptr);
+    } catch (OvErrDetails& e) {
+        ov_err_rethrow(e, OV_HERE);
+    }
+    return OvErrC_ok;
+}
+
+// Children are added after their parents, so one forward pass from the object finds everything
+// added beneath it; they go children first, each out of its parent's container.
+void OvDatabase::discard_added(OvDBObject* object)
+{
+    OvPtrArrayIndex<OvDBObject>& objects = m_impl->m_object;
+    const int start = objects.find(object);
+    if (start < 0)
+        return;
+    std::unordered_set<int> added{object->get_id()};
+    std::vector<OvDBObject*> discarded{object};
+    for (int i = start + 1; i < objects.length(); ++i)
+        if (added.count(objects[i]->get_parent_id()) > 0) {
+            added.insert(objects[i]->get_id());
+            discarded.push_back(objects[i]);
+        }
+    for (auto it = discarded.rbegin(); it != discarded.rend(); ++it) {
+        OvDBObject* gone = *it;
+        if (OvDBContainerBase* container = get_parent_container(gone->get_id()))
+            container->remove(gone, true);
+        objects.remove(gone->get_id());
+    }
+}
+
+int OvDatabase::add_query(OvQuery* query)
+{
+    if (!query)
+        return OvErrC_ok;
+    if (ov_err_is_error(add_object(query, this, OvDB_QueryTag, std::string(), OvDBObject::kNoId,
+                                   kAddQueryText)))
+        return ov_err_pass(OV_HERE, nullptr);
+    return OvErrC_ok;
+}
+
+int OvDatabase::add_object_spec(OvObjectSpec* spec)
+{
+    if (!spec)
+        return OvErrC_ok;
+    try {
+        if (ov_err_is_error(add_object(spec, this, OvDB_ObjectSpecTag, std::string(),
+                                       OvDBObject::kNoId, kAddObjectSpecText)))
+            return ov_err_pass(OV_HERE, nullptr);
+        if (ov_err_is_error(object_spec_changed(spec)))
+            return ov_err_pass(OV_HERE, nullptr);
+    } catch (OvErrDetails& e) {
+        ov_err_rethrow(e, OV_HERE);
+    }
+    return OvErrC_ok;
+}
+
+void OvDatabase::gather_children(ChildMap& children) const
+{
+    const OvPtrArrayIndex<OvDBObject>& objects = m_impl->m_object;
+    for (int i = 0; i < objects.length(); ++i)
+        if (objects[i]->get_state() != kStateDeleted)
+            children.m_children[objects[i]->get_parent_id()].push_back(objects[i]);
+}
+
+int OvDatabase::remove_object(int id, OvDBObject** removed, bool updateVariables)
+{
+    *removed = nullptr;
+    try {
+        if (!m_impl->m_isLoaded)
+            return not_loaded(OV_HERE, get_complete_file());
+        // One pass finds every live child, so removing a subtree stays linear in the index.
+        ChildMap children;
+        gather_children(children);
+        if (ov_err_is_error(remove_subtree(id, removed, children)))
+            return ov_err_pass(OV_HERE, nullptr);
+        if (updateVariables && ov_err_is_error(update_all_variables()))
+            return ov_err_pass(OV_HERE, nullptr);
+    } catch (OvErrDetails& e) {
+        ov_err_rethrow(e, OV_HERE);
+    }
+    return OvErrC_ok;
+}
+
+int OvDatabase::remove_subtree(int id, OvDBObject** removed, const ChildMap& children)
+{
+    Impl& d = *m_impl;
+    OvDBObject* object = d.m_object.find(id);
+    if (!object || object->get_state() == kStateDeleted)
+        return not_found(OV_HERE, id);
+    if (ov_err_is_error(object->begin_edit(kNoId)))
+        return ov_err_pass(OV_HERE, nullptr);
+
+    // Last child first, each put in front: the member children end in insertion order.
+    const auto found = children.m_children.find(id);
+    if (found != children.m_children.end())
+        for (auto it = found->second.rbegin(); it != found->second.rend(); ++it) {
+            const int childId = (*it)->get_id();
+            const int rc = run_giving_result(object, [&](OvDBObject** child) {
+                return remove_subtree(childId, child, children);
+            });
+            if (ov_err_is_error(rc))
+                return ov_err_pass(OV_HERE, nullptr);
+        }
+
+    OvDBObject* parent = get_parent(id);
+    if (parent)
+        if (OvDBContainerBase* container = parent->find_container(object->get_container_tag()))
+            if (ov_err_is_error(container->remove(object, true)))
+                return ov_err_pass(OV_HERE, nullptr);
+    mark_structure_change(parent ? parent : this);
+
+    auto tombstone = std::make_unique<OvDBObject>();
+    tombstone->set_parent(parent, object->get_container_tag(), object->get_member_tag(), this);
+    tombstone->set_id(id);
+    tombstone->set_state(kStateDeleted);
+    if (!d.m_object.take(id))
+        return not_found(OV_HERE, id);
+    *removed = object;
+    // The tombstone goes in before the hook runs, so that the id stays held whatever it says.
+    d.m_object.add(tombstone.release(), id);
+    if (ov_err_is_error(object->removed_from_database()))
+        return ov_err_pass(OV_HERE, nullptr);
+    object->relink_parent(nullptr, this);
+    if (ov_err_is_error(object->commit_edit()))
+        return ov_err_pass(OV_HERE, nullptr);
+    return OvErrC_ok;
+}
+
+int OvDatabase::delete_object(int id, const std::string& transactionText)
+{
+    try {
+        if (!m_impl->m_isLoaded)
+            return not_loaded(OV_HERE, get_complete_file());
+        OvDBObject* removed = nullptr;
+        int rc = OvErrC_ok;
+        try {
+            rc = remove_object(id, &removed, true);
+        } catch (OvErrDetails&) {
+            delete removed;
+            throw;
+        }
+        delete removed;
+        if (ov_err_is_error(rc))
+            return ov_err_pass(OV_HERE, nullptr);
+        if (!transactionText.empty() && ov_err_is_error(commit(transactionText)))
+            return ov_err_pass(OV_HERE, nullptr);
+    } catch (OvErrDetails& e) {
+        ov_err_rethrow(e, OV_HERE);
+    }
+    return OvErrC_ok;
+}
+
+int OvDatabase::delete_query(int id)
+{
+    if (!get_query(id))
+        return ov_err_error(OvErrC_ObjectIdNotFound, OV_HERE,
+                            "Could not delete - Object ID %d is not a query.", id);
+    if (ov_err_is_error(delete_object(id, kDeleteQueryText)))
+        return ov_err_pass(OV_HERE, nullptr);
+    return OvErrC_ok;
+}
+
+int OvDatabase::get_distinct_values(const std::string& variableName,
+                                    std::vector<std::string>& values)
+{
+    values.clear();
+    std::unordered_set<std::string> seen;
+    for (int i = 0; i < get_item_count(); ++i) {
+        const OvVariable* variable = item_at(i)->find_variable(variableName, false);
+        if (!variable)
+            continue;
+        std::string value = variable->get_value();
+        ov_clean_whitespace(value, false, false, true, true);
+        if (!value.empty() && seen.insert(value).second)
+            values.push_back(value);
+    }
+    return OvErrC_ok;
+}
+
+// --- The background thread -----------------------------------------------------------------
+
+int OvDatabase::body()
+{
+    try {
+        while (!stop_requested()) {
+            m_impl->m_condVar.wait(kBackgroundWaitMs);
+            if (stop_requested())
+                break;
+            const int rc = background_task();
+            if (is_failure_value(rc))
+                return rc;
+        }
+    } catch (const OvErrDetails& e) {
+        return e.get_value();
+    } catch (...) {
+        return OvErrDetails::make_value(OvErrC_Error, kSeverityError);
+    }
+    return OvErrC_ok;
+}
+
+void OvDatabase::wake()
+{
+    m_impl->m_condVar.wake_all();
+}
+
+int OvDatabase::start_thread(int priority)
+{
+    if (ov_err_is_error(start(priority)))
+        return ov_err_pass(OV_HERE, nullptr);
+    return OvErrC_ok;
+}
+
+int OvDatabase::stop_thread()
+{
+    if (!is_running())
+        return OvErrC_ok;
+    request_stop();
+    do
+        wake();
+    while (!wait(kStopWakeIntervalMs));
+    return OvErrC_ok;
+}
+
+int OvDatabase::wake_thread()
+{
+    wake();
+    return OvErrC_ok;
+}
+
+void OvDatabase::request_recalculate()
+{
+    OvMutexLocker locker(&m_impl->m_mutex);
+    m_impl->m_recalcRequested = true;
+}
+
+bool OvDatabase::take_recalculate_request()
+{
+    OvMutexLocker locker(&m_impl->m_mutex);
+    const bool requested = m_impl->m_recalcRequested;
+    m_impl->m_recalcRequested = false;
+    return requested;
+}
+
+// --- Database-wide passes ------------------------------------------------------------------
+
+// A tombstone stands for a deleted object, which has nothing to recalculate.
+int OvDatabase::recalculate_all()
+{
+    const OvPtrArrayIndex<OvDBObject>& objects = m_impl->m_object;
+    try {
+        for (int i = 0; i < objects.length(); ++i)
+            if (objects[i]->get_state() != kStateDeleted &&
+                ov_err_is_error(objects[i]->run_trigger(kRecalculateEvent)))
+                return ov_err_pass(OV_HERE, nullptr);
+    } catch (OvErrDetails& e) {
+        ov_err_rethrow(e, OV_HERE);
+    }
+    return OvErrC_ok;
+}
+
+int OvDatabase::update_all_variables()
+{
+    try {
+        for (int i = 0; i < get_item_count(); ++i)
+            if (ov_err_is_error(item_at(i)->update_variables()))
+                return ov_err_pass(OV_HERE, nullptr);
+        if (ov_err_is_error(update_derived_data()))
+            return ov_err_pass(OV_HERE, nullptr);
+    } catch (OvErrDetails& e) {
+        ov_err_rethrow(e, OV_HERE);
+    }
+    return OvErrC_ok;
+}
+
+int OvDatabase::parse_all_queries(bool seriousOnly)
+{
+    const auto& queries = m_impl->m_query.get_index();
+    try {
+        for (int i = 0; i < queries.length(); ++i) {
+            const int rc = queries[i]->parse(false, nullptr);
+            // A lesser failure stays recorded with the error service and the walk goes on.
+            if (seriousOnly ? ov_err_is_serious(rc) : ov_err_is_error(rc))
+                return ov_err_pass(OV_HERE, nullptr);
+        }
+    } catch (OvErrDetails& e) {
+        ov_err_rethrow(e, OV_HERE);
+    }
+    return OvErrC_ok;
+}
+
+OvDBScript* OvDatabase::find_next_script_error(const OvDBScript* after, int* objectId, int* specId)
+{
+    *objectId = kNoId;
+    *specId = kNoId;
+    bool afterMet = false;
+    OvDBScript* found = scan_script_errors(after, afterMet, objectId, specId);
+    if (!found && after && !afterMet)
+        found = scan_script_errors(nullptr, afterMet, objectId, specId);
+    return found;
+}
+
+OvDBScript* OvDatabase::scan_script_errors(const OvDBScript* after, bool& afterMet, int* objectId,
+                                           int* specId)
+{
+    bool open = !after;
+    const auto failing = [&](OvDBObject* owner) -> OvDBScript* {
+        for (int i = 0; i < owner->get_script_count(); ++i) {
+            OvDBScript* script = owner->get_script(i);
+            if (open && !script->get_error_text().empty())
+                return script;
+            if (script == after)
+                open = afterMet = true;
+        }
+        return nullptr;
+    };
+    const auto& specs = m_impl->m_objectSpec.get_index();
+    for (int i = 0; i < specs.length(); ++i)
+        if (OvDBScript* script = failing(specs[i])) {
+            *specId = specs[i]->get_id();
+            return script;
+        }
+    for (int i = 1; i <= get_item_count(); ++i) {
+        // The stored objects in insertion order, then the database object. Specifications
+        // were searched first and are not searched again, so that a search chained through
+        // every failing script meets each once and ends.
+        OvDBObject* owner = item_at(i % get_item_count());
+        if (specs.find(owner->get_id()) == owner)
+            continue;
+        if (OvDBScript* script = failing(owner)) {
+            *objectId = owner->get_id();
+            return script;
+        }
+    }
+    return nullptr;
+}
+
+// --- Specifications and queries by position and name ---------------------------------------
+
+int OvDatabase::get_object_spec_count() const
+{
+    return m_impl->m_objectSpec.get_index().length();
+}
+
+OvObjectSpec* OvDatabase::get_object_spec_at(int index) const
+{
+    const auto& specs = m_impl->m_objectSpec.get_index();
+    return index >= 0 && index < specs.length() ? specs[index] : nullptr;
+}
+
+OvObjectSpec* OvDatabase::find_object_spec(const std::string& name) const
+{
+    const auto& specs = m_impl->m_objectSpec.get_index();
+    for (int i = 0; i < specs.length(); ++i)
+        if (specs[i]->get_name() == name)
+            return specs[i];
+    return nullptr;
+}
+
+bool OvDatabase::is_object_spec_used(int specId) const
+{
+    for (int i = get_item_count() - 1; i >= 0; --i)
+        if (item_at(i)->get_spec_id() == specId)
+            return true;
+    return false;
+}
+
+bool OvDatabase::get_spec_references(const std::string& specName, std::string& names) const
+{
+    const auto& specs = m_impl->m_objectSpec.get_index();
+    for (int i = 0; i < specs.length(); ++i) {
+        if (!specs[i]->refers_to(specName))
+            continue;
+        if (!names.empty())
+            names += ", ";
+        names += specs[i]->get_name();
+    }
+    return !names.empty();
+}
+
+int OvDatabase::get_query_count() const
+{
+    return m_impl->m_query.get_index().length();
+}
+
+OvQuery* OvDatabase::get_query_at(int index) const
+{
+    const auto& queries = m_impl->m_query.get_index();
+    return index >= 0 && index < queries.length() ? queries[index] : nullptr;
+}
+
+OvQuery* OvDatabase::find_query(const std::string& name) const
+{
+    const auto& queries = m_impl->m_query.get_index();
+    for (int i = 0; i < queries.length(); ++i)
+        if (queries[i]->get_name() == name)
+            return queries[i];
+    return nullptr;
+}
+
+// --- Lookup by id --------------------------------------------------------------------------
+
+OvDBObject* OvDatabase::get_object(int id) const
+{
+    if (id == get_id())
+        return const_cast<OvDatabase*>(this);
+    return m_impl->m_object.find(id);
+}
+
+OvQuery* OvDatabase::get_query(int id) const
+{
+    return dynamic_cast<OvQuery*>(get_object(id));
+}
+
+OvObjectSpec* OvDatabase::get_object_spec(int id) const
+{
+    return dynamic_cast<OvObjectSpec*>(get_object(id));
+}
+
+OvDBObject* OvDatabase::get_parent(int id) const
+{
+    const OvDBObject* object = get_object(id);
+    return object ? get_object(object->get_parent_id()) : nullptr;
+}
+
+OvDBContainerBase* OvDatabase::get_parent_container(int id) const
+{
+    const OvDBObject* object = get_object(id);
+    const OvDBObject* parent = get_parent(id);
+    return object && parent ? parent->find_container(object->get_container_tag()) : nullptr;
+}
+
+bool OvDatabase::is_descendant_of(int id, int ancestorId) const
+{
+    // Parent links of a damaged file may form a loop: no real chain is longer than the items.
+    const OvDBObject* parent = get_parent(id);
+    for (int steps = 0; parent && steps < get_item_count(); ++steps) {
+        if (parent->get_id() == ancestorId)
+            return true;
+        parent = get_parent(parent->get_id());
+    }
+    return false;
+}
+
+bool OvDatabase::is_spec_based_on(int baseSpecId, int specId) const
+{
+    const OvObjectSpec* base = get_object_spec(baseSpecId);
+    const OvObjectSpec* spec = get_object_spec(specId);
+    if (!base || !spec)
+        return false;
+    if (baseSpecId == specId)
+        return true;
+    for (int i = 0; i < spec->get_inherit_count(); ++i)
+        if (spec->get_inherit(i) == base->get_name())
+            return true;
+    return false;
+}
+
+bool OvDatabase::has_array_children(int id) const
+{
+    const OvDBObject* object = get_object(id);
+    const OvObjectSpec* spec = object ? get_object_spec(object->get_spec_id()) : nullptr;
+    if (!spec)
+        return false;
+    for (int i = 0; i < spec->get_child_count(); ++i)
+        if (spec->get_child(i)->is_array())
+            return true;
+    return false;
+}
+
+OvObjectSpec* OvDatabase::get_spec_for_object(const OvDBObject* object) const
+{
+    OvObjectSpec* own = get_object_spec(object->get_spec_id());
+    if (object->get_member_tag().empty())
+        return own;
+    const OvDBObject* parent = get_parent(object->get_id());
+    const OvObjectSpec* parentSpec =
+        parent ? get_object_spec(parent->get_spec_id()) : find_object_spec(OvDB_TopLevelSpec);
+    const OvObjectSpecChild* child =
+        parentSpec ? parentSpec->find_child(object->get_member_tag()) : nullptr;
+    return child ? find_object_spec(child->get_spec_name()) : own;
+}
+
+bool OvDatabase::is_mandatory_child(int id) const
+{
+    const OvDBObject* object = get_object(id);
+    const OvDBObject* parent = get_parent(id);
+    const OvObjectSpec* parentSpec =
+        object && parent ? get_object_spec(parent->get_spec_id()) : nullptr;
+    const OvObjectSpecChild* child =
+        parentSpec ? parentSpec->find_child(object->get_member_tag()) : nullptr;
+    constexpr int kMembersToSpareOne = 2; // of two members under a mandatory tag one may go
+    return child && child->is_mandatory() &&
+           parent->count_members(object->get_member_tag()) < kMembersToSpareOne;
+}
+
+// --- Extraction and parent links -----------------------------------------------------------
+
+int OvDatabase::extract_object(int id, OvDBObject** out)
+{
+    *out = nullptr;
+    try {
+        if (!m_impl->m_isLoaded)
+            return not_loaded(OV_HERE, get_complete_file());
+        const OvDBObject* object = m_impl->m_object.find(id);
+        if (!object)
+            return OvErrC_ok;
+        ChildMap children;
+        gather_children(children);
+        if (ov_err_is_error(extract_subtree(object, out, children, 0)))
+            return ov_err_pass(OV_HERE, nullptr);
+    } catch (OvErrDetails& e) {
+        ov_err_rethrow(e, OV_HERE);
+    }
+    return OvErrC_ok;
+}
+
+int OvDatabase::extract_subtree(const OvDBObject* object, OvDBObject** out,
+                                const ChildMap& children, int depth) const
+{
+    if (depth >= get_item_count())
+        return ov_err_error(OvErrC_CorruptDatabase, OV_HERE,
+                            "The parent links of object (ID %d) form a cycle.", object->get_id());
+    OvObject* clone = object->clone();
+    OvDBObject* copy = dynamic_cast<OvDBObject*>(clone);
+    if (!copy) {
+        delete clone;
+        return ov_err_error(OvErrC_DynamicCast, OV_HERE, "Could not cast to OvDBObject.");
+    }
+    *out = copy;
+    copy->set_id(object->get_id());
+    // The copy outlives the objects it came from: it keeps no pointer into the database.
+    copy->relink_parent(nullptr, nullptr);
+    const auto found = children.m_children.find(object->get_id());
+    if (found == children.m_children.end())
+        return OvErrC_ok;
+    for (auto it = found->second.rbegin(); it != found->second.rend(); ++it) {
+        const OvDBObject* original = *it;
+        const int rc = run_giving_result(copy, [&](OvDBObject** child) {
+            return extract_subtree(original, child, children, depth + 1);
+        });
+        if (ov_err_is_error(rc))
+            return ov_err_pass(OV_HERE, nullptr);
+    }
+    return OvErrC_ok;
+}
+
+// Each chain is walked once: an object met again on the chain being walked closes a cycle.
+int OvDatabase::check_parent_cycles() const
+{
+    enum class Mark { OnChain, Done };
+    std::unordered_map<int, Mark> marks;
+    std::vector<int> chain;
+    for (int i = 0; i < get_item_count(); ++i) {
+        chain.clear();
+        for (const OvDBObject* object = item_at(i); object;) {
+            const int id = object->get_id();
+            const auto mark = marks.find(id);
+            if (mark != marks.end() && mark->second == Mark::Done)
+                break;
+            if (mark != marks.end())
+                return ov_err_error(OvErrC_CorruptDatabase, OV_HERE,
+                                    "The parent links of object (ID %d) form a cycle.", id);
+            marks[id] = Mark::OnChain;
+            chain.push_back(id);
+            const bool linked =
+                object->get_state() != kStateDeleted && object->get_parent_id() >= 0;
+            object = linked ? get_object(object->get_parent_id()) : nullptr;
+        }
+        for (int id : chain)
+            marks[id] = Mark::Done;
+    }
+    return OvErrC_ok;
+}
+
+int OvDatabase::link_parents()
+{
+    try {
+        if (ov_err_is_error(check_parent_cycles()))
+            return ov_err_pass(OV_HERE, nullptr);
+        const int count = get_item_count();
+        for (int i = 0; i < count; ++i)
+            if (ov_err_is_error(item_at(i)->clear_containers()))
+                return ov_err_pass(OV_HERE, nullptr);
+        for (int i = 0; i < count; ++i) {
+            OvDBObject* item = item_at(i);
+            if (item->get_parent_id() < 0 || item->get_state() == kStateDeleted)
+                continue;
+            OvDBObject* parent = get_object(item->get_parent_id());
+            if (!parent)
+                return ov_err_error(OvErrC_ObjectIdNotFound, OV_HERE,
+                                    "Could not find parent (ID %d) of object (ID %d)",
+                                    item->get_parent_id(), item->get_id());
+            if (OvDBContainerBase* container = parent->find_container(item->get_container_tag()))
+                if (ov_err_is_error(container->add(item)))
+                    return ov_err_pass(OV_HERE, nullptr);
+            item->relink_parent(parent, this);
+        }
+    } catch (OvErrDetails& e) {
+        ov_err_rethrow(e, OV_HERE);
+    }
+    return OvErrC_ok;
+}
+
+int OvDatabase::set_object_parent(OvDBObject* object, OvDBObject* parent)
+{
+    object->set_parent(parent, object->get_container_tag(), object->get_member_tag(), this);
+    if (ov_err_is_error(link_parents()))
+        return ov_err_pass(OV_HERE, nullptr);
+    return OvErrC_ok;
+}
+
+} // namespace Orvalin

@@ -1,0 +1,237 @@
+#pragma once
+
+#include "ovdbobject.h"
+#include "ovthread.h"
+#include "ovupdatecounter.h"
+
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Orvalin {
+
+class OvDBActionManager;
+class OvDBChecker;
+class OvDBContainerBase;
+class OvDBScript;
+class OvObjectSpec;
+class OvQuery;
+class OvQuerySpecLookup;
+
+// The in-memory database of one file. It owns every stored object, in insertion order and
+// keyed by id, and is itself a stored object: the database object, id 0, the root of the object
+// tree, whose containers "OS" and "QU" list the object specifications and the stored queries.
+// It keeps the names of its files, the transaction index and the consistency checker, and
+// carries a background thread that nothing in the program starts.
+//
+// Items: item 0 is the database object, item i the stored object at position i - 1 of the
+// insertion order. A removed object leaves a tombstone (a plain OvDBObject with state 'D')
+// under its id at the end of that order, so an id is never handed out twice in one file.
+//
+// Everything runs on the GUI thread except body(), which only waits and calls
+// background_task(), and the recalculation-request flag, which lives under its own lock.
+class OvDatabase : public virtual OvDBObject, public OvThread
+{
+public:
+    static constexpr const char* kName = "OvDatabase";
+
+    // The database object's id, not the thread's.
+    using OvDBObject::get_id;
+
+    explicit OvDatabase(const std::string& appType = std::string());
+    // An unloaded database with the other's settings, file names and transaction index, and
+    // none of its objects.
+    OvDatabase(const OvDatabase& other);
+    OvDatabase& operator=(const OvDatabase& other);
+    // Stops a running background thread before anything is freed.
+    ~OvDatabase() override;
+
+    // The database objects, the stored objects pair by pair in insertion order, the
+    // specifications, the queries, the file names and settings, and the transaction index.
+    bool operator==(const OvDatabase& other) const;
+
+    // The database object.
+    std::ostream& dump(std::ostream& out, int indent) const override;
+    int serialise(std::istream* in, std::ostream* out, const std::string& prefix) override;
+    void register_class() override;
+    bool uses_object_specs() const override;
+    // "DB".
+    const std::string& get_container_tag() const override;
+
+    // The background loop: waits on the wake-up condition (at most 10 s at a time) and calls
+    // background_task after each wake-up, until a stop is requested or the task fails. It
+    // never touches the error service, which is not thread-safe: a failure is only its result.
+    int body() override;
+    void wake() override;
+
+    // Hooks and factories for derived databases. The bases succeed and do nothing, except the
+    // factories: create_query answers a new empty query, create_database a new database of
+    // that type, each owned by the caller.
+    // spare_hook may make a missing member child under the parent and name it in *child,
+    // which the caller has cleared; the child then belongs to the database.
+    virtual int spare_hook(OvDBObject* parent, const std::string& memberTag, int specId,
+                           OvDBObject** child);
+    virtual int object_spec_changed(OvObjectSpec* spec);
+    virtual int update_derived_data();
+    virtual int background_task();
+    virtual OvQuery* create_query();
+    virtual OvDatabase* create_database(const std::string& appType);
+    // After a file was read, created or reloaded: every query is parsed; with seriousOnly
+    // only failures of severity 3 and above stop it.
+    virtual int post_load(bool seriousOnly);
+    // Binds an object to the specification with that id, else to its own, else (when it has
+    // none) to "Default", and its member children to the specifications their parent's child
+    // definitions name. Objects that use no specifications are left alone.
+    virtual int apply_spec(OvDBObject* object, int specId);
+
+    // Every member back to its start value; the stored objects are deleted.
+    int init(bool resetObjectPart);
+    // Deletes the side files of a writable file, empties the database and forgets the file's
+    // names; the settings, the transaction index and the database object stay.
+    int close();
+    static int create_instance(OvObject** out, const OvObject* from);
+
+    OvDBChecker* get_checker();
+    bool can_undo() const;
+    bool can_redo() const;
+    // Not owned.
+    OvDBActionManager* get_action_manager() const;
+    void set_action_manager(OvDBActionManager* actionManager);
+
+    // Ids, items and the database-wide attributes.
+    // Hands out the next id and stamps the database object.
+    int allocate_id();
+    int get_next_id() const;
+    int get_item_count() const;
+    // i must lie in 0 .. get_item_count() - 1.
+    OvDBObject* item_at(int i) const;
+    const std::string& get_comment() const;
+    // Not stamped: a comment alone does not make the database modified.
+    void set_comment(const std::string& comment);
+    int get_backup_count() const;
+    void set_backup_count(int count);
+    const std::string& get_app_type() const;
+    int get_database_file_version() const;
+    const std::string& get_complete_file() const;
+    bool is_loaded() const;
+    // The newest stamp of the database object and every stored object. It hides the
+    // database object's own stamp, which OvDBObject::get_last_update still answers.
+    OvUpdateStamp get_last_update() const;
+    void set_last_structure_change(OvDBObject* object);
+    OvUpdateStamp get_last_structure_change() const;
+
+    // File names and side files.
+    void set_file_names(const std::string& completeFile);
+    // With an empty name, the open file's journal.
+    bool partial_file_exists(const std::string& completeFile) const;
+    int check_leftover_files(bool keepJournal, bool deleteFiles);
+
+    // Commit and the change test. A commit of a database without a file writes nothing.
+    int commit(const std::string& transactionName);
+    // The database object or a stored object (tombstones included) changed after the stamp.
+    bool changed_since(OvUpdateStamp stamp) const;
+    bool is_modified() const;
+
+    // An empty file name gives an unnamed database in memory, loaded and post-loaded.
+    int open(const std::string& fileName, bool readOnly, bool createIfMissing,
+             const std::string& templateFile, bool keepJournal, bool loadJournal,
+             bool deleteLeftovers, const std::string& specFile, bool seriousOnly,
+             bool skipLeftoverCheck);
+
+    // The object store. add_object owns the object from the call on, whatever fails: the
+    // caller never deletes it. It gives the object and the member children it carries fresh
+    // ids, hangs it under its parent (top level without one), applies its specification and
+    // commits when given a transaction text.
+    int add_object(OvDBObject* object, OvDBObject* parent, const std::string& containerTag,
+                   const std::string& memberTag, int specId, const std::string& transactionText);
+    int add_query(OvQuery* query);
+    int add_object_spec(OvObjectSpec* spec);
+    // Takes the object and its live descendants out, leaving a tombstone for each, and hands
+    // the object back with its descendants as member children. *removed is set once the object
+    // has left the object index; from then on it is the caller's, whatever fails later.
+    int remove_object(int id, OvDBObject** removed, bool updateVariables);
+    int delete_object(int id, const std::string& transactionText);
+    // Refuses an id that is not a query's.
+    int delete_query(int id);
+    // The trimmed, non-empty values of every item's own variable of that name, each once, in
+    // order of first appearance.
+    int get_distinct_values(const std::string& variableName, std::vector<std::string>& values);
+
+    // The background thread and the recalculation request.
+    int start_thread(int priority);
+    // Stops and joins a running thread; returns at once when none runs.
+    int stop_thread();
+    int wake_thread();
+    void request_recalculate();
+    // Answers the flag and clears it.
+    bool take_recalculate_request();
+
+    // Database-wide passes; each stops at its first failure.
+    int recalculate_all();
+    int update_all_variables();
+    int parse_all_queries(bool seriousOnly);
+    // The next script, after the script after (from the start when null or not found), whose
+    // last run failed: the specifications' scripts, then the other stored objects', then the
+    // database object's. *specId or *objectId tells whose it is; the other stays -1.
+    OvDBScript* find_next_script_error(const OvDBScript* after, int* objectId, int* specId);
+
+    // Specifications and queries by position and by exact name.
+    int get_object_spec_count() const;
+    OvObjectSpec* get_object_spec_at(int index) const;
+    OvObjectSpec* find_object_spec(const std::string& name) const;
+    bool is_object_spec_used(int specId) const;
+    // Appends the names of the specifications that inherit the name or name it for a child,
+    // joined by ", "; true when names is not empty afterwards.
+    bool get_spec_references(const std::string& specName, std::string& names) const;
+    int get_query_count() const;
+    OvQuery* get_query_at(int index) const;
+    OvQuery* find_query(const std::string& name) const;
+
+    // Lookup by id: the database object for its own id, tombstones included.
+    OvDBObject* get_object(int id) const;
+    OvQuery* get_query(int id) const;
+    OvObjectSpec* get_object_spec(int id) const;
+    OvDBObject* get_parent(int id) const;
+    OvDBContainerBase* get_parent_container(int id) const;
+    bool is_descendant_of(int id, int ancestorId) const;
+    // The same specification, or the second directly inherits the first's name.
+    bool is_spec_based_on(int baseSpecId, int specId) const;
+    bool has_array_children(int id) const;
+    OvObjectSpec* get_spec_for_object(const OvDBObject* object) const;
+    bool is_mandatory_child(int id) const;
+
+    // A free-standing deep copy, owned by the caller, that keeps the ids of what it copies and
+    // carries every live descendant as a member child of its copied parent; null for an id
+    // the object index does not hold. On failure *out may hold a partial copy to delete.
+    int extract_object(int id, OvDBObject** out);
+    // Refills every container and parent pointer from the stored parent ids; a parent that is
+    // missing, or parent links that form a cycle, fail it.
+    int link_parents();
+    int set_object_parent(OvDBObject* object, OvDBObject* parent);
+
+private:
+    // Installed on the modules that cannot know this class.
+    static void install_hooks();
+    static void structure_changed(OvDatabase* database, OvUpdateStamp stamp);
+    static const OvQuerySpecLookup* spec_lookup_of(OvDatabase* database);
+
+    // The database object, or the parent, marked updated as the last change of the tree.
+    void mark_structure_change(OvDBObject* holder);
+    // The live children of every object, in insertion order, gathered in one pass.
+    struct ChildMap;
+    void gather_children(ChildMap& children) const;
+    int remove_subtree(int id, OvDBObject** removed, const ChildMap& children);
+    int extract_subtree(const OvDBObject* object, OvDBObject** out, const ChildMap& children,
+                        int depth) const;
+    // Takes an object whose specification failed out again with the members added beneath it.
+    void discard_added(OvDBObject* object);
+    int check_parent_cycles() const;
+    OvDBScript* scan_script_errors(const OvDBScript* after, bool& afterMet, int* objectId,
+                                   int* specId);
+
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+} // namespace Orvalin

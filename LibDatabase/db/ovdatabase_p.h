@@ -1,0 +1,71 @@
+#pragma once
+
+// The private record of OvDatabase, shared by the sources that implement its operations.
+
+#include "ovcondvar.h"
+#include "ovdatabase.h"
+#include "ovdbchecker.h"
+#include "ovdbconstants.h"
+#include "ovdbcontainer.h"
+#include "ovdbfilenames.h"
+#include "ovdbindex.h"
+#include "ovmutex.h"
+#include "ovobjectspec.h"
+#include "ovptrarrayindex.h"
+#include "ovquery.h"
+#include "ovqueryspeclookup.h"
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace Orvalin {
+
+// Answers the query engine's specification condition from one database.
+class OvDBSpecLookup : public OvQuerySpecLookup
+{
+public:
+    explicit OvDBSpecLookup(const OvDatabase& database) : m_database(database) {}
+
+    int find_object_spec_id(const std::string& name) const override;
+    bool is_spec_based_on(int baseSpecId, int specId) const override;
+
+private:
+    const OvDatabase& m_database;
+};
+
+struct OvDatabase::ChildMap {
+    std::unordered_map<int, std::vector<OvDBObject*>> m_children; // by parent id
+};
+
+struct OvDatabase::Impl {
+    explicit Impl(const OvDatabase& database) : m_specLookup(database) {}
+
+    OvPtrArrayIndex<OvDBObject> m_object{true}; // owns every stored object, keyed by id
+    OvDBContainer<OvObjectSpec> m_objectSpec{OvDB_ObjectSpecTag};
+    OvDBContainer<OvQuery> m_query{OvDB_QueryTag};
+    int m_uniqueId = 0;
+    OvUpdateStamp m_lastFullWrite = 0;
+    OvUpdateStamp m_lastPartialWrite = 0;
+    bool m_firstPartialWrite = true;
+    OvUpdateStamp m_lastStructureChange = 0;
+    // The complete file, journal, partial directory, base copy and transaction index.
+    OvDBFileNames m_fileNames;
+    bool m_readOnly = false;
+    bool m_isLoaded = false;
+    bool m_isResolved = false;
+    int m_backupCount = 0;
+    bool m_backupSaved = false;
+    std::string m_appType;
+    int m_databaseFileVersion = 0;
+    std::string m_comment;
+    OvDBIndex m_dbIndex;
+    OvDBChecker m_checker;
+    OvCondVar m_condVar;
+    bool m_recalcRequested = false; // under m_mutex: the tools window's timer polls it
+    OvMutex m_mutex;
+    OvDBActionManager* m_actionMgr = nullptr; // not owned
+    OvDBSpecLookup m_specLookup;
+};
+
+} // namespace Orvalin

@@ -1,0 +1,147 @@
+#pragma once
+
+#include "ovdatabase.h"
+#include "ovdbconstants.h"
+#include "ovdbcontainer.h"
+#include "ovobjectspec.h"
+#include "ovobjectspecchild.h"
+#include "ovtesterror.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Orvalin {
+
+// A stored object with one child container, as the finance records hold theirs.
+class TestNode : public OvDBObject
+{
+public:
+    static constexpr const char* kName = "TestNode";
+    static constexpr const char* kChildTag = "N";
+
+    TestNode()
+    {
+        add_container(&m_children);
+        register_class();
+    }
+    TestNode(const TestNode& other) : OvDBObject(other)
+    {
+        add_container(&m_children);
+        register_class();
+    }
+    TestNode& operator=(const TestNode& other)
+    {
+        OvDBObject::operator=(other);
+        return *this;
+    }
+
+    void register_class() override { register_as(kName, &TestNode::create); }
+    static int create(OvObject** out, const OvObject* from)
+    {
+        return ov_create_or_copy<TestNode>(out, from, kName);
+    }
+
+    int child_count() const { return m_children.get_index().length(); }
+    OvDBObject* child_at(int i) const { return m_children.get_index()[i]; }
+
+private:
+    OvDBContainer<OvDBObject> m_children{kChildTag};
+};
+
+inline const int kTestNodeRegistered =
+    OvObject::register_creator(TestNode::kName, &TestNode::create);
+
+// A database with a top-level container "T", as the finance database has its record
+// containers, and hooks a test can watch or replace.
+class TestDatabase : public OvDatabase
+{
+public:
+    static constexpr const char* kItemTag = "T";
+
+    TestDatabase() : OvDBObject(), OvDatabase("TestApp") { add_container(&m_items); }
+    // The body calls background_task, which uses this class's members.
+    ~TestDatabase() override { stop_thread(); }
+
+    int object_spec_changed(OvObjectSpec* spec) override
+    {
+        m_changedSpecs.push_back(spec);
+        return OvErrC_ok;
+    }
+    int update_derived_data() override
+    {
+        ++m_derivedUpdates;
+        return OvErrC_ok;
+    }
+    int background_task() override { return m_task ? m_task() : OvErrC_ok; }
+    int apply_spec(OvDBObject* object, int specId) override
+    {
+        return m_applySpec ? m_applySpec(object, specId) : OvDatabase::apply_spec(object, specId);
+    }
+
+    int item_count() const { return m_items.get_index().length(); }
+
+    std::vector<OvObjectSpec*> m_changedSpecs;
+    int m_derivedUpdates = 0;
+    std::function<int()> m_task;
+    std::function<int(OvDBObject*, int)> m_applySpec;
+
+private:
+    OvDBContainer<OvDBObject> m_items{kItemTag};
+};
+
+inline int ov_test_open_unnamed(OvDatabase& database, bool readOnly = false)
+{
+    return database.open(std::string(), readOnly, false, std::string(), false, false, false,
+                         std::string(), false, false);
+}
+
+// Gives an object a specification id the way a stored block does.
+inline int ov_test_set_spec_id(OvDBObject& object, int specId)
+{
+    return object.read_from_string("{" + object.class_name() + "\n!O!" + std::to_string(specId) +
+                                   "\n}\n");
+}
+
+// A loaded, unnamed database holding the specification "Default", so that objects without a
+// specification of their own have one to bind to.
+class DatabaseFixture : public OvErrorFixture
+{
+protected:
+    void SetUp() override
+    {
+        OvErrorFixture::SetUp();
+        ASSERT_EQ(OvErrC_ok, ov_test_open_unnamed(m_db));
+        m_default = add_spec(OvDB_DefaultSpec);
+        ASSERT_NE(nullptr, m_default);
+    }
+
+    OvObjectSpec* add_spec(const std::string& name, const std::vector<std::string>& inherits = {},
+                           std::vector<OvObjectSpecChild*> children = {})
+    {
+        auto* spec = new OvObjectSpec(name);
+        for (const std::string& base : inherits)
+            spec->add_inherit(base);
+        for (OvObjectSpecChild* child : children)
+            spec->add_child(child);
+        return ov_err_is_error(m_db.add_object_spec(spec)) ? nullptr : spec;
+    }
+
+    // A node under the parent's container (the database's "T" by default).
+    TestNode* add_node(OvDBObject* parent = nullptr, const std::string& memberTag = std::string())
+    {
+        auto* node = new TestNode;
+        OvDBObject* holder = parent ? parent : static_cast<OvDBObject*>(&m_db);
+        const std::string tag = parent ? TestNode::kChildTag : TestDatabase::kItemTag;
+        return ov_err_is_error(
+                   m_db.add_object(node, holder, tag, memberTag, OvDBObject::kNoId, std::string()))
+                   ? nullptr
+                   : node;
+    }
+
+    TestDatabase m_db;
+    OvObjectSpec* m_default = nullptr;
+};
+
+} // namespace Orvalin

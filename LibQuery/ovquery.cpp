@@ -1,0 +1,600 @@
+#include "ovquery.h"
+
+#include "ovdump.h"
+#include "overrfunctions.h"
+#include "ovquerycondid.h"
+#include "ovquerycondnum.h"
+#include "ovquerycondregex.h"
+#include "ovquerycondspec.h"
+#include "ovquerycondtext.h"
+#include "ovqueryfield.h"
+#include "ovqueryprompt.h"
+#include "ovsrlobjectarray.h"
+#include "textutils.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <ostream>
+#include <sstream>
+
+namespace Orvalin {
+
+namespace {
+
+const char* const kBasePrefix = "OvDBObject"; // the stored-object part's entries
+// A date-range expansion for these range types; "Number" has always been read as a date range.
+const std::string kRangeTypeDate = "Date";
+const std::string kRangeTypeNumber = "Number";
+constexpr char kCommentMark = '#';
+constexpr char kQualifierAssign = '=';
+constexpr char kQualifierSeparator = ',';
+constexpr int kDecimalBase = 10;
+// What a supplied prompt value may not hold: each would end or open a value, a list or a
+// comment once the value stands in the text.
+const char* const kStructureChars = "\",;#\n\r";
+// An empty format writes a date in the date settings' format.
+const std::string kSettingsFormat;
+
+[[maybe_unused]] const int kRegistered =
+    OvObject::register_creator(OvQuery::kName, &OvQuery::create);
+
+template <class T> bool same_elements(const OvPtrArray<T>& a, const OvPtrArray<T>& b)
+{
+    if (a.length() != b.length())
+        return false;
+    for (int i = 0; i < a.length(); ++i)
+        if (!(*a[i] == *b[i]))
+            return false;
+    return true;
+}
+
+template <class T> T* element_or_null(const OvPtrArray<T>& array, int index)
+{
+    return index >= 0 && index < array.length() ? array[index] : nullptr;
+}
+
+// Copies through the class registry, so that each condition keeps its kind.
+void copy_conditions(const OvPtrArray<OvQueryCond>& from, OvPtrArray<OvQueryCond>& to)
+{
+    to.clear();
+    for (int i = 0; i < from.length(); ++i) {
+        OvObject* copy = from[i]->clone();
+        if (auto* condition = dynamic_cast<OvQueryCond*>(copy))
+            to.add(condition);
+        else
+            delete copy;
+    }
+}
+
+template <class T>
+void dump_elements(OvDump& dump, const std::string& member, const OvPtrArray<T>& elements)
+{
+    for (int i = 0; i < elements.length(); ++i) {
+        std::ostringstream text;
+        elements[i]->dump(text, 0);
+        dump.entry(member, text.str(), i);
+    }
+}
+
+// The pairs a section did not take as its own, as "tag=value" joined by ",".
+std::string qualifier_text(const OvQueryTagList& rest)
+{
+    std::string text;
+    for (const auto& [tag, value] : rest) {
+        if (!text.empty())
+            text += kQualifierSeparator;
+        text += tag + kQualifierAssign + value;
+    }
+    return text;
+}
+
+// An id beyond the range of ids reads as the nearest bound, which no object has; a wrapped
+// value could turn into the id that every object passes.
+int id_from_text(const std::string& text)
+{
+    const long id = std::strtol(text.c_str(), nullptr, kDecimalBase);
+    return static_cast<int>(std::clamp<long>(id, INT_MIN, INT_MAX));
+}
+
+double number_from_text(const std::string& text)
+{
+    return std::strtod(text.c_str(), nullptr);
+}
+
+} // namespace
+
+struct OvQuery::Impl {
+    std::string m_name;
+    std::string m_text;
+    std::string m_expanded;
+    OvPtrArray<OvQueryCond> m_condition{true};
+    OvPtrArray<OvQueryField> m_field{true};
+    OvPtrArray<OvQueryPrompt> m_prompt{true};
+    std::string m_fileName;
+    int m_fileLine = -1;
+
+    void assign(const Impl& other)
+    {
+        m_name = other.m_name;
+        m_text = other.m_text;
+        m_expanded = other.m_expanded;
+        copy_conditions(other.m_condition, m_condition);
+        m_field = other.m_field;
+        m_prompt = other.m_prompt;
+        m_fileName = other.m_fileName;
+        m_fileLine = other.m_fileLine;
+    }
+};
+
+OvQuery::OvQuery() : m_impl(std::make_unique<Impl>())
+{
+    reset(false);
+}
+
+OvQuery::OvQuery(const OvQuery& other)
+    : OvDBObject(other), m_dateRange(other.m_dateRange), m_format(other.m_format),
+      m_impl(std::make_unique<Impl>())
+{
+    m_impl->assign(*other.m_impl);
+    register_class();
+}
+
+OvQuery& OvQuery::operator=(const OvQuery& other)
+{
+    if (this == &other)
+        return *this;
+    OvDBObject::operator=(other);
+    m_dateRange = other.m_dateRange;
+    m_format = other.m_format;
+    m_impl->assign(*other.m_impl);
+    return *this;
+}
+
+OvQuery::~OvQuery() = default;
+
+bool OvQuery::operator==(const OvQuery& other) const
+{
+    const Impl& a = *m_impl;
+    const Impl& b = *other.m_impl;
+    return OvDBObject::operator==(other) && m_dateRange == other.m_dateRange &&
+           m_format == other.m_format && a.m_name == b.m_name && a.m_text == b.m_text &&
+           a.m_expanded == b.m_expanded && same_elements(a.m_condition, b.m_condition) &&
+           same_elements(a.m_field, b.m_field) && same_elements(a.m_prompt, b.m_prompt) &&
+           a.m_fileName == b.m_fileName && a.m_fileLine == b.m_fileLine;
+}
+
+void OvQuery::reset(bool resetBase)
+{
+    if (resetBase)
+        OvDBObject::reset();
+    m_dateRange.set_max();
+    m_format.clear();
+    Impl& d = *m_impl;
+    d.m_name.clear();
+    d.m_text.clear();
+    d.m_expanded.clear();
+    d.m_condition.clear();
+    d.m_field.clear();
+    d.m_prompt.clear();
+    d.m_fileName.clear();
+    d.m_fileLine = -1;
+    register_class();
+}
+
+void OvQuery::register_class()
+{
+    register_as(kName, &OvQuery::create);
+}
+
+bool OvQuery::uses_object_specs() const
+{
+    return false;
+}
+
+int OvQuery::create(OvObject** out, const OvObject* from)
+{
+    return ov_create_or_copy<OvQuery>(out, from, kName);
+}
+
+const std::string& OvQuery::get_name() const
+{
+    return m_impl->m_name;
+}
+
+void OvQuery::set_name(const std::string& name)
+{
+    m_impl->m_name = name;
+}
+
+const std::string& OvQuery::get_text() const
+{
+    return m_impl->m_text;
+}
+
+void OvQuery::set_text(const std::string& text)
+{
+    m_impl->m_text = text;
+    m_impl->m_expanded = text;
+}
+
+const std::string& OvQuery::get_expanded_text() const
+{
+    return m_impl->m_expanded;
+}
+
+void OvQuery::set_file_location(const std::string& fileName, int fileLine)
+{
+    m_impl->m_fileName = fileName;
+    m_impl->m_fileLine = fileLine;
+}
+
+const std::string& OvQuery::get_file_name() const
+{
+    return m_impl->m_fileName;
+}
+
+int OvQuery::get_file_line() const
+{
+    return m_impl->m_fileLine;
+}
+
+int OvQuery::get_condition_count() const
+{
+    return m_impl->m_condition.length();
+}
+
+OvQueryCond* OvQuery::get_condition(int index) const
+{
+    return element_or_null(m_impl->m_condition, index);
+}
+
+void OvQuery::add_condition(OvQueryCond* condition)
+{
+    m_impl->m_condition.add(condition);
+}
+
+int OvQuery::get_field_count() const
+{
+    return m_impl->m_field.length();
+}
+
+OvQueryField* OvQuery::get_field(int index) const
+{
+    return element_or_null(m_impl->m_field, index);
+}
+
+int OvQuery::add_field(OvQueryField* field)
+{
+    m_impl->m_field.add(field);
+    return OvErrC_ok;
+}
+
+int OvQuery::clear_fields()
+{
+    m_impl->m_field.clear();
+    return OvErrC_ok;
+}
+
+int OvQuery::get_prompt_count() const
+{
+    return m_impl->m_prompt.length();
+}
+
+OvQueryPrompt* OvQuery::get_prompt(int index)
+{
+    return element_or_null(m_impl->m_prompt, index);
+}
+
+const OvQueryPrompt* OvQuery::get_prompt(int index) const
+{
+    return element_or_null(m_impl->m_prompt, index);
+}
+
+OvQueryPrompt* OvQuery::find_prompt(const std::string& title) const
+{
+    const OvPtrArray<OvQueryPrompt>& prompts = m_impl->m_prompt;
+    for (int i = 0; i < prompts.length(); ++i)
+        if (prompts[i]->get_title() == title)
+            return prompts[i];
+    return nullptr;
+}
+
+int OvQuery::add_prompt(OvQueryPrompt* prompt)
+{
+    m_impl->m_prompt.add(prompt);
+    return OvErrC_ok;
+}
+
+int OvQuery::clear_prompts()
+{
+    m_impl->m_prompt.clear();
+    return OvErrC_ok;
+}
+
+std::string OvQuery::take_tag_value(const std::string& tag, OvQueryTagList& list)
+{
+    const auto pair =
+        std::find_if(list.begin(), list.end(), [&tag](const auto& p) { return p.first == tag; });
+    if (pair == list.end())
+        return std::string();
+    std::string value = pair->second;
+    list.erase(pair);
+    return value;
+}
+
+std::string OvQuery::message_prefix(int line) const
+{
+    const Impl& d = *m_impl;
+    if (d.m_fileName.empty())
+        return ov_format("%s:%d: error ", d.m_name.c_str(), line);
+    return ov_format("%s:%d: error ", d.m_fileName.c_str(), d.m_fileLine + line);
+}
+
+int OvQuery::parse(bool useExpanded, int* failingLine)
+{
+    if (failingLine)
+        *failingLine = -1;
+    Impl& d = *m_impl;
+    d.m_condition.clear();
+    d.m_field.clear();
+    if (!useExpanded)
+        d.m_prompt.clear();
+    if (d.m_expanded.empty())
+        d.m_expanded = d.m_text;
+
+    OvQueryParser parser;
+    int rc = parser.tokenise(d.m_expanded);
+    if (ov_err_is_serious(rc))
+        return ov_err_pass(OV_HERE, "while reading the query %s", d.m_name.c_str());
+    while (parser.count() > 0) {
+        const int line = parser.current_line();
+        const std::string prefix = message_prefix(line);
+        if (failingLine)
+            *failingLine = line;
+        if (parser.take_char(kCommentMark)) {
+            parser.take_text_token();
+            rc = OvErrC_ok;
+        } else if (parser.take_text(OvQueryParser::field_section)) {
+            rc = parse_field(parser, prefix);
+        } else if (parser.take_text(OvQueryParser::condition_section)) {
+            rc = parse_condition(parser, prefix);
+        } else if (parser.take_text(OvQueryParser::prompt_section)) {
+            if (useExpanded) {
+                // The prompts were made by the normal parse and hold their values.
+                OvQueryTagList dropped;
+                rc = parser.read_tag_list(dropped, prefix, OvQueryParser::prompt_section);
+            } else {
+                rc = parse_prompt(parser, prefix);
+            }
+        } else {
+            return ov_err_message(OvErrC_FileLineInvalid, OV_HERE, "%s Unknown symbol \"%s\"",
+                                  prefix.c_str(), parser.take_first().c_str());
+        }
+        if (ov_err_is_error(rc))
+            return ov_err_pass(OV_HERE, nullptr);
+        parser.skip_space();
+    }
+    return OvErrC_ok;
+}
+
+int OvQuery::parse_field(OvQueryParser& parser, const std::string& prefix)
+{
+    OvQueryTagList list;
+    if (ov_err_is_error(parser.read_tag_list(list, prefix, OvQueryParser::field_section)))
+        return ov_err_pass(OV_HERE, nullptr);
+    const std::string title = take_tag_value(OvQueryParser::tag_title, list);
+    const std::string from = take_tag_value(OvQueryParser::tag_from, list);
+    const std::string value = take_tag_value(OvQueryParser::tag_value, list);
+    const std::string rangeType = take_tag_value(OvQueryParser::tag_range_type, list);
+    const std::string rangeStart = take_tag_value(OvQueryParser::tag_range_start, list);
+    const std::string rangeEnd = take_tag_value(OvQueryParser::tag_range_end, list);
+    const std::string rangeDiv = take_tag_value(OvQueryParser::tag_range_div, list);
+    const char* missing = title.empty()   ? OvQueryParser::tag_title.c_str()
+                          : from.empty()  ? OvQueryParser::tag_from.c_str()
+                          : value.empty() ? OvQueryParser::tag_value.c_str()
+                                          : nullptr;
+    if (missing)
+        return ov_err_message(OvErrC_FileLineInvalid, OV_HERE, "%s Missing %s for Field",
+                              prefix.c_str(), missing);
+    const std::string qualifiers = qualifier_text(list);
+    if (rangeType.empty())
+        return add_field(new OvQueryField(title, from, value, qualifiers));
+    const bool dateRange = rangeType == kRangeTypeDate || rangeType == kRangeTypeNumber;
+    return add_field(new OvQueryField(title, from, value, qualifiers,
+                                      dateRange ? OvQueryField::DateRange : OvQueryField::Plain,
+                                      rangeStart, rangeEnd, rangeDiv));
+}
+
+int OvQuery::parse_condition(OvQueryParser& parser, const std::string& prefix)
+{
+    OvQueryTagList list;
+    if (ov_err_is_error(parser.read_tag_list(list, prefix, OvQueryParser::condition_section)))
+        return ov_err_pass(OV_HERE, nullptr);
+    const std::string from = take_tag_value(OvQueryParser::tag_from, list);
+    const std::string value = take_tag_value(OvQueryParser::tag_value, list);
+    const std::string lessThan = take_tag_value(OvQueryParser::tag_less_than, list);
+    const std::string greaterThan = take_tag_value(OvQueryParser::tag_greater_than, list);
+    const std::string equal = take_tag_value(OvQueryParser::tag_equal, list);
+    const std::string notEqual = take_tag_value(OvQueryParser::tag_not_equal, list);
+    const std::string regex = take_tag_value(OvQueryParser::tag_regex, list);
+    const std::string text = take_tag_value(OvQueryParser::tag_text, list);
+    const std::string id = take_tag_value(OvQueryParser::tag_id, list);
+    const std::string spec = take_tag_value(OvQueryParser::tag_spec, list);
+    // The message names Field in a Condition section too: it is the text users know.
+    const char* missing = nullptr;
+    if (from.empty())
+        missing = OvQueryParser::tag_from.c_str();
+    else if (value.empty() && spec.empty() && id.empty())
+        missing = OvQueryParser::tag_value.c_str();
+    if (missing)
+        return ov_err_message(OvErrC_FileLineInvalid, OV_HERE, "%s Missing %s for Field",
+                              prefix.c_str(), missing);
+    const std::string qualifiers = qualifier_text(list);
+
+    OvQueryCond* condition = nullptr;
+    if (!spec.empty()) {
+        condition = new OvQueryCondSpec(from, spec, qualifiers);
+    } else if (!id.empty()) {
+        condition = new OvQueryCondId(from, id_from_text(id), qualifiers);
+    } else if (!text.empty()) {
+        condition = new OvQueryCondText(from, value, text, qualifiers);
+    } else if (!regex.empty()) {
+        condition = new OvQueryCondRegex(from, value, regex, qualifiers);
+    } else if (!lessThan.empty() && !greaterThan.empty()) {
+        condition = new OvQueryCondNum(from, value, qualifiers, OvQueryCondNum::Between,
+                                       number_from_text(greaterThan), number_from_text(lessThan));
+    } else if (!lessThan.empty()) {
+        condition = new OvQueryCondNum(from, value, qualifiers, OvQueryCondNum::AtMost, 0,
+                                       number_from_text(lessThan));
+    } else if (!greaterThan.empty()) {
+        condition = new OvQueryCondNum(from, value, qualifiers, OvQueryCondNum::AtLeast,
+                                       number_from_text(greaterThan), 0);
+    } else if (!equal.empty()) {
+        condition = new OvQueryCondNum(from, value, qualifiers, OvQueryCondNum::Equal,
+                                       number_from_text(equal), 0);
+    } else if (!notEqual.empty()) {
+        condition = new OvQueryCondNum(from, value, qualifiers, OvQueryCondNum::NotEqual,
+                                       number_from_text(notEqual), 0);
+    } else {
+        return ov_err_message(OvErrC_FileLineInvalid, OV_HERE, "%s Unknown condition type",
+                              prefix.c_str());
+    }
+    add_condition(condition);
+    return OvErrC_ok;
+}
+
+int OvQuery::parse_prompt(OvQueryParser& parser, const std::string& prefix)
+{
+    OvQueryTagList list;
+    if (ov_err_is_error(parser.read_tag_list(list, prefix, OvQueryParser::prompt_section)))
+        return ov_err_pass(OV_HERE, nullptr);
+    const std::string title = take_tag_value(OvQueryParser::tag_title, list);
+    const std::string value = take_tag_value(OvQueryParser::tag_value, list);
+    if (title.empty())
+        return ov_err_message(OvErrC_FileLineInvalid, OV_HERE, "%s Missing %s for Prompt",
+                              prefix.c_str(), OvQueryParser::tag_title.c_str());
+    return add_prompt(new OvQueryPrompt(title, value));
+}
+
+int OvQuery::set_prompt_values(const std::vector<std::string>& values)
+{
+    const OvPtrArray<OvQueryPrompt>& prompts = m_impl->m_prompt;
+    const int count = std::min(prompts.length(), static_cast<int>(values.size()));
+    for (int i = 0; i < count; ++i)
+        if (values[i].find_first_of(kStructureChars) != std::string::npos)
+            return ov_err_message(OvErrC_InvalidValue, OV_HERE,
+                                  "The value for the prompt \"%s\" of the query %s may not hold "
+                                  "double quotes, commas, semicolons, '#' or line breaks.",
+                                  prompts[i]->get_title().c_str(), m_impl->m_name.c_str());
+    for (int i = 0; i < count; ++i)
+        prompts[i]->supply_value(values[i]);
+    return OvErrC_ok;
+}
+
+int OvQuery::expand_prompts()
+{
+    Impl& d = *m_impl;
+    if (d.m_prompt.length() == 0)
+        return OvErrC_ok;
+    const size_t limit = d.m_text.size() + kMaxExpansionGrowth;
+    std::string expanded = d.m_text;
+    for (int i = 0; i < d.m_prompt.length(); ++i) {
+        const OvQueryPrompt& prompt = *d.m_prompt[i];
+        const std::string marker =
+            OvDBParser::var_open + prompt.get_title() + OvDBParser::var_close;
+        const std::string& value = prompt.get_value();
+        // One pass that copies the text between the markers: an inserted value is never
+        // searched again, and a text with many markers costs no more than one copy.
+        std::string replaced;
+        size_t from = 0;
+        for (size_t pos = expanded.find(marker); pos != std::string::npos;
+             pos = expanded.find(marker, from)) {
+            replaced.append(expanded, from, pos - from);
+            replaced += value;
+            from = pos + marker.size();
+            if (replaced.size() + (expanded.size() - from) > limit)
+                return ov_err_message(OvErrC_InvalidValue, OV_HERE,
+                                      "The prompt values of the query %s make its text longer "
+                                      "than %zu characters.",
+                                      d.m_name.c_str(), limit);
+        }
+        replaced.append(expanded, from, std::string::npos);
+        expanded.swap(replaced);
+    }
+    d.m_expanded = expanded;
+    if (ov_err_is_error(parse(true, nullptr)))
+        return ov_err_pass(OV_HERE, nullptr);
+    return OvErrC_ok;
+}
+
+int OvQuery::serialise(std::istream* in, std::ostream* out, const std::string& prefix)
+{
+    Impl& d = *m_impl;
+    if (out) {
+        d.m_expanded = d.m_text;
+        // An error in the text is the query's own, reported wherever queries are parsed; it
+        // must not stop the journal or the save that writes every object.
+        if (ov_err_is_serious(parse(false, nullptr)))
+            return ov_err_pass(OV_HERE, "while writing the query %s", d.m_name.c_str());
+    }
+    int rc = serialise_string(in, out, prefix, "name", d.m_name);
+    if (ov_err_is_error(rc))
+        return ov_err_pass(OV_HERE, nullptr);
+    rc = serialise_string(in, out, prefix, "text", d.m_text);
+    if (ov_err_is_error(rc))
+        return ov_err_pass(OV_HERE, nullptr);
+    OvSrlObjectArray<OvQueryCond> conditions(d.m_condition);
+    rc = serialise_objects(in, out, prefix, "cond", conditions);
+    if (ov_err_is_error(rc))
+        return ov_err_pass(OV_HERE, nullptr);
+    OvSrlObjectArray<OvQueryField> fields(d.m_field);
+    rc = serialise_objects(in, out, prefix, "field", fields);
+    if (ov_err_is_error(rc))
+        return ov_err_pass(OV_HERE, nullptr);
+    OvSrlObjectArray<OvQueryPrompt> prompts(d.m_prompt);
+    rc = serialise_objects(in, out, prefix, "prompt", prompts);
+    if (ov_err_is_error(rc))
+        return ov_err_pass(OV_HERE, nullptr);
+    rc = OvDBObject::serialise(in, out, kBasePrefix);
+    if (ov_err_is_error(rc))
+        return ov_err_pass(OV_HERE, nullptr);
+    return OvErrC_ok;
+}
+
+int OvQuery::write_definition(std::ostream& out) const
+{
+    const Impl& d = *m_impl;
+    out << OvDBParser::rule_line << '\n';
+    out << OvQueryParser::block_open << d.m_name << '\n';
+    out << d.m_text;
+    if (d.m_text.empty() || d.m_text.back() != '\n')
+        out << '\n';
+    out << OvQueryParser::block_close << '\n';
+    return OvErrC_ok;
+}
+
+std::ostream& OvQuery::dump(std::ostream& out, int indent) const
+{
+    const Impl& d = *m_impl;
+    OvDump dump(kName, out, indent);
+    dump.entry("m_dateRange", m_dateRange.to_text(kSettingsFormat));
+    dump.entry("m_format", m_format);
+    dump.entry("impl->m_name", d.m_name);
+    dump.entry("impl->m_text", d.m_text);
+    dump.entry("impl->m_expanded", d.m_expanded);
+    dump_elements(dump, "impl->m_condition", d.m_condition);
+    dump_elements(dump, "impl->m_field", d.m_field);
+    dump_elements(dump, "impl->m_prompt", d.m_prompt);
+    dump.entry("impl->m_fileName", d.m_fileName);
+    dump.entry("impl->m_fileLine", std::to_string(d.m_fileLine));
+    return OvDBObject::dump(dump.section("Base Class"), indent + 1);
+}
+
+std::ostream& operator<<(std::ostream& out, const OvQuery& query)
+{
+    query.write(out);
+    return out;
+}
+
+} // namespace Orvalin
