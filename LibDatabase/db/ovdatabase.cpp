@@ -381,63 +381,6 @@ OvDatabase* OvDatabase::create_database(const std::string& appType)
     return new OvDatabase(appType);
 }
 
-int OvDatabase::post_load(bool seriousOnly)
-{
-    if (ov_err_is_error(parse_all_queries(seriousOnly)))
-        return ov_err_pass(OV_HERE, nullptr);
-    return OvErrC_ok;
-}
-
-int OvDatabase::apply_spec(OvDBObject* object, int specId)
-{
-    try {
-        if (!object->uses_object_specs())
-            return OvErrC_ok;
-        OvObjectSpec* spec = get_object_spec(specId);
-        if (!spec && object->get_spec_id() >= 0)
-            spec = get_object_spec(object->get_spec_id());
-        else if (!spec && get_object_spec_count() > 0)
-            spec = find_object_spec(OvDB_DefaultSpec);
-        if (!spec)
-            return ov_err_error(OvErrC_Error, OV_HERE, "Could not find the object spec for ID %d",
-                                object->get_id());
-        if (ov_err_is_error(object->apply_object_spec(spec)))
-            return ov_err_pass(OV_HERE, nullptr);
-        for (int i = 0; i < spec->get_child_count(); ++i) {
-            const OvObjectSpecChild* child = spec->get_child(i);
-            if (child->get_member_tag().empty())
-                continue;
-            OvPtrArray<OvDBObject> members(false);
-            object->find_members(child->get_member_tag(), members);
-            for (int m = 0; m < members.length(); ++m)
-                if (!is_spec_based_on(child->get_spec_id(), members[m]->get_spec_id()) &&
-                    ov_err_is_error(apply_spec(members[m], child->get_spec_id())))
-                    return ov_err_pass(OV_HERE, nullptr);
-        }
-        if (!object->creates_member_children() || !object->is_expandable())
-            return OvErrC_ok;
-        for (int i = 0; i < spec->get_child_count(); ++i) {
-            const OvObjectSpecChild* child = spec->get_child(i);
-            const std::string& tag = child->get_member_tag();
-            if (tag.empty() || child->get_spec_id() < 0 || !child->is_mandatory())
-                continue;
-            OvDBObject* member = object->find_member(tag);
-            int rc = OvErrC_ok;
-            if (!member) {
-                OvDBObject* created = nullptr;
-                rc = spare_hook(object, tag, child->get_default_spec_id(), &created);
-            } else if (!is_spec_based_on(child->get_spec_id(), member->get_spec_id())) {
-                rc = apply_spec(member, child->get_spec_id());
-            }
-            if (ov_err_is_error(rc))
-                return ov_err_pass(OV_HERE, nullptr);
-        }
-    } catch (OvErrDetails& e) {
-        ov_err_rethrow(e, OV_HERE);
-    }
-    return OvErrC_ok;
-}
-
 // --- Accessors -----------------------------------------------------------------------------
 
 OvDBChecker* OvDatabase::get_checker()
@@ -572,16 +515,6 @@ int OvDatabase::check_leftover_files(bool keepJournal, bool deleteFiles)
     return OvErrC_ok;
 }
 
-// A database without a file never journals; the journal batch of a named file is written
-// with the stream format.
-int OvDatabase::commit(const std::string&)
-{
-    const Impl& d = *m_impl;
-    if (!d.m_isLoaded)
-        return not_loaded(OV_HERE, get_complete_file());
-    return OvErrC_ok;
-}
-
 bool OvDatabase::changed_since(OvUpdateStamp stamp) const
 {
     if (is_updated_since(stamp))
@@ -683,7 +616,7 @@ int OvDatabase::add_object(OvDBObject* object, OvDBObject* parent, const std::st
                 }
             }
         }
-        if (ov_err_is_error(object->run_trigger(kCreateEvent)))
+        if (!d.m_triggersSuspended && ov_err_is_error(object->run_trigger(kCreateEvent)))
             return ov_err_pass(OV_HERE, nullptr);
         if (!transactionText.empty() && ov_err_is_error(commit(transactionText)))
             return ov_err_pass(OV_HERE, nullptr);

@@ -77,12 +77,14 @@ public:
     virtual int background_task();
     virtual OvQuery* create_query();
     virtual OvDatabase* create_database(const std::string& appType);
-    // After a file was read, created or reloaded: every query is parsed; with seriousOnly
-    // only failures of severity 3 and above stop it.
+    // After a file was read, created or reloaded: resolves every specification, applies them
+    // all and parses every query; with seriousOnly only failures of severity 3 and above stop
+    // it.
     virtual int post_load(bool seriousOnly);
     // Binds an object to the specification with that id, else to its own, else (when it has
     // none) to "Default", and its member children to the specifications their parent's child
-    // definitions name. Objects that use no specifications are left alone.
+    // definitions name. Objects that use no specifications are left alone. An object whose own
+    // specification is gone is bound to "Default" and told of in a severity-1 message.
     virtual int apply_spec(OvDBObject* object, int specId);
 
     // Every member back to its start value; the stored objects are deleted.
@@ -133,6 +135,36 @@ public:
     bool changed_since(OvUpdateStamp stamp) const;
     bool is_modified() const;
 
+    // The database stream and the journal (ovdatabasefile.cpp).
+    // A complete stream (since 0: the header, the database object and every live object) or a
+    // journal batch: what changed after since, tombstones included, under a new undo step when
+    // the name is not empty and since is 1 or more.
+    int write_objects(std::ostream& out, OvUpdateStamp since, bool writeHeader,
+                      const std::string& transactionName);
+    // Applies a stream on top of what the database holds. In journal mode the batches of undone
+    // and discarded steps (with skipBeforeLastSave also those the complete file holds) are left
+    // out, and a batch cut short by an interrupted write is dropped with a warning.
+    int read_objects(std::istream& in, bool journalMode, bool skipBeforeLastSave);
+    // Appends one batch to the journal and makes it durable, whether or not anything changed.
+    int write_partial(const std::string& transactionName);
+    int load_partial(bool skipBeforeLastSave);
+    // With a name, the journal beside that file; with none, the open file's own.
+    int discard_partial_file(const std::string& fileName);
+    const std::string& get_partial_dir() const;
+    // Takes effect when the file names are next derived.
+    void set_partial_dir(const std::string& dir);
+
+    // Editing by id: the object's own edit, bracketed by its edit trigger, the variable passes
+    // and, given a name, the commit that makes the edit one undo step.
+    using OvDBObject::begin_edit;
+    using OvDBObject::cancel_edit;
+    using OvDBObject::commit_edit;
+    int begin_edit(int id, int owner);
+    // A failing edit trigger leaves the object in its edit, so that it can still be cancelled.
+    int commit_edit(int id, const std::string& transactionName);
+    int cancel_edit(int id);
+    int begin_spec_edit(int id, int owner);
+
     // An empty file name gives an unnamed database in memory, loaded and post-loaded.
     int open(const std::string& fileName, bool readOnly, bool createIfMissing,
              const std::string& templateFile, bool keepJournal, bool loadJournal,
@@ -176,6 +208,41 @@ public:
     // database object's. *specId or *objectId tells whose it is; the other stays -1.
     OvDBScript* find_next_script_error(const OvDBScript* after, int* objectId, int* specId);
 
+    // Resolution and application of the specifications (ovdatabasespecs.cpp).
+    // Parses the specification anew, merges what it inherits (its bases resolved first) and
+    // binds its child definitions to the specifications they name. A missing name or a cycle
+    // of inheritance is a severity-1 message; failingLine receives the line of a failing
+    // statement or child definition, -1 after a success.
+    int resolve_spec(OvObjectSpec* spec, int* failingLine = nullptr);
+    // Every specification in order; with seriousOnly lesser failures stay recorded and the
+    // walk goes on.
+    int resolve_specs(bool seriousOnly);
+    // Adds "Default" and "TopLevel" when they are missing.
+    int create_default_specs();
+    // After any change of the specifications: generates the missing ones, binds every item to
+    // its specification, updates all variables and makes the checker's next run cover all.
+    int apply_specs();
+    int reapply_specs();
+    // The named specification (unless baseOnly) and every one that inherits it, directly or
+    // not, each once; nothing for a name no specification has.
+    void get_derived_spec_names(const std::string& specName, OvPtrArray<std::string>& names,
+                                bool withBaseOnly, bool withDefunct) const;
+    // Restores the specification being edited from its backup, resolves it and applies all.
+    int cancel_spec_edit(int specId);
+    int delete_spec(int specId);
+
+    // Specification files: blocks "{name" ... "}" of specifications and "<name" ... ">" of
+    // queries. Reading adds what is new and replaces the text of what exists, runs no trigger
+    // script, and commits all of it as one undo step; it neither resolves nor applies.
+    int read_spec_file(const std::string& fileName);
+    // Every specification, then every query; a text the block form cannot carry is refused and
+    // the file is left as it was.
+    int export_specs(const std::string& fileName);
+    // Reads the file into a scratch database holding copies of the specifications and
+    // post-loads it; this database does not change.
+    int check_spec_file(const std::string& fileName);
+    int import_spec_file(const std::string& fileName);
+
     // Specifications and queries by position and by exact name.
     int get_object_spec_count() const;
     OvObjectSpec* get_object_spec_at(int index) const;
@@ -211,6 +278,14 @@ public:
     int set_object_parent(OvDBObject* object, OvDBObject* parent);
 
 private:
+    // One "O:" entry of a stream; the database object's block is kept for the end of the read.
+    int apply_object_entry(const std::string& block, int& nextId, std::string& databaseText);
+    // The object to edit by id, or the refusal.
+    int find_for_edit(int id, OvDBObject** object) const;
+    // An object bound to "Default" because its own specification is gone; apply_specs tells
+    // what it collected in one message at its end.
+    void report_missing_spec(const OvDBObject* object);
+    void report_collected_missing_specs();
     // Installed on the modules that cannot know this class.
     static void install_hooks();
     static void structure_changed(OvDatabase* database, OvUpdateStamp stamp);
@@ -233,5 +308,8 @@ private:
     struct Impl;
     std::unique_ptr<Impl> m_impl;
 };
+
+// The whole database as a complete stream; the write's error value is dropped.
+std::ostream& operator<<(std::ostream& out, OvDatabase& database);
 
 } // namespace Orvalin

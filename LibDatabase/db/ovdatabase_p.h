@@ -66,6 +66,17 @@ struct OvDatabase::Impl {
     OvMutex m_mutex;
     OvDBActionManager* m_actionMgr = nullptr; // not owned
     OvDBSpecLookup m_specLookup;
+    // Set while a specification file is read: what it adds runs no trigger script.
+    bool m_triggersSuspended = false;
+    // Objects bound to "Default" because their own specification is gone. While apply_specs
+    // collects them they are told in one message at its end; otherwise each at once.
+    struct MissingSpecs {
+        bool m_collecting = false;
+        int m_count = 0;
+        int m_objectId = -1; // the first one met
+        int m_specId = -1;
+    };
+    MissingSpecs m_missingSpecs;
 };
 
 } // namespace Orvalin

@@ -1,10 +1,9 @@
 #include "ovdbscript.h"
 
+#include "ovdbscriptengine.h"
 #include "ovdump.h"
 #include "ovscriptbudget.h"
 #include "textutils.h"
-
-#include <QScriptEngine>
 
 #include <ostream>
 
@@ -131,7 +130,8 @@ int OvDBScript::run(OvDBObject* context)
     clear_error();
     if (g_runHook)
         g_runHook(*this, context);
-    QScriptEngine engine;
+    // Every run has an engine of its own: no global value of one run is seen by another.
+    OvDBScriptEngineQt engine(context);
     switch (OvScriptBudget::evaluate(engine, ov_to_qstring(m_impl->m_script), nullptr)) {
     case OvScriptBudget::Finished:
         if (engine.hasUncaughtException()) {

@@ -50,8 +50,9 @@ public:
     const std::string& get_error_text() const;
     void clear_error();
 
-    // Runs the program on the context object under the time budget and nesting limit of every
-    // script evaluation, and records the outcome; always answers OvErrC_ok.
+    // Runs the program in a fresh engine whose script functions act on the context object,
+    // under the time budget and nesting limit of every script evaluation, and records the
+    // outcome; always answers OvErrC_ok.
     int run(OvDBObject* context);
 
     static void set_run_hook(OvDBScriptRunHook hook);

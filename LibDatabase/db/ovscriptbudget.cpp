@@ -28,12 +28,12 @@ public:
 } // namespace
 
 const char* const OvScriptBudget::kTimeLimitText = "Script time limit exceeded";
-const char* const OvScriptBudget::kDepthLimitText = "Script nesting limit exceeded";
+const char* const OvScriptBudget::kDepthLimitText = "Script nesting too deep";
 
 OvScriptBudget::Outcome OvScriptBudget::evaluate(QScriptEngine& engine, const QString& program,
                                                  QScriptValue* result)
 {
-    if (g_depth >= kOvScriptMaxDepth)
+    if (at_depth_limit())
         return TooDeep;
     if (g_depth == 0)
         g_deadline.setRemainingTime(g_budgetMs);
@@ -54,7 +54,9 @@ OvScriptBudget::Outcome OvScriptBudget::evaluate(QScriptEngine& engine, const QS
     timer.start(static_cast<int>(remaining));
     QScriptValue value = engine.evaluate(program, QString(), 1);
     timer.stop();
-    if (aborted)
+    // A program that ends past the deadline before the timer got to stop it (a nested run
+    // refused for want of time ended it) has run out of time all the same.
+    if (aborted || g_deadline.hasExpired())
         return TimedOut;
     if (result)
         *result = value;
@@ -64,6 +66,16 @@ OvScriptBudget::Outcome OvScriptBudget::evaluate(QScriptEngine& engine, const QS
 bool OvScriptBudget::is_nested()
 {
     return g_depth > 0;
+}
+
+bool OvScriptBudget::at_depth_limit()
+{
+    return g_depth >= kOvScriptMaxDepth;
+}
+
+bool OvScriptBudget::is_spent()
+{
+    return is_nested() && g_deadline.hasExpired();
 }
 
 int OvScriptBudget::time_budget()

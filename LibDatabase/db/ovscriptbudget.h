@@ -28,6 +28,10 @@ public:
 
     // True while an evaluation runs, so a nested one shares its budget.
     static bool is_nested();
+    // An evaluation started now would be refused as nested too deeply.
+    static bool at_depth_limit();
+    // Inside an evaluation whose budget has run out: a nested one would not start.
+    static bool is_spent();
 
     // The budget of an outermost evaluation in milliseconds; tests shorten it.
     static int time_budget();

@@ -79,6 +79,13 @@ public:
     {
         return m_applySpec ? m_applySpec(object, specId) : OvDatabase::apply_spec(object, specId);
     }
+    // Opening resolves, generates and applies the specifications only when a test asks for it:
+    // the store's tests see just the specifications they add.
+    int post_load(bool seriousOnly) override
+    {
+        return m_fullPostLoad ? OvDatabase::post_load(seriousOnly)
+                              : parse_all_queries(seriousOnly);
+    }
 
     int item_count() const { return m_items.get_index().length(); }
 
@@ -86,6 +93,7 @@ public:
     int m_derivedUpdates = 0;
     std::function<int()> m_task;
     std::function<int(OvDBObject*, int)> m_applySpec;
+    bool m_fullPostLoad = false;
 
 private:
     OvDBContainer<OvDBObject> m_items{kItemTag};

@@ -397,7 +397,7 @@ TEST_F(ObjectStore, SeriousSpecFailureDiscardsTheObjectAndTheMembersAddedBeneath
 TEST_F(ObjectStore, MissingSpecificationDiscardsTheObject)
 {
     return_on_all();
-    OvDatabase bare;
+    TestDatabase bare;
     ASSERT_EQ(OvErrC_ok, ov_test_open_unnamed(bare));
     const int rc = bare.add_object(new OvDBObject, nullptr, "", "", -1, "");
     EXPECT_EQ(OvErrC_Error, OvErrDetails::value_code(rc));

@@ -1,0 +1,494 @@
+#include "fileutils.h"
+#include "ovdatabase.h"
+#include "ovdatabase_p.h"
+#include "ovdurablewrite.h"
+#include "overrdetails.h"
+#include "ovserialisationentry.h"
+#include "textutils.h"
+
+#include <climits>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace Orvalin {
+
+namespace {
+
+constexpr int kFileVersion = 0; // the only format version written and read
+const char* const kEditEvent = "edit";
+// How a transaction line begins: a batch of a named step starts with it.
+const std::string kTransactionLineStart = std::string("!") + OvDB_TransactionTag + "!";
+
+int not_loaded(const std::string& location, const std::string& completeFile)
+{
+    return ov_err_error(OvErrC_DatabaseNotLoaded, location, "Database file %s not loaded.",
+                        completeFile.c_str());
+}
+
+int read_only(const std::string& location)
+{
+    return ov_err_error(OvErrC_DatabaseReadOnly, location, "This database was opened read-only.");
+}
+
+int not_a_database(const std::string& location)
+{
+    return ov_err_error(OvErrC_NotADatabase, location,
+                        "The file you are opening is not a database file.");
+}
+
+bool starts_with(std::string_view text, std::string_view prefix)
+{
+    return text.substr(0, prefix.size()) == prefix;
+}
+
+// A journal is appended to by several sessions; each one's first batch starts with the header,
+// whose magic line is where reading picks up again after a batch that a crash cut short.
+bool is_magic_line(std::string_view line)
+{
+    if (!line.empty() && line.back() == '\r')
+        line.remove_suffix(1);
+    return line == OvDB_Magic;
+}
+
+// The parts of a journal's text to read: everything but the batches that an interrupted write
+// left incomplete.
+struct JournalParts {
+    std::vector<std::pair<size_t, size_t>> m_kept; // [begin, end) offsets
+    int m_droppedBatches = 0;
+    size_t m_droppedBytes = 0;
+};
+
+// Follows the lines as the entry reader does (at the top level "@" opens an object entry whose
+// block counts "{" and "}" lines) and finds the incomplete batches: an object entry whose block
+// is still open when the text ends or a new session's magic line comes, or a last line without
+// its line end. A batch starts at the session's magic line or at its transaction line; where the
+// incomplete line is the only line of its top-level entry, that line is all the batch wrote.
+void find_torn_batches(const std::string& text, JournalParts& parts)
+{
+    size_t keptFrom = 0;
+    size_t batchStart = 0;
+    size_t entryStart = 0;
+    bool entryIsObject = false;
+    bool blockOpen = false;
+    int depth = 0;
+    int opened = 0;
+    const auto drop = [&](size_t from, size_t to) {
+        parts.m_kept.emplace_back(keptFrom, from);
+        ++parts.m_droppedBatches;
+        parts.m_droppedBytes += to - from;
+        keptFrom = to;
+    };
+    size_t pos = 0;
+    bool lastLineEnded = true;
+    while (pos < text.size()) {
+        const size_t end = text.find('\n', pos);
+        lastLineEnded = end != std::string::npos;
+        const size_t lineEnd = lastLineEnded ? end : text.size();
+        const std::string_view line(text.data() + pos, lineEnd - pos);
+        if (is_magic_line(line)) {
+            if (blockOpen)
+                drop(batchStart, pos);
+            blockOpen = entryIsObject = false;
+            batchStart = entryStart = pos;
+        } else if (blockOpen) {
+            if (starts_with(line, "{")) {
+                ++depth;
+                ++opened;
+            } else if (starts_with(line, "}")) {
+                --depth;
+            }
+            // A block that closes before it opens is damage, which the entry reader reports.
+            blockOpen = depth >= 0 && !(depth == 0 && opened > 0);
+        } else {
+            entryStart = pos;
+            if (starts_with(line, kTransactionLineStart))
+                batchStart = pos;
+            entryIsObject = blockOpen = starts_with(line, "@");
+            depth = opened = 0;
+        }
+        pos = lastLineEnded ? end + 1 : lineEnd;
+    }
+    if (blockOpen || !lastLineEnded)
+        drop(entryIsObject ? batchStart : entryStart, text.size());
+    parts.m_kept.emplace_back(keptFrom, text.size());
+}
+
+// The top-level entries of a stream; a stray closing line at the top level ends nothing.
+int read_stream_entries(std::istream& in, std::vector<OvSerialisationEntry>& entries)
+{
+    for (;;) {
+        OvSerialisationEntry entry;
+        const int rc = entry.read(in);
+        if (ov_err_is_error(rc))
+            return ov_err_pass(OV_HERE, nullptr);
+        if (rc == OvErrC_okEndOfRecord) {
+            if (in.fail())
+                return OvErrC_ok;
+            continue;
+        }
+        entries.push_back(std::move(entry));
+    }
+}
+
+// True when the file's last byte is there and is not a line end.
+bool ends_mid_line(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    char last = '\n';
+    return file.seekg(-1, std::ios::end) && file.get(last) && last != '\n';
+}
+
+} // namespace
+
+// --- The database stream -------------------------------------------------------------------
+
+int OvDatabase::write_objects(std::ostream& out, OvUpdateStamp since, bool writeHeader,
+                              const std::string& transactionName)
+{
+    Impl& d = *m_impl;
+    if (d.m_readOnly)
+        return read_only(OV_HERE);
+    try {
+        if (since == 0 || writeHeader) {
+            out << OvDB_Magic << '\n';
+            out.flush();
+            if (ov_err_is_error(ov_srl_write_format(OvDB_VersionTag, out, "%d",
+                                                    d.m_databaseFileVersion)))
+                return ov_err_pass(OV_HERE, nullptr);
+        }
+        if (!transactionName.empty() && since >= 1) {
+            std::string label;
+            if (ov_err_is_error(d.m_dbIndex.add_transaction(transactionName, label)))
+                return ov_err_pass(OV_HERE, nullptr);
+            if (ov_err_is_error(ov_srl_write_value(OvDB_TransactionTag, label, out)))
+                return ov_err_pass(OV_HERE, nullptr);
+        }
+        const OvDBObject& self = *this;
+        if ((since == 0 || is_updated_since(since)) &&
+            ov_err_is_error(ov_srl_write_object(OvDB_ObjectTag, self, out)))
+            return ov_err_pass(OV_HERE, nullptr);
+        if (since < 0)
+            return OvErrC_ok;
+        const OvPtrArrayIndex<OvDBObject>& objects = d.m_object;
+        for (int i = 0; i < objects.length(); ++i) {
+            const OvDBObject* object = objects[i];
+            const bool wanted = since == 0 ? object->get_state() != kStateDeleted
+                                           : object->is_updated_since(since);
+            if (wanted && ov_err_is_error(ov_srl_write_object(OvDB_ObjectTag, *object, out)))
+                return ov_err_pass(OV_HERE, nullptr);
+        }
+    } catch (OvErrDetails& e) {
+        ov_err_rethrow(e, OV_HERE);
+    }
+    return OvErrC_ok;
+}
+
+std::ostream& operator<<(std::ostream& out, OvDatabase& database)
+{
+    database.write_objects(out, 0, true, std::string());
+    return out;
+}
+
+int OvDatabase::read_objects(std::istream& in, bool journalMode, bool skipBeforeLastSave)
+{
+    Impl& d = *m_impl;
+    try {
+        std::string first;
+        if (!std::getline(in, first))
+            return not_a_database(OV_HERE);
+        ov_clean_whitespace(first, false, true, false, true);
+        if (first != OvDB_Magic)
+            return not_a_database(OV_HERE);
+
+        const std::string text{std::istreambuf_iterator<char>(in),
+                               std::istreambuf_iterator<char>()};
+        JournalParts parts;
+        if (journalMode)
+            find_torn_batches(text, parts);
+        else
+            parts.m_kept.emplace_back(0, text.size());
+        if (parts.m_droppedBatches > 0)
+            ov_err_warning(OvErrC_FileTooShort, OV_HERE,
+                           "Dropped %d journal batch(es) of %zu bytes cut short by an "
+                           "interrupted write.",
+                           parts.m_droppedBatches, parts.m_droppedBytes);
+        std::vector<OvSerialisationEntry> entries;
+        for (const auto& [begin, end] : parts.m_kept) {
+            std::istringstream part(text.substr(begin, end - begin));
+            if (ov_err_is_error(read_stream_entries(part, entries)))
+                return ov_err_pass(OV_HERE, nullptr);
+        }
+
+        const int lastSave = d.m_dbIndex.get_last_save();
+        bool skipping = journalMode && skipBeforeLastSave && lastSave > 0;
+        int nextId = d.m_uniqueId;
+        std::string databaseText;
+        for (const OvSerialisationEntry& entry : entries) {
+            const std::string& tag = entry.get_tag();
+            if (entry.get_type() == OvSrlEntry_Value && tag == OvDB_VersionTag) {
+                d.m_databaseFileVersion = ov_text_to_int(entry.get_value());
+                if (d.m_databaseFileVersion != kFileVersion)
+                    return ov_err_error(
+                        OvErrC_InvalidDatabaseVersion, OV_HERE,
+                        "Does not handle database version %d (max version handled is %d)",
+                        d.m_databaseFileVersion, kFileVersion);
+            } else if (entry.get_type() == OvSrlEntry_Value && tag == OvDB_TransactionTag) {
+                if (!journalMode)
+                    continue;
+                const int id = OvDBTransaction::id_from_label(entry.get_value());
+                skipping = d.m_dbIndex.get_status(id) != OvDBTransaction::Done ||
+                           (skipBeforeLastSave && id < lastSave);
+            } else if (entry.get_type() == OvSrlEntry_Object && starts_with(tag, OvDB_ObjectTag) &&
+                       !skipping) {
+                if (ov_err_is_error(apply_object_entry(entry.get_value(), nextId, databaseText)))
+                    return ov_err_pass(OV_HERE, nullptr);
+            }
+        }
+        // The database object's attributes go last, whatever the position of its entry.
+        if (!databaseText.empty() && ov_err_is_error(read_from_string(databaseText)))
+            return ov_err_pass(OV_HERE, nullptr);
+        if (nextId > d.m_uniqueId)
+            d.m_uniqueId = nextId;
+        if (ov_err_is_error(link_parents()))
+            return ov_err_pass(OV_HERE, nullptr);
+    } catch (OvErrDetails& e) {
+        ov_err_rethrow(e, OV_HERE);
+    }
+    return OvErrC_ok;
+}
+
+int OvDatabase::apply_object_entry(const std::string& block, int& nextId,
+                                   std::string& databaseText)
+{
+    OvObject* created = nullptr;
+    const int rc = OvObject::create_from_string(block, &created);
+    std::unique_ptr<OvObject> owned(created);
+    if (ov_err_is_error(rc))
+        return ov_err_pass(OV_HERE, nullptr);
+    auto* object = dynamic_cast<OvDBObject*>(created);
+    if (!object)
+        return ov_err_error(OvErrC_DynamicCast, OV_HERE, "Could not cast to a OvDBObject.");
+    const int id = object->get_id();
+    const bool isDatabase = dynamic_cast<OvDatabase*>(object) != nullptr;
+    // Id 0 is the database object's and no other's; a stored object's id must leave room for
+    // the next one.
+    if ((id == get_id()) != isDatabase || (!isDatabase && (id < 1 || id == INT_MAX)))
+        return ov_err_error(OvErrC_FileInvalid, OV_HERE,
+                            "The stream holds a %s block with the invalid id %d.",
+                            object->class_name().c_str(), id);
+    if (isDatabase) {
+        databaseText = block;
+        return OvErrC_ok;
+    }
+    OvDBObject* existing = m_impl->m_object.find(id);
+    if (!existing) {
+        owned.release();
+        m_impl->m_object.add(object, id);
+    } else if (object->get_state() == kStateDeleted) {
+        // A deleted parent takes its children along: their own tombstones then find tombstones.
+        if (existing->get_state() != kStateDeleted) {
+            OvDBObject* removed = nullptr;
+            const int removal = remove_object(id, &removed, false);
+            delete removed;
+            if (ov_err_is_error(removal))
+                return ov_err_pass(OV_HERE, nullptr);
+        }
+    } else if (ov_err_is_error(existing->read_from_string(block))) {
+        // Read in place, so that pointers to the object stay valid.
+        return ov_err_pass(OV_HERE, nullptr);
+    }
+    if (id >= nextId)
+        nextId = id + 1;
+    return OvErrC_ok;
+}
+
+// --- Journal and commit --------------------------------------------------------------------
+
+int OvDatabase::commit(const std::string& transactionName)
+{
+    const Impl& d = *m_impl;
+    if (!d.m_isLoaded)
+        return not_loaded(OV_HERE, get_complete_file());
+    if (d.m_readOnly || !changed_since(d.m_lastPartialWrite))
+        return OvErrC_ok;
+    if (ov_err_is_error(write_partial(transactionName)))
+        return ov_err_pass(OV_HERE, nullptr);
+    return OvErrC_ok;
+}
+
+int OvDatabase::write_partial(const std::string& transactionName)
+{
+    Impl& d = *m_impl;
+    if (d.m_readOnly)
+        return read_only(OV_HERE);
+    if (!d.m_isLoaded)
+        return not_loaded(OV_HERE, get_complete_file());
+    if (get_complete_file().empty())
+        return OvErrC_ok;
+    const std::string& journal = d.m_fileNames.get_partial_file();
+    try {
+        std::ostringstream batch;
+        // A line cut short by an interrupted write must not swallow the batch's first line.
+        if (ends_mid_line(journal))
+            batch << '\n';
+        // A batch without a step name carries the header too, so that every batch begins with
+        // a line a reader can find when the batch is cut short.
+        const bool header = d.m_firstPartialWrite || transactionName.empty();
+        if (ov_err_is_error(write_objects(batch, d.m_lastPartialWrite, header, transactionName)))
+            return ov_err_pass(OV_HERE, nullptr);
+        std::string failure;
+        if (!ov_file_append_durable(journal, batch.str(), &failure)) {
+            // Part of the batch may be on disk: the next one starts again with the header.
+            d.m_firstPartialWrite = true;
+            return ov_err_error(OvErrC_FileWrite, OV_HERE, "Failed write of %s (%s)",
+                                journal.c_str(), failure.c_str());
+        }
+    } catch (OvErrDetails& e) {
+        ov_err_rethrow(e, OV_HERE);
+    }
+    d.m_lastPartialWrite = OvUpdateCounter::get_main_counter(true);
+    d.m_firstPartialWrite = false;
+    return OvErrC_ok;
+}
+
+int OvDatabase::load_partial(bool skipBeforeLastSave)
+{
+    Impl& d = *m_impl;
+    if (!d.m_isLoaded)
+        return not_loaded(OV_HERE, get_complete_file());
+    const std::string& journal = d.m_fileNames.get_partial_file();
+    if (get_complete_file().empty() || !ov_file_exists(journal))
+        return OvErrC_ok;
+    try {
+        if (ov_err_is_error(d.m_dbIndex.read()))
+            return ov_err_pass(OV_HERE, nullptr);
+        std::ifstream file(journal, std::ios::binary);
+        if (!file)
+            return ov_err_error(OvErrC_FileOpen, OV_HERE, "Could not open the file %s",
+                                journal.c_str());
+        int rc = OvErrC_ok;
+        try {
+            rc = read_objects(file, true, skipBeforeLastSave);
+        } catch (OvErrDetails&) {
+            ov_err_set_message("%s contains invalid data.", journal.c_str());
+            throw;
+        }
+        if (ov_err_is_error(rc)) {
+            const int passed = ov_err_pass(OV_HERE, nullptr);
+            ov_err_set_message("%s contains invalid data.", journal.c_str());
+            return passed;
+        }
+    } catch (OvErrDetails& e) {
+        ov_err_rethrow(e, OV_HERE);
+    }
+    // The replayed changes are not in the complete file: the database counts as modified.
+    mark_updated();
+    return OvErrC_ok;
+}
+
+int OvDatabase::discard_partial_file(const std::string& fileName)
+{
+    Impl& d = *m_impl;
+    if (d.m_readOnly)
+        return read_only(OV_HERE);
+    if (!fileName.empty()) {
+        if (ov_err_is_error(ov_file_delete(fileName + OvDB_PartialSuffix, false)))
+            return ov_err_pass(OV_HERE, nullptr);
+        return OvErrC_ok;
+    }
+    if (get_complete_file().empty())
+        return OvErrC_ok;
+    if (ov_err_is_error(ov_file_delete(d.m_fileNames.get_partial_file(), false)))
+        return ov_err_pass(OV_HERE, nullptr);
+    d.m_firstPartialWrite = true;
+    return OvErrC_ok;
+}
+
+const std::string& OvDatabase::get_partial_dir() const
+{
+    return m_impl->m_fileNames.get_partial_dir();
+}
+
+void OvDatabase::set_partial_dir(const std::string& dir)
+{
+    m_impl->m_fileNames.set_partial_dir(dir);
+}
+
+// --- Editing by id -------------------------------------------------------------------------
+
+int OvDatabase::find_for_edit(int id, OvDBObject** object) const
+{
+    *object = nullptr;
+    if (!m_impl->m_isLoaded)
+        return not_loaded(OV_HERE, get_complete_file());
+    *object = get_object(id);
+    if (!*object)
+        return ov_err_error(OvErrC_ObjectIdNotFound, OV_HERE,
+                            "Could not edit - Object ID %d not found.", id);
+    return OvErrC_ok;
+}
+
+int OvDatabase::begin_edit(int id, int owner)
+{
+    try {
+        OvDBObject* object = nullptr;
+        if (ov_err_is_error(find_for_edit(id, &object)))
+            return ov_err_pass(OV_HERE, nullptr);
+        if (ov_err_is_error(object->begin_edit(owner)))
+            return ov_err_pass(OV_HERE, nullptr);
+    } catch (OvErrDetails& e) {
+        ov_err_rethrow(e, OV_HERE);
+    }
+    return OvErrC_ok;
+}
+
+int OvDatabase::commit_edit(int id, const std::string& transactionName)
+{
+    try {
+        OvDBObject* object = nullptr;
+        if (ov_err_is_error(find_for_edit(id, &object)))
+            return ov_err_pass(OV_HERE, nullptr);
+        if (ov_err_is_error(object->run_trigger(kEditEvent)))
+            return ov_err_pass(OV_HERE, nullptr);
+        if (ov_err_is_error(object->commit_edit()))
+            return ov_err_pass(OV_HERE, nullptr);
+        // Twice: values computed in the first pass feed the variables that refer to them.
+        for (int pass = 0; pass < 2; ++pass)
+            if (ov_err_is_error(update_all_variables()))
+                return ov_err_pass(OV_HERE, nullptr);
+        if (!transactionName.empty() && ov_err_is_error(commit(transactionName)))
+            return ov_err_pass(OV_HERE, nullptr);
+    } catch (OvErrDetails& e) {
+        ov_err_rethrow(e, OV_HERE);
+    }
+    return OvErrC_ok;
+}
+
+int OvDatabase::cancel_edit(int id)
+{
+    try {
+        OvDBObject* object = nullptr;
+        if (ov_err_is_error(find_for_edit(id, &object)))
+            return ov_err_pass(OV_HERE, nullptr);
+        if (ov_err_is_error(object->cancel_edit()))
+            return ov_err_pass(OV_HERE, nullptr);
+        if (ov_err_is_error(update_all_variables()))
+            return ov_err_pass(OV_HERE, nullptr);
+    } catch (OvErrDetails& e) {
+        ov_err_rethrow(e, OV_HERE);
+    }
+    return OvErrC_ok;
+}
+
+int OvDatabase::begin_spec_edit(int id, int owner)
+{
+    if (ov_err_is_error(begin_edit(id, owner)))
+        return ov_err_pass(OV_HERE, nullptr);
+    return OvErrC_ok;
+}
+
+} // namespace Orvalin

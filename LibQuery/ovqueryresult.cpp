@@ -1,0 +1,562 @@
+#include "ovqueryresult.h"
+
+#include "ovdump.h"
+#include "ovdurablewrite.h"
+#include "overrfunctions.h"
+#include "ovquerycell.h"
+#include "ovqueryfield.h"
+#include "ovqueryid.h"
+#include "ovsrlobjectarray.h"
+#include "textutils.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+#include <clocale>
+#include <cstdlib>
+#include <map>
+#include <numeric>
+#include <ostream>
+#include <set>
+#include <sstream>
+
+namespace Orvalin {
+
+namespace {
+
+[[maybe_unused]] const int kRegistered =
+    OvObject::register_creator(OvQueryResult::kName, &OvQueryResult::create);
+
+const char* const kNullDump = "(null)";
+constexpr char kCsvSeparator = ',';
+constexpr char kLineEnd = '\n';
+
+template <class T> using Owned = std::vector<std::unique_ptr<T>>;
+
+// Binds an owned vector as OvSrlObjectArray binds a pointer array, whose slots grow ten at a
+// time: appending a table's cells to one would copy all of them every ten cells.
+template <class T> class OwnedBinding : public OvSrl
+{
+public:
+    explicit OwnedBinding(Owned<T>& items) : m_items(&items) {}
+
+    void print(FILE* file, int indent) const override
+    {
+        print_title(file, indent, "OwnedBinding");
+        print_base(file, indent);
+    }
+
+    bool is_array() const override { return true; }
+    int element_count() const override { return static_cast<int>(m_items->size()); }
+
+    int clear() override
+    {
+        m_items->clear();
+        return OvErrC_ok;
+    }
+
+    // One element through the array binding, so both read and check blocks alike.
+    int read(std::istream& in) override
+    {
+        OvPtrArray<T> one;
+        OvSrlObjectArray<T> reader(one);
+        if (ov_err_is_error(reader.read(in)))
+            return ov_err_pass(OV_HERE, nullptr);
+        m_items->emplace_back(one.take(0));
+        return OvErrC_ok;
+    }
+
+    // A missing element is written as a new one, as it reads.
+    int write(std::ostream& out, int index) override
+    {
+        if (index < 0 || index >= element_count())
+            return ov_err_error(OvErrC_ArrayBounds, OV_HERE, "Array index %d out of bounds %d",
+                                index, element_count());
+        const T* item = (*m_items)[static_cast<size_t>(index)].get();
+        if (ov_err_is_error(item ? item->write(out) : T().write(out)))
+            return ov_err_pass(OV_HERE, nullptr);
+        return OvErrC_ok;
+    }
+
+private:
+    Owned<T>* m_items;
+};
+
+template <class T> void copy_items(const Owned<T>& from, Owned<T>& to)
+{
+    to.clear();
+    to.reserve(from.size());
+    for (const std::unique_ptr<T>& item : from)
+        to.push_back(item ? std::make_unique<T>(*item) : nullptr);
+}
+
+template <class T> bool same_items(const Owned<T>& a, const Owned<T>& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const std::unique_ptr<T>& x, const std::unique_ptr<T>& y) {
+                          return x && y ? *x == *y : !x && !y;
+                      });
+}
+
+template <class T> T* item_or_null(const Owned<T>& items, int index)
+{
+    return index >= 0 && static_cast<size_t>(index) < items.size()
+               ? items[static_cast<size_t>(index)].get()
+               : nullptr;
+}
+
+template <class T> void dump_items(OvDump& dump, const std::string& member, const Owned<T>& items)
+{
+    for (size_t i = 0; i < items.size(); ++i) {
+        std::ostringstream text;
+        if (items[i])
+            items[i]->dump(text, 0);
+        else
+            text << kNullDump;
+        dump.entry(member, text.str(), static_cast<int>(i));
+    }
+}
+
+template <class T>
+int serialise_items(OvObject& owner, std::istream* in, std::ostream* out, const std::string& prefix,
+                    const std::string& tag, Owned<T>& items)
+{
+    OwnedBinding<T> binding(items);
+    if (ov_err_is_error(owner.serialise_objects(in, out, prefix, tag, binding)))
+        return ov_err_pass(OV_HERE, nullptr);
+    return OvErrC_ok;
+}
+
+// Cell texts are "C" numbers whatever the user's locale.
+locale_t c_locale()
+{
+    static const locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+    return locale;
+}
+
+class CLocaleScope
+{
+public:
+    CLocaleScope() : m_previous(uselocale(c_locale())) {}
+    ~CLocaleScope() { uselocale(m_previous); }
+    CLocaleScope(const CLocaleScope&) = delete;
+    CLocaleScope& operator=(const CLocaleScope&) = delete;
+
+private:
+    locale_t m_previous;
+};
+
+// The leading number of the text; 0 for a text that does not begin with one.
+double number_of(const std::string& text)
+{
+    return strtod_l(text.c_str(), nullptr, c_locale());
+}
+
+std::string text_of(double value, const std::string& format)
+{
+    const CLocaleScope scope;
+    return ov_double_to_text(value, format);
+}
+
+// Letters and digits continue a label's word; every other byte ends a group prefix.
+bool is_word_byte(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+bool begins_with(const std::string& text, const std::string& prefix)
+{
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+// How many of the sorted labels begin with the prefix: they stand together.
+int count_prefixed(const std::vector<std::string>& sorted, const std::string& prefix)
+{
+    const auto first = std::partition_point(sorted.begin(), sorted.end(), [&](const auto& s) {
+        return s.compare(0, prefix.size(), prefix) < 0;
+    });
+    const auto last = std::partition_point(first, sorted.end(),
+                                           [&](const auto& s) { return begins_with(s, prefix); });
+    return static_cast<int>(last - first);
+}
+
+// The prefixes of the labels that form groups, in byte order.
+std::set<std::string> group_prefixes(const std::vector<std::string>& labels)
+{
+    std::vector<std::string> sorted = labels;
+    std::sort(sorted.begin(), sorted.end());
+    std::set<std::string> prefixes;
+    for (const std::string& label : labels) {
+        int lastCount = 0;
+        for (size_t end = 1; end <= label.size(); ++end) {
+            if (is_word_byte(label[end - 1]))
+                continue;
+            std::string candidate = label.substr(0, end);
+            const int count = count_prefixed(sorted, candidate);
+            // An equal count means the same rows as the shorter prefix: no group of its own.
+            if (count < 2 || count == lastCount)
+                continue;
+            lastCount = count;
+            prefixes.insert(std::move(candidate));
+        }
+    }
+    return prefixes;
+}
+
+} // namespace
+
+struct OvQueryResult::Impl {
+    Owned<OvQueryField> m_field;
+    Owned<OvQueryId> m_id;
+    Owned<OvQueryCell> m_cell;
+
+    int columns() const { return static_cast<int>(m_field.size()); }
+    int rows() const { return static_cast<int>(m_id.size()); }
+    size_t position(int column, int row) const
+    {
+        return static_cast<size_t>(row) * m_field.size() + static_cast<size_t>(column);
+    }
+};
+
+OvQueryResult::OvQueryResult() : m_impl(std::make_unique<Impl>())
+{
+    reset(false);
+}
+
+OvQueryResult::OvQueryResult(const OvQueryResult& other) : OvQueryResult()
+{
+    *this = other;
+}
+
+OvQueryResult& OvQueryResult::operator=(const OvQueryResult& other)
+{
+    if (this != &other) {
+        OvObject::operator=(other);
+        copy_items(other.m_impl->m_field, m_impl->m_field);
+        copy_items(other.m_impl->m_id, m_impl->m_id);
+        copy_items(other.m_impl->m_cell, m_impl->m_cell);
+        register_class();
+    }
+    return *this;
+}
+
+OvQueryResult::~OvQueryResult() = default;
+
+bool OvQueryResult::operator==(const OvQueryResult& other) const
+{
+    return OvObject::operator==(other) && same_items(m_impl->m_field, other.m_impl->m_field) &&
+           same_items(m_impl->m_id, other.m_impl->m_id) &&
+           same_items(m_impl->m_cell, other.m_impl->m_cell);
+}
+
+void OvQueryResult::reset(bool full)
+{
+    if (full)
+        OvObject::reset();
+    m_impl->m_field.clear();
+    m_impl->m_id.clear();
+    m_impl->m_cell.clear();
+    register_class();
+}
+
+void OvQueryResult::register_class()
+{
+    register_as(kName, &OvQueryResult::create);
+}
+
+int OvQueryResult::create(OvObject** out, const OvObject* from)
+{
+    return ov_create_or_copy<OvQueryResult>(out, from, kName);
+}
+
+int OvQueryResult::get_field_count() const
+{
+    return m_impl->columns();
+}
+
+OvQueryField* OvQueryResult::get_field(int index) const
+{
+    return item_or_null(m_impl->m_field, index);
+}
+
+int OvQueryResult::get_row_count() const
+{
+    return m_impl->rows();
+}
+
+OvQueryId* OvQueryResult::get_row(int index) const
+{
+    return item_or_null(m_impl->m_id, index);
+}
+
+int OvQueryResult::get_cell_count() const
+{
+    return static_cast<int>(m_impl->m_cell.size());
+}
+
+OvQueryCell* OvQueryResult::get_cell_at(int position) const
+{
+    return item_or_null(m_impl->m_cell, position);
+}
+
+OvQueryCell* OvQueryResult::get_cell(int column, int row) const
+{
+    if (column < 0 || column >= m_impl->columns() || row < 0)
+        return nullptr;
+    const size_t position = m_impl->position(column, row);
+    return position < m_impl->m_cell.size() ? m_impl->m_cell[position].get() : nullptr;
+}
+
+const std::string& OvQueryResult::cell_text(int column, int row) const
+{
+    static const std::string kEmpty;
+    const OvQueryCell* cell = get_cell(column, row);
+    return cell ? cell->get_value() : kEmpty;
+}
+
+void OvQueryResult::complete_rows()
+{
+    const size_t complete = m_impl->position(0, m_impl->rows());
+    if (m_impl->m_cell.size() < complete)
+        m_impl->m_cell.resize(complete);
+}
+
+int OvQueryResult::add_column(const OvQueryField* field)
+{
+    if (!field)
+        return OvErrC_ok;
+    if (!field->is_expanded()) {
+        m_impl->m_field.push_back(std::make_unique<OvQueryField>(*field));
+        return OvErrC_ok;
+    }
+    if (field->get_field_type() != OvQueryField::DateRange)
+        return OvErrC_ok;
+    OvPtrArray<OvQueryField> columns(false);
+    const int rc = field->expand_columns(columns);
+    for (int i = 0; i < columns.length(); ++i)
+        m_impl->m_field.emplace_back(columns[i]);
+    if (ov_err_is_error(rc))
+        return ov_err_pass(OV_HERE, nullptr);
+    return OvErrC_ok;
+}
+
+void OvQueryResult::add_row(OvQueryId* row)
+{
+    if (row)
+        m_impl->m_id.emplace_back(row);
+}
+
+int OvQueryResult::add_cell(OvQueryCell* cell)
+{
+    if (cell)
+        m_impl->m_cell.emplace_back(cell);
+    return OvErrC_ok;
+}
+
+int OvQueryResult::clear_cells()
+{
+    m_impl->m_cell.clear();
+    return OvErrC_ok;
+}
+
+void OvQueryResult::swap_rows(int a, int b)
+{
+    const int rows = m_impl->rows();
+    if (a < 0 || b < 0 || a >= rows || b >= rows || a == b)
+        return;
+    Owned<OvQueryCell>& cells = m_impl->m_cell;
+    for (int c = 0; c < m_impl->columns(); ++c) {
+        const size_t pa = m_impl->position(c, a);
+        const size_t pb = m_impl->position(c, b);
+        if (pa < cells.size() && pb < cells.size())
+            std::swap(cells[pa], cells[pb]);
+    }
+    std::swap(m_impl->m_id[static_cast<size_t>(a)], m_impl->m_id[static_cast<size_t>(b)]);
+}
+
+int OvQueryResult::add_total_row(const std::vector<std::string>& labels, const std::string& format,
+                                 bool blank, bool add, int rowId)
+{
+    if (!add)
+        return OvErrC_ok;
+    complete_rows();
+    const int columns = m_impl->columns();
+    const int rows = m_impl->rows();
+    std::vector<std::string> texts;
+    for (int c = 0; c < columns; ++c) {
+        if (static_cast<size_t>(c) < labels.size()) {
+            texts.push_back(labels[static_cast<size_t>(c)]);
+        } else if (blank) {
+            texts.emplace_back();
+        } else {
+            double sum = 0.0;
+            for (int r = 0; r < rows; ++r)
+                sum += number_of(cell_text(c, r));
+            texts.push_back(text_of(sum, format));
+        }
+    }
+    for (const std::string& text : texts)
+        add_cell(new OvQueryCell(text));
+    auto* row = new OvQueryId;
+    row->add_id(rowId);
+    add_row(row);
+    return OvErrC_ok;
+}
+
+int OvQueryResult::accumulate(int mode, int startColumn, const std::string& format)
+{
+    const int columns = m_impl->columns();
+    const int rows = m_impl->rows();
+    const int start = std::clamp(startColumn, 0, columns);
+    if (mode == Cumulative) {
+        for (int r = 0; r < rows; ++r)
+            for (int c = start + 1; c < columns; ++c)
+                if (OvQueryCell* cell = get_cell(c, r))
+                    cell->set_value(text_of(
+                        number_of(cell->get_value()) + number_of(cell_text(c - 1, r)), format));
+        return OvErrC_ok;
+    }
+    if (mode != Aggregate)
+        return OvErrC_ok;
+
+    complete_rows();
+    std::vector<std::string> labels;
+    // Every row by its label, group rows too as they come: the rows a prefix sums stand
+    // together in label order, so each group visits only its own rows.
+    std::multimap<std::string, int> byLabel;
+    for (int r = 0; r < rows; ++r) {
+        labels.push_back(cell_text(0, r));
+        byLabel.emplace(labels.back(), r);
+    }
+    int groupId = 0;
+    for (const std::string& prefix : group_prefixes(labels)) {
+        std::vector<int> members;
+        for (auto it = byLabel.lower_bound(prefix);
+             it != byLabel.end() && begins_with(it->first, prefix); ++it)
+            members.push_back(it->second);
+        // Summed from the top down, as a reader adds the column.
+        std::sort(members.begin(), members.end());
+        groupId += kGroupIdStep;
+        std::vector<std::string> texts(static_cast<size_t>(start), prefix);
+        for (int c = start; c < columns; ++c) {
+            double sum = 0.0;
+            for (int r : members)
+                sum += number_of(cell_text(c, r));
+            texts.push_back(text_of(sum, format));
+        }
+        const int row = m_impl->rows();
+        auto* id = new OvQueryId;
+        id->add_id(groupId);
+        add_row(id);
+        for (const std::string& text : texts)
+            add_cell(new OvQueryCell(text));
+        byLabel.emplace(cell_text(0, row), row);
+    }
+    return OvErrC_ok;
+}
+
+void OvQueryResult::sort_rows(int column)
+{
+    const int rows = m_impl->rows();
+    if (column < 0 || column >= m_impl->columns() || rows < 2)
+        return;
+    std::vector<int> order(static_cast<size_t>(rows));
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int a, int b) { return cell_text(column, a) < cell_text(column, b); });
+
+    const int columns = m_impl->columns();
+    Owned<OvQueryCell>& cells = m_impl->m_cell;
+    const size_t tableCells = m_impl->position(0, rows);
+    Owned<OvQueryId> sortedRows;
+    Owned<OvQueryCell> sortedCells(std::max(cells.size(), tableCells));
+    for (int i = 0; i < rows; ++i) {
+        const int from = order[static_cast<size_t>(i)];
+        sortedRows.push_back(std::move(m_impl->m_id[static_cast<size_t>(from)]));
+        for (int c = 0; c < columns; ++c) {
+            const size_t source = m_impl->position(c, from);
+            if (source < cells.size())
+                sortedCells[m_impl->position(c, i)] = std::move(cells[source]);
+        }
+    }
+    // Cells beyond the last row (a row being built) keep their places.
+    for (size_t p = tableCells; p < cells.size(); ++p)
+        sortedCells[p] = std::move(cells[p]);
+    while (sortedCells.size() > cells.size() && !sortedCells.back())
+        sortedCells.pop_back();
+    m_impl->m_id = std::move(sortedRows);
+    cells = std::move(sortedCells);
+}
+
+int OvQueryResult::export_csv(const std::string& path) const
+{
+    const QFileInfo target(ov_to_qstring(path));
+    const QFileInfo directory(target.absolutePath());
+    // A file the user made read-only is not replaced behind their back.
+    if (path.empty() || target.isDir() || (target.exists() && !target.isWritable()) ||
+        !directory.isDir() || !directory.isWritable())
+        return ov_err_message(OvErrC_FileCreate, OV_HERE, "Could not create the file %s",
+                              path.c_str());
+
+    std::ostringstream text;
+    for (size_t i = 0; i < m_impl->m_field.size(); ++i) {
+        if (i > 0)
+            text << kCsvSeparator;
+        text << ov_quote_text(m_impl->m_field[i]->get_title());
+    }
+    text << kLineEnd;
+    // Without columns every cell stands on its own line.
+    const size_t perLine = std::max<size_t>(m_impl->m_field.size(), 1);
+    size_t written = 0;
+    for (const std::unique_ptr<OvQueryCell>& cell : m_impl->m_cell) {
+        if (cell)
+            cell->write_csv(text);
+        else
+            text << ov_quote_text(std::string());
+        ++written;
+        text << (written % perLine == 0 ? kLineEnd : kCsvSeparator);
+    }
+    if (written == 0 || written % perLine != 0)
+        text << kLineEnd;
+
+    std::string failure;
+    if (!ov_file_write_durable(path, text.str(), &failure))
+        return ov_err_message(OvErrC_FileWrite, OV_HERE, "Could not write to the file %s",
+                              path.c_str());
+    return OvErrC_ok;
+}
+
+int OvQueryResult::serialise(std::istream* in, std::ostream* out, const std::string& prefix)
+{
+    int rc = serialise_items(*this, in, out, prefix, "field", m_impl->m_field);
+    if (ov_err_is_error(rc))
+        return ov_err_pass(OV_HERE, nullptr);
+    rc = serialise_items(*this, in, out, prefix, "id", m_impl->m_id);
+    if (ov_err_is_error(rc))
+        return ov_err_pass(OV_HERE, nullptr);
+    rc = serialise_items(*this, in, out, prefix, "cell", m_impl->m_cell);
+    if (ov_err_is_error(rc))
+        return ov_err_pass(OV_HERE, nullptr);
+    rc = OvObject::serialise(in, out, "OvObject");
+    if (ov_err_is_error(rc))
+        return ov_err_pass(OV_HERE, nullptr);
+    return OvErrC_ok;
+}
+
+std::ostream& OvQueryResult::dump(std::ostream& out, int indent) const
+{
+    OvDump dump(kName, out, indent);
+    dump_items(dump, "impl->m_field", m_impl->m_field);
+    dump_items(dump, "impl->m_id", m_impl->m_id);
+    dump_items(dump, "impl->m_cell", m_impl->m_cell);
+    OvObject::dump(dump.section("Base Class"), indent + 1);
+    return out;
+}
+
+std::ostream& operator<<(std::ostream& out, const OvQueryResult& result)
+{
+    result.write(out);
+    return out;
+}
+
+} // namespace Orvalin
