@@ -16,7 +16,6 @@
 #include "textutils.h"
 
 #include <unordered_map>
-#include <vector>
 
 namespace Orvalin {
 
@@ -27,21 +26,17 @@ const std::string kDatabaseType = "DB";
 const std::string kAllVariablesField = "*";
 constexpr char kValueSeparator = ' ';
 
-template <class List> OvDBObject* first_of_type(const List& objects, const std::string& type)
+OvDBObject* first_of_type(const OvPtrArray<OvDBObject>& objects, const std::string& type)
 {
-    for (OvDBObject* object : objects)
-        if (object->get_container_tag() == type)
-            return object;
+    for (int i = 0; i < objects.length(); ++i)
+        if (objects[i]->get_container_tag() == type)
+            return objects[i];
     return nullptr;
 }
 
-// The pointer array has no iterators; the tuple is short.
-std::vector<OvDBObject*> as_vector(const OvPtrArray<OvDBObject>& array)
+int no_database(const std::string& location)
 {
-    std::vector<OvDBObject*> objects;
-    for (int i = 0; i < array.length(); ++i)
-        objects.push_back(array[i]);
-    return objects;
+    return ov_err_error(OvErrC_NullPointer, location, "No database to run the query over.");
 }
 
 } // namespace
@@ -66,7 +61,7 @@ int OvQueryRunner::run(OvDatabase* database, OvQueryResult& result)
         result.reset(false);
         m_impl->m_dates.clear();
         if (!database)
-            return ov_err_error(OvErrC_NullPointer, OV_HERE, "Null pointer supplied.");
+            return no_database(OV_HERE);
         for (int i = 0; i < m_query.get_field_count(); ++i)
             if (ov_err_is_error(result.add_column(m_query.get_field(i))))
                 return ov_err_pass(OV_HERE, "while adding the columns of %s",
@@ -87,6 +82,8 @@ int OvQueryRunner::enumerate_tuples(OvDatabase* database, OvQueryResult& result,
                                     ObjectList& tuple)
 {
     try {
+        if (!database)
+            return no_database(OV_HERE);
         if (conditionIndex >= m_query.get_condition_count()) {
             auto* row = new OvQueryId;
             for (int i = 0; i < tuple.length(); ++i)
@@ -95,10 +92,9 @@ int OvQueryRunner::enumerate_tuples(OvDatabase* database, OvQueryResult& result,
             return OvErrC_ok;
         }
         const OvQueryCond& condition = *m_query.get_condition(conditionIndex);
-        const std::vector<OvDBObject*> bound = as_vector(tuple);
         for (int k = 0; k < condition.get_object_count(); ++k) {
             const std::string& type = condition.get_object(k);
-            if (first_of_type(bound, type))
+            if (first_of_type(tuple, type))
                 continue;
             // The first unbound type takes each candidate in turn; the same condition then
             // binds its next type or is tested.
@@ -126,7 +122,7 @@ int OvQueryRunner::enumerate_tuples(OvDatabase* database, OvQueryResult& result,
 
         m_impl->m_objects.clear();
         for (int k = 0; k < condition.get_object_count(); ++k)
-            m_impl->m_objects.add(first_of_type(bound, condition.get_object(k)));
+            m_impl->m_objects.add(first_of_type(tuple, condition.get_object(k)));
         std::string value;
         if (ov_err_is_error(compute_value(database, m_impl->m_objects, condition, value)))
             return ov_err_pass(OV_HERE, nullptr);
@@ -142,13 +138,15 @@ int OvQueryRunner::enumerate_tuples(OvDatabase* database, OvQueryResult& result,
 
 int OvQueryRunner::fill_cells(OvDatabase* database, OvQueryResult& result)
 {
-    std::vector<OvDBObject*> rowObjects;
+    if (!database)
+        return no_database(OV_HERE);
+    ObjectList rowObjects(false);
     for (int r = 0; r < result.get_row_count(); ++r) {
         const OvQueryId& row = *result.get_row(r);
         rowObjects.clear();
         for (int i = 0; i < row.get_count(); ++i)
             if (OvDBObject* object = database->get_object(row.get_id(i)))
-                rowObjects.push_back(object);
+                rowObjects.add(object);
         for (int c = 0; c < result.get_field_count(); ++c) {
             const OvQueryField& field = *result.get_field(c);
             m_impl->m_objects.clear();

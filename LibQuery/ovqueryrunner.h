@@ -1,6 +1,5 @@
 #pragma once
 
-#include "ovdate.h"
 #include "ovdateslot.h"
 #include "ovptrarray.h"
 

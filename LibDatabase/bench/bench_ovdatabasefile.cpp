@@ -15,9 +15,9 @@ using namespace Orvalin;
 
 namespace {
 
-constexpr int kObjects = 20000;    // a finance file of many years
-constexpr int kVariables = 4;      // description, organisation, date, amount
-constexpr int kValueLength = 24;   // a typical stored text
+constexpr int kObjects = 20000;  // a finance file of many years
+constexpr int kVariables = 4;    // description, organisation, date, amount
+constexpr int kValueLength = 24; // a typical stored text
 
 class BenchDatabase : public OvDatabase
 {
@@ -30,8 +30,8 @@ private:
 
 void open_with_default_spec(BenchDatabase& db)
 {
-    db.open(std::string(), false, false, std::string(), false, false, false, std::string(),
-            false, false);
+    db.open(std::string(), false, false, std::string(), false, false, false, std::string(), false,
+            false);
     db.add_object_spec(new OvObjectSpec(OvDB_DefaultSpec));
 }
 

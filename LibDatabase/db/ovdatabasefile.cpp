@@ -134,6 +134,13 @@ int read_stream_entries(std::istream& in, std::vector<OvSerialisationEntry>& ent
     }
 }
 
+void warn_dropped(int batches, size_t bytes)
+{
+    ov_err_warning(OvErrC_FileTooShort, OV_HERE,
+                   "Dropped %d journal batch(es) of %zu bytes cut short by an interrupted write.",
+                   batches, bytes);
+}
+
 // True when the file's last byte is there and is not a line end.
 bool ends_mid_line(const std::string& path)
 {
@@ -156,8 +163,8 @@ int OvDatabase::write_objects(std::ostream& out, OvUpdateStamp since, bool write
         if (since == 0 || writeHeader) {
             out << OvDB_Magic << '\n';
             out.flush();
-            if (ov_err_is_error(ov_srl_write_format(OvDB_VersionTag, out, "%d",
-                                                    d.m_databaseFileVersion)))
+            if (ov_err_is_error(
+                    ov_srl_write_format(OvDB_VersionTag, out, "%d", d.m_databaseFileVersion)))
                 return ov_err_pass(OV_HERE, nullptr);
         }
         if (!transactionName.empty() && since >= 1) {
@@ -176,8 +183,8 @@ int OvDatabase::write_objects(std::ostream& out, OvUpdateStamp since, bool write
         const OvPtrArrayIndex<OvDBObject>& objects = d.m_object;
         for (int i = 0; i < objects.length(); ++i) {
             const OvDBObject* object = objects[i];
-            const bool wanted = since == 0 ? object->get_state() != kStateDeleted
-                                           : object->is_updated_since(since);
+            const bool wanted =
+                since == 0 ? object->get_state() != kStateDeleted : object->is_updated_since(since);
             if (wanted && ov_err_is_error(ov_srl_write_object(OvDB_ObjectTag, *object, out)))
                 return ov_err_pass(OV_HERE, nullptr);
         }
@@ -198,10 +205,16 @@ int OvDatabase::read_objects(std::istream& in, bool journalMode, bool skipBefore
     Impl& d = *m_impl;
     try {
         std::string first;
-        if (!std::getline(in, first))
-            return not_a_database(OV_HERE);
+        const bool gotLine = static_cast<bool>(std::getline(in, first));
+        const bool lineEnded = gotLine && !in.eof();
         ov_clean_whitespace(first, false, true, false, true);
-        if (first != OvDB_Magic)
+        // A journal without a whole first line is its first batch cut short: nothing in it was
+        // ever committed.
+        if (journalMode && !lineEnded && first != OvDB_Magic) {
+            warn_dropped(1, first.size());
+            return OvErrC_ok;
+        }
+        if (!gotLine || first != OvDB_Magic)
             return not_a_database(OV_HERE);
 
         const std::string text{std::istreambuf_iterator<char>(in),
@@ -212,10 +225,7 @@ int OvDatabase::read_objects(std::istream& in, bool journalMode, bool skipBefore
         else
             parts.m_kept.emplace_back(0, text.size());
         if (parts.m_droppedBatches > 0)
-            ov_err_warning(OvErrC_FileTooShort, OV_HERE,
-                           "Dropped %d journal batch(es) of %zu bytes cut short by an "
-                           "interrupted write.",
-                           parts.m_droppedBatches, parts.m_droppedBytes);
+            warn_dropped(parts.m_droppedBatches, parts.m_droppedBytes);
         std::vector<OvSerialisationEntry> entries;
         for (const auto& [begin, end] : parts.m_kept) {
             std::istringstream part(text.substr(begin, end - begin));
@@ -261,8 +271,7 @@ int OvDatabase::read_objects(std::istream& in, bool journalMode, bool skipBefore
     return OvErrC_ok;
 }
 
-int OvDatabase::apply_object_entry(const std::string& block, int& nextId,
-                                   std::string& databaseText)
+int OvDatabase::apply_object_entry(const std::string& block, int& nextId, std::string& databaseText)
 {
     OvObject* created = nullptr;
     const int rc = OvObject::create_from_string(block, &created);

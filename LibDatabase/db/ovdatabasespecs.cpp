@@ -4,10 +4,10 @@
 
 #include "ovdatabase.h"
 #include "ovdatabase_p.h"
-#include "ovobjectspecchild.h"
-#include "ovspecparser.h"
 #include "ovdurablewrite.h"
 #include "overrdetails.h"
+#include "ovobjectspecchild.h"
+#include "ovspecparser.h"
 #include "textutils.h"
 
 #include <algorithm>
@@ -25,12 +25,10 @@ namespace {
 // exhausting the stack through the recursive resolution.
 constexpr size_t kMaxInheritDepth = 32;
 
-const char* const kDefaultSpecText =
-    "# Default objects can also have default objects as children\n"
-    "$[Object] = ${Default}[];\n";
-const char* const kTopLevelSpecText =
-    "# Allow Default objects at the top level of the database\n"
-    "$[Object] = ${Default}[];\n";
+const char* const kDefaultSpecText = "# Default objects can also have default objects as children\n"
+                                     "$[Object] = ${Default}[];\n";
+const char* const kTopLevelSpecText = "# Allow Default objects at the top level of the database\n"
+                                      "$[Object] = ${Default}[];\n";
 const char* const kDeleteSpecText = "Delete objectspec";
 const char* const kImportSpecFileText = "Import spec file";
 const char* const kCommentMark = "#";
@@ -190,7 +188,7 @@ private:
     }
 
     OvDatabase& m_database;
-    std::vector<const OvObjectSpec*> m_chain; // outermost first
+    std::vector<const OvObjectSpec*> m_chain;                   // outermost first
     std::unordered_map<const OvObjectSpec*, size_t> m_resolved; // with its depth
 };
 
@@ -214,12 +212,10 @@ public:
             begins_with(text, OvQueryParser::block_close)) {
             const bool spec = begins_with(text, OvSpecParser::block_close);
             if (m_block != (spec ? Block::Spec : Block::Query))
-                return ov_err_message(OvErrC_StringNull, OV_HERE,
-                                      "(%s:%d): error: Extra \"%s\" tag.", m_fileName.c_str(),
-                                      lineNo,
-                                      (spec ? OvSpecParser::block_close
-                                            : OvQueryParser::block_close)
-                                          .c_str());
+                return ov_err_message(
+                    OvErrC_StringNull, OV_HERE, "(%s:%d): error: Extra \"%s\" tag.",
+                    m_fileName.c_str(), lineNo,
+                    (spec ? OvSpecParser::block_close : OvQueryParser::block_close).c_str());
             m_block = Block::None;
             if (ov_err_is_error(spec ? store_spec() : store_query()))
                 return ov_err_pass(OV_HERE, nullptr);
@@ -322,9 +318,8 @@ private:
     // Under the database object, as its own add operations place specifications and queries.
     int add_uncommitted(OvDBObject* object, const char* containerTag)
     {
-        if (ov_err_is_error(m_database.add_object(object, &m_database, containerTag,
-                                                  std::string(), OvDBObject::kNoId,
-                                                  std::string())))
+        if (ov_err_is_error(m_database.add_object(object, &m_database, containerTag, std::string(),
+                                                  OvDBObject::kNoId, std::string())))
             return ov_err_pass(OV_HERE, nullptr);
         return OvErrC_ok;
     }
@@ -479,8 +474,7 @@ void OvDatabase::report_collected_missing_specs()
         ov_err_message(OvErrC_ObjectIdNotFound, OV_HERE,
                        "Object %d has lost its object spec (ID %d) and is bound to \"%s\", as are "
                        "%d other objects whose spec is gone.",
-                       missing.m_objectId, missing.m_specId, OvDB_DefaultSpec,
-                       missing.m_count - 1);
+                       missing.m_objectId, missing.m_specId, OvDB_DefaultSpec, missing.m_count - 1);
     missing = Impl::MissingSpecs();
 }
 
@@ -556,9 +550,8 @@ int OvDatabase::post_load(bool seriousOnly)
     return OvErrC_ok;
 }
 
-void OvDatabase::get_derived_spec_names(const std::string& specName,
-                                        OvPtrArray<std::string>& names, bool withBaseOnly,
-                                        bool withDefunct) const
+void OvDatabase::get_derived_spec_names(const std::string& specName, OvPtrArray<std::string>& names,
+                                        bool withBaseOnly, bool withDefunct) const
 {
     names.clear();
     const OvObjectSpec* named = find_object_spec(specName);

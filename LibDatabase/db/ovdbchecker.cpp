@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <ostream>
 #include <sstream>
+#include <unordered_map>
 
 namespace Orvalin {
 
@@ -56,10 +57,20 @@ struct OvDBChecker::Impl {
     std::time_t m_lastCheckTime = 0;
     OvUpdateStamp m_lastCheckCount = kNeverChecked;
     OvDBCheckerClock m_clock = system_clock;
+    // While a run lasts, the specifications looked up by id: a file has few of them and many
+    // objects, and the lookup by id is the dearest step of checking one object.
+    bool m_running = false;
+    mutable std::unordered_map<int, const OvObjectSpec*> m_specs;
 
-    OvObjectSpec* spec_of(const OvDBObject& object) const
+    const OvObjectSpec* spec_of(const OvDBObject& object) const
     {
-        return m_database->get_object_spec(object.get_spec_id());
+        const int id = object.get_spec_id();
+        if (!m_running)
+            return m_database->get_object_spec(id);
+        const auto found = m_specs.find(id);
+        if (found != m_specs.end())
+            return found->second;
+        return m_specs[id] = m_database->get_object_spec(id);
     }
 
     // The checks on the object itself, so a run looks each object up once.
@@ -90,14 +101,34 @@ struct OvDBChecker::Impl {
 
     bool invalid_child(const OvDBObject& object) const
     {
-        const OvDBObject* parent = m_database->get_object(object.get_parent_id());
-        if (!parent || parent == m_database)
+        const int parentId = object.get_parent_id();
+        if (parentId == m_database->get_id())
+            return false;
+        const OvDBObject* parent = m_database->get_object(parentId);
+        if (!parent)
             return false;
         const OvObjectSpec* parentSpec = spec_of(*parent);
         return parentSpec && !parentSpec->find_child(object.get_member_tag());
     }
 
     std::time_t now() const { return m_clock(); }
+
+    // The time of one run, however it ends.
+    struct RunScope {
+        explicit RunScope(Impl& impl) : m_impl(impl)
+        {
+            m_impl.m_specs.clear();
+            m_impl.m_running = true;
+        }
+        RunScope(const RunScope&) = delete;
+        RunScope& operator=(const RunScope&) = delete;
+        ~RunScope()
+        {
+            m_impl.m_running = false;
+            m_impl.m_specs.clear();
+        }
+        Impl& m_impl;
+    };
 };
 
 OvDBChecker::OvDBChecker() : m_impl(std::make_unique<Impl>())
@@ -214,6 +245,8 @@ int OvDBChecker::run_check()
     remove_items(OvErrC_ExtraVariables);
     remove_items(OvErrC_InvalidChild);
     remove_items(OvErrC_UnfilledVariables);
+    // Nothing a check calls changes the specifications, so the looked-up ones stay valid.
+    const Impl::RunScope running(d);
     for (int i = 0; i < d.m_database->get_item_count(); ++i) {
         OvDBObject* object = d.m_database->item_at(i);
         if (!object || object->get_state() == OvDBObject::kStateDeleted ||

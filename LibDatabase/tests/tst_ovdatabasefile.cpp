@@ -95,8 +95,7 @@ TEST_F(DatabaseStream, CompleteStreamOmitsTombstonesThatABatchCarries)
 
     std::ostringstream batch;
     ASSERT_EQ(OvErrC_ok, m_db.write_objects(batch, before, false, std::string()));
-    const std::string tombstone =
-        "@O:\n{OvDBObject\n!I!" + std::to_string(goneId) + "\n!S!D\n";
+    const std::string tombstone = "@O:\n{OvDBObject\n!I!" + std::to_string(goneId) + "\n!S!D\n";
     EXPECT_NE(std::string::npos, batch.str().find(tombstone)) << batch.str();
     EXPECT_EQ(std::string::npos, batch.str().find(OvDB_Magic));
     EXPECT_EQ(std::string::npos, batch.str().find("!I!" + std::to_string(kept->get_id()) + "\n"));
@@ -147,8 +146,8 @@ TEST_F(DatabaseStream, VersionOtherThanZeroIsRefused)
 {
     return_on_all();
     TestDatabase db;
-    const std::string text = std::string(OvDB_Magic) + "\n" + node_entry(1) + "!Version!1\n" +
-                             node_entry(2);
+    const std::string text =
+        std::string(OvDB_Magic) + "\n" + node_entry(1) + "!Version!1\n" + node_entry(2);
     EXPECT_TRUE(ov_err_is_error(read_into(db, text)));
     EXPECT_EQ(OvErrC_InvalidDatabaseVersion, m_error->get_code());
     EXPECT_NE(std::string::npos,
@@ -180,12 +179,12 @@ TEST_F(DatabaseStream, NextIdPassesTheHighestIdMet)
 TEST_F(DatabaseStream, LaterEntryOfAnIdUpdatesTheObjectInPlace)
 {
     TestDatabase db;
-    ASSERT_EQ(OvErrC_ok, read_into(db, std::string(OvDB_Magic) + "\n" +
-                                           node_entry(4, "!V!Name#1 first\n")));
+    ASSERT_EQ(OvErrC_ok,
+              read_into(db, std::string(OvDB_Magic) + "\n" + node_entry(4, "!V!Name#1 first\n")));
     OvDBObject* node = db.get_object(4);
     ASSERT_NE(nullptr, node);
-    ASSERT_EQ(OvErrC_ok, read_into(db, std::string(OvDB_Magic) + "\n" +
-                                           node_entry(4, "!V!Name#1 second\n")));
+    ASSERT_EQ(OvErrC_ok,
+              read_into(db, std::string(OvDB_Magic) + "\n" + node_entry(4, "!V!Name#1 second\n")));
     EXPECT_EQ(node, db.get_object(4));
     EXPECT_EQ(2, db.get_item_count());
     ASSERT_NE(nullptr, node->find_variable("Name", false));
@@ -216,8 +215,7 @@ TEST_F(DatabaseStream, EntriesThatCannotBeStoredObjectsAreRefused)
         {"not a stored object", "@O:\n{OvDBTransaction\n!id!3\n}\n", OvErrC_DynamicCast,
          "Could not cast to a OvDBObject."},
         {"stored object with id 0", node_entry(0), OvErrC_FileInvalid, "invalid id 0"},
-        {"stored object without id", "@O:\n{TestNode\n}\n", OvErrC_FileInvalid,
-         "invalid id -1"},
+        {"stored object without id", "@O:\n{TestNode\n}\n", OvErrC_FileInvalid, "invalid id -1"},
         {"database block with another id", "@O:\n{OvDatabase\n!I!5\n}\n", OvErrC_FileInvalid,
          "invalid id 5"},
         {"id beyond every int", node_entry(INT_MAX), OvErrC_FileLineInvalid, "out of range"},
@@ -226,8 +224,8 @@ TEST_F(DatabaseStream, EntriesThatCannotBeStoredObjectsAreRefused)
         SCOPED_TRACE(c.name);
         m_echo.str("");
         TestDatabase db;
-        const std::string text = std::string(OvDB_Magic) + "\n" + node_entry(1) + c.entry +
-                                 node_entry(2);
+        const std::string text =
+            std::string(OvDB_Magic) + "\n" + node_entry(1) + c.entry + node_entry(2);
         EXPECT_TRUE(ov_err_is_error(read_into(db, text)));
         EXPECT_EQ(c.code, m_error->get_code());
         EXPECT_NE(std::string::npos, m_echo.str().find(c.text)) << m_echo.str();

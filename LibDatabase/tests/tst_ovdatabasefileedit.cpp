@@ -1,8 +1,8 @@
-#include "overrdetails.h"
 #include "ovdatabase.h"
 #include "ovdbconstants.h"
 #include "ovdbindex.h"
 #include "ovdbscript.h"
+#include "overrdetails.h"
 #include "ovtestdatabase.h"
 #include "ovvariable.h"
 
@@ -142,9 +142,8 @@ TEST_F(EditById, MissingIdOrUnloadedDatabaseIsRefused)
         EXPECT_TRUE(ov_err_is_error(rc));
         EXPECT_EQ(OvErrC_ObjectIdNotFound, m_error->get_code());
     }
-    EXPECT_NE(std::string::npos,
-              m_echo.str().find("Could not edit - Object ID " + std::to_string(missing) +
-                                " not found."));
+    EXPECT_NE(std::string::npos, m_echo.str().find("Could not edit - Object ID " +
+                                                   std::to_string(missing) + " not found."));
     EXPECT_EQ(before, journal());
 
     TestDatabase unloaded;

@@ -224,9 +224,9 @@ TEST_F(Journal, ReplaySkipsUndoneStepsAndWhatTheCompleteFileHolds)
         SCOPED_TRACE(c.name);
         const std::string file = path(std::string(c.name) + ".ovf");
         write_file(file + OvDB_PartialSuffix, journal);
-        write_file(file + OvDB_IndexSuffix, index + (c.undone >= 0 ? undone_record(c.undone) : "") +
-                                                (c.savedSteps >= 0 ? saved_record(c.savedSteps)
-                                                                   : ""));
+        write_file(file + OvDB_IndexSuffix,
+                   index + (c.undone >= 0 ? undone_record(c.undone) : "") +
+                       (c.savedSteps >= 0 ? saved_record(c.savedSteps) : ""));
         TestDatabase fresh;
         ASSERT_EQ(OvErrC_ok, replay(fresh, file, c.skipBeforeLastSave)) << m_echo.str();
         for (size_t i = 0; i < ids.size(); ++i) {
@@ -323,6 +323,38 @@ TEST_F(Journal, BatchesAppendedAfterACutOffBatchReplayToo)
     EXPECT_EQ(2, fresh.item_count());
 }
 
+struct FirstLineCase {
+    const char* journal;
+    bool accepted;
+};
+const FirstLineCase kFirstLines[] = {
+    {"", true},                       // created, then the write was lost
+    {"OvData", true},                 // cut inside the header
+    {"OvDatabase:7685", true},        // cut before the header's line end
+    {"OvDatabase:7685\n!Vers", true}, // cut inside the version line
+    {"Something else\n", false},
+};
+
+TEST_F(Journal, JournalCutInsideItsFirstBatchReplaysNothing)
+{
+    return_on_all();
+    for (const FirstLineCase& c : kFirstLines) {
+        SCOPED_TRACE(c.journal);
+        const std::string file = path("first.ovf");
+        write_file(file + OvDB_PartialSuffix, c.journal);
+        m_echo.str("");
+        TestDatabase fresh;
+        const int rc = replay(fresh, file);
+        EXPECT_EQ(c.accepted, !ov_err_is_error(rc));
+        EXPECT_EQ(1, fresh.get_item_count());
+        if (!c.accepted) {
+            EXPECT_EQ(OvErrC_NotADatabase, m_error->get_code());
+            EXPECT_EQ(file + OvDB_PartialSuffix + " contains invalid data.",
+                      m_error->get_details(OvErrAspect_Message));
+        }
+    }
+}
+
 TEST_F(Journal, FailedWriteKeepsTheChangesForTheNextBatch)
 {
     TestNode* food = add_named_node("Food");
@@ -403,8 +435,8 @@ TEST_F(Journal, DiscardedJournalStartsAgainWithTheHeader)
     EXPECT_TRUE(ov_file_exists(m_index));
     ASSERT_NE(nullptr, add_named_node("Rent"));
     ASSERT_EQ(OvErrC_ok, m_db.commit("Add Rent"));
-    EXPECT_EQ(0u, read_file(m_journal).find(std::string(OvDB_Magic) + "\n!Version!0\n"
-                                            "!Transaction!1:Add Rent\n"));
+    const std::string start = std::string(OvDB_Magic) + "\n!Version!0\n!Transaction!1:Add Rent\n";
+    EXPECT_EQ(0u, read_file(m_journal).find(start));
 
     const std::string other = path("b.ovf");
     write_file(other + OvDB_PartialSuffix, "x");

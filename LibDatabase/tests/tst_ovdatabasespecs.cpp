@@ -68,9 +68,8 @@ protected:
         auto* node = new TestNode;
         OvDBObject* holder = parent ? parent : static_cast<OvDBObject*>(&m_db);
         const std::string tag = parent ? TestNode::kChildTag : TestDatabase::kItemTag;
-        return ov_err_is_error(m_db.add_object(node, holder, tag, memberTag, specId, ""))
-                   ? nullptr
-                   : node;
+        return ov_err_is_error(m_db.add_object(node, holder, tag, memberTag, specId, "")) ? nullptr
+                                                                                          : node;
     }
 
     int spec_id(const std::string& name) const
@@ -156,12 +155,17 @@ struct CycleCase {
 TEST_F(SpecDatabase, InheritanceCycleFailsWithAMessageNamingTheSpecification)
 {
     const CycleCase cases[] = {
-        {"itself", {{"Loop", "inherits Loop;"}}, "Loop",
+        {"itself",
+         {{"Loop", "inherits Loop;"}},
+         "Loop",
          "Spec Inheritance Error: Loop The inherited spec names form a cycle: Loop -> Loop."},
-        {"two specs", {{"A", "inherits B;"}, {"B", "inherits A;"}}, "A",
+        {"two specs",
+         {{"A", "inherits B;"}, {"B", "inherits A;"}},
+         "A",
          "Spec Inheritance Error: A The inherited spec names form a cycle: A -> B -> A."},
         {"reached through a third",
-         {{"X", "inherits A;"}, {"A", "inherits B;"}, {"B", "inherits A;"}}, "X",
+         {{"X", "inherits A;"}, {"A", "inherits B;"}, {"B", "inherits A;"}},
+         "X",
          "Spec Inheritance Error: X The inherited spec names form a cycle: A -> B -> A."},
     };
     for (const CycleCase& c : cases) {
@@ -181,7 +185,7 @@ struct ChildCase {
     bool ok;
     int line;
     const char* message;
-    const char* childSpec;   // the ids the child definition is bound to, by name
+    const char* childSpec; // the ids the child definition is bound to, by name
     const char* defaultSpec;
 };
 
@@ -216,8 +220,7 @@ TEST_F(SpecDatabase, MissingNamesFailWithTheLineOfTheChildDefinition)
         if (kid->get_child_count() == 0)
             continue;
         const OvObjectSpecChild* child = kid->get_child(0);
-        EXPECT_EQ(c.childSpec ? spec_id(c.childSpec) : OvDBObject::kNoId,
-                  child->get_spec_id());
+        EXPECT_EQ(c.childSpec ? spec_id(c.childSpec) : OvDBObject::kNoId, child->get_spec_id());
         if (c.defaultSpec) {
             EXPECT_EQ(spec_id(c.defaultSpec), child->get_default_spec_id());
         }
@@ -230,8 +233,7 @@ TEST_F(SpecDatabase, ResolvingAllStopsAtTheFirstFailureUnlessOnlySeriousOnesCoun
     OvObjectSpec* good = m_db.find_object_spec("Good");
     EXPECT_EQ(OvErrC_ok, m_db.resolve_specs(true));
     EXPECT_EQ(spec_id(OvDB_DefaultSpec), good->get_child(0)->get_spec_id());
-    EXPECT_EQ("Spec Inheritance Error: Broken Could not find inherited spec name Nope.",
-              message());
+    EXPECT_EQ("Spec Inheritance Error: Broken Could not find inherited spec name Nope.", message());
 
     good->get_child(0)->set_spec_id(OvObjectSpecChild::kUnresolved);
     const int rc = m_db.resolve_specs(false);
@@ -354,8 +356,7 @@ TEST_F(SpecDatabase, WithoutAnySpecificationAnObjectCannotBeBoundUntilTheyAreGen
     const int rc = m_db.apply_spec(node, OvDBObject::kNoId);
     EXPECT_EQ(kSeverityError, OvErrDetails::value_severity(rc));
     EXPECT_EQ(OvErrC_Error, OvErrDetails::value_code(rc));
-    EXPECT_EQ("Could not find the object spec for ID " + std::to_string(node->get_id()),
-              details());
+    EXPECT_EQ("Could not find the object spec for ID " + std::to_string(node->get_id()), details());
 
     ASSERT_EQ(OvErrC_ok, m_db.apply_specs());
     EXPECT_EQ(2, m_db.get_object_spec_count());
@@ -401,7 +402,8 @@ TEST_F(SpecDatabase, DerivedSpecNamesListEveryDescendantOnce)
 
 TEST_F(SpecDatabase, CancellingASpecEditRestoresAndResolvesIt)
 {
-    OvObjectSpec* account = add_spec("Account", "$<Name> = promptField();\n$[Entry] = ${Default}[];");
+    OvObjectSpec* account =
+        add_spec("Account", "$<Name> = promptField();\n$[Entry] = ${Default}[];");
     ASSERT_EQ(OvErrC_ok, m_db.resolve_spec(account));
     const std::string text = account->get_text();
     ASSERT_EQ(OvErrC_ok, account->begin_edit(OvDBObject::kNoId));

@@ -12,7 +12,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <iostream>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -149,15 +148,13 @@ TEST_F(SpecFile, MalformedFilesStopAtTheFirstBadLineWithItsNumber)
 {
     const BadFile cases[] = {
         {"spec without a name", "{\n}\n", OvErrC_StringNull, "1): error: Empty spec name."},
-        {"spec name of blanks", "# c\n{  \t \n", OvErrC_StringNull,
-         "2): error: Empty spec name."},
+        {"spec name of blanks", "# c\n{  \t \n", OvErrC_StringNull, "2): error: Empty spec name."},
         {"query without a name", "\n<\n", OvErrC_StringNull, "2): error: Empty query name."},
         {"close outside a block", "  }\n", OvErrC_StringNull,
          "1): error: Unknown line \"}\" outside spec definition."},
         {"text outside a block", "\tstray\ttext  \n", OvErrC_StringNull,
          "1): error: Unknown line \"stray text\" outside spec definition."},
-        {"query close in a spec", "{A\n  > x\n", OvErrC_StringNull,
-         "2): error: Extra \">\" tag."},
+        {"query close in a spec", "{A\n  > x\n", OvErrC_StringNull, "2): error: Extra \">\" tag."},
         {"spec close in a query", "<Q\n}\n", OvErrC_StringNull, "2): error: Extra \"}\" tag."},
         {"unterminated spec", "{A\nx;\n\n", OvErrC_StringNull,
          "3): error: Unterminated spec \"A\""},
@@ -219,7 +216,7 @@ TEST_F(SpecFile, WindowsLineEndsReadTheSameAsLineFeeds)
     EXPECT_EQ(OvErrC_ok, m_db.post_load(false));
 }
 
-TEST_F(SpecFile, DISABLED_ImportIsOneUndoStepThatReplacesTextsAndAddsNewOnesWhole)
+TEST_F(SpecFile, ImportIsOneUndoStepThatReplacesTextsAndAddsNewOnesWhole)
 {
     OvObjectSpec* account = add_spec("Account", "$<Old> = init();\n");
     OvObjectSpec* kept = add_spec("Kept", "$<K> = init();\n");
@@ -231,6 +228,7 @@ TEST_F(SpecFile, DISABLED_ImportIsOneUndoStepThatReplacesTextsAndAddsNewOnesWhol
     const std::string target = path("book.ovf");
     m_db.set_file_names(target);
     const std::string journal = target + OvDB_PartialSuffix;
+    ASSERT_EQ(OvErrC_ok, m_db.commit("Start")); // the first batch holds everything, unnamed
     const OvUpdateStamp before = OvUpdateCounter::get_main_counter(true);
 
     const std::string file = path("import.ovo");
@@ -247,7 +245,6 @@ TEST_F(SpecFile, DISABLED_ImportIsOneUndoStepThatReplacesTextsAndAddsNewOnesWhol
     EXPECT_TRUE(m_db.changed_since(before));
 
     const std::string written = read_file(journal);
-    std::cerr << "JOURNAL[" << written << "]\n";
     EXPECT_EQ(1, count_of(written, "Import spec file"));
     EXPECT_EQ(0, count_of(written, "Add objectspec"));
     EXPECT_NE(std::string::npos, written.find("$<New> = init();"));
@@ -262,9 +259,8 @@ TEST_F(SpecFile, DISABLED_ImportIsOneUndoStepThatReplacesTextsAndAddsNewOnesWhol
 TEST_F(SpecFile, ReadingAFileRunsNoTriggerScript)
 {
     std::vector<std::string> runs;
-    OvDBScript::set_run_hook([&runs](const OvDBScript& script, OvDBObject*) {
-        runs.push_back(script.get_name());
-    });
+    OvDBScript::set_run_hook(
+        [&runs](const OvDBScript& script, OvDBObject*) { runs.push_back(script.get_name()); });
     // Every new object finds the database object's trigger.
     ASSERT_EQ(OvErrC_ok, m_db.add_script(new OvDBScript("on_create", "1;")));
     ASSERT_NE(nullptr, add_spec("Direct", ""));

@@ -1,6 +1,6 @@
 #include "ovdatabase.h"
-#include "ovdbcheckitem.h"
 #include "ovdbchecker.h"
+#include "ovdbcheckitem.h"
 #include "ovdbconstants.h"
 #include "overrdetails.h"
 #include "ovmarkuppage.h"
@@ -33,9 +33,8 @@ const char* const kExtraExplanation =
 const char* const kChildExplanation =
     "This child entry (Name:Bogus) is not in the list of valid child names for the parent."
     "   It will need to be moved or change type.";
-const char* const kUnfilledExplanation =
-    "This entry has the following unfilled variables: Name."
-    "   You will need to edit the object and supply a value.";
+const char* const kUnfilledExplanation = "This entry has the following unfilled variables: Name."
+                                         "   You will need to edit the object and supply a value.";
 
 // A node that shows a title, as the finance records do.
 class TitledNode : public TestNode
@@ -300,8 +299,8 @@ TEST_F(Checker, CopyTakesDatabaseAndItemsButNotTheSchedule)
     out << *m_checker;
     const std::string text = out.str();
     EXPECT_EQ(0u, text.find("OvDBChecker\n"));
-    for (const char* part : {" items[0]: ", "OvDBCheckItem", " lastCheckTime: ",
-                             " lastCheckCount: ", "Added by hand"})
+    for (const char* part :
+         {" items[0]: ", "OvDBCheckItem", " lastCheckTime: ", " lastCheckCount: ", "Added by hand"})
         EXPECT_NE(std::string::npos, text.find(part)) << part;
 }
 

@@ -360,4 +360,9 @@ TEST_F(QueryRun, NullDatabaseIsRefused)
     return_on_all();
     OvQueryRunner runner(m_query);
     EXPECT_TRUE(ov_err_is_serious(runner.run(nullptr, m_result)));
+    OvPtrArray<OvDBObject> tuple(false);
+    EXPECT_TRUE(ov_err_is_serious(runner.enumerate_tuples(nullptr, m_result, 0, tuple)));
+    m_result.add_row(new OvQueryId);
+    EXPECT_TRUE(ov_err_is_serious(runner.fill_cells(nullptr, m_result)));
+    EXPECT_EQ(0, m_result.get_cell_count());
 }
