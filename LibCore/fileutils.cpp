@@ -22,6 +22,7 @@ namespace {
 constexpr int kCompareFirstMissing = 10;
 constexpr int kCompareSecondMissing = 11;
 constexpr size_t kCompareChunk = 8192; // bytes compared at a time
+constexpr char kLinkSuffix[] = ".link"; // a link being made, before it takes its name
 
 using FilePtr = std::unique_ptr<FILE, int (*)(FILE*)>;
 
@@ -165,6 +166,29 @@ int ov_file_copy(const std::string& from, const std::string& to, bool overwrite)
                             to.c_str());
     if (!entry_exists(to))
         return ov_err_error(OvErrC_FileDelete, OV_HERE, "Could not create %s", to.c_str());
+    return OvErrC_ok;
+}
+
+int ov_file_link(const std::string& from, const std::string& to)
+{
+    const int rc = check_source_and_target(from, to, true);
+    if (ov_err_is_error(rc))
+        return rc;
+    // The link is made under a temporary name and renamed over the target, which so is never
+    // missing. Without hard links (some file systems, other devices) the file is copied.
+    const std::string temp = to + kLinkSuffix;
+    ::unlink(temp.c_str());
+    bool made = false;
+    if (::link(from.c_str(), temp.c_str()) == 0) {
+        std::string failure;
+        made = ::rename(temp.c_str(), to.c_str()) == 0 && ov_directory_sync(to, &failure);
+        ::unlink(temp.c_str());
+    } else if (errno == EPERM || errno == EXDEV || errno == EMLINK || errno == EOPNOTSUPP) {
+        made = copy_durable(from, to);
+    }
+    if (!made)
+        return ov_err_error(OvErrC_FileCreate, OV_HERE, "Could not create the file %s (%s)",
+                            to.c_str(), std::strerror(errno));
     return OvErrC_ok;
 }
 

@@ -22,6 +22,10 @@ int ov_file_rename(const std::string& from, const std::string& to, bool overwrit
 // Copies a file durably, with the source's permissions; an existing target is replaced
 // atomically (with overwrite) and survives a failed copy.
 int ov_file_copy(const std::string& from, const std::string& to, bool overwrite);
+// Gives the file a second name, replacing an existing target atomically: a hard link, or a
+// durable copy where the file system has no hard links. Only for files that are always
+// replaced whole, never written in place, since a link shares every later change.
+int ov_file_link(const std::string& from, const std::string& to);
 // 0 identical, 1 different, 10 the first cannot be opened, 11 the second (plain numbers, with a
 // warning naming the file).
 int ov_file_compare(const char* first, const char* second);

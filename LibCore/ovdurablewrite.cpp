@@ -44,7 +44,9 @@ std::string directory_of(const std::string& path)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-bool sync_directory(const std::string& path, std::string* failure)
+} // namespace
+
+bool ov_directory_sync(const std::string& path, std::string* failure)
 {
     const std::string dir = directory_of(path);
     const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -55,13 +57,14 @@ bool sync_directory(const std::string& path, std::string* failure)
     return ok || fail(failure, "Could not sync the directory", dir);
 }
 
-} // namespace
-
 bool ov_file_write_durable(const std::string& path, const std::string& data,
-                           std::string* failure, const OvDurableVerify& verify)
+                           std::string* failure, const OvDurableVerify& verify,
+                           const std::string& tempPath)
 {
-    std::string temp = path + ".tmpXXXXXX";
-    const int fd = ::mkstemp(temp.data());
+    std::string temp = tempPath.empty() ? path + ".tmpXXXXXX" : tempPath;
+    const int fd = tempPath.empty()
+                       ? ::mkstemp(temp.data())
+                       : ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kNewFileMode);
     if (fd < 0)
         return fail(failure, "Could not create a temporary file for", path);
     struct stat old = {};
@@ -78,7 +81,7 @@ bool ov_file_write_durable(const std::string& path, const std::string& data,
         ::unlink(temp.c_str());
         return false;
     }
-    return sync_directory(path, failure);
+    return ov_directory_sync(path, failure);
 }
 
 bool ov_file_append_durable(const std::string& path, const std::string& data,
@@ -94,7 +97,7 @@ bool ov_file_append_durable(const std::string& path, const std::string& data,
     if (::close(fd) != 0 && ok)
         ok = fail(failure, "Could not close", path);
     // A new file's name must reach the disk as well as its data.
-    return ok && (!created || sync_directory(path, failure));
+    return ok && (!created || ov_directory_sync(path, failure));
 }
 
 } // namespace Orvalin

@@ -39,6 +39,15 @@ public:
         return *this;
     }
 
+    // Exchanges the items (and the ownership of them) with the other array.
+    void swap(OvPtrArray& other) noexcept
+    {
+        std::swap(m_managed, other.m_managed);
+        std::swap(m_items, other.m_items);
+        std::swap(m_count, other.m_count);
+        std::swap(m_capacity, other.m_capacity);
+    }
+
     int length() const { return m_count; }
     bool is_managed() const { return m_managed; }
     int capacity() const { return m_capacity; }

@@ -60,6 +60,12 @@ public:
         OvPtrArray<T>::clear();
     }
 
+    void swap(OvPtrArrayIndex& other) noexcept
+    {
+        OvPtrArray<T>::swap(other);
+        m_index.swap(other.m_index);
+    }
+
     const std::map<K, T*>& index() const { return m_index; }
 
 private:

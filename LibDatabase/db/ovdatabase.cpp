@@ -27,7 +27,12 @@ constexpr unsigned long kBackgroundWaitMs = 10000; // the background loop wakes 
 constexpr unsigned long kStopWakeIntervalMs = 50;
 constexpr int kSeverityError = 3;
 // More rotated backups than anyone keeps: a stored count above it is damage.
-constexpr int kMaxBackupCount = 1000;
+constexpr int kMaxBackupCount = 99; // rotated backups beside one file
+
+int clamp_backup_count(int count)
+{
+    return std::clamp(count, 0, kMaxBackupCount);
+}
 
 const char* const kUniqueIdTag = "UnID";
 const char* const kBackupCountTag = "BackupCount";
@@ -72,12 +77,6 @@ template <class Step> int run_giving_result(OvDBObject* owner, Step step)
             owner->add_member_child(result);
         throw;
     }
-}
-
-int not_loaded(const std::string& location, const std::string& completeFile)
-{
-    return ov_err_error(OvErrC_DatabaseNotLoaded, location, "Database file %s not loaded.",
-                        completeFile.c_str());
 }
 
 int not_found(const std::string& location, int id)
@@ -181,6 +180,9 @@ int OvDatabase::init(bool resetObjectPart)
     d.m_isLoaded = false;
     d.m_isResolved = false;
     d.m_backupSaved = false;
+    d.m_ownsSideFiles = false;
+    d.m_journalFilesIgnored = false;
+    d.m_journalSuspended = false;
     d.m_backupCount = 0;
     d.m_appType.clear();
     d.m_comment.clear();
@@ -204,8 +206,12 @@ int OvDatabase::init(bool resetObjectPart)
 int OvDatabase::close()
 {
     Impl& d = *m_impl;
-    if (!d.m_readOnly && ov_err_is_error(check_leftover_files(false, true)))
+    // Only this opening's own side files go; an ignored journal not yet set aside stays.
+    if (d.m_ownsSideFiles &&
+        ov_err_is_error(check_leftover_files(d.m_journalFilesIgnored, true)))
         return ov_err_pass(OV_HERE, nullptr);
+    d.m_ownsSideFiles = false;
+    d.m_journalFilesIgnored = false;
     if (ov_err_is_error(clear_containers()))
         return ov_err_pass(OV_HERE, nullptr);
     d.m_object.clear();
@@ -317,10 +323,7 @@ int OvDatabase::serialise(std::istream* in, std::ostream* out, const std::string
         d.m_uniqueId = uniqueId;
         if (ov_err_is_error(serialise_value(in, out, prefix, kBackupCountTag, backupCountValue)))
             return ov_err_pass(OV_HERE, nullptr);
-        if (in && (backupCount < 0 || backupCount > kMaxBackupCount))
-            return ov_err_error(OvErrC_FileLineInvalid, OV_HERE,
-                                "The stored backup count %d is out of range.", backupCount);
-        d.m_backupCount = backupCount;
+        d.m_backupCount = clamp_backup_count(backupCount);
         if (ov_err_is_error(serialise_string(in, out, prefix, kAppTypeTag, d.m_appType)))
             return ov_err_pass(OV_HERE, nullptr);
         if (ov_err_is_error(serialise_string(in, out, prefix, kCommentTag, d.m_comment)))
@@ -447,7 +450,7 @@ int OvDatabase::get_backup_count() const
 
 void OvDatabase::set_backup_count(int count)
 {
-    m_impl->m_backupCount = count;
+    m_impl->m_backupCount = clamp_backup_count(count);
     mark_updated();
 }
 
@@ -495,7 +498,7 @@ void OvDatabase::mark_structure_change(OvDBObject* holder)
     m_impl->m_lastStructureChange = holder->mark_updated();
 }
 
-// --- File names, commit and open -----------------------------------------------------------
+// --- File names and commit ----------------------------------------------------------------
 
 void OvDatabase::set_file_names(const std::string& completeFile)
 {
@@ -531,26 +534,6 @@ bool OvDatabase::is_modified() const
     return changed_since(m_impl->m_lastFullWrite);
 }
 
-// Only the unnamed database in memory opens here; a named file is read with the stream
-// format, and is refused before any name or flag changes.
-int OvDatabase::open(const std::string& fileName, bool readOnly, bool, const std::string&, bool,
-                     bool, bool, const std::string&, bool seriousOnly, bool)
-{
-    Impl& d = *m_impl;
-    if (d.m_isLoaded)
-        return ov_err_error(OvErrC_DatabaseAlreadyLoaded, OV_HERE,
-                            "Database file %s already loaded.", get_complete_file().c_str());
-    if (!fileName.empty())
-        return ov_err_error(OvErrC_FileOpen, OV_HERE, "Could not open the file %s",
-                            fileName.c_str());
-    set_file_names(fileName);
-    d.m_readOnly = readOnly;
-    d.m_isLoaded = true;
-    if (ov_err_is_error(post_load(seriousOnly)))
-        return ov_err_pass(OV_HERE, nullptr);
-    return OvErrC_ok;
-}
-
 // --- The object store ----------------------------------------------------------------------
 
 int OvDatabase::add_object(OvDBObject* object, OvDBObject* parent, const std::string& containerTag,
@@ -562,7 +545,7 @@ int OvDatabase::add_object(OvDBObject* object, OvDBObject* parent, const std::st
     std::unique_ptr<OvDBObject> owned(object);
     try {
         if (!d.m_isLoaded)
-            return not_loaded(OV_HERE, get_complete_file());
+            return ov_db_not_loaded(OV_HERE, get_complete_file());
         if (!object)
             return ov_err_error(OvErrC_NullPointer, OV_HERE, "The supplied object was NULL.");
         if (parent) {
@@ -688,7 +671,7 @@ int OvDatabase::remove_object(int id, OvDBObject** removed, bool updateVariables
     *removed = nullptr;
     try {
         if (!m_impl->m_isLoaded)
-            return not_loaded(OV_HERE, get_complete_file());
+            return ov_db_not_loaded(OV_HERE, get_complete_file());
         // One pass finds every live child, so removing a subtree stays linear in the index.
         ChildMap children;
         gather_children(children);
@@ -751,7 +734,7 @@ int OvDatabase::delete_object(int id, const std::string& transactionText)
 {
     try {
         if (!m_impl->m_isLoaded)
-            return not_loaded(OV_HERE, get_complete_file());
+            return ov_db_not_loaded(OV_HERE, get_complete_file());
         OvDBObject* removed = nullptr;
         int rc = OvErrC_ok;
         try {
@@ -1121,7 +1104,7 @@ int OvDatabase::extract_object(int id, OvDBObject** out)
     *out = nullptr;
     try {
         if (!m_impl->m_isLoaded)
-            return not_loaded(OV_HERE, get_complete_file());
+            return ov_db_not_loaded(OV_HERE, get_complete_file());
         const OvDBObject* object = m_impl->m_object.find(id);
         if (!object)
             return OvErrC_ok;

@@ -165,11 +165,40 @@ public:
     int cancel_edit(int id);
     int begin_spec_edit(int id, int owner);
 
-    // An empty file name gives an unnamed database in memory, loaded and post-loaded.
+    // Opening and creating (ovdatabaseopen.cpp). An empty file name gives an unnamed database
+    // in memory, loaded and post-loaded. A loaded journal whose base copy is beside the file is
+    // replayed in full on top of that copy, so a saved step undone before a crash stays undone.
     int open(const std::string& fileName, bool readOnly, bool createIfMissing,
              const std::string& templateFile, bool keepJournal, bool loadJournal,
              bool deleteLeftovers, const std::string& specFile, bool seriousOnly,
              bool skipLeftoverCheck);
+    int open_file(const std::string& fileName, bool createIfMissing,
+                  const std::string& templateFile, bool keepJournal, bool loadJournal,
+                  bool deleteLeftovers, const std::string& specFile, bool seriousOnly);
+    int open_read_only(const std::string& fileName, bool keepJournal, bool loadJournal,
+                       const std::string& specFile, bool seriousOnly);
+    // Writes a new file from what the database holds. Refuses while side files of an earlier
+    // session lie under the name: whether to recover or delete them is the caller's choice.
+    int create(const std::string& fileName, bool overwrite, const std::string& specFile,
+               bool seriousOnly);
+
+    // Saving (ovdatabasesave.cpp). The file on disk is at every instant either the previous
+    // complete file or the new one, verified by reading it back before it takes the name.
+    int save();
+    // Reads the file into a fresh read-only database of that type and compares every stored
+    // object with this database's.
+    int verify_written(const std::string& fileName, const std::string& appType);
+    // Called with the name of each step a save has finished; a test installs one to stop the
+    // process there.
+    using SaveStepHook = void (*)(const char* step);
+    static void set_save_step_hook(SaveStepHook hook);
+
+    // Undo, redo and reload (ovdatabaseundo.cpp). Each rebuilds the database from its start
+    // file and the journal; stored-object pointers taken before are invalid afterwards. A
+    // reload that fails leaves the objects and the undo statuses as they were.
+    int undo();
+    int redo();
+    int reload();
 
     // The object store. add_object owns the object from the call on, whatever fails: the
     // caller never deletes it. It gives the object and the member children it carries fresh
@@ -278,6 +307,24 @@ public:
     int set_object_parent(OvDBObject* object, OvDBObject* parent);
 
 private:
+    // write_objects, where a batch without a new step can name the step it joins.
+    int write_stream(std::ostream& out, OvUpdateStamp since, bool writeHeader,
+                     const std::string& transactionName, const std::string& joinedLabel);
+    // Reads a complete file or the journal into the database; a failure carries the user
+    // message "<path> contains invalid data.".
+    int read_file(const std::string& path, bool journalMode, bool skipBeforeLastSave);
+    // The file a rebuild starts from: the base copy, or the complete file before there is one.
+    const std::string& start_file() const;
+    // A journal, index or base copy that this opening did not load goes out of the way before
+    // the first write, so that nothing new is mixed with it.
+    int set_aside_ignored_journal();
+    // The complete save; create's own save takes no base copy, since a file it overwrites
+    // is not this database's.
+    int save_file(bool mayTakeBaseCopy);
+    // Verifies the written new file and, before it takes the name, keeps the previous one.
+    int keep_previous_file(const std::string& newFile, bool mayTakeBaseCopy);
+    int rotate_backups();
+    int change_step(bool undo);
     // One "O:" entry of a stream; the database object's block is kept for the end of the read.
     int apply_object_entry(const std::string& block, int& nextId, std::string& databaseText);
     // The object to edit by id, or the refusal.
@@ -311,5 +358,7 @@ private:
 
 // The whole database as a complete stream; the write's error value is dropped.
 std::ostream& operator<<(std::ostream& out, OvDatabase& database);
+// Reads a complete stream into the database; the read's error value is dropped.
+std::istream& operator>>(std::istream& in, OvDatabase& database);
 
 } // namespace Orvalin

@@ -34,6 +34,18 @@ private:
     const OvDatabase& m_database;
 };
 
+// The refusals every part of the database raises alike.
+inline int ov_db_not_loaded(const std::string& location, const std::string& completeFile)
+{
+    return ov_err_error(OvErrC_DatabaseNotLoaded, location, "Database file %s not loaded.",
+                        completeFile.c_str());
+}
+
+inline int ov_db_read_only(const std::string& location)
+{
+    return ov_err_error(OvErrC_DatabaseReadOnly, location, "This database was opened read-only.");
+}
+
 struct OvDatabase::ChildMap {
     std::unordered_map<int, std::vector<OvDBObject*>> m_children; // by parent id
 };
@@ -55,7 +67,13 @@ struct OvDatabase::Impl {
     bool m_isLoaded = false;
     bool m_isResolved = false;
     int m_backupCount = 0;
-    bool m_backupSaved = false;
+    bool m_backupSaved = false; // for the file open now
+    // The file was opened or created for writing: close cleans its side files.
+    bool m_ownsSideFiles = false;
+    // A journal, index or base copy lies under the file's name that this opening did not load.
+    bool m_journalFilesIgnored = false;
+    // While create builds the new file, commits go into that file rather than a journal.
+    bool m_journalSuspended = false;
     std::string m_appType;
     int m_databaseFileVersion = 0;
     std::string m_comment;

@@ -6,7 +6,9 @@
 #include "ovserialisationentry.h"
 #include "textutils.h"
 
+#include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -22,17 +24,6 @@ constexpr int kFileVersion = 0; // the only format version written and read
 const char* const kEditEvent = "edit";
 // How a transaction line begins: a batch of a named step starts with it.
 const std::string kTransactionLineStart = std::string("!") + OvDB_TransactionTag + "!";
-
-int not_loaded(const std::string& location, const std::string& completeFile)
-{
-    return ov_err_error(OvErrC_DatabaseNotLoaded, location, "Database file %s not loaded.",
-                        completeFile.c_str());
-}
-
-int read_only(const std::string& location)
-{
-    return ov_err_error(OvErrC_DatabaseReadOnly, location, "This database was opened read-only.");
-}
 
 int not_a_database(const std::string& location)
 {
@@ -134,6 +125,23 @@ int read_stream_entries(std::istream& in, std::vector<OvSerialisationEntry>& ent
     }
 }
 
+// An object entry of a skipped batch keeps its id handed out: an undone creation's id must never
+// go to another object, which a redo of that step would then meet. Only the block's own id line
+// is looked at, so a damaged block that is never applied cannot stop a read.
+void reserve_skipped_id(const std::string& block, int& nextId)
+{
+    static const std::string kIdLine = "\n!I!"; // the first member line of a stored object
+    const size_t at = block.find(kIdLine);
+    if (at == std::string::npos)
+        return;
+    const char* digits = block.c_str() + at + kIdLine.size();
+    char* end = nullptr;
+    errno = 0;
+    const long id = std::strtol(digits, &end, 10);
+    if (end != digits && errno == 0 && id >= 1 && id < INT_MAX && id >= nextId)
+        nextId = static_cast<int>(id) + 1;
+}
+
 void warn_dropped(int batches, size_t bytes)
 {
     ov_err_warning(OvErrC_FileTooShort, OV_HERE,
@@ -156,13 +164,20 @@ bool ends_mid_line(const std::string& path)
 int OvDatabase::write_objects(std::ostream& out, OvUpdateStamp since, bool writeHeader,
                               const std::string& transactionName)
 {
+    if (ov_err_is_error(write_stream(out, since, writeHeader, transactionName, std::string())))
+        return ov_err_pass(OV_HERE, nullptr);
+    return OvErrC_ok;
+}
+
+int OvDatabase::write_stream(std::ostream& out, OvUpdateStamp since, bool writeHeader,
+                             const std::string& transactionName, const std::string& joinedLabel)
+{
     Impl& d = *m_impl;
     if (d.m_readOnly)
-        return read_only(OV_HERE);
+        return ov_db_read_only(OV_HERE);
     try {
         if (since == 0 || writeHeader) {
             out << OvDB_Magic << '\n';
-            out.flush();
             if (ov_err_is_error(
                     ov_srl_write_format(OvDB_VersionTag, out, "%d", d.m_databaseFileVersion)))
                 return ov_err_pass(OV_HERE, nullptr);
@@ -173,6 +188,9 @@ int OvDatabase::write_objects(std::ostream& out, OvUpdateStamp since, bool write
                 return ov_err_pass(OV_HERE, nullptr);
             if (ov_err_is_error(ov_srl_write_value(OvDB_TransactionTag, label, out)))
                 return ov_err_pass(OV_HERE, nullptr);
+        } else if (!joinedLabel.empty() &&
+                   ov_err_is_error(ov_srl_write_value(OvDB_TransactionTag, joinedLabel, out))) {
+            return ov_err_pass(OV_HERE, nullptr);
         }
         const OvDBObject& self = *this;
         if ((since == 0 || is_updated_since(since)) &&
@@ -240,6 +258,8 @@ int OvDatabase::read_objects(std::istream& in, bool journalMode, bool skipBefore
         for (const OvSerialisationEntry& entry : entries) {
             const std::string& tag = entry.get_tag();
             if (entry.get_type() == OvSrlEntry_Value && tag == OvDB_VersionTag) {
+                // A header begins a batch that belongs to no step unless a step line follows.
+                skipping = journalMode && skipBeforeLastSave && lastSave > 0;
                 d.m_databaseFileVersion = ov_text_to_int(entry.get_value());
                 if (d.m_databaseFileVersion != kFileVersion)
                     return ov_err_error(
@@ -252,9 +272,11 @@ int OvDatabase::read_objects(std::istream& in, bool journalMode, bool skipBefore
                 const int id = OvDBTransaction::id_from_label(entry.get_value());
                 skipping = d.m_dbIndex.get_status(id) != OvDBTransaction::Done ||
                            (skipBeforeLastSave && id < lastSave);
-            } else if (entry.get_type() == OvSrlEntry_Object && starts_with(tag, OvDB_ObjectTag) &&
-                       !skipping) {
-                if (ov_err_is_error(apply_object_entry(entry.get_value(), nextId, databaseText)))
+            } else if (entry.get_type() == OvSrlEntry_Object && starts_with(tag, OvDB_ObjectTag)) {
+                if (skipping)
+                    reserve_skipped_id(entry.get_value(), nextId);
+                else if (ov_err_is_error(
+                             apply_object_entry(entry.get_value(), nextId, databaseText)))
                     return ov_err_pass(OV_HERE, nullptr);
             }
         }
@@ -321,7 +343,7 @@ int OvDatabase::commit(const std::string& transactionName)
 {
     const Impl& d = *m_impl;
     if (!d.m_isLoaded)
-        return not_loaded(OV_HERE, get_complete_file());
+        return ov_db_not_loaded(OV_HERE, get_complete_file());
     if (d.m_readOnly || !changed_since(d.m_lastPartialWrite))
         return OvErrC_ok;
     if (ov_err_is_error(write_partial(transactionName)))
@@ -333,11 +355,13 @@ int OvDatabase::write_partial(const std::string& transactionName)
 {
     Impl& d = *m_impl;
     if (d.m_readOnly)
-        return read_only(OV_HERE);
+        return ov_db_read_only(OV_HERE);
     if (!d.m_isLoaded)
-        return not_loaded(OV_HERE, get_complete_file());
-    if (get_complete_file().empty())
+        return ov_db_not_loaded(OV_HERE, get_complete_file());
+    if (get_complete_file().empty() || d.m_journalSuspended)
         return OvErrC_ok;
+    if (ov_err_is_error(set_aside_ignored_journal()))
+        return ov_err_pass(OV_HERE, nullptr);
     const std::string& journal = d.m_fileNames.get_partial_file();
     try {
         std::ostringstream batch;
@@ -345,9 +369,13 @@ int OvDatabase::write_partial(const std::string& transactionName)
         if (ends_mid_line(journal))
             batch << '\n';
         // A batch without a step name carries the header too, so that every batch begins with
-        // a line a reader can find when the batch is cut short.
+        // a line a reader can find when the batch is cut short. It joins the newest done step,
+        // so it is replayed exactly when that step is; before any, it belongs to no step.
         const bool header = d.m_firstPartialWrite || transactionName.empty();
-        if (ov_err_is_error(write_objects(batch, d.m_lastPartialWrite, header, transactionName)))
+        const OvDBTransaction* joined =
+            transactionName.empty() ? d.m_dbIndex.get_newest_done() : nullptr;
+        if (ov_err_is_error(write_stream(batch, d.m_lastPartialWrite, header, transactionName,
+                                         joined ? joined->get_label() : std::string())))
             return ov_err_pass(OV_HERE, nullptr);
         std::string failure;
         if (!ov_file_append_durable(journal, batch.str(), &failure)) {
@@ -368,29 +396,15 @@ int OvDatabase::load_partial(bool skipBeforeLastSave)
 {
     Impl& d = *m_impl;
     if (!d.m_isLoaded)
-        return not_loaded(OV_HERE, get_complete_file());
+        return ov_db_not_loaded(OV_HERE, get_complete_file());
     const std::string& journal = d.m_fileNames.get_partial_file();
     if (get_complete_file().empty() || !ov_file_exists(journal))
         return OvErrC_ok;
     try {
         if (ov_err_is_error(d.m_dbIndex.read()))
             return ov_err_pass(OV_HERE, nullptr);
-        std::ifstream file(journal, std::ios::binary);
-        if (!file)
-            return ov_err_error(OvErrC_FileOpen, OV_HERE, "Could not open the file %s",
-                                journal.c_str());
-        int rc = OvErrC_ok;
-        try {
-            rc = read_objects(file, true, skipBeforeLastSave);
-        } catch (OvErrDetails&) {
-            ov_err_set_message("%s contains invalid data.", journal.c_str());
-            throw;
-        }
-        if (ov_err_is_error(rc)) {
-            const int passed = ov_err_pass(OV_HERE, nullptr);
-            ov_err_set_message("%s contains invalid data.", journal.c_str());
-            return passed;
-        }
+        if (ov_err_is_error(read_file(journal, true, skipBeforeLastSave)))
+            return ov_err_pass(OV_HERE, nullptr);
     } catch (OvErrDetails& e) {
         ov_err_rethrow(e, OV_HERE);
     }
@@ -399,11 +413,32 @@ int OvDatabase::load_partial(bool skipBeforeLastSave)
     return OvErrC_ok;
 }
 
+int OvDatabase::read_file(const std::string& path, bool journalMode, bool skipBeforeLastSave)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return ov_err_message(OvErrC_FileOpen, OV_HERE, "Could not open the file %s",
+                              path.c_str());
+    int rc = OvErrC_ok;
+    try {
+        rc = read_objects(file, journalMode, skipBeforeLastSave);
+    } catch (OvErrDetails& e) {
+        ov_err_set_message("%s contains invalid data.", path.c_str());
+        ov_err_rethrow(e, OV_HERE);
+    }
+    if (ov_err_is_error(rc)) {
+        const int passed = ov_err_pass(OV_HERE, nullptr);
+        ov_err_set_message("%s contains invalid data.", path.c_str());
+        return passed;
+    }
+    return OvErrC_ok;
+}
+
 int OvDatabase::discard_partial_file(const std::string& fileName)
 {
     Impl& d = *m_impl;
     if (d.m_readOnly)
-        return read_only(OV_HERE);
+        return ov_db_read_only(OV_HERE);
     if (!fileName.empty()) {
         if (ov_err_is_error(ov_file_delete(fileName + OvDB_PartialSuffix, false)))
             return ov_err_pass(OV_HERE, nullptr);
@@ -433,7 +468,7 @@ int OvDatabase::find_for_edit(int id, OvDBObject** object) const
 {
     *object = nullptr;
     if (!m_impl->m_isLoaded)
-        return not_loaded(OV_HERE, get_complete_file());
+        return ov_db_not_loaded(OV_HERE, get_complete_file());
     *object = get_object(id);
     if (!*object)
         return ov_err_error(OvErrC_ObjectIdNotFound, OV_HERE,

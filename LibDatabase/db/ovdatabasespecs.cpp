@@ -684,11 +684,12 @@ int OvDatabase::export_specs(const std::string& fileName)
 int OvDatabase::check_spec_file(const std::string& fileName)
 {
     try {
-        std::unique_ptr<OvDatabase> scratch(create_database(get_app_type()));
+        // A plain database: the file only adds specifications and queries, and the check runs
+        // the base class's own post-load pass whatever this database overrides.
+        const auto scratch = std::make_unique<OvDatabase>();
         // The scratch only resolves: no script of the copies runs there.
         scratch->m_impl->m_triggersSuspended = true;
-        if (ov_err_is_error(scratch->open(std::string(), false, false, std::string(), false, false,
-                                          false, std::string(), false, false)))
+        if (ov_err_is_error(scratch->create(std::string(), false, std::string(), false)))
             return ov_err_pass(OV_HERE, nullptr);
         for (int i = 0; i < get_object_spec_count(); ++i) {
             const OvObjectSpec* spec = get_object_spec_at(i);

@@ -3,8 +3,16 @@
 #include "ovdbconstants.h"
 #include "ovdbindex.h"
 #include "overrfunctions.h"
+#include "textutils.h"
 
 namespace Orvalin {
+
+namespace {
+
+// Ignored journals kept beside one file before setting another aside is refused.
+constexpr int kMaxIgnoredSets = 999;
+
+} // namespace
 
 std::string OvDBFileNames::side_name(const std::string& completeFile, const char* suffix) const
 {
@@ -33,13 +41,59 @@ void OvDBFileNames::clear()
     m_indexFile.clear();
 }
 
+std::string OvDBFileNames::base_name() const
+{
+    return side_name(m_completeFile, OvDB_BaseSuffix);
+}
+
 void OvDBFileNames::name_base_file()
 {
-    m_baseFile = side_name(m_completeFile, OvDB_BaseSuffix);
+    m_baseFile = base_name();
 }
 
 std::string OvDBFileNames::new_file() const { return m_completeFile + OvDB_NewSuffix; }
 std::string OvDBFileNames::old_file() const { return m_completeFile + OvDB_OldSuffix; }
+
+std::string OvDBFileNames::backup_file(int n) const
+{
+    return m_completeFile + OvDB_BackupSuffix + ov_int_to_text(n, std::string());
+}
+
+std::string OvDBFileNames::first_leftover() const
+{
+    for (const std::string& name : {new_file(), old_file(), m_partialFile, m_indexFile, base_name()})
+        if (ov_file_exists(name))
+            return name;
+    return std::string();
+}
+
+bool OvDBFileNames::has_journal_files() const
+{
+    return ov_file_exists(m_partialFile) || ov_file_exists(m_indexFile) ||
+           ov_file_exists(base_name());
+}
+
+int OvDBFileNames::set_aside_journal_files() const
+{
+    const std::string files[] = {m_partialFile, m_indexFile, base_name()};
+    const auto aside = [](const std::string& name, int n) {
+        return name + OvDB_IgnoredSuffix + std::to_string(n);
+    };
+    for (int n = 1; n <= kMaxIgnoredSets; ++n) {
+        bool free = true;
+        for (const std::string& file : files)
+            free = free && !ov_file_exists(aside(file, n));
+        if (!free)
+            continue;
+        for (const std::string& file : files)
+            if (ov_file_exists(file) && ov_err_is_error(ov_file_rename(file, aside(file, n), false)))
+                return ov_err_pass(OV_HERE, nullptr);
+        return OvErrC_ok;
+    }
+    return ov_err_error(OvErrC_FileExists, OV_HERE,
+                        "Could not set %s aside: %d ignored journals are in the way.",
+                        m_partialFile.c_str(), kMaxIgnoredSets);
+}
 
 std::string OvDBFileNames::partial_name_for(const std::string& completeFile) const
 {

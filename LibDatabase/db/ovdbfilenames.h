@@ -28,9 +28,21 @@ public:
     const std::string& get_partial_dir() const { return m_partialDir; }
     void set_partial_dir(const std::string& dir) { m_partialDir = dir; }
     // The base copy lives where the journal does.
+    std::string base_name() const;
     void name_base_file();
     std::string new_file() const;
     std::string old_file() const;
+    // Backup number n of the complete file; 0 is the newest.
+    std::string backup_file(int n) const;
+    // The first side file of an earlier session under the complete file's name (".new",
+    // ".old", journal, index, base copy), or empty.
+    std::string first_leftover() const;
+    // True when a journal, index or base copy lies under the complete file's name.
+    bool has_journal_files() const;
+    // Moves the journal, the index and the base copy that a session did not load out of the
+    // way, to the same free number n: "<name>.ignored-<n>". They belong together, and a new
+    // journal must never be mixed with them.
+    int set_aside_journal_files() const;
 
 private:
     std::string side_name(const std::string& completeFile, const char* suffix) const;

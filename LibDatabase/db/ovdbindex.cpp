@@ -194,15 +194,9 @@ int OvDBIndex::add_transaction(const std::string& operation, std::string& label)
 
 int OvDBIndex::undo()
 {
-    for (int i = m_transaction.length() - 1; i >= 0; --i) {
-        OvDBTransaction* step = m_transaction[i];
-        if (step && step->get_status() == OvDBTransaction::Done) {
-            int rc = set_status_of(step, OvDBTransaction::Undone);
-            if (ov_err_is_error(rc))
-                return ov_err_pass(OV_HERE, nullptr);
-            return OvErrC_ok;
-        }
-    }
+    auto* step = const_cast<OvDBTransaction*>(get_newest_done());
+    if (step && ov_err_is_error(set_status_of(step, OvDBTransaction::Undone)))
+        return ov_err_pass(OV_HERE, nullptr);
     return OvErrC_ok;
 }
 
@@ -220,9 +214,16 @@ int OvDBIndex::redo()
     return OvErrC_ok;
 }
 
+// The mark is the first undone step, since undone steps are always the last ones: the saved
+// file holds every step before it, and a step redone after the save is replayed from the journal.
 int OvDBIndex::mark_saved()
 {
     m_lastSave = m_transaction.length();
+    for (int i = 0; i < m_transaction.length(); ++i)
+        if (m_transaction[i] && m_transaction[i]->get_status() == OvDBTransaction::Undone) {
+            m_lastSave = i;
+            break;
+        }
     int rc = append_index_record();
     if (ov_err_is_error(rc))
         return ov_err_pass(OV_HERE, nullptr);
@@ -231,10 +232,7 @@ int OvDBIndex::mark_saved()
 
 bool OvDBIndex::can_undo() const
 {
-    for (int i = 0; i < m_transaction.length(); ++i)
-        if (m_transaction[i] && m_transaction[i]->get_status() == OvDBTransaction::Done)
-            return true;
-    return false;
+    return get_newest_done() != nullptr;
 }
 
 bool OvDBIndex::can_redo() const
@@ -253,6 +251,14 @@ int OvDBIndex::get_status(int id) const
 }
 
 int OvDBIndex::get_last_save() const { return m_lastSave; }
+
+const OvDBTransaction* OvDBIndex::get_newest_done() const
+{
+    for (int i = m_transaction.length() - 1; i >= 0; --i)
+        if (m_transaction[i] && m_transaction[i]->get_status() == OvDBTransaction::Done)
+            return m_transaction[i];
+    return nullptr;
+}
 int OvDBIndex::get_transaction_count() const { return m_transaction.length(); }
 
 const OvDBTransaction* OvDBIndex::get_transaction(int id) const

@@ -36,6 +36,7 @@ public:
     int add_transaction(const std::string& operation, std::string& label);
     int undo();
     int redo();
+    // Records a complete save: the steps before the mark are in the saved file.
     int mark_saved();
 
     bool can_undo() const;
@@ -45,6 +46,8 @@ public:
     int get_last_save() const;
     int get_transaction_count() const;
     const OvDBTransaction* get_transaction(int id) const;
+    // The step an undo would undo; null when none is done.
+    const OvDBTransaction* get_newest_done() const;
 
     int append_transaction_record(OvDBTransaction* transaction);
     int append_index_record();

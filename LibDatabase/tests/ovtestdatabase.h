@@ -75,6 +75,8 @@ public:
         return OvErrC_ok;
     }
     int background_task() override { return m_task ? m_task() : OvErrC_ok; }
+    // A save reads its file back into one of these.
+    OvDatabase* create_database(const std::string&) override { return new TestDatabase; }
     int apply_spec(OvDBObject* object, int specId) override
     {
         return m_applySpec ? m_applySpec(object, specId) : OvDatabase::apply_spec(object, specId);

@@ -138,18 +138,31 @@ TEST_F(DatabaseObject, StoredAttributesTravelWithTheDatabaseObjectsBlock)
 TEST_F(DatabaseObject, DamagedStoredCountsAreRefusedAndLeaveTheDatabaseAsItWas)
 {
     return_on_all();
-    struct Case {
-        const char* entry;
-    };
-    const Case kCases[] = {
-        {"!UnID!-5"}, {"!UnID!2147483647"}, {"!BackupCount!-1"}, {"!BackupCount!1000000"}};
-    for (const Case& c : kCases) {
-        SCOPED_TRACE(c.entry);
+    for (const char* entry : {"!UnID!-5", "!UnID!2147483647"}) {
+        SCOPED_TRACE(entry);
         OvDatabase db;
-        const int rc = db.read_from_string(std::string("{OvDatabase\n") + c.entry + "\n}\n");
+        const int rc = db.read_from_string(std::string("{OvDatabase\n") + entry + "\n}\n");
         EXPECT_EQ(OvErrC_FileLineInvalid, OvErrDetails::value_code(rc));
         EXPECT_EQ(1, db.get_next_id());
-        EXPECT_EQ(0, db.get_backup_count());
+    }
+}
+
+// A backup count out of range, stored or set, is taken as the nearest one allowed.
+TEST_F(DatabaseObject, BackupCountIsClampedWhenReadAndWhenSet)
+{
+    const struct {
+        int stored;
+        int expected;
+    } kCases[] = {{-1, 0}, {0, 0}, {7, 7}, {99, 99}, {100, 99}, {1000000, 99}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.stored);
+        OvDatabase read;
+        ASSERT_EQ(OvErrC_ok, read.read_from_string("{OvDatabase\n!BackupCount!" +
+                                                   std::to_string(c.stored) + "\n}\n"));
+        EXPECT_EQ(c.expected, read.get_backup_count());
+        OvDatabase set;
+        set.set_backup_count(c.stored);
+        EXPECT_EQ(c.expected, set.get_backup_count());
     }
 }
 
@@ -202,7 +215,8 @@ TEST_F(DatabaseObject, CloseEmptiesTheDatabaseAndKeepsItsSettings)
     EXPECT_EQ(OvErrC_ok, ov_test_open_unnamed(db));
 }
 
-// Close cleans the side files of a writable file and leaves those of a read-only one alone.
+// Close cleans the side files of a file opened for writing and leaves those of a read-only
+// one alone.
 TEST_F(DatabaseObject, CloseDeletesSideFilesOnlyWhenWritable)
 {
     QTemporaryDir dir;
@@ -210,13 +224,19 @@ TEST_F(DatabaseObject, CloseDeletesSideFilesOnlyWhenWritable)
     const std::string name = dir.path().toStdString() + "/a.ovf";
     const std::vector<std::string> sideFiles = {name + ".new", name + ".old", name + ".bpu",
                                                 name + ".ovdbindex"};
-    for (bool readOnly : {true, false}) {
+    {
+        OvDatabase created;
+        ASSERT_EQ(OvErrC_ok, created.create(name, false, std::string(), false));
+        ASSERT_EQ(OvErrC_ok, created.close());
+    }
+    // Writable first: a read-only opening leaves the files in place.
+    for (bool readOnly : {false, true}) {
         SCOPED_TRACE(readOnly);
+        OvDatabase db;
+        ASSERT_EQ(OvErrC_ok, db.open(name, readOnly, false, std::string(), true, false, false,
+                                     std::string(), false, false));
         for (const std::string& file : sideFiles)
             std::ofstream(file) << "x\n";
-        OvDatabase db;
-        ASSERT_EQ(OvErrC_ok, ov_test_open_unnamed(db, readOnly));
-        db.set_file_names(name);
         ASSERT_EQ(OvErrC_ok, db.close());
         EXPECT_EQ("", db.get_complete_file());
         for (const std::string& file : sideFiles)

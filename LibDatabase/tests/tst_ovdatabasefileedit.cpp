@@ -4,6 +4,7 @@
 #include "ovdbscript.h"
 #include "overrdetails.h"
 #include "ovtestdatabase.h"
+#include "ovtestfiles.h"
 #include "ovvariable.h"
 
 #include <QDir>
@@ -20,14 +21,6 @@ namespace Orvalin {
 namespace {
 
 constexpr int kOwner = 7; // the window that edits
-
-std::string read_file(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 // An object of a database with a journal, edited by id as the dialogs do.
 class EditById : public DatabaseFixture
@@ -46,7 +39,7 @@ protected:
         m_id = m_node->get_id();
     }
 
-    std::string journal() const { return read_file(m_file + OvDB_PartialSuffix); }
+    std::string journal() const { return ov_test_read_file(m_file + OvDB_PartialSuffix); }
 
     std::string name() const { return m_node->find_variable("Name", false)->get_value(); }
 

@@ -3,6 +3,7 @@
 #include "ovdbconstants.h"
 #include "ovdbindex.h"
 #include "ovtestdatabase.h"
+#include "ovtestfiles.h"
 #include "ovtestdbrecord.h"
 #include "ovvariable.h"
 
@@ -21,19 +22,6 @@
 namespace Orvalin {
 
 namespace {
-
-std::string read_file(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-void write_file(const std::string& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-}
 
 size_t count_of(const std::string& text, const std::string& part)
 {
@@ -120,7 +108,7 @@ TEST_F(Journal, CommitsAppendBatchesThatReplayIntoAFreshDatabase)
     ASSERT_NE(nullptr, add_named_node("Rent"));
     ASSERT_EQ(OvErrC_ok, m_db.commit("Edit"));
 
-    const std::string journal = read_file(m_journal);
+    const std::string journal = ov_test_read_file(m_journal);
     EXPECT_EQ(0u, journal.find(std::string(OvDB_Magic) + "\n!Version!0\n"));
     EXPECT_EQ(1u, count_of(journal, OvDB_Magic));
     EXPECT_NE(std::string::npos, journal.find("\n!Transaction!0:Add Food\n"));
@@ -141,18 +129,18 @@ TEST_F(Journal, CommitWithNothingChangedWritesNothing)
 {
     ASSERT_NE(nullptr, add_named_node("Food"));
     ASSERT_EQ(OvErrC_ok, m_db.commit("Add"));
-    const std::string before = read_file(m_journal);
+    const std::string before = ov_test_read_file(m_journal);
     ASSERT_EQ(OvErrC_ok, m_db.commit("Again"));
-    EXPECT_EQ(before, read_file(m_journal));
+    EXPECT_EQ(before, ov_test_read_file(m_journal));
     EXPECT_EQ(1, transaction_count());
 }
 
 TEST_F(Journal, CommitWithoutNameAddsNoUndoStepButItsBatchStartsWithTheHeader)
 {
     ASSERT_NE(nullptr, add_named_node("Food"));
-    const std::string before = read_file(m_journal);
+    const std::string before = ov_test_read_file(m_journal);
     ASSERT_EQ(OvErrC_ok, m_db.commit(std::string()));
-    const std::string batch = read_file(m_journal).substr(before.size());
+    const std::string batch = ov_test_read_file(m_journal).substr(before.size());
     EXPECT_EQ(0u, batch.find(std::string(OvDB_Magic) + "\n!Version!0\n@O:\n"));
     EXPECT_EQ(std::string::npos, batch.find(OvDB_TransactionTag));
     EXPECT_EQ(0, transaction_count());
@@ -209,8 +197,8 @@ TEST_F(Journal, ReplaySkipsUndoneStepsAndWhatTheCompleteFileHolds)
         ids.push_back(node->get_id());
         ASSERT_EQ(OvErrC_ok, m_db.commit(name));
     }
-    const std::string journal = read_file(m_journal);
-    const std::string index = read_file(m_index);
+    const std::string journal = ov_test_read_file(m_journal);
+    const std::string index = ov_test_read_file(m_index);
 
     const GatingCase cases[] = {
         {"all done", -1, -1, false, {true, true, true, true}},
@@ -223,8 +211,8 @@ TEST_F(Journal, ReplaySkipsUndoneStepsAndWhatTheCompleteFileHolds)
     for (const GatingCase& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string file = path(std::string(c.name) + ".ovf");
-        write_file(file + OvDB_PartialSuffix, journal);
-        write_file(file + OvDB_IndexSuffix,
+        ov_test_write_file(file + OvDB_PartialSuffix, journal);
+        ov_test_write_file(file + OvDB_IndexSuffix,
                    index + (c.undone >= 0 ? undone_record(c.undone) : "") +
                        (c.savedSteps >= 0 ? saved_record(c.savedSteps) : ""));
         TestDatabase fresh;
@@ -259,12 +247,12 @@ TEST_F(Journal, LastBatchCutAtAnyOffsetReplaysEveryEarlierBatch)
     ASSERT_NE(nullptr, add_named_node("Rent"));
     ASSERT_EQ(OvErrC_ok, m_db.commit("Add Rent"));
     const std::vector<std::string> earlier = item_texts(m_db);
-    const size_t earlierSize = read_file(m_journal).size();
+    const size_t earlierSize = ov_test_read_file(m_journal).size();
     TestNode* last = add_named_node("Holiday");
     ASSERT_NE(nullptr, last);
     ASSERT_EQ(OvErrC_ok, m_db.commit("Add Holiday"));
-    const std::string journal = read_file(m_journal);
-    const std::string index = read_file(m_index);
+    const std::string journal = ov_test_read_file(m_journal);
+    const std::string index = ov_test_read_file(m_index);
     ASSERT_GT(journal.size(), earlierSize);
 
     // Only a cut exactly behind a whole entry cannot be told from a batch that ends there:
@@ -272,10 +260,10 @@ TEST_F(Journal, LastBatchCutAtAnyOffsetReplaysEveryEarlierBatch)
     const size_t afterDatabaseEntry = journal.find("}\n@O:\n", earlierSize) + 2;
     return_on_all();
     const std::string file = path("cut.ovf");
-    write_file(file + OvDB_IndexSuffix, index);
+    ov_test_write_file(file + OvDB_IndexSuffix, index);
     for (size_t cut = earlierSize; cut < journal.size(); ++cut) {
         SCOPED_TRACE(cut);
-        write_file(file + OvDB_PartialSuffix, journal.substr(0, cut));
+        ov_test_write_file(file + OvDB_PartialSuffix, journal.substr(0, cut));
         m_echo.str("");
         TestDatabase fresh;
         ASSERT_EQ(OvErrC_ok, replay(fresh, file)) << m_echo.str();
@@ -294,16 +282,16 @@ TEST_F(Journal, BatchesAppendedAfterACutOffBatchReplayToo)
 {
     ASSERT_NE(nullptr, add_named_node("Food"));
     ASSERT_EQ(OvErrC_ok, m_db.commit("Add Food"));
-    const size_t earlierSize = read_file(m_journal).size();
+    const size_t earlierSize = ov_test_read_file(m_journal).size();
     ASSERT_NE(nullptr, add_named_node("Lost"));
     ASSERT_EQ(OvErrC_ok, m_db.commit("Add Lost"));
-    const std::string journal = read_file(m_journal);
+    const std::string journal = ov_test_read_file(m_journal);
     // Cut inside the last object block and inside a line, as a crash leaves it.
     const size_t cut = journal.rfind("!C!T");
     ASSERT_GT(cut, earlierSize);
     const std::string file = path("resumed.ovf");
-    write_file(file + OvDB_PartialSuffix, journal.substr(0, cut + 2));
-    write_file(file + OvDB_IndexSuffix, read_file(m_index));
+    ov_test_write_file(file + OvDB_PartialSuffix, journal.substr(0, cut + 2));
+    ov_test_write_file(file + OvDB_IndexSuffix, ov_test_read_file(m_index));
 
     return_on_all();
     TestDatabase resumed;
@@ -313,7 +301,7 @@ TEST_F(Journal, BatchesAppendedAfterACutOffBatchReplayToo)
                                             OvDBObject::kNoId, std::string()));
     ASSERT_EQ(OvErrC_ok, after->set_variable("Name", "After", false));
     ASSERT_EQ(OvErrC_ok, resumed.commit("Add After"));
-    const std::string appended = read_file(file + OvDB_PartialSuffix).substr(cut + 2);
+    const std::string appended = ov_test_read_file(file + OvDB_PartialSuffix).substr(cut + 2);
     EXPECT_EQ(0u, appended.find(std::string("\n") + OvDB_Magic + "\n"));
 
     TestDatabase fresh;
@@ -341,7 +329,7 @@ TEST_F(Journal, JournalCutInsideItsFirstBatchReplaysNothing)
     for (const FirstLineCase& c : kFirstLines) {
         SCOPED_TRACE(c.journal);
         const std::string file = path("first.ovf");
-        write_file(file + OvDB_PartialSuffix, c.journal);
+        ov_test_write_file(file + OvDB_PartialSuffix, c.journal);
         m_echo.str("");
         TestDatabase fresh;
         const int rc = replay(fresh, file);
@@ -360,7 +348,7 @@ TEST_F(Journal, FailedWriteKeepsTheChangesForTheNextBatch)
     TestNode* food = add_named_node("Food");
     ASSERT_NE(nullptr, food);
     ASSERT_EQ(OvErrC_ok, m_db.commit("Add"));
-    const std::string before = read_file(m_journal);
+    const std::string before = ov_test_read_file(m_journal);
     // A directory in the journal's place refuses every append, also for root.
     ASSERT_EQ(0, std::rename(m_journal.c_str(), (m_journal + ".kept").c_str()));
     ASSERT_TRUE(QDir().mkdir(QString::fromStdString(m_journal)));
@@ -373,7 +361,7 @@ TEST_F(Journal, FailedWriteKeepsTheChangesForTheNextBatch)
     ASSERT_TRUE(QDir().rmdir(QString::fromStdString(m_journal)));
     ASSERT_EQ(0, std::rename((m_journal + ".kept").c_str(), m_journal.c_str()));
     ASSERT_EQ(OvErrC_ok, m_db.commit("Edit again"));
-    const std::string batch = read_file(m_journal).substr(before.size());
+    const std::string batch = ov_test_read_file(m_journal).substr(before.size());
     EXPECT_EQ(0u, batch.find(OvDB_Magic)) << batch;
     EXPECT_NE(std::string::npos, batch.find("Groceries"));
 }
@@ -436,10 +424,10 @@ TEST_F(Journal, DiscardedJournalStartsAgainWithTheHeader)
     ASSERT_NE(nullptr, add_named_node("Rent"));
     ASSERT_EQ(OvErrC_ok, m_db.commit("Add Rent"));
     const std::string start = std::string(OvDB_Magic) + "\n!Version!0\n!Transaction!1:Add Rent\n";
-    EXPECT_EQ(0u, read_file(m_journal).find(start));
+    EXPECT_EQ(0u, ov_test_read_file(m_journal).find(start));
 
     const std::string other = path("b.ovf");
-    write_file(other + OvDB_PartialSuffix, "x");
+    ov_test_write_file(other + OvDB_PartialSuffix, "x");
     EXPECT_EQ(OvErrC_ok, m_db.discard_partial_file(other));
     EXPECT_FALSE(ov_file_exists(other + OvDB_PartialSuffix));
     EXPECT_EQ(OvErrC_ok, m_db.discard_partial_file(other));

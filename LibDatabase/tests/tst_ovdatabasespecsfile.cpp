@@ -6,6 +6,7 @@
 #include "ovobjectspec.h"
 #include "ovquery.h"
 #include "ovtestdatabase.h"
+#include "ovtestfiles.h"
 
 #include <QTemporaryDir>
 
@@ -30,17 +31,6 @@ const char* const kAccountText = "# Accounts\n"
                                  "$[Entry] = ${Entry}[];\n";
 const char* const kQueryText = "# Every account\n"
                                "Field: Title=Account, Value=Name, From=A;\n";
-
-std::string read_file(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void write_file(const std::string& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
 
 int count_of(const std::string& text, const std::string& part)
 {
@@ -110,7 +100,7 @@ TEST_F(SpecFile, ExportThenImportGivesBackEveryTextAndItsPlace)
         topLevel->get_text() + "}\n" + kRule + "\n{Entry\n$<Amount> = init(\"0\");\n}\n" + kRule +
         "\n{Account\n" + kAccountText + "}\n" + kRule + "\n{Empty\n\n}\n" + kRule +
         "\n<Accounts\n" + kQueryText + ">\n" + kRule + "\n<Blank\n\n>\n";
-    EXPECT_EQ(expected, read_file(file));
+    EXPECT_EQ(expected, ov_test_read_file(file));
 
     TestDatabase other;
     open(other);
@@ -166,7 +156,7 @@ TEST_F(SpecFile, MalformedFilesStopAtTheFirstBadLineWithItsNumber)
         SCOPED_TRACE(c.name);
         TestDatabase db;
         open(db);
-        write_file(file, c.text);
+        ov_test_write_file(file, c.text);
         const int rc = db.read_spec_file(file);
         EXPECT_EQ(kSeverityMessage, OvErrDetails::value_severity(rc));
         EXPECT_EQ(c.code, OvErrDetails::value_code(rc));
@@ -184,7 +174,7 @@ TEST_F(SpecFile, MalformedFilesStopAtTheFirstBadLineWithItsNumber)
 TEST_F(SpecFile, BlocksKeepTheirLinesAndWhatCameBeforeAFailureStays)
 {
     const std::string file = path("edge.ovo");
-    write_file(file, "# comments and blanks\n\n"
+    ov_test_write_file(file, "# comments and blanks\n\n"
                      "{  Name  \n\tkeep\n#c\n{x\n<y\n}trailing text\n"
                      "{Early\n$<A> = init();\n  } closes the block\nafter\n");
     EXPECT_TRUE(ov_err_is_error(m_db.read_spec_file(file)));
@@ -197,7 +187,7 @@ TEST_F(SpecFile, BlocksKeepTheirLinesAndWhatCameBeforeAFailureStays)
     EXPECT_EQ("$<A> = init();\n", m_db.find_object_spec("Early")->get_text());
 
     // An empty file changes nothing.
-    write_file(file, "");
+    ov_test_write_file(file, "");
     EXPECT_EQ(OvErrC_ok, m_db.read_spec_file(file));
     EXPECT_EQ(4, m_db.get_object_spec_count());
 }
@@ -205,7 +195,7 @@ TEST_F(SpecFile, BlocksKeepTheirLinesAndWhatCameBeforeAFailureStays)
 TEST_F(SpecFile, WindowsLineEndsReadTheSameAsLineFeeds)
 {
     const std::string file = path("windows.ovo");
-    write_file(file, "{Account\r\n$<Name> = promptField();\r\n}\r\n<Q\r\n" +
+    ov_test_write_file(file, "{Account\r\n$<Name> = promptField();\r\n}\r\n<Q\r\n" +
                          std::string("Field: Title=Account, Value=Name, From=A;\r\n>\r\n"));
     ASSERT_EQ(OvErrC_ok, m_db.read_spec_file(file));
     OvObjectSpec* account = m_db.find_object_spec("Account");
@@ -232,7 +222,7 @@ TEST_F(SpecFile, ImportIsOneUndoStepThatReplacesTextsAndAddsNewOnesWhole)
     const OvUpdateStamp before = OvUpdateCounter::get_main_counter(true);
 
     const std::string file = path("import.ovo");
-    write_file(file, "{Account\n$<New> = init();\n}\n<Accounts\n" + std::string(kQueryText) +
+    ov_test_write_file(file, "{Account\n$<New> = init();\n}\n<Accounts\n" + std::string(kQueryText) +
                          ">\n{Fresh\n$<Brand> = init(\"new\");\n}\n");
     ASSERT_EQ(OvErrC_ok, m_db.read_spec_file(file));
     EXPECT_EQ("$<New> = init();\n", account->get_text());
@@ -244,7 +234,7 @@ TEST_F(SpecFile, ImportIsOneUndoStepThatReplacesTextsAndAddsNewOnesWhole)
     EXPECT_FALSE(kept->is_updated_since(before));
     EXPECT_TRUE(m_db.changed_since(before));
 
-    const std::string written = read_file(journal);
+    const std::string written = ov_test_read_file(journal);
     EXPECT_EQ(1, count_of(written, "Import spec file"));
     EXPECT_EQ(0, count_of(written, "Add objectspec"));
     EXPECT_NE(std::string::npos, written.find("$<New> = init();"));
@@ -253,7 +243,7 @@ TEST_F(SpecFile, ImportIsOneUndoStepThatReplacesTextsAndAddsNewOnesWhole)
 
     // The same texts again replace nothing.
     ASSERT_EQ(OvErrC_ok, m_db.read_spec_file(file));
-    EXPECT_EQ(1, count_of(read_file(journal), "Import spec file"));
+    EXPECT_EQ(1, count_of(ov_test_read_file(journal), "Import spec file"));
 }
 
 TEST_F(SpecFile, ReadingAFileRunsNoTriggerScript)
@@ -267,7 +257,7 @@ TEST_F(SpecFile, ReadingAFileRunsNoTriggerScript)
     EXPECT_EQ(1u, runs.size());
 
     const std::string file = path("quiet.ovo");
-    write_file(file, "{Quiet\n}\n<Silent\n>\n");
+    ov_test_write_file(file, "{Quiet\n}\n<Silent\n>\n");
     EXPECT_EQ(OvErrC_ok, m_db.read_spec_file(file));
     EXPECT_NE(nullptr, m_db.find_object_spec("Quiet"));
     EXPECT_NE(nullptr, m_db.find_query("Silent"));
@@ -315,11 +305,11 @@ TEST_F(SpecFile, ExportRefusesWhatTheBlockFormCannotCarryAndLeavesTheFileAlone)
             spec->set_text(c.text);
             ASSERT_EQ(OvErrC_ok, db.add_object_spec(spec));
         }
-        write_file(file, "previous export\n");
+        ov_test_write_file(file, "previous export\n");
         const int rc = db.export_specs(file);
         EXPECT_EQ(kSeverityMessage, OvErrDetails::value_severity(rc));
         EXPECT_EQ(c.message, message());
-        EXPECT_EQ("previous export\n", read_file(file));
+        EXPECT_EQ("previous export\n", ov_test_read_file(file));
     }
 
     const std::string nowhere = path("no/such/dir/out.ovo");
@@ -333,7 +323,7 @@ TEST_F(SpecFile, CheckLeavesTheDatabaseAloneAndImportRefusesABadFile)
 {
     ASSERT_NE(nullptr, add_spec("Account", "$<Name> = promptField();\n"));
     const std::string bad = path("bad.ovo");
-    write_file(bad, "{Savings\ninherits Missing;\n}\n");
+    ov_test_write_file(bad, "{Savings\ninherits Missing;\n}\n");
     int rc = m_db.import_spec_file(bad);
     EXPECT_EQ(kSeverityMessage, OvErrDetails::value_severity(rc));
     EXPECT_EQ("Spec Inheritance Error: Savings Could not find inherited spec name Missing.",
@@ -343,7 +333,7 @@ TEST_F(SpecFile, CheckLeavesTheDatabaseAloneAndImportRefusesABadFile)
 
     // The check sees this database's specifications, so a file may build on them.
     const std::string good = path("good.ovo");
-    write_file(good, "{Savings\ninherits Account;\n}\n{Account\n$<Name> = promptField();\n}\n");
+    ov_test_write_file(good, "{Savings\ninherits Account;\n}\n{Account\n$<Name> = promptField();\n}\n");
     EXPECT_EQ(OvErrC_ok, m_db.check_spec_file(good));
     EXPECT_EQ(nullptr, m_db.find_object_spec("Savings"));
     EXPECT_EQ(OvErrC_ok, m_db.import_spec_file(good));

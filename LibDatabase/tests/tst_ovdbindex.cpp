@@ -90,8 +90,8 @@ TEST_F(DBIndexTest, UndoAndRedoWalkTheSteps)
     EXPECT_TRUE(index.can_redo());
     index.redo(); // the oldest undone step, the one undone last
     EXPECT_EQ("01", statuses(index));
-    index.mark_saved();
-    EXPECT_EQ(2, index.get_last_save());
+    index.mark_saved(); // the saved file holds step 0 only
+    EXPECT_EQ(1, index.get_last_save());
     EXPECT_EQ(0, index.get_status(99));
     EXPECT_EQ(0, index.get_status(-1));
 }
@@ -172,7 +172,7 @@ TEST_F(DBIndexTest, CopyCompareAndSaveMarkWithUndoneSteps)
     index.undo();
     index.undo();
     index.mark_saved();
-    EXPECT_EQ(4, index.get_last_save());
+    EXPECT_EQ(2, index.get_last_save());
     OvDBIndex copy(index);
     EXPECT_TRUE(copy == index);
     copy.redo();

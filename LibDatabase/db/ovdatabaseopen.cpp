@@ -1,0 +1,200 @@
+#include "fileutils.h"
+#include "ovdatabase.h"
+#include "ovdatabase_p.h"
+#include "overrdetails.h"
+
+#include <fstream>
+#include <memory>
+
+namespace Orvalin {
+
+namespace {
+
+int already_loaded(const std::string& location, const std::string& completeFile)
+{
+    return ov_err_error(OvErrC_DatabaseAlreadyLoaded, location, "Database file %s already loaded.",
+                        completeFile.c_str());
+}
+
+// Holds commits out of the journal for as long as it lives.
+class JournalSuspension
+{
+public:
+    explicit JournalSuspension(bool& suspended) : m_suspended(suspended) { m_suspended = true; }
+    ~JournalSuspension() { m_suspended = false; }
+    JournalSuspension(const JournalSuspension&) = delete;
+    JournalSuspension& operator=(const JournalSuspension&) = delete;
+
+private:
+    bool& m_suspended;
+};
+
+} // namespace
+
+// Every way in: names the files, creates a missing file when asked, checks the side files of an
+// earlier opening, reads the file, replays the journal, checks the application type, reads a
+// specification file and post-loads. Side files are deleted only once the file has proved to
+// be this application's, so a refused open leaves every file as it was.
+int OvDatabase::open(const std::string& fileName, bool readOnly, bool createIfMissing,
+                     const std::string& templateFile, bool keepJournal, bool loadJournal,
+                     bool deleteLeftovers, const std::string& specFile, bool seriousOnly,
+                     bool skipLeftoverCheck)
+{
+    Impl& d = *m_impl;
+    try {
+        const std::string expectedType = d.m_appType;
+        if (d.m_isLoaded)
+            return already_loaded(OV_HERE, get_complete_file());
+        // Undo steps and rotated backups belong to one file.
+        d.m_dbIndex.reset(false);
+        set_file_names(fileName);
+        d.m_readOnly = readOnly;
+        d.m_backupSaved = false;
+        d.m_ownsSideFiles = false;
+        d.m_journalFilesIgnored = false;
+        if (fileName.empty()) {
+            d.m_isLoaded = true;
+            if (ov_err_is_error(post_load(seriousOnly)))
+                return ov_err_pass(OV_HERE, nullptr);
+            return OvErrC_ok;
+        }
+        if (!ov_file_exists(fileName)) {
+            if (!createIfMissing)
+                return ov_err_message(OvErrC_FileOpen, OV_HERE, "The file %s does not exist.",
+                                      fileName.c_str());
+            if (templateFile.empty()) {
+                if (ov_err_is_error(create(fileName, false, specFile, seriousOnly)))
+                    return ov_err_pass(OV_HERE, nullptr);
+                return OvErrC_ok;
+            }
+            if (ov_err_is_error(ov_file_copy(templateFile, fileName, false)))
+                return ov_err_pass(OV_HERE, nullptr);
+        }
+        const bool checkLeftovers = !skipLeftoverCheck && !readOnly;
+        if (checkLeftovers && !deleteLeftovers &&
+            ov_err_is_error(check_leftover_files(keepJournal, false)))
+            return ov_err_pass(OV_HERE, nullptr);
+        // A journal deleted as a leftover is not replayed. One that is replayed starts from the
+        // base copy when there is one: the copy is the file as it was when the journal began,
+        // so every done step applies and no saved but undone step comes back.
+        const bool journalDeleted = checkLeftovers && deleteLeftovers && !keepJournal;
+        const bool replay = loadJournal && !journalDeleted && partial_file_exists(std::string());
+        const std::string base = d.m_fileNames.base_name();
+        const bool fromBase = replay && ov_file_exists(base);
+        if (ov_err_is_error(read_file(fromBase ? base : fileName, false, false)))
+            return ov_err_pass(OV_HERE, nullptr);
+        d.m_isLoaded = true;
+        d.m_lastPartialWrite = OvUpdateCounter::get_main_counter(true);
+        d.m_lastFullWrite = d.m_lastPartialWrite;
+        if (replay && ov_err_is_error(load_partial(!fromBase)))
+            return ov_err_pass(OV_HERE, nullptr);
+        if (!expectedType.empty() && expectedType != d.m_appType)
+            return ov_err_message(OvErrC_WrongAppType, OV_HERE,
+                                  "%s is not a %s data file (it is a %s data file).",
+                                  fileName.c_str(), expectedType.c_str(), d.m_appType.c_str());
+        if (checkLeftovers && deleteLeftovers &&
+            ov_err_is_error(check_leftover_files(keepJournal, true)))
+            return ov_err_pass(OV_HERE, nullptr);
+        if (fromBase)
+            d.m_fileNames.name_base_file();
+        d.m_ownsSideFiles = !readOnly;
+        d.m_journalFilesIgnored = !readOnly && !replay && d.m_fileNames.has_journal_files();
+        if (!specFile.empty() && ov_err_is_error(read_spec_file(specFile)))
+            return ov_err_pass(OV_HERE, nullptr);
+        if (ov_err_is_error(post_load(seriousOnly)))
+            return ov_err_pass(OV_HERE, nullptr);
+    } catch (OvErrDetails& e) {
+        ov_err_rethrow(e, OV_HERE);
+    }
+    return OvErrC_ok;
+}
+
+int OvDatabase::open_file(const std::string& fileName, bool createIfMissing,
+                          const std::string& templateFile, bool keepJournal, bool loadJournal,
+                          bool deleteLeftovers, const std::string& specFile, bool seriousOnly)
+{
+    if (ov_err_is_error(open(fileName, false, createIfMissing, templateFile, keepJournal,
+                             loadJournal, deleteLeftovers, specFile, seriousOnly, false)))
+        return ov_err_pass(OV_HERE, nullptr);
+    return OvErrC_ok;
+}
+
+int OvDatabase::open_read_only(const std::string& fileName, bool keepJournal, bool loadJournal,
+                               const std::string& specFile, bool seriousOnly)
+{
+    if (ov_err_is_error(open(fileName, true, false, std::string(), keepJournal, loadJournal, false,
+                             specFile, seriousOnly, false)))
+        return ov_err_pass(OV_HERE, nullptr);
+    return OvErrC_ok;
+}
+
+int OvDatabase::create(const std::string& fileName, bool overwrite, const std::string& specFile,
+                       bool seriousOnly)
+{
+    Impl& d = *m_impl;
+    try {
+        if (d.m_readOnly)
+            return ov_db_read_only(OV_HERE);
+        if (d.m_isLoaded)
+            return already_loaded(OV_HERE, get_complete_file());
+        d.m_dbIndex.reset(false);
+        set_file_names(fileName);
+        d.m_backupSaved = false;
+        d.m_ownsSideFiles = false;
+        d.m_journalFilesIgnored = false;
+        if (!fileName.empty()) {
+            if (!overwrite && ov_file_exists(fileName))
+                return ov_err_message(OvErrC_FileExists, OV_HERE, "The file %s already exists",
+                                      fileName.c_str());
+            // They may hold the only copy of committed work: recovering or deleting them is
+            // the caller's choice, never create's.
+            const std::string leftover = d.m_fileNames.first_leftover();
+            if (!leftover.empty())
+                return ov_err_message(
+                    OvErrC_FileExists, OV_HERE,
+                    "Cannot create %s: the file %s of an earlier session is still there.",
+                    fileName.c_str(), leftover.c_str());
+        }
+        d.m_isLoaded = true;
+        d.m_ownsSideFiles = !fileName.empty();
+        // What create adds is the new file's first content, not a step to undo: the journal
+        // begins after the file is written.
+        const JournalSuspension suspension(d.m_journalSuspended);
+        if (!specFile.empty() && ov_err_is_error(read_spec_file(specFile)))
+            return ov_err_pass(OV_HERE, nullptr);
+        if (ov_err_is_error(post_load(seriousOnly)))
+            return ov_err_pass(OV_HERE, nullptr);
+        if (ov_err_is_error(save_file(false)))
+            return ov_err_pass(OV_HERE, nullptr);
+    } catch (OvErrDetails& e) {
+        ov_err_rethrow(e, OV_HERE);
+    }
+    return OvErrC_ok;
+}
+
+std::istream& operator>>(std::istream& in, OvDatabase& database)
+{
+    database.read_objects(in, false, true);
+    return in;
+}
+
+const std::string& OvDatabase::start_file() const
+{
+    const OvDBFileNames& names = m_impl->m_fileNames;
+    return names.get_base_file().empty() ? names.get_complete_file() : names.get_base_file();
+}
+
+int OvDatabase::set_aside_ignored_journal()
+{
+    Impl& d = *m_impl;
+    if (!d.m_journalFilesIgnored)
+        return OvErrC_ok;
+    if (ov_err_is_error(d.m_fileNames.set_aside_journal_files()))
+        return ov_err_pass(OV_HERE, nullptr);
+    d.m_journalFilesIgnored = false;
+    // The new journal begins with the stream header.
+    d.m_firstPartialWrite = true;
+    return OvErrC_ok;
+}
+
+} // namespace Orvalin

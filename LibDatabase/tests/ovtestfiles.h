@@ -1,0 +1,130 @@
+#pragma once
+
+#include "ovdatabase.h"
+#include "ovtestdatabase.h"
+#include "ovtestdbrecord.h"
+#include "ovvariable.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace Orvalin {
+
+inline std::string ov_test_read_file(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+inline void ov_test_write_file(const std::string& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+// A top-level node (a plain one unless given) named by its variable "Name"; committed under
+// the label when one is given.
+inline TestNode* ov_test_add_named(OvDatabase& db, const std::string& name,
+                                   const std::string& label, TestNode* node = new TestNode)
+{
+    if (ov_err_is_error(db.add_object(node, &db, TestDatabase::kItemTag, std::string(),
+                                      OvDBObject::kNoId, std::string())) ||
+        ov_err_is_error(node->set_variable("Name", name, false)))
+        return nullptr;
+    if (!label.empty() && ov_err_is_error(db.commit(label)))
+        return nullptr;
+    return node;
+}
+
+inline std::string ov_test_name_of(const OvDBObject& object)
+{
+    const OvVariable* variable = object.find_variable("Name", false);
+    return variable ? variable->get_value() : std::string();
+}
+
+// The names of the live nodes, sorted: what a user sees of the file.
+inline std::vector<std::string> ov_test_node_names(const OvDatabase& db)
+{
+    std::vector<std::string> names;
+    for (int i = 1; i < db.get_item_count(); ++i)
+        if (const auto* node = dynamic_cast<const TestNode*>(db.item_at(i)))
+            if (node->get_state() != OvDBObject::kStateDeleted)
+                names.push_back(ov_test_name_of(*node));
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+inline OvDBObject* ov_test_find_named(const OvDatabase& db, const std::string& name)
+{
+    for (int i = 1; i < db.get_item_count(); ++i)
+        if (auto* node = dynamic_cast<TestNode*>(db.item_at(i)))
+            if (node->get_state() != OvDBObject::kStateDeleted && ov_test_name_of(*node) == name)
+                return node;
+    return nullptr;
+}
+
+// The text of every live stored object, in item order.
+inline std::vector<std::string> ov_test_live_texts(const OvDatabase& db)
+{
+    std::vector<std::string> texts;
+    for (int i = 1; i < db.get_item_count(); ++i)
+        if (db.item_at(i)->get_state() != OvDBObject::kStateDeleted)
+            texts.push_back(ov_test_text(*db.item_at(i)));
+    return texts;
+}
+
+// Database files in a temporary directory, with every severity returning.
+class DatabaseFilesFixture : public OvErrorFixture
+{
+protected:
+    void SetUp() override
+    {
+        OvErrorFixture::SetUp();
+        return_on_all();
+        ASSERT_TRUE(m_dir.isValid());
+        m_file = path("a.ovf");
+    }
+
+    std::string path(const std::string& name) const
+    {
+        return QDir(m_dir.path()).filePath(QString::fromStdString(name)).toStdString();
+    }
+
+    // Every file of the directory with its bytes.
+    std::map<std::string, std::string> snapshot() const
+    {
+        std::map<std::string, std::string> files;
+        const QDir dir(m_dir.path());
+        for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden))
+            files[name.toStdString()] = ov_test_read_file(dir.filePath(name).toStdString());
+        return files;
+    }
+
+    // A file as a finished session leaves it: the specification "Default" and one node per
+    // name, saved and closed.
+    void make_file(const std::string& file, const std::vector<std::string>& names)
+    {
+        TestDatabase db;
+        ASSERT_EQ(OvErrC_ok, db.create(file, false, std::string(), false)) << m_echo.str();
+        ASSERT_EQ(OvErrC_ok, db.add_object_spec(new OvObjectSpec(OvDB_DefaultSpec)));
+        for (const std::string& name : names)
+            ASSERT_NE(nullptr, ov_test_add_named(db, name, "Add " + name)) << m_echo.str();
+        ASSERT_EQ(OvErrC_ok, db.save()) << m_echo.str();
+        ASSERT_EQ(OvErrC_ok, db.close()) << m_echo.str();
+    }
+
+    std::string details() const { return m_error->get_details(OvErrAspect_Details); }
+
+    QTemporaryDir m_dir;
+    std::string m_file;
+};
+
+} // namespace Orvalin

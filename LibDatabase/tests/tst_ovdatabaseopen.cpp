@@ -1,0 +1,458 @@
+#include "fileutils.h"
+#include "ovdatabase.h"
+#include "ovdbconstants.h"
+#include "overrdetails.h"
+#include "ovtestdatabase.h"
+#include "ovtestfiles.h"
+#include "ovtestdbrecord.h"
+#include "ovvariable.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace Orvalin {
+
+namespace {
+
+constexpr int kSeverityMessage = 1;
+constexpr int kSeverityError = 3;
+
+class DatabaseOpen : public DatabaseFilesFixture
+{
+protected:
+    int open_for_writing(OvDatabase& db, const std::string& file, bool keepJournal,
+                         bool loadJournal, bool deleteLeftovers = false)
+    {
+        return db.open_file(file, false, std::string(), keepJournal, loadJournal, deleteLeftovers,
+                            std::string(), false);
+    }
+};
+
+using DatabaseCreate = DatabaseOpen;
+
+TEST_F(DatabaseCreate, WritesTheFileWithoutOldOrBaseCopy)
+{
+    TestDatabase db;
+    db.set_comment("Household");
+    ASSERT_EQ(OvErrC_ok, db.create(m_file, false, std::string(), false)) << m_echo.str();
+    EXPECT_TRUE(db.is_loaded());
+    EXPECT_FALSE(db.is_modified());
+    EXPECT_EQ(m_file, db.get_complete_file());
+    const std::string text = ov_test_read_file(m_file);
+    EXPECT_EQ(0u, text.find(std::string(OvDB_Magic) + "\n")) << text;
+    EXPECT_NE(std::string::npos, text.find("\n!AppType!TestApp\n")) << text;
+    EXPECT_NE(std::string::npos, text.find("\n!Comment!Household\n")) << text;
+    for (const char* suffix : {OvDB_NewSuffix, OvDB_OldSuffix, OvDB_BaseSuffix}) {
+        SCOPED_TRACE(suffix);
+        EXPECT_FALSE(ov_file_exists(m_file + suffix));
+    }
+
+    ASSERT_EQ(OvErrC_ok, db.close()) << m_echo.str();
+    EXPECT_EQ((std::map<std::string, std::string>{{"a.ovf", text}}), snapshot());
+}
+
+TEST_F(DatabaseCreate, RefusesAnExistingFileUnlessToldToOverwrite)
+{
+    ASSERT_NO_FATAL_FAILURE(make_file(m_file, {"Old record"}));
+    const std::string before = ov_test_read_file(m_file);
+
+    TestDatabase refused;
+    const int rc = refused.create(m_file, false, std::string(), false);
+    EXPECT_EQ(kSeverityMessage, OvErrDetails::value_severity(rc));
+    EXPECT_EQ(OvErrC_FileExists, OvErrDetails::value_code(rc));
+    EXPECT_EQ("The file " + m_file + " already exists", details());
+    EXPECT_FALSE(refused.is_loaded());
+    EXPECT_EQ(before, ov_test_read_file(m_file));
+
+    TestDatabase replacing;
+    ASSERT_EQ(OvErrC_ok, replacing.create(m_file, true, std::string(), false)) << m_echo.str();
+    EXPECT_EQ(std::string::npos, ov_test_read_file(m_file).find("Old record"));
+    // The file replaced was no file of this database: it is no base copy and no backup.
+    EXPECT_FALSE(ov_file_exists(m_file + OvDB_BaseSuffix));
+    EXPECT_FALSE(ov_file_exists(m_file + OvDB_OldSuffix));
+    EXPECT_FALSE(ov_file_exists(m_file + ".bk0"));
+}
+
+TEST_F(DatabaseCreate, RefusesWhileSideFilesOfAnEarlierSessionRemain)
+{
+    for (const char* suffix :
+         {OvDB_NewSuffix, OvDB_OldSuffix, OvDB_PartialSuffix, OvDB_IndexSuffix, OvDB_BaseSuffix}) {
+        SCOPED_TRACE(suffix);
+        const std::string file = path(std::string("left") + suffix + ".ovf");
+        const std::string leftover = file + suffix;
+        ov_test_write_file(leftover, "kept for recovery");
+
+        TestDatabase db;
+        const int rc = db.create(file, false, std::string(), false);
+        EXPECT_EQ(kSeverityMessage, OvErrDetails::value_severity(rc));
+        EXPECT_EQ(OvErrC_FileExists, OvErrDetails::value_code(rc));
+        EXPECT_EQ("Cannot create " + file + ": the file " + leftover +
+                      " of an earlier session is still there.",
+                  details());
+        EXPECT_FALSE(ov_file_exists(file));
+        EXPECT_EQ("kept for recovery", ov_test_read_file(leftover));
+    }
+}
+
+TEST_F(DatabaseOpen, SavedFileReopensWithItsObjectsUnmodified)
+{
+    std::vector<std::string> texts;
+    int nextId = 0;
+    {
+        TestDatabase db;
+        ASSERT_EQ(OvErrC_ok, db.create(m_file, false, std::string(), false)) << m_echo.str();
+        ASSERT_EQ(OvErrC_ok, db.add_object_spec(new OvObjectSpec(OvDB_DefaultSpec)));
+        TestNode* parent = ov_test_add_named(db, "Groceries", std::string());
+        ASSERT_NE(nullptr, parent);
+        auto* child = new TestNode;
+        ASSERT_EQ(OvErrC_ok, db.add_object(child, parent, TestNode::kChildTag, "Item",
+                                           OvDBObject::kNoId, "Add"));
+        ASSERT_EQ(OvErrC_ok, db.save()) << m_echo.str();
+        texts = ov_test_live_texts(db);
+        nextId = db.get_next_id();
+        ASSERT_EQ(OvErrC_ok, db.close()) << m_echo.str();
+    }
+    EXPECT_EQ(QStringList{"a.ovf"}, QDir(m_dir.path()).entryList(QDir::Files));
+
+    TestDatabase db;
+    ASSERT_EQ(OvErrC_ok, open_for_writing(db, m_file, true, true)) << m_echo.str();
+    EXPECT_TRUE(db.is_loaded());
+    EXPECT_EQ(m_file, db.get_complete_file());
+    EXPECT_EQ("TestApp", db.get_app_type());
+    EXPECT_EQ(texts, ov_test_live_texts(db));
+    EXPECT_EQ(nextId, db.get_next_id());
+    ASSERT_EQ(1, db.item_count());
+    auto* parent = dynamic_cast<TestNode*>(ov_test_find_named(db, "Groceries"));
+    ASSERT_NE(nullptr, parent);
+    EXPECT_EQ(1, parent->child_count());
+    EXPECT_FALSE(db.is_modified());
+
+    ASSERT_EQ(OvErrC_ok, parent->set_variable("Name", "Food", false));
+    EXPECT_TRUE(db.is_modified());
+}
+
+TEST_F(DatabaseOpen, ReadOnlyOpenReadsTheFileAndWritesNothing)
+{
+    ASSERT_NO_FATAL_FAILURE(make_file(m_file, {"A"}));
+    // A read-only open neither checks nor cleans the side files.
+    ov_test_write_file(m_file + OvDB_NewSuffix, "an interrupted save");
+    const auto before = snapshot();
+
+    TestDatabase db;
+    ASSERT_EQ(OvErrC_ok, db.open_read_only(m_file, true, true, std::string(), false))
+        << m_echo.str();
+    EXPECT_EQ(std::vector<std::string>{"A"}, ov_test_node_names(db));
+    ASSERT_NE(nullptr, ov_test_add_named(db, "B", "Add B"));
+    const int rc = db.save();
+    EXPECT_EQ(kSeverityError, OvErrDetails::value_severity(rc));
+    EXPECT_EQ(OvErrC_DatabaseReadOnly, OvErrDetails::value_code(rc));
+    EXPECT_EQ("This database was opened read-only.", details());
+    ASSERT_EQ(OvErrC_ok, db.close()) << m_echo.str();
+    EXPECT_EQ(before, snapshot());
+}
+
+struct MissingCase {
+    const char* name;
+    bool createIfMissing;
+    const char* templateName; // empty for none
+    int severity;             // 0 for success
+    int code;
+    bool templateNamed; // the failure names the template, not the file
+};
+
+TEST_F(DatabaseOpen, MissingFileIsRefusedCreatedOrCopiedFromATemplate)
+{
+    const std::string templ = path("template.ovf");
+    ASSERT_NO_FATAL_FAILURE(make_file(templ, {"From template"}));
+    const std::string templateText = ov_test_read_file(templ);
+    const MissingCase cases[] = {
+        {"refused", false, "", kSeverityMessage, OvErrC_FileOpen, false},
+        {"created", true, "", 0, OvErrC_ok, false},
+        {"from template", true, "template.ovf", 0, OvErrC_ok, false},
+        // The copy's own failure.
+        {"missing template", true, "gone.ovf", kSeverityError, OvErrC_FileNotExist, true},
+    };
+    for (const MissingCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = path(std::string(c.name) + ".ovf");
+        const std::string templateFile = *c.templateName ? path(c.templateName) : std::string();
+        TestDatabase db;
+        const int rc = db.open_file(file, c.createIfMissing, templateFile, false, false, false,
+                                    std::string(), false);
+        EXPECT_EQ(templateText, ov_test_read_file(templ));
+        if (c.severity > 0) {
+            EXPECT_EQ(c.severity, OvErrDetails::value_severity(rc));
+            EXPECT_EQ(c.code, OvErrDetails::value_code(rc));
+            EXPECT_EQ("The file " + (c.templateNamed ? templateFile : file) + " does not exist.",
+                      details());
+            EXPECT_FALSE(ov_file_exists(file));
+            continue;
+        }
+        ASSERT_EQ(OvErrC_ok, rc) << m_echo.str();
+        EXPECT_TRUE(db.is_loaded());
+        EXPECT_TRUE(ov_file_exists(file));
+        EXPECT_FALSE(ov_file_exists(file + OvDB_OldSuffix));
+        if (templateFile.empty()) {
+            EXPECT_TRUE(ov_test_node_names(db).empty());
+        } else {
+            EXPECT_EQ(templateText, ov_test_read_file(file));
+            EXPECT_EQ(std::vector<std::string>{"From template"}, ov_test_node_names(db));
+        }
+    }
+}
+
+TEST_F(DatabaseOpen, UntypedDatabaseOpensAnyFileAndKeepsTheTypeItRead)
+{
+    ASSERT_NO_FATAL_FAILURE(make_file(m_file, {"A"}));
+    const std::string other = path("other.ovf");
+    {
+        OvDatabase otherApp("OtherApp");
+        ASSERT_EQ(OvErrC_ok, otherApp.create(other, false, std::string(), false)) << m_echo.str();
+        ASSERT_EQ(OvErrC_ok, otherApp.close()) << m_echo.str();
+    }
+    OvDatabase db;
+    ASSERT_EQ(OvErrC_ok, open_for_writing(db, m_file, false, false)) << m_echo.str();
+    EXPECT_EQ("TestApp", db.get_app_type());
+    ASSERT_EQ(OvErrC_ok, db.close()) << m_echo.str();
+    const int rc = open_for_writing(db, other, false, false);
+    EXPECT_EQ(OvErrC_WrongAppType, OvErrDetails::value_code(rc));
+    EXPECT_EQ(other + " is not a TestApp data file (it is a OtherApp data file).", details());
+}
+
+// Opening resolves and applies the specifications again; a file saved that way is exactly what
+// that pass gives, so the database opens unmodified and the first commit holds only the edit.
+TEST_F(DatabaseOpen, FullPostLoadOpensUnmodifiedAndTheFirstCommitHoldsOnlyTheEdit)
+{
+    {
+        TestDatabase db;
+        db.m_fullPostLoad = true;
+        ASSERT_EQ(OvErrC_ok, db.create(m_file, false, std::string(), false)) << m_echo.str();
+        auto* spec = new OvObjectSpec("Entry");
+        spec->set_text("$<Amount> = init(\"0\");\n$<Name> = promptField();\n");
+        ASSERT_EQ(OvErrC_ok, db.add_object_spec(spec)) << m_echo.str();
+        ASSERT_EQ(OvErrC_ok, db.post_load(false)) << m_echo.str();
+        for (const char* name : {"A", "B"}) {
+            auto* node = new TestNode;
+            ASSERT_EQ(OvErrC_ok, db.add_object(node, &db, TestDatabase::kItemTag, std::string(),
+                                               spec->get_id(), std::string()));
+            ASSERT_EQ(OvErrC_ok, node->set_variable("Name", name, false));
+        }
+        ASSERT_EQ(OvErrC_ok, db.commit("Add")) << m_echo.str();
+        ASSERT_EQ(OvErrC_ok, db.save()) << m_echo.str();
+        ASSERT_EQ(OvErrC_ok, db.close()) << m_echo.str();
+    }
+    TestDatabase db;
+    db.m_fullPostLoad = true;
+    ASSERT_EQ(OvErrC_ok, open_for_writing(db, m_file, false, false)) << m_echo.str();
+    EXPECT_FALSE(db.is_modified());
+    OvDBObject* a = ov_test_find_named(db, "A");
+    ASSERT_NE(nullptr, a);
+    ASSERT_EQ(OvErrC_ok, a->set_variable("Amount", "12.50", false));
+    ASSERT_EQ(OvErrC_ok, db.commit("Edit A")) << m_echo.str();
+    const std::string journal = ov_test_read_file(m_file + OvDB_PartialSuffix);
+    EXPECT_NE(std::string::npos, journal.find("12.50"));
+    size_t objects = 0;
+    for (size_t at = journal.find("@O:"); at != std::string::npos; at = journal.find("@O:", at + 1))
+        ++objects;
+    EXPECT_EQ(1u, objects) << journal;
+}
+
+TEST_F(DatabaseOpen, SecondOpenIsRefusedNamingTheLoadedFile)
+{
+    ASSERT_NO_FATAL_FAILURE(make_file(m_file, {"A"}));
+    ASSERT_NO_FATAL_FAILURE(make_file(path("b.ovf"), {"B"}));
+    TestDatabase db;
+    ASSERT_EQ(OvErrC_ok, open_for_writing(db, m_file, false, false)) << m_echo.str();
+    const int rc = open_for_writing(db, path("b.ovf"), false, false);
+    EXPECT_EQ(OvErrC_DatabaseAlreadyLoaded, OvErrDetails::value_code(rc));
+    EXPECT_EQ("Database file " + m_file + " already loaded.", details());
+    EXPECT_EQ(m_file, db.get_complete_file());
+    EXPECT_EQ(std::vector<std::string>{"A"}, ov_test_node_names(db));
+}
+
+struct LeftoverCase {
+    const char* suffix;
+    bool keepJournal;
+};
+
+TEST_F(DatabaseOpen, LeftoversStopAWritableOpenUnlessDeleted)
+{
+    const LeftoverCase cases[] = {
+        {OvDB_NewSuffix, true},
+        {OvDB_OldSuffix, true},
+        {OvDB_PartialSuffix, false},
+        {OvDB_IndexSuffix, false},
+    };
+    for (const LeftoverCase& c : cases) {
+        SCOPED_TRACE(c.suffix);
+        const std::string file = path(std::string("left") + c.suffix + ".ovf");
+        const std::string leftover = file + c.suffix;
+        ASSERT_NO_FATAL_FAILURE(make_file(file, {"A"}));
+        ov_test_write_file(leftover, "left by a crash");
+
+        TestDatabase refused;
+        const int rc = open_for_writing(refused, file, c.keepJournal, false);
+        EXPECT_EQ(OvErrC_FileExists, OvErrDetails::value_code(rc));
+        EXPECT_EQ("File " + leftover + " exists with main database.", details());
+        ASSERT_EQ(OvErrC_ok, refused.close()) << m_echo.str();
+        EXPECT_EQ("left by a crash", ov_test_read_file(leftover));
+
+        TestDatabase cleaning;
+        ASSERT_EQ(OvErrC_ok, open_for_writing(cleaning, file, c.keepJournal, false, true))
+            << m_echo.str();
+        EXPECT_FALSE(ov_file_exists(leftover));
+        EXPECT_EQ(std::vector<std::string>{"A"}, ov_test_node_names(cleaning));
+    }
+}
+
+TEST_F(DatabaseOpen, JournalOfASessionThatNeverClosedReplays)
+{
+    ASSERT_NO_FATAL_FAILURE(make_file(m_file, {"A"}));
+    {
+        // Dropping the database without close leaves its side files, as a crash does.
+        TestDatabase crashed;
+        ASSERT_EQ(OvErrC_ok, open_for_writing(crashed, m_file, true, true)) << m_echo.str();
+        ASSERT_NE(nullptr, ov_test_add_named(crashed, "B", "Add B"));
+    }
+    ASSERT_TRUE(ov_file_exists(m_file + OvDB_PartialSuffix));
+    TestDatabase db;
+    EXPECT_TRUE(db.partial_file_exists(m_file));
+    ASSERT_EQ(OvErrC_ok, open_for_writing(db, m_file, true, true)) << m_echo.str();
+    EXPECT_EQ((std::vector<std::string>{"A", "B"}), ov_test_node_names(db));
+    EXPECT_TRUE(db.is_modified());
+}
+
+TEST_F(DatabaseOpen, WrongApplicationTypeIsRefusedAndTouchesNoFile)
+{
+    for (bool loadJournal : {false, true}) {
+        SCOPED_TRACE(loadJournal);
+        const std::string file = path(loadJournal ? "loaded.ovf" : "ignored.ovf");
+        {
+            OvDatabase other("OtherApp");
+            ASSERT_EQ(OvErrC_ok, other.create(file, false, std::string(), false)) << m_echo.str();
+            // A commit, so that a journal and an index lie beside the file.
+            other.set_backup_count(1);
+            ASSERT_EQ(OvErrC_ok, other.commit("Count")) << m_echo.str();
+        }
+        ASSERT_TRUE(ov_file_exists(file + OvDB_PartialSuffix));
+        ASSERT_TRUE(ov_file_exists(file + OvDB_IndexSuffix));
+        const auto before = snapshot();
+
+        TestDatabase db;
+        const int rc = open_for_writing(db, file, true, loadJournal);
+        EXPECT_EQ(kSeverityMessage, OvErrDetails::value_severity(rc));
+        EXPECT_EQ(OvErrC_WrongAppType, OvErrDetails::value_code(rc));
+        EXPECT_EQ(file + " is not a TestApp data file (it is a OtherApp data file).", details());
+        EXPECT_EQ(before, snapshot());
+        EXPECT_EQ(OvErrC_ok, db.close()) << m_echo.str();
+        EXPECT_EQ(before, snapshot());
+    }
+}
+
+struct DamageCase {
+    const char* name;
+    std::string text;
+};
+
+TEST_F(DatabaseOpen, DamagedFileReportsInvalidDataAndTouchesNoFile)
+{
+    const std::string header = std::string(OvDB_Magic) + "\n!Version!0\n";
+    const DamageCase cases[] = {
+        {"not a database", "Something else\n"},
+        {"unknown class", header + "@O:\n{NoSuchClass\n!I!1\n}\n"},
+        {"invalid id", header + "@O:\n{TestNode\n!I!0\n!P!0\n!C!T\n}\n"},
+        {"newer version", std::string(OvDB_Magic) + "\n!Version!9\n"},
+    };
+    for (const DamageCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = path(std::string(c.name) + ".ovf");
+        ov_test_write_file(file, c.text);
+        ov_test_write_file(file + OvDB_PartialSuffix, "the journal of an earlier session");
+        const auto before = snapshot();
+
+        TestDatabase db;
+        const int rc = open_for_writing(db, file, true, false);
+        EXPECT_TRUE(ov_err_is_error(rc));
+        EXPECT_EQ(file + " contains invalid data.", m_error->get_details(OvErrAspect_Message));
+        EXPECT_EQ(OvErrC_ok, db.close()) << m_echo.str();
+        EXPECT_EQ(before, snapshot());
+    }
+}
+
+struct IgnoredCase {
+    const char* firstWrite;
+    bool earlierIgnored; // "<journal>.ignored-1" of an older recovery is there already
+};
+
+TEST_F(DatabaseOpen, IgnoredJournalIsUntouchedUntilTheFirstWriteThenSetAside)
+{
+    const IgnoredCase cases[] = {
+        {"commit", false},
+        {"save", false},
+        {"commit", true},
+    };
+    int caseNumber = 0;
+    for (const IgnoredCase& c : cases) {
+        SCOPED_TRACE(std::string(c.firstWrite) + (c.earlierIgnored ? ", earlier ignored" : ""));
+        const std::string file = path("ignored" + std::to_string(++caseNumber) + ".ovf");
+        ASSERT_NO_FATAL_FAILURE(make_file(file, {"A"}));
+        {
+            // A session that saved once (taking the base copy), committed more and never
+            // closed.
+            TestDatabase crashed;
+            ASSERT_EQ(OvErrC_ok, open_for_writing(crashed, file, true, true)) << m_echo.str();
+            ASSERT_NE(nullptr, ov_test_add_named(crashed, "Saved", "Add Saved"));
+            ASSERT_EQ(OvErrC_ok, crashed.save()) << m_echo.str();
+            ASSERT_NE(nullptr, ov_test_add_named(crashed, "Journal only", "Add Journal only"));
+        }
+        const std::vector<std::string> sides = {file + OvDB_PartialSuffix, file + OvDB_IndexSuffix,
+                                                file + OvDB_BaseSuffix};
+        for (const std::string& side : sides)
+            ASSERT_TRUE(ov_file_exists(side)) << side;
+        if (c.earlierIgnored)
+            ov_test_write_file(sides[0] + ".ignored-1", "an older ignored journal");
+        const std::string suffix = c.earlierIgnored ? ".ignored-2" : ".ignored-1";
+        const auto before = snapshot();
+
+        TestDatabase db;
+        ASSERT_EQ(OvErrC_ok, open_for_writing(db, file, true, false)) << m_echo.str();
+        EXPECT_EQ((std::vector<std::string>{"A", "Saved"}), ov_test_node_names(db));
+        EXPECT_EQ(before, snapshot());
+
+        if (std::string(c.firstWrite) == "commit") {
+            ASSERT_NE(nullptr, ov_test_add_named(db, "Fresh node", "Add Fresh node")) << m_echo.str();
+            const std::string journal = ov_test_read_file(sides[0]);
+            EXPECT_NE(std::string::npos, journal.find("Fresh node"));
+            EXPECT_EQ(std::string::npos, journal.find("Journal only"));
+        } else {
+            ASSERT_EQ(OvErrC_ok, db.save()) << m_echo.str();
+        }
+        for (const std::string& side : sides) {
+            SCOPED_TRACE(side);
+            EXPECT_EQ(before.at(ov_file_name(side)), ov_test_read_file(side + suffix));
+        }
+        if (c.earlierIgnored) {
+            EXPECT_EQ("an older ignored journal", ov_test_read_file(sides[0] + ".ignored-1"));
+        }
+
+        ASSERT_EQ(OvErrC_ok, db.close()) << m_echo.str();
+        for (const std::string& side : sides) {
+            SCOPED_TRACE(side);
+            EXPECT_FALSE(ov_file_exists(side));
+            EXPECT_EQ(before.at(ov_file_name(side)), ov_test_read_file(side + suffix));
+        }
+    }
+}
+
+} // namespace
+
+} // namespace Orvalin

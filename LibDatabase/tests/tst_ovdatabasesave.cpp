@@ -1,0 +1,562 @@
+#include "fileutils.h"
+#include "ovdatabase.h"
+#include "ovdbconstants.h"
+#include "overrdetails.h"
+#include "ovtestchild.h"
+#include "ovtestdatabase.h"
+#include "ovtestfiles.h"
+#include "ovtestdbrecord.h"
+#include "ovvariable.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace Orvalin {
+
+namespace {
+
+constexpr int kSeverityError = 3;
+constexpr int kChildFailed = 3; // the child's own set-up failed: the test learns nothing
+
+// A node whose block carries a member that reading never takes back, so that the copy read
+// from a file differs from the one in memory.
+class LossyNode : public TestNode
+{
+public:
+    static constexpr const char* kName = "LossyNode";
+
+    LossyNode() { register_class(); }
+    LossyNode(const LossyNode& other) : TestNode(other), m_secret(other.m_secret)
+    {
+        register_class();
+    }
+    LossyNode& operator=(const LossyNode& other) = default;
+
+    void register_class() override { register_as(kName, &LossyNode::create); }
+    static int create(OvObject** out, const OvObject* from)
+    {
+        return ov_create_or_copy<LossyNode>(out, from, kName);
+    }
+
+    int serialise(std::istream* in, std::ostream* out, const std::string& prefix) override
+    {
+        OvSrlValue<int> secret(m_secret);
+        if (!in && ov_err_is_error(serialise_value(nullptr, out, prefix, "secret", secret)))
+            return ov_err_pass(OV_HERE, nullptr);
+        return TestNode::serialise(in, out, prefix);
+    }
+
+    int m_secret = 0;
+};
+
+const int kLossyNodeRegistered = OvObject::register_creator(LossyNode::kName, &LossyNode::create);
+
+class DatabaseSave : public DatabaseFilesFixture
+{
+protected:
+    // As the database manager window opens a file.
+    int open_for_writing(OvDatabase& db, const std::string& file)
+    {
+        return db.open_file(file, false, std::string(), true, true, false, std::string(), false);
+    }
+};
+
+TEST_F(DatabaseSave, SavedChangesReopenAndTheDatabaseIsNoLongerModified)
+{
+    ASSERT_NO_FATAL_FAILURE(make_file(m_file, {"A", "B"}));
+    std::vector<std::string> texts;
+    {
+        TestDatabase db;
+        ASSERT_EQ(OvErrC_ok, open_for_writing(db, m_file)) << m_echo.str();
+        EXPECT_FALSE(db.is_modified());
+        OvDBObject* a = ov_test_find_named(db, "A");
+        OvDBObject* b = ov_test_find_named(db, "B");
+        ASSERT_TRUE(a && b);
+        ASSERT_EQ(OvErrC_ok, a->set_variable("Name", "A edited", false));
+        ASSERT_EQ(OvErrC_ok, db.commit("Edit A"));
+        ASSERT_EQ(OvErrC_ok, db.delete_object(b->get_id(), "Delete B"));
+        TestNode* c = ov_test_add_named(db, "C", std::string());
+        ASSERT_NE(nullptr, c);
+        auto* item = new TestNode;
+        ASSERT_EQ(OvErrC_ok, db.add_object(item, c, TestNode::kChildTag, "Item", OvDBObject::kNoId,
+                                           std::string()));
+        ASSERT_EQ(OvErrC_ok, item->set_variable("Name", "C item", false));
+        ASSERT_EQ(OvErrC_ok, db.commit("Add C"));
+        EXPECT_TRUE(db.is_modified());
+
+        ASSERT_EQ(OvErrC_ok, db.save()) << m_echo.str();
+        EXPECT_FALSE(db.is_modified());
+        EXPECT_FALSE(ov_file_exists(m_file + OvDB_NewSuffix));
+        EXPECT_FALSE(ov_file_exists(m_file + OvDB_OldSuffix));
+        texts = ov_test_live_texts(db);
+        ASSERT_EQ(OvErrC_ok, db.close()) << m_echo.str();
+    }
+    TestDatabase db;
+    ASSERT_EQ(OvErrC_ok, open_for_writing(db, m_file)) << m_echo.str();
+    EXPECT_EQ((std::vector<std::string>{"A edited", "C", "C item"}), ov_test_node_names(db));
+    EXPECT_EQ(texts, ov_test_live_texts(db));
+    EXPECT_FALSE(db.is_modified());
+    ASSERT_NE(nullptr, ov_test_add_named(db, "D", std::string()));
+    EXPECT_TRUE(db.is_modified());
+}
+
+TEST_F(DatabaseSave, FirstSaveOfAnOpenedFileKeepsItAsOpenedInTheBaseCopy)
+{
+    ASSERT_NO_FATAL_FAILURE(make_file(m_file, {"A"}));
+    const std::string opened = ov_test_read_file(m_file);
+    const std::string base = m_file + OvDB_BaseSuffix;
+    TestDatabase db;
+    ASSERT_EQ(OvErrC_ok, open_for_writing(db, m_file)) << m_echo.str();
+    EXPECT_FALSE(ov_file_exists(base));
+    for (const char* name : {"Bread", "Cheese"}) {
+        SCOPED_TRACE(name);
+        ASSERT_NE(nullptr, ov_test_add_named(db, name, std::string("Add ") + name));
+        ASSERT_EQ(OvErrC_ok, db.save()) << m_echo.str();
+        EXPECT_EQ(opened, ov_test_read_file(base));
+        EXPECT_NE(std::string::npos, ov_test_read_file(m_file).find(name));
+    }
+    ASSERT_EQ(OvErrC_ok, db.close()) << m_echo.str();
+    EXPECT_FALSE(ov_file_exists(base));
+}
+
+TEST_F(DatabaseSave, RefusesReadOnlyAndUnloadedDatabases)
+{
+    ASSERT_NO_FATAL_FAILURE(make_file(m_file, {"A"}));
+    const auto before = snapshot();
+    TestDatabase readOnly;
+    ASSERT_EQ(OvErrC_ok, readOnly.open_read_only(m_file, false, false, std::string(), false))
+        << m_echo.str();
+    TestDatabase unloaded;
+    struct Case {
+        const char* name;
+        OvDatabase& db;
+        int code;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"read-only", readOnly, OvErrC_DatabaseReadOnly, "This database was opened read-only."},
+        {"unloaded", unloaded, OvErrC_DatabaseNotLoaded, "Database file  not loaded."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int rc = c.db.save();
+        EXPECT_EQ(kSeverityError, OvErrDetails::value_severity(rc));
+        EXPECT_EQ(c.code, OvErrDetails::value_code(rc));
+        EXPECT_EQ(c.text, details());
+        EXPECT_EQ(before, snapshot());
+    }
+}
+
+TEST_F(DatabaseSave, UnnamedDatabaseSavesWithoutWritingAFile)
+{
+    TestDatabase db;
+    ASSERT_EQ(OvErrC_ok, ov_test_open_unnamed(db));
+    ASSERT_EQ(OvErrC_ok, db.add_object_spec(new OvObjectSpec(OvDB_DefaultSpec)));
+    ASSERT_NE(nullptr, ov_test_add_named(db, "A", "Add A"));
+    EXPECT_EQ(OvErrC_ok, db.save()) << m_echo.str();
+    EXPECT_TRUE(snapshot().empty());
+}
+
+TEST_F(DatabaseSave, NewFileThatCannotBeCreatedFailsTheSaveAndKeepsTheFile)
+{
+    ASSERT_NO_FATAL_FAILURE(make_file(m_file, {"A"}));
+    const std::string opened = ov_test_read_file(m_file);
+    const std::string newFile = m_file + OvDB_NewSuffix;
+    TestDatabase db;
+    ASSERT_EQ(OvErrC_ok, open_for_writing(db, m_file)) << m_echo.str();
+    ASSERT_NE(nullptr, ov_test_add_named(db, "Bread", "Add Bread"));
+    // A directory in its place refuses the file, also for root.
+    ASSERT_TRUE(QDir().mkdir(QString::fromStdString(newFile)));
+
+    const int rc = db.save();
+    EXPECT_TRUE(ov_err_is_error(rc));
+    EXPECT_EQ(OvErrC_FileCreate, OvErrDetails::value_code(rc)) << m_echo.str();
+    EXPECT_EQ(0u, details().find("Could not create the file " + newFile + " (")) << details();
+    EXPECT_EQ(opened, ov_test_read_file(m_file));
+    EXPECT_FALSE(ov_file_exists(m_file + OvDB_OldSuffix));
+    EXPECT_TRUE(db.is_modified());
+
+    ASSERT_TRUE(QDir().rmdir(QString::fromStdString(newFile)));
+    ASSERT_EQ(OvErrC_ok, db.save()) << m_echo.str();
+    EXPECT_NE(std::string::npos, ov_test_read_file(m_file).find("Bread"));
+}
+
+// --- Backups ---------------------------------------------------------------------------------
+
+const char* const kOpened = "<the file as opened>";
+
+std::string backup_text(int number)
+{
+    return "backup " + std::to_string(number);
+}
+
+struct BackupCase {
+    const char* name;
+    int count;
+    std::vector<int> before;                        // the backups already there
+    std::vector<std::pair<int, std::string>> after; // every backup, by number, after a save
+};
+
+using SaveBackups = DatabaseSave;
+
+TEST_F(SaveBackups, RotateAtTheFirstSaveAndAreLeftAloneByLaterSaves)
+{
+    const BackupCase cases[] = {
+        {"count 2", 2, {0}, {{0, kOpened}, {1, backup_text(0)}}},
+        {"count 2 drops the oldest", 2, {0, 1}, {{0, kOpened}, {1, backup_text(0)}}},
+        {"count 3", 3, {0, 1, 2}, {{0, kOpened}, {1, backup_text(0)}, {2, backup_text(1)}}},
+        {"count 1", 1, {0}, {{0, kOpened}}},
+        {"count 0", 0, {}, {}},
+        {"count 0 keeps what is there", 0, {0, 1}, {{0, backup_text(0)}, {1, backup_text(1)}}},
+        {"lowered count",
+         2,
+         {0, 1, 2, 3},
+         {{0, kOpened}, {1, backup_text(0)}, {2, backup_text(2)}, {3, backup_text(3)}}},
+    };
+    for (const BackupCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = path(std::string(c.name) + ".ovf");
+        ASSERT_NO_FATAL_FAILURE(make_file(file, {"A"}));
+        const std::string opened = ov_test_read_file(file);
+        for (int number : c.before)
+            ov_test_write_file(file + ".bk" + std::to_string(number), backup_text(number));
+        const std::string backupPrefix = ov_file_name(file) + ".bk";
+        const auto backups = [&]() {
+            std::vector<std::pair<int, std::string>> found;
+            for (const auto& [name, text] : snapshot())
+                if (name.compare(0, backupPrefix.size(), backupPrefix) == 0)
+                    found.emplace_back(std::stoi(name.substr(backupPrefix.size())),
+                                       text == opened ? kOpened : text);
+            return found;
+        };
+
+        TestDatabase db;
+        ASSERT_EQ(OvErrC_ok, open_for_writing(db, file)) << m_echo.str();
+        db.set_backup_count(c.count);
+        for (const char* name : {"Bread", "Cheese"}) {
+            SCOPED_TRACE(name);
+            ASSERT_NE(nullptr, ov_test_add_named(db, name, std::string("Add ") + name));
+            ASSERT_EQ(OvErrC_ok, db.save()) << m_echo.str();
+            EXPECT_EQ(c.after, backups());
+            EXPECT_FALSE(ov_file_exists(file + OvDB_OldSuffix));
+            EXPECT_NE(std::string::npos, ov_test_read_file(file).find(name));
+        }
+        ASSERT_EQ(OvErrC_ok, db.close()) << m_echo.str();
+        EXPECT_EQ(c.after, backups());
+    }
+}
+
+TEST_F(SaveBackups, RotateAgainForTheNextFileOpenedIntoTheSameDatabase)
+{
+    TestDatabase db;
+    for (const char* name : {"a.ovf", "b.ovf"}) {
+        SCOPED_TRACE(name);
+        const std::string file = path(name);
+        ASSERT_NO_FATAL_FAILURE(make_file(file, {"A"}));
+        const std::string opened = ov_test_read_file(file);
+        ASSERT_EQ(OvErrC_ok, open_for_writing(db, file)) << m_echo.str();
+        db.set_backup_count(2);
+        ASSERT_EQ(OvErrC_ok, db.save()) << m_echo.str();
+        EXPECT_EQ(opened, ov_test_read_file(file + ".bk0"));
+        ASSERT_EQ(OvErrC_ok, db.close()) << m_echo.str();
+    }
+}
+
+TEST_F(SaveBackups, CountIsClampedWhenSetAndWhenRead)
+{
+    TestDatabase db;
+    const std::pair<int, int> setAndKept[] = {{5, 5}, {150, 99}, {-3, 0}, {99, 99}};
+    for (const auto& [set, kept] : setAndKept) {
+        SCOPED_TRACE(set);
+        db.set_backup_count(set);
+        EXPECT_EQ(kept, db.get_backup_count());
+    }
+
+    ASSERT_NO_FATAL_FAILURE(make_file(m_file, {"A"}));
+    {
+        TestDatabase saving;
+        ASSERT_EQ(OvErrC_ok, open_for_writing(saving, m_file)) << m_echo.str();
+        saving.set_backup_count(3);
+        ASSERT_EQ(OvErrC_ok, saving.save()) << m_echo.str();
+        ASSERT_EQ(OvErrC_ok, saving.close()) << m_echo.str();
+    }
+    const std::string stored = ov_test_read_file(m_file);
+    const std::string line = "\n!BackupCount!3\n";
+    const size_t at = stored.find(line);
+    ASSERT_NE(std::string::npos, at) << stored;
+    for (const char* value : {"500", "100000"}) {
+        SCOPED_TRACE(value);
+        std::string text = stored;
+        ov_test_write_file(m_file,
+                   text.replace(at, line.size(), "\n!BackupCount!" + std::string(value) + "\n"));
+        TestDatabase reading;
+        ASSERT_EQ(OvErrC_ok, open_for_writing(reading, m_file)) << m_echo.str();
+        EXPECT_EQ(99, reading.get_backup_count());
+        ASSERT_EQ(OvErrC_ok, reading.close()) << m_echo.str();
+    }
+}
+
+// --- Verification ----------------------------------------------------------------------------
+
+using SaveVerify = DatabaseSave;
+
+TEST_F(SaveVerify, DefinitionWithAnErrorDoesNotStopTheSave)
+{
+    // Each is a message for the user when the specifications are resolved, not an error.
+    const char* const texts[] = {"inherits Nope;", "\n$[Part] = ${Nope}[];"};
+    int caseNumber = 0;
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        const std::string file = path("spec" + std::to_string(++caseNumber) + ".ovf");
+        ASSERT_NO_FATAL_FAILURE(make_file(file, {"A"}));
+        TestDatabase db;
+        ASSERT_EQ(OvErrC_ok, open_for_writing(db, file)) << m_echo.str();
+        auto* spec = new OvObjectSpec("Broken");
+        spec->set_text(text);
+        ASSERT_EQ(OvErrC_ok, db.add_object_spec(spec)) << m_echo.str();
+        ASSERT_NE(nullptr, ov_test_add_named(db, "B", "Add B"));
+
+        ASSERT_EQ(OvErrC_ok, db.save()) << m_echo.str();
+        EXPECT_FALSE(db.is_modified());
+        ASSERT_EQ(OvErrC_ok, db.close()) << m_echo.str();
+        TestDatabase reopened;
+        ASSERT_EQ(OvErrC_ok, open_for_writing(reopened, file)) << m_echo.str();
+        EXPECT_EQ((std::vector<std::string>{"A", "B"}), ov_test_node_names(reopened));
+        const OvObjectSpec* read = reopened.find_object_spec("Broken");
+        ASSERT_NE(nullptr, read);
+        EXPECT_EQ(text, read->get_text());
+    }
+}
+
+TEST_F(SaveVerify, MismatchFailsTheSaveAndLeavesThePreviousFile)
+{
+    ASSERT_NO_FATAL_FAILURE(make_file(m_file, {"A"}));
+    TestDatabase db;
+    ASSERT_EQ(OvErrC_ok, open_for_writing(db, m_file)) << m_echo.str();
+    auto* lossy = new LossyNode;
+    lossy->m_secret = 7;
+    ASSERT_EQ(lossy, ov_test_add_named(db, "Lossy", "Add Lossy", lossy)) << m_echo.str();
+    const int lossyId = lossy->get_id();
+    const auto before = snapshot();
+
+    const int rc = db.save();
+    EXPECT_EQ(kSeverityError, OvErrDetails::value_severity(rc));
+    EXPECT_EQ(OvErrC_CorruptDatabase, OvErrDetails::value_code(rc));
+    const std::string echo = m_echo.str();
+    EXPECT_NE(std::string::npos,
+              echo.find("Objects ID " + std::to_string(lossyId) + " do not match.\n--Original\n"))
+        << echo;
+    EXPECT_NE(std::string::npos, echo.find("--Loaded\n")) << echo;
+    // The file, its journal and index are as they were, and no base copy or backup was taken.
+    EXPECT_EQ(before, snapshot());
+    EXPECT_TRUE(db.is_modified());
+
+    ASSERT_EQ(OvErrC_ok, db.delete_object(lossyId, "Delete Lossy"));
+    ASSERT_EQ(OvErrC_ok, db.save()) << m_echo.str();
+    ASSERT_EQ(OvErrC_ok, db.close()) << m_echo.str();
+    TestDatabase reopened;
+    ASSERT_EQ(OvErrC_ok, open_for_writing(reopened, m_file)) << m_echo.str();
+    EXPECT_EQ(std::vector<std::string>{"A"}, ov_test_node_names(reopened));
+}
+
+TEST_F(SaveVerify, ReadBackAnswersForEveryLiveObject)
+{
+    ASSERT_NO_FATAL_FAILURE(make_file(m_file, {"A"}));
+    const std::string other = path("other.ovf");
+    {
+        OvDatabase otherApp("OtherApp");
+        ASSERT_EQ(OvErrC_ok, otherApp.create(other, false, std::string(), false)) << m_echo.str();
+        ASSERT_EQ(OvErrC_ok, otherApp.close()) << m_echo.str();
+    }
+    TestDatabase db;
+    ASSERT_EQ(OvErrC_ok, open_for_writing(db, m_file)) << m_echo.str();
+    EXPECT_EQ(OvErrC_ok, db.verify_written(m_file, "TestApp")) << m_echo.str();
+
+    // Never written, so rightly missing from the file.
+    TestNode* gone = ov_test_add_named(db, "Gone", "Add Gone");
+    ASSERT_NE(nullptr, gone);
+    ASSERT_EQ(OvErrC_ok, db.delete_object(gone->get_id(), "Delete Gone"));
+    EXPECT_EQ(OvErrC_ok, db.verify_written(m_file, "TestApp")) << m_echo.str();
+
+    const int wrongType = db.verify_written(other, "TestApp");
+    EXPECT_TRUE(ov_err_is_error(wrongType));
+    EXPECT_EQ(OvErrC_WrongAppType, OvErrDetails::value_code(wrongType));
+
+    TestNode* unsaved = ov_test_add_named(db, "Unsaved", "Add Unsaved");
+    ASSERT_NE(nullptr, unsaved);
+    const int missing = db.verify_written(m_file, "TestApp");
+    EXPECT_EQ(kSeverityError, OvErrDetails::value_severity(missing));
+    EXPECT_EQ(OvErrC_CorruptDatabase, OvErrDetails::value_code(missing));
+    EXPECT_EQ("Object ID " + std::to_string(unsaved->get_id()) + " missing from written database.",
+              details());
+}
+
+// --- A crash at every step of a save ---------------------------------------------------------
+
+const char* const kSaveSteps[] = {"flushed",  "new written", "verified",        "base copied",
+                                  "old kept", "replaced",    "backups rotated", "marked saved"};
+
+// The step at which the child stops; set in the child only.
+const char* g_stopStep = nullptr;
+
+void stop_at_step(const char* step)
+{
+    if (g_stopStep && std::strcmp(step, g_stopStep) == 0)
+        ::_exit(kTestChildStopped);
+}
+
+void check_in_child(bool ok)
+{
+    if (!ok)
+        ::_exit(kChildFailed);
+}
+
+bool is_after_replace(const char* step)
+{
+    for (const char* later : {"replaced", "backups rotated", "marked saved"})
+        if (std::strcmp(step, later) == 0)
+            return true;
+    return false;
+}
+
+class SaveCrash : public DatabaseSave
+{
+protected:
+    // The file as a read-only look and as the recovery that follows a crash see it; then a
+    // recovered session that saves and crashes again, and a last one that closes properly.
+    void expect_recovered(const std::string& file, std::vector<std::string> expected)
+    {
+        const auto before = snapshot();
+        {
+            TestDatabase look;
+            ASSERT_EQ(OvErrC_ok, look.open_read_only(file, true, true, std::string(), false))
+                << m_echo.str();
+            EXPECT_EQ(expected, ov_test_node_names(look));
+            ASSERT_EQ(OvErrC_ok, look.close()) << m_echo.str();
+        }
+        EXPECT_EQ(before, snapshot());
+        {
+            TestDatabase recovered;
+            ASSERT_EQ(OvErrC_ok, recovered.open_file(file, false, std::string(), true, true, true,
+                                                     std::string(), false))
+                << m_echo.str();
+            EXPECT_EQ(expected, ov_test_node_names(recovered));
+            ASSERT_NE(nullptr, ov_test_add_named(recovered, "Recovered", "Add Recovered"));
+            ASSERT_EQ(OvErrC_ok, recovered.save()) << m_echo.str();
+            ASSERT_NE(nullptr, ov_test_add_named(recovered, "After save", "Add After save"));
+        }
+        expected.insert(expected.end(), {"After save", "Recovered"});
+        std::sort(expected.begin(), expected.end());
+        {
+            TestDatabase again;
+            ASSERT_EQ(OvErrC_ok, again.open_file(file, false, std::string(), true, true, true,
+                                                 std::string(), false))
+                << m_echo.str();
+            EXPECT_EQ(expected, ov_test_node_names(again));
+            ASSERT_EQ(OvErrC_ok, again.save()) << m_echo.str();
+            ASSERT_EQ(OvErrC_ok, again.close()) << m_echo.str();
+        }
+        TestDatabase reopened;
+        ASSERT_EQ(OvErrC_ok, reopened.open_file(file, false, std::string(), false, false, false,
+                                                std::string(), false))
+            << m_echo.str();
+        EXPECT_EQ(expected, ov_test_node_names(reopened));
+    }
+
+    // Runs the child's session and stops its save at the step; true when it stopped there.
+    bool crash_at(const std::function<void(TestDatabase&)>& session, const char* step)
+    {
+        const int status = ov_test_run_child([&] {
+            TestDatabase db;
+            session(db);
+            g_stopStep = step;
+            OvDatabase::set_save_step_hook(&stop_at_step);
+            db.save();
+        });
+        // 0: the save ended without reporting the step.
+        EXPECT_EQ(kTestChildStopped, status) << step;
+        return status == kTestChildStopped;
+    }
+};
+
+TEST_F(SaveCrash, EveryStepLeavesAnOpenableFileWithEveryCommittedChange)
+{
+    int caseNumber = 0;
+    for (bool savedBefore : {false, true}) {
+        for (const char* step : kSaveSteps) {
+            SCOPED_TRACE(std::string(step) + (savedBefore ? ", second save" : ", first save"));
+            const std::string file = path("crash" + std::to_string(++caseNumber) + ".ovf");
+            ASSERT_NO_FATAL_FAILURE(make_file(file, {"A", "B"}));
+            const auto session = [&](TestDatabase& db) {
+                check_in_child(!ov_err_is_error(open_for_writing(db, file)));
+                if (savedBefore) {
+                    check_in_child(ov_test_add_named(db, "Saved", "Add Saved") != nullptr);
+                    check_in_child(!ov_err_is_error(db.save()));
+                }
+                OvDBObject* a = ov_test_find_named(db, "A");
+                OvDBObject* b = ov_test_find_named(db, "B");
+                check_in_child(a && b);
+                check_in_child(!ov_err_is_error(a->set_variable("Name", "A edited", false)));
+                check_in_child(!ov_err_is_error(db.commit("Edit A")));
+                check_in_child(!ov_err_is_error(db.delete_object(b->get_id(), "Delete B")));
+                check_in_child(ov_test_add_named(db, "C", "Add C") != nullptr);
+                // Not committed: the save flushes it into the journal before it writes.
+                check_in_child(ov_test_add_named(db, "Pending", std::string()) != nullptr);
+            };
+            if (!crash_at(session, step))
+                continue;
+            std::vector<std::string> expected = {"A edited", "C", "Pending"};
+            if (savedBefore)
+                expected.push_back("Saved");
+            ASSERT_NO_FATAL_FAILURE(expect_recovered(file, expected));
+        }
+    }
+}
+
+TEST_F(SaveCrash, UndoneStepStaysUndoneAfterACrashAtEveryStep)
+{
+    int caseNumber = 0;
+    for (const char* step : kSaveSteps) {
+        SCOPED_TRACE(step);
+        const std::string file = path("undone" + std::to_string(++caseNumber) + ".ovf");
+        ASSERT_NO_FATAL_FAILURE(make_file(file, {"A"}));
+        const auto session = [&](TestDatabase& db) {
+            check_in_child(!ov_err_is_error(open_for_writing(db, file)));
+            check_in_child(ov_test_add_named(db, "C", "Add C") != nullptr);
+            check_in_child(ov_test_add_named(db, "Undone", "Add Undone") != nullptr);
+            check_in_child(!ov_err_is_error(db.undo()));
+            check_in_child(ov_test_find_named(db, "Undone") == nullptr);
+            check_in_child(ov_test_add_named(db, "Pending", std::string()) != nullptr);
+        };
+        if (!crash_at(session, step))
+            continue;
+        TestDatabase recovered;
+        ASSERT_EQ(OvErrC_ok, recovered.open_file(file, false, std::string(), true, true, true,
+                                                 std::string(), false))
+            << m_echo.str();
+        const std::vector<std::string> names = ov_test_node_names(recovered);
+        const auto has = [&](const char* name) {
+            return std::find(names.begin(), names.end(), name) != names.end();
+        };
+        EXPECT_TRUE(has("A") && has("C")) << ::testing::PrintToString(names);
+        EXPECT_FALSE(has("Undone"));
+        // Once the new file holds the flushed change, no recovery may lose it.
+        if (is_after_replace(step)) {
+            EXPECT_TRUE(has("Pending")) << ::testing::PrintToString(names);
+        }
+    }
+}
+
+} // namespace
+
+} // namespace Orvalin
