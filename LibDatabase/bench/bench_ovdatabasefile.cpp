@@ -1,10 +1,13 @@
 // The database stream over a file of years of transactions: writing it whole, reading it into a
-// fresh database, and replaying a journal of single-object commits.
+// fresh database, replaying a journal of single-object commits, and the file itself: a complete
+// save with its read-back check, and opening the saved file.
 
 #include "ovdatabase.h"
 #include "ovdbconstants.h"
 #include "ovdbcontainer.h"
 #include "ovobjectspec.h"
+
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -23,6 +26,7 @@ class BenchDatabase : public OvDatabase
 {
 public:
     BenchDatabase() : OvDBObject(), OvDatabase("Bench") { add_container(&m_items); }
+    OvDatabase* create_database(const std::string&) override { return new BenchDatabase; }
 
 private:
     OvDBContainer<OvDBObject> m_items{"T"};
@@ -35,9 +39,8 @@ void open_with_default_spec(BenchDatabase& db)
     db.add_object_spec(new OvObjectSpec(OvDB_DefaultSpec));
 }
 
-void fill(BenchDatabase& db)
+void add_objects(BenchDatabase& db)
 {
-    open_with_default_spec(db);
     for (int i = 0; i < kObjects; ++i) {
         auto* object = new OvDBObject;
         db.add_object(object, &db, "T", std::string(), OvDBObject::kNoId, std::string());
@@ -45,6 +48,22 @@ void fill(BenchDatabase& db)
             object->set_variable("V" + std::to_string(v),
                                  std::string(kValueLength, static_cast<char>('a' + v)), false);
     }
+}
+
+void fill(BenchDatabase& db)
+{
+    open_with_default_spec(db);
+    add_objects(db);
+}
+
+// A saved file of that size, opened for writing in db.
+void create_file(BenchDatabase& db, const std::string& file)
+{
+    db.create(file, false, std::string(), false);
+    db.add_object_spec(new OvObjectSpec(OvDB_DefaultSpec));
+    add_objects(db);
+    db.commit("Fill");
+    db.save();
 }
 
 const std::string& complete_stream()
@@ -104,6 +123,40 @@ void BM_ReplayJournalOfSingleCommits(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ReplayJournalOfSingleCommits)->Unit(benchmark::kMillisecond);
+
+// A save after one edit: the journal flush, the new file, its read-back check and the rename.
+void BM_SaveAfterOneEdit(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const std::string file = dir.path().toStdString() + "/bench.ovf";
+    BenchDatabase db;
+    create_file(db, file);
+    OvDBObject* edited = db.item_at(db.get_item_count() - 1);
+    int n = 0;
+    for (auto _ : state) {
+        edited->set_variable("V0", std::to_string(++n), false);
+        db.commit("Edit");
+        benchmark::DoNotOptimize(db.save());
+    }
+}
+BENCHMARK(BM_SaveAfterOneEdit)->Unit(benchmark::kMillisecond);
+
+void BM_OpenSavedFile(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const std::string file = dir.path().toStdString() + "/bench.ovf";
+    {
+        BenchDatabase db;
+        create_file(db, file);
+        db.close();
+    }
+    for (auto _ : state) {
+        BenchDatabase db;
+        db.open_read_only(file, true, false, std::string(), false);
+        benchmark::DoNotOptimize(db.get_item_count());
+    }
+}
+BENCHMARK(BM_OpenSavedFile)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
