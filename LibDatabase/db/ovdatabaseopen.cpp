@@ -3,6 +3,7 @@
 #include "ovdatabase_p.h"
 #include "overrdetails.h"
 
+#include <cstdio>
 #include <fstream>
 #include <memory>
 
@@ -27,6 +28,27 @@ public:
 
 private:
     bool& m_suspended;
+};
+
+// Removes a file the call made unless the call got far enough to keep it: a template copied
+// under the name of a file whose open then fails is not that file.
+class MadeFile
+{
+public:
+    MadeFile() = default;
+    MadeFile(const MadeFile&) = delete;
+    MadeFile& operator=(const MadeFile&) = delete;
+    ~MadeFile()
+    {
+        if (!m_path.empty())
+            std::remove(m_path.c_str());
+    }
+
+    void made(const std::string& path) { m_path = path; }
+    void keep() { m_path.clear(); }
+
+private:
+    std::string m_path;
 };
 
 } // namespace
@@ -58,6 +80,7 @@ int OvDatabase::open(const std::string& fileName, bool readOnly, bool createIfMi
                 return ov_err_pass(OV_HERE, nullptr);
             return OvErrC_ok;
         }
+        MadeFile copy;
         if (!ov_file_exists(fileName)) {
             if (!createIfMissing)
                 return ov_err_message(OvErrC_FileOpen, OV_HERE, "The file %s does not exist.",
@@ -69,6 +92,7 @@ int OvDatabase::open(const std::string& fileName, bool readOnly, bool createIfMi
             }
             if (ov_err_is_error(ov_file_copy(templateFile, fileName, false)))
                 return ov_err_pass(OV_HERE, nullptr);
+            copy.made(fileName);
         }
         const bool checkLeftovers = !skipLeftoverCheck && !readOnly;
         if (checkLeftovers && !deleteLeftovers &&
@@ -95,6 +119,7 @@ int OvDatabase::open(const std::string& fileName, bool readOnly, bool createIfMi
         if (checkLeftovers && deleteLeftovers &&
             ov_err_is_error(check_leftover_files(keepJournal, true)))
             return ov_err_pass(OV_HERE, nullptr);
+        copy.keep();
         if (fromBase)
             d.m_fileNames.name_base_file();
         d.m_ownsSideFiles = !readOnly;

@@ -3,8 +3,8 @@
 #include "ovdbconstants.h"
 #include "overrdetails.h"
 #include "ovtestdatabase.h"
-#include "ovtestfiles.h"
 #include "ovtestdbrecord.h"
+#include "ovtestfiles.h"
 #include "ovvariable.h"
 
 #include <QDir>
@@ -266,6 +266,22 @@ TEST_F(DatabaseOpen, FullPostLoadOpensUnmodifiedAndTheFirstCommitHoldsOnlyTheEdi
     EXPECT_EQ(1u, objects) << journal;
 }
 
+// A refused template leaves nothing under the name, so the next try starts afresh.
+TEST_F(DatabaseOpen, TemplateOfAnotherApplicationLeavesNoFileBehind)
+{
+    const std::string other = path("other.ovt");
+    {
+        OvDatabase otherApp("OtherApp");
+        ASSERT_EQ(OvErrC_ok, otherApp.create(other, false, std::string(), false)) << m_echo.str();
+        ASSERT_EQ(OvErrC_ok, otherApp.close()) << m_echo.str();
+    }
+    TestDatabase db;
+    const int rc = db.open_file(m_file, true, other, false, false, false, std::string(), false);
+    EXPECT_EQ(OvErrC_WrongAppType, OvErrDetails::value_code(rc));
+    EXPECT_FALSE(ov_file_exists(m_file));
+    EXPECT_TRUE(ov_file_exists(other));
+}
+
 TEST_F(DatabaseOpen, SecondOpenIsRefusedNamingTheLoadedFile)
 {
     ASSERT_NO_FATAL_FAILURE(make_file(m_file, {"A"}));
@@ -429,7 +445,8 @@ TEST_F(DatabaseOpen, IgnoredJournalIsUntouchedUntilTheFirstWriteThenSetAside)
         EXPECT_EQ(before, snapshot());
 
         if (std::string(c.firstWrite) == "commit") {
-            ASSERT_NE(nullptr, ov_test_add_named(db, "Fresh node", "Add Fresh node")) << m_echo.str();
+            ASSERT_NE(nullptr, ov_test_add_named(db, "Fresh node", "Add Fresh node"))
+                << m_echo.str();
             const std::string journal = ov_test_read_file(sides[0]);
             EXPECT_NE(std::string::npos, journal.find("Fresh node"));
             EXPECT_EQ(std::string::npos, journal.find("Journal only"));
