@@ -1,8 +1,7 @@
 #pragma once
 
-#include "ovquerycond.h"
+#include "ovquerycondvalue.h"
 
-#include <iosfwd>
 #include <string>
 
 namespace Orvalin {
@@ -11,39 +10,26 @@ class OvQuerySpecLookup;
 
 // A test of the object's specification, read from its "ObjectSpec" field: the value's
 // specification is this one or is based on it; with the "Exact" qualifier the names must be equal.
-class OvQueryCondSpec : public OvQueryCond
+class OvQueryCondSpec : public OvQueryCondValue<OvQueryCondSpec, std::string>
 {
 public:
+    static constexpr const char* kName = "OvQueryCondSpec";
+    static constexpr const char* kValueTag = "spec";
+    static constexpr const char* kValueMember = "m_spec";
+    static std::string no_value() { return std::string(); }
     static const std::string spec_field;
     static const std::string qualifier_exact;
 
     explicit OvQueryCondSpec(const std::string& objectText = std::string(),
                              const std::string& spec = std::string(),
                              const std::string& qualifierText = std::string());
-    OvQueryCondSpec(const OvQueryCondSpec& other);
-    OvQueryCondSpec& operator=(const OvQueryCondSpec& other);
-    ~OvQueryCondSpec() override;
 
-    bool operator==(const OvQueryCondSpec& other) const;
-
-    std::ostream& dump(std::ostream& out, int indent) const override;
-    int serialise(std::istream* in, std::ostream* out, const std::string& prefix) override;
-    void register_class() override;
     // Through the database's specifications (OvQuerySpecLookup::of).
     bool match(const std::string& value, OvDatabase* database) const override;
     // The same against given specifications; none means no specification is known.
     bool match_specs(const std::string& value, const OvQuerySpecLookup* specs) const;
 
-    void reset(bool resetBase);
-
-    static int create(OvObject** out, const OvObject* from);
-
-    const std::string& get_spec() const { return m_spec; }
-
-private:
-    std::string m_spec;
+    const std::string& get_spec() const { return value(); }
 };
-
-std::ostream& operator<<(std::ostream& out, const OvQueryCondSpec& condition);
 
 } // namespace Orvalin

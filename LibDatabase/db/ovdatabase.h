@@ -313,6 +313,8 @@ private:
     // Reads a complete file or the journal into the database; a failure carries the user
     // message "<path> contains invalid data.".
     int read_file(const std::string& path, bool journalMode, bool skipBeforeLastSave);
+    // Names the files of the file opened or created, forgetting what belonged to the last one.
+    void take_file_name(const std::string& fileName);
     // The file a rebuild starts from: the base copy, or the complete file before there is one.
     const std::string& start_file() const;
     // A journal, index or base copy that this opening did not load goes out of the way before

@@ -67,13 +67,8 @@ int OvDatabase::open(const std::string& fileName, bool readOnly, bool createIfMi
         const std::string expectedType = d.m_appType;
         if (d.m_isLoaded)
             return already_loaded(OV_HERE, get_complete_file());
-        // Undo steps and rotated backups belong to one file.
-        d.m_dbIndex.reset(false);
-        set_file_names(fileName);
+        take_file_name(fileName);
         d.m_readOnly = readOnly;
-        d.m_backupSaved = false;
-        d.m_ownsSideFiles = false;
-        d.m_journalFilesIgnored = false;
         if (fileName.empty()) {
             d.m_isLoaded = true;
             if (ov_err_is_error(post_load(seriousOnly)))
@@ -162,11 +157,7 @@ int OvDatabase::create(const std::string& fileName, bool overwrite, const std::s
             return ov_db_read_only(OV_HERE);
         if (d.m_isLoaded)
             return already_loaded(OV_HERE, get_complete_file());
-        d.m_dbIndex.reset(false);
-        set_file_names(fileName);
-        d.m_backupSaved = false;
-        d.m_ownsSideFiles = false;
-        d.m_journalFilesIgnored = false;
+        take_file_name(fileName);
         if (!fileName.empty()) {
             if (!overwrite && ov_file_exists(fileName))
                 return ov_err_message(OvErrC_FileExists, OV_HERE, "The file %s already exists",
@@ -201,6 +192,17 @@ std::istream& operator>>(std::istream& in, OvDatabase& database)
 {
     database.read_objects(in, false, true);
     return in;
+}
+
+void OvDatabase::take_file_name(const std::string& fileName)
+{
+    Impl& d = *m_impl;
+    // Undo steps, rotated backups and side files belong to one file.
+    d.m_dbIndex.reset(false);
+    set_file_names(fileName);
+    d.m_backupSaved = false;
+    d.m_ownsSideFiles = false;
+    d.m_journalFilesIgnored = false;
 }
 
 const std::string& OvDatabase::start_file() const
