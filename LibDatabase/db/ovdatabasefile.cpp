@@ -6,9 +6,7 @@
 #include "ovserialisationentry.h"
 #include "textutils.h"
 
-#include <cerrno>
 #include <climits>
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -126,20 +124,13 @@ int read_stream_entries(std::istream& in, std::vector<OvSerialisationEntry>& ent
 }
 
 // An object entry of a skipped batch keeps its id handed out: an undone creation's id must never
-// go to another object, which a redo of that step would then meet. Only the block's own id line
-// is looked at, so a damaged block that is never applied cannot stop a read.
+// go to another object, which a redo of that step would then meet. A damaged block that is never
+// applied cannot stop a read: only its id line is looked at.
 void reserve_skipped_id(const std::string& block, int& nextId)
 {
-    static const std::string kIdLine = "\n!I!"; // the first member line of a stored object
-    const size_t at = block.find(kIdLine);
-    if (at == std::string::npos)
-        return;
-    const char* digits = block.c_str() + at + kIdLine.size();
-    char* end = nullptr;
-    errno = 0;
-    const long id = std::strtol(digits, &end, 10);
-    if (end != digits && errno == 0 && id >= 1 && id < INT_MAX && id >= nextId)
-        nextId = static_cast<int>(id) + 1;
+    const int id = OvDBObject::id_of_block(block);
+    if (id >= 1 && id < INT_MAX && id >= nextId)
+        nextId = id + 1;
 }
 
 void warn_dropped(int batches, size_t bytes)
@@ -417,8 +408,7 @@ int OvDatabase::read_file(const std::string& path, bool journalMode, bool skipBe
 {
     std::ifstream file(path, std::ios::binary);
     if (!file)
-        return ov_err_message(OvErrC_FileOpen, OV_HERE, "Could not open the file %s",
-                              path.c_str());
+        return ov_err_message(OvErrC_FileOpen, OV_HERE, "Could not open the file %s", path.c_str());
     int rc = OvErrC_ok;
     try {
         rc = read_objects(file, journalMode, skipBeforeLastSave);

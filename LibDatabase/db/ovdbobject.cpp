@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -41,6 +42,8 @@ constexpr char kLineBlank = ' ';
 constexpr char kLineInitialised = '1';
 const char* const kLineInitialisedText = "#1 ";
 const char* const kLineNotInitialisedText = "#0 ";
+
+constexpr int kDecimalBase = 10; // stored ids are decimal
 
 // The stored form's single value tags; "V", "MC" and "SC" hold the lists.
 const char* const kIdTag = "I";
@@ -235,6 +238,21 @@ void OvDBObject::reset()
 void OvDBObject::register_class()
 {
     register_as(kName, &OvDBObject::create);
+}
+
+int OvDBObject::id_of_block(const std::string& block)
+{
+    const std::string idLine = std::string("\n!") + kIdTag + "!";
+    const size_t at = block.find(idLine);
+    if (at == std::string::npos)
+        return kNoId;
+    const char* digits = block.c_str() + at + idLine.size();
+    char* end = nullptr;
+    errno = 0;
+    const long id = std::strtol(digits, &end, kDecimalBase);
+    if (end == digits || errno != 0 || id < 0 || id > INT_MAX)
+        return kNoId;
+    return static_cast<int>(id);
 }
 
 int OvDBObject::create(OvObject** out, const OvObject* from)

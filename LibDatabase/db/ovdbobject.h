@@ -123,6 +123,9 @@ public:
     int cancel_edit();
     bool is_locked() const;
 
+    // The id a stored block carries, read from its id line alone (so a block too damaged to read
+    // whole still gives it); kNoId when the block has no valid one.
+    static int id_of_block(const std::string& block);
     // The stored variable line: the tag, "#1 " or "#0 " (initialised or not), the escaped value.
     static std::string variable_to_text(const OvVariable& variable);
     // Sets the own variable that the line names, or appends a new one.

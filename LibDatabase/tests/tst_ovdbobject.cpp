@@ -112,6 +112,31 @@ TEST_F(DBObject, FullObjectReadsBackEqual)
     EXPECT_EQ(typed->find_variable("Inner", false)->get_value(), "x");
 }
 
+// The id line alone gives a block's id, whatever the rest of the block holds.
+TEST_F(DBObject, IdOfABlockIsReadFromItsIdLine)
+{
+    OvDBObject object;
+    object.set_id(42);
+    std::string written;
+    ASSERT_EQ(OvErrC_ok, object.to_string(written));
+    const struct {
+        std::string block;
+        int id;
+    } kCases[] = {
+        {written, 42},
+        {"{TestNode\n!I!7\n!P!0\n{broken\n", 7},
+        {"{OvDBObject\n!I!2147483647\n}\n", INT_MAX},
+        {"{OvDBObject\n!I!2147483648\n}\n", OvDBObject::kNoId},
+        {"{OvDBObject\n!I!-3\n}\n", OvDBObject::kNoId},
+        {"{OvDBObject\n!I!x\n}\n", OvDBObject::kNoId},
+        {"{OvDBObject\n!S!D\n}\n", OvDBObject::kNoId},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.block);
+        EXPECT_EQ(c.id, OvDBObject::id_of_block(c.block));
+    }
+}
+
 TEST_F(DBObject, ParentLinkIsStored)
 {
     OvDBObject parent;
@@ -452,8 +477,7 @@ TEST_F(DBObject, ApplyingASpecBindsTheDeclaredVariables)
         EXPECT_EQ(rate->get_value(), "5");
         // A system value read back is filled in, since a filled-in one is never stored, and so
         // takes the object's value in the pass; a new one is computed from its text first.
-        EXPECT_EQ(object.find_variable("Balance", false)->get_value(),
-                  read ? "$<Balance>" : "");
+        EXPECT_EQ(object.find_variable("Balance", false)->get_value(), read ? "$<Balance>" : "");
         EXPECT_TRUE(object.find_variable("Total", false)->is_derived());
     }
 }
