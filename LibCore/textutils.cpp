@@ -101,6 +101,8 @@ void ov_split_csv(const std::string& line, std::vector<std::string>& fields)
     fields.clear();
     std::string field;
     bool quoted = false;
+    // A last field written as "" is a field a writer meant; only a bare trailing comma adds none.
+    bool fieldWasQuoted = false;
     for (size_t i = 0; i < line.size(); ++i) {
         const char c = line[i];
         if (quoted) {
@@ -112,14 +114,16 @@ void ov_split_csv(const std::string& line, std::vector<std::string>& fields)
                 quoted = false;
         } else if (c == '"') {
             quoted = true;
+            fieldWasQuoted = true;
         } else if (c == ',') {
             fields.push_back(field);
             field.clear();
+            fieldWasQuoted = false;
         } else {
             field += c;
         }
     }
-    if (!field.empty())
+    if (!field.empty() || fieldWasQuoted)
         fields.push_back(field);
 }
 

@@ -3,15 +3,27 @@
 #include "overrfunctions.h"
 
 #include <algorithm>
-#include <cstring>
+#include <memory>
+#include <type_traits>
+#include <typeinfo>
+#include <vector>
 
 namespace Orvalin {
 
+namespace ptrarray_detail {
+template <class T, class = void> struct has_clone : std::false_type {
+};
+template <class T>
+struct has_clone<T, std::void_t<decltype(std::declval<const T&>().clone())>>
+    : std::is_pointer<decltype(std::declval<const T&>().clone())> {
+};
+} // namespace ptrarray_detail
+
 // A growable array of pointers. A managed array owns its items: it deletes what it loses and
 // copies items when assigned; an unmanaged one only lists pointers that others own. Every index
-// operation checks its bounds and raises OvErrC_ArrayBounds.
-template <class T>
-class OvPtrArray
+// operation, operator[] included, checks its bounds and raises OvErrC_ArrayBounds. Appends are
+// amortised constant: the slots grow geometrically.
+template <class T> class OvPtrArray
 {
 public:
     // fn(a, b) answers non-zero when a belongs at or after b.
@@ -19,23 +31,16 @@ public:
 
     explicit OvPtrArray(bool managed = true) : m_managed(managed) {}
     OvPtrArray(const OvPtrArray& other) : m_managed(other.m_managed) { *this = other; }
-    virtual ~OvPtrArray()
-    {
-        clear();
-        delete[] m_items;
-    }
+    virtual ~OvPtrArray() { clear(); }
 
     OvPtrArray& operator=(const OvPtrArray& other)
     {
         if (this == &other)
             return *this;
         clear();
-        m_count = other.m_count;
-        grow();
-        for (int i = 0; i < m_count; ++i) {
-            T* item = other.m_items[i];
-            m_items[i] = (item && m_managed) ? new T(*item) : item;
-        }
+        m_items.reserve(other.m_items.size());
+        for (T* item : other.m_items)
+            m_items.push_back((item && m_managed) ? copy_of(*item) : item);
         return *this;
     }
 
@@ -43,41 +48,30 @@ public:
     void swap(OvPtrArray& other) noexcept
     {
         std::swap(m_managed, other.m_managed);
-        std::swap(m_items, other.m_items);
-        std::swap(m_count, other.m_count);
-        std::swap(m_capacity, other.m_capacity);
+        m_items.swap(other.m_items);
     }
 
-    int length() const { return m_count; }
+    int length() const { return static_cast<int>(m_items.size()); }
     bool is_managed() const { return m_managed; }
-    int capacity() const { return m_capacity; }
-    T* operator[](int index) const { return m_items[index]; }
+    int capacity() const { return static_cast<int>(m_items.capacity()); }
+    T* operator[](int index) const { return get(index); }
 
     T* get(int index) const
     {
-        if (index < 0 || index >= m_count) {
+        if (index < 0 || index >= length()) {
             bounds_error(index);
             return nullptr;
         }
-        return m_items[index];
+        return m_items[static_cast<size_t>(index)];
     }
 
-    void add(T* item)
-    {
-        ++m_count;
-        grow();
-        m_items[m_count - 1] = item;
-    }
+    void add(T* item) { m_items.push_back(item); }
 
     int insert(T* item, int index)
     {
-        if (index < 0 || index > m_count)
+        if (index < 0 || index > length())
             return bounds_error(index);
-        ++m_count;
-        grow();
-        std::memmove(m_items + index + 1, m_items + index,
-                     sizeof(T*) * static_cast<size_t>(m_count - 1 - index));
-        m_items[index] = item;
+        m_items.insert(m_items.begin() + index, item);
         return OvErrC_ok;
     }
 
@@ -90,25 +84,23 @@ public:
 
     T* take(int index)
     {
-        if (index < 0 || index >= m_count) {
+        if (index < 0 || index >= length()) {
             bounds_error(index);
             return nullptr;
         }
-        T* item = m_items[index];
-        std::memmove(m_items + index, m_items + index + 1,
-                     sizeof(T*) * static_cast<size_t>(m_count - 1 - index));
-        m_items[--m_count] = nullptr;
+        T* item = m_items[static_cast<size_t>(index)];
+        m_items.erase(m_items.begin() + index);
         return item;
     }
 
     int find(const T* item, int start = 0) const
     {
-        if (start < 0 || (m_count > 0 && start >= m_count)) {
+        if (start < 0 || (length() > 0 && start >= length())) {
             bounds_error(start);
             return -1;
         }
-        for (int i = start; i < m_count; ++i)
-            if (m_items[i] == item)
+        for (int i = start; i < length(); ++i)
+            if (m_items[static_cast<size_t>(i)] == item)
                 return i;
         return -1;
     }
@@ -116,82 +108,79 @@ public:
     // Stable and ascending: equal items keep their order. A negative last means the last item.
     int sort(CompareFunction fn, int first = 0, int last = -1)
     {
-        if (m_count < 2)
+        if (length() < 2)
             return OvErrC_ok;
-        if (first < 0 || first >= m_count)
+        if (first < 0 || first >= length())
             return bounds_error(first);
         if (!fn)
             return ov_err_error(OvErrC_NullPointer, OV_HERE, "Null function pointer");
-        return sort_range(first, last,
-                          [fn](const T* a, const T* b) { return fn(a, b) == 0; });
+        return sort_range(first, last, [fn](const T* a, const T* b) { return fn(a, b) == 0; });
     }
 
     int sort(int first = 0, int last = -1)
     {
-        if (m_count < 2)
+        if (length() < 2)
             return OvErrC_ok;
-        if (first < 0 || first >= m_count)
+        if (first < 0 || first >= length())
             return bounds_error(first);
         return sort_range(first, last, [](const T* a, const T* b) { return *a < *b; });
     }
 
     void set_managed(bool managed)
     {
-        if (m_count > 0) {
+        if (!m_items.empty()) {
             ov_err_error(OvErrC_ArrayFull, OV_HERE, "The array already contains values.");
             return;
         }
         m_managed = managed;
     }
 
+    // Empties the array; the slots stay allocated for the next fill.
     void clear()
     {
-        for (int i = 0; i < m_count; ++i) {
-            T* item = m_items[i];
-            m_items[i] = nullptr;
+        for (T*& slot : m_items) {
+            T* item = slot;
+            slot = nullptr;
             if (m_managed)
                 delete item;
         }
-        m_count = 0;
+        m_items.clear();
     }
 
 protected:
     int bounds_error(int index) const
     {
         return ov_err_error(OvErrC_ArrayBounds, OV_HERE, "Element %d out of bounds (%d items)",
-                            index, m_count);
+                            index, length());
     }
 
 private:
-    static constexpr int kGrowthStep = 10; // slots are added ten at a time
-
-    template <class Less>
-    int sort_range(int first, int last, Less less)
+    // A copy with the item's own class: an item of a derived class is copied through its virtual
+    // clone where it has one, so a managed copy never slices it.
+    static T* copy_of(const T& item)
     {
-        if (last < 0 || last >= m_count)
-            last = m_count - 1;
+        if constexpr (ptrarray_detail::has_clone<T>::value) {
+            if (typeid(item) != typeid(T)) {
+                std::unique_ptr<std::remove_pointer_t<decltype(item.clone())>> copy(item.clone());
+                T* typed = dynamic_cast<T*>(copy.get());
+                if (typed)
+                    copy.release();
+                return typed;
+            }
+        }
+        return new T(item);
+    }
+
+    template <class Less> int sort_range(int first, int last, Less less)
+    {
+        if (last < 0 || last >= length())
+            last = length() - 1;
         if (first < last)
-            std::stable_sort(m_items + first, m_items + last + 1, less);
+            std::stable_sort(m_items.begin() + first, m_items.begin() + last + 1, less);
         return OvErrC_ok;
     }
 
-    // Called after the count was raised: the next multiple of ten above the count.
-    void grow()
-    {
-        if (m_capacity >= m_count)
-            return;
-        const int capacity = (m_count / kGrowthStep * 5 + 5) * 2;
-        T** items = new T*[capacity]();
-        if (m_items)
-            std::copy(m_items, m_items + m_capacity, items);
-        delete[] m_items;
-        m_items = items;
-        m_capacity = capacity;
-    }
-
-    T** m_items = nullptr;
-    int m_count = 0;
-    int m_capacity = 0;
+    std::vector<T*> m_items;
     bool m_managed;
 };
 

@@ -3,14 +3,14 @@
 #include "ovptrarray.h"
 
 #include <map>
+#include <unordered_map>
 
 namespace Orvalin {
 
 // A pointer array that also maps keys to its elements, so that elements can be found, taken or
 // removed by key while the array keeps them in insertion order. The positional operations of the
 // base leave the map alone: callers that use them keep the map right themselves.
-template <class T, class K = int>
-class OvPtrArrayIndex : public OvPtrArray<T>
+template <class T, class K = int> class OvPtrArrayIndex : public OvPtrArray<T>
 {
 public:
     using OvPtrArray<T>::add;
@@ -28,13 +28,19 @@ public:
             return *this;
         clear();
         OvPtrArray<T>::operator=(other);
+        // The copy stands at the same positions as the source: one pass maps each source item
+        // to its counterpart.
+        std::unordered_map<const T*, T*> counterpart;
+        counterpart.reserve(static_cast<size_t>(other.length()));
+        for (int i = other.length() - 1; i >= 0; --i)
+            counterpart[other[i]] = (*this)[i];
         for (const auto& [key, item] : other.m_index) {
-            const int pos = other.position_of(item);
-            if (pos < 0) {
+            auto it = counterpart.find(item);
+            if (it == counterpart.end()) {
                 ov_err_error(OvErrC_MapCorrupt, OV_HERE, "Corrupt map.");
                 return *this;
             }
-            m_index[key] = (*this)[pos];
+            m_index[key] = it->second;
         }
         return *this;
     }

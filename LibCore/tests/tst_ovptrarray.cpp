@@ -22,7 +22,10 @@ struct Tracked {
     char tag = ' ';
 };
 
-int at_or_after(const Tracked* a, const Tracked* b) { return a->value >= b->value; }
+int at_or_after(const Tracked* a, const Tracked* b)
+{
+    return a->value >= b->value;
+}
 
 class PtrArrayTest : public OvErrorFixture
 {
@@ -30,22 +33,43 @@ class PtrArrayTest : public OvErrorFixture
 
 } // namespace
 
-TEST_F(PtrArrayTest, GrowsTenSlotsAtATimeKeepingItems)
+TEST_F(PtrArrayTest, GrowsGeometricallyKeepingItems)
 {
     OvPtrArray<Tracked> array;
     EXPECT_EQ(0, array.length());
     EXPECT_EQ(0, array.capacity());
     std::vector<Tracked*> items;
-    for (int i = 0; i < 11; ++i) {
+    int growths = 0;
+    int capacity = 0;
+    constexpr int kAppends = 100000;
+    for (int i = 0; i < kAppends; ++i) {
         items.push_back(new Tracked(i));
         array.add(items.back());
-        EXPECT_EQ(i < 10 ? 10 : 20, array.capacity());
+        if (array.capacity() != capacity) {
+            ++growths;
+            capacity = array.capacity();
+        }
+        ASSERT_LE(array.length(), array.capacity());
     }
-    for (int i = 0; i < 11; ++i)
-        EXPECT_EQ(items[i], array[i]);
-    for (int i = 11; i < 25; ++i)
-        array.add(new Tracked(i));
-    EXPECT_EQ(30, array.capacity());
+    // Geometric growth reallocates a logarithmic number of times; ten slots at a time would
+    // have grown ten thousand times.
+    EXPECT_LE(growths, 40);
+    for (int i = 0; i < kAppends; ++i)
+        ASSERT_EQ(items[static_cast<size_t>(i)], array[i]);
+    array.clear();
+    EXPECT_EQ(0, array.length());
+    EXPECT_EQ(capacity, array.capacity());
+}
+
+TEST_F(PtrArrayTest, IndexOperatorChecksItsBounds)
+{
+    OvPtrArray<Tracked> array;
+    array.add(new Tracked(1));
+    return_on_all();
+    EXPECT_EQ(nullptr, array[1]);
+    EXPECT_EQ("Element 1 out of bounds (1 items)", ov_err_get_details());
+    EXPECT_EQ(nullptr, array[-1]);
+    EXPECT_EQ(1, array[0]->value);
 }
 
 TEST_F(PtrArrayTest, BoundsErrorsNameIndexAndCount)
@@ -166,6 +190,40 @@ TEST_F(PtrArrayTest, AssignmentCopiesIntoManagedAndSharesIntoUnmanaged)
     EXPECT_EQ(owned[2], view[2]);
 }
 
+namespace {
+
+// A base with a virtual copy, as the stored objects have, and a class derived from it.
+struct Shape {
+    virtual ~Shape() = default;
+    virtual Shape* clone() const { return new Shape(*this); }
+    virtual const char* name() const { return "shape"; }
+};
+struct Circle : Shape {
+    explicit Circle(int r) : radius(r) {}
+    Shape* clone() const override { return new Circle(*this); }
+    const char* name() const override { return "circle"; }
+    int radius;
+};
+
+} // namespace
+
+TEST_F(PtrArrayTest, ManagedCopyKeepsEachItemsClass)
+{
+    OvPtrArray<Shape> source(true);
+    source.add(new Circle(4));
+    source.add(new Shape);
+    source.add(nullptr);
+    OvPtrArray<Shape> copy(true);
+    copy = source;
+    ASSERT_EQ(3, copy.length());
+    EXPECT_NE(source[0], copy[0]);
+    EXPECT_STREQ("circle", copy[0]->name());
+    ASSERT_NE(nullptr, dynamic_cast<Circle*>(copy[0]));
+    EXPECT_EQ(4, dynamic_cast<Circle*>(copy[0])->radius);
+    EXPECT_STREQ("shape", copy[1]->name());
+    EXPECT_EQ(nullptr, copy[2]);
+}
+
 TEST_F(PtrArrayTest, IndexAddTakeRemoveByKey)
 {
     int deaths = 0;
@@ -206,6 +264,24 @@ TEST_F(PtrArrayTest, IndexCopyPointsKeysAtCopies)
     ASSERT_NE(nullptr, copy.find("two"));
     EXPECT_NE(source.find("two"), copy.find("two"));
     EXPECT_EQ(copy[1], copy.find("two"));
+}
+
+TEST_F(PtrArrayTest, IndexCopyMapsSharedAndDuplicatedItemsByPosition)
+{
+    OvPtrArrayIndex<Tracked> source(false);
+    Tracked a(1), b(2);
+    source.add(&a, 10);
+    source.add(&b, 20);
+    source.OvPtrArray<Tracked>::add(&a); // a second slot with the same item
+    source.add(&b, 30);                  // a third slot; keys 20 and 30 now differ in position
+    OvPtrArrayIndex<Tracked> owned(true);
+    owned = source;
+    ASSERT_EQ(4, owned.length());
+    EXPECT_EQ(owned[0], owned.find(10));
+    EXPECT_EQ(1, owned.find(10)->value);
+    EXPECT_EQ(owned[1], owned.find(20));
+    EXPECT_EQ(owned[1], owned.find(30));
+    EXPECT_NE(&b, owned.find(30));
 }
 
 TEST_F(PtrArrayTest, IndexCopyOfForeignPointerIsCorruptMap)

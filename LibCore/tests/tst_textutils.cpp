@@ -74,6 +74,7 @@ const TextCase kTextCases[] = {
     {"csv drops a trailing empty field", split_csv, "a,b,", "[a|b]"},
     {"csv keeps inner empty fields", split_csv, "a,,b", "[a||b]"},
     {"csv of an empty line", split_csv, "", "[]"},
+    {"csv keeps a quoted empty last field", split_csv, "\"a\",\"\"", "[a|]"},
     {"csv quotes inside a field", split_csv, "ab\"c,d\"e", "[abc,de]"},
     {"quote doubles quotes", ov_quote_text, "say \"hi\"", "\"say \"\"hi\"\"\""},
     {"quote of empty", ov_quote_text, "", "\"\""},
@@ -299,4 +300,21 @@ TEST(TextHelpers, EightBitTextIsUtf8ElseLatin1)
     }
     EXPECT_EQ("caf\xc3\xa9", ov_from_qstring(QString::fromUtf8("caf\xc3\xa9")));
     EXPECT_EQ("caf\xc3\xa9", ov_from_qstring(ov_to_qstring("caf\xe9")));
+}
+
+TEST(TextHelpers, CsvCountsEveryQuotedFieldEvenWhenEmpty)
+{
+    struct Case {
+        const char* line;
+        size_t fields;
+    };
+    const Case kCases[] = {
+        {"", 0}, {"\"\"", 1}, {"\"a\",\"\"", 2}, {"a,\"\"", 2}, {"a,", 1}, {",", 1},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.line);
+        std::vector<std::string> fields;
+        ov_split_csv(c.line, fields);
+        EXPECT_EQ(c.fields, fields.size());
+    }
 }
