@@ -7,7 +7,6 @@
 #include "ovdatetext_p.h"
 #include "ovindent.h"
 
-#include <charconv>
 #include <cstdio>
 #include <istream>
 #include <ostream>
@@ -19,7 +18,8 @@ namespace {
 constexpr int kHoursOnClock = 12;        // the 12-hour clock of %I, %l, %p and %P
 constexpr int kCenturyYears = 100;       // %y shows the year within its century
 constexpr size_t kOldFormMaxLength = 11; // texts up to this length are seconds since 1970
-constexpr int kFieldWidths[] = {2, 2, 2, 2, 2, 5, 6}; // s, min, h, day, month, year, zone
+constexpr size_t kFieldWidths[] = {2, 2, 2, 2, 2, 5, 6}; // s, min, h, day, month, year, zone
+constexpr size_t kFormLength = 21;                       // the sum of the field widths
 
 long long floor_div(long long a, long long b)
 {
@@ -64,11 +64,36 @@ std::string number(const char* format, long long value)
     return buffer;
 }
 
-long long read_number(const std::string& text)
+// The current form: the fields by their widths, in UTC, then the zone code.
+bool read_form(const std::string& text, OvDate& date)
 {
-    long long value = 0;
-    std::from_chars(text.data(), text.data() + text.size(), value);
-    return value;
+    if (text.size() > kFormLength)
+        return false;
+    long long fields[std::size(kFieldWidths)] = {};
+    size_t pos = 0;
+    for (size_t i = 0; i < std::size(kFieldWidths); ++i) {
+        if (!ov_date_read_field(text, pos, kFieldWidths[i], fields[i]))
+            return false;
+        pos += kFieldWidths[i];
+    }
+    date.set(int(fields[5]), int(fields[4]), int(fields[3]), int(fields[2]), int(fields[1]),
+             int(fields[0]), 0);
+    date.set_zone(int(fields[6]));
+    return true;
+}
+
+// The older form: seconds since 1970, shown in the default zone with the daylight-saving bit
+// that the system's rule gives that local day.
+bool read_old_form(const std::string& text, OvDate& date)
+{
+    long long seconds = 0;
+    if (!ov_date_read_field(text, 0, text.size(), seconds))
+        return false;
+    date.set_time_t(static_cast<std::time_t>(seconds), OvZone_Default);
+    const OvDateDetails local(date, OvZone_Keep);
+    date.set_zone(
+        ov_zone_with_dst(date.get_zone(), ov_is_dst(local.DayMonth, local.Month, local.Year)));
+    return true;
 }
 
 } // namespace
@@ -169,6 +194,11 @@ bool OvDate::is_invalid() const
 bool OvDate::is_valid() const
 {
     return !is_null() && !is_max() && !is_invalid();
+}
+
+bool OvDate::in_year_range() const
+{
+    return m_year >= kMinYear && m_year <= kMaxYear;
 }
 
 void OvDate::set(int year, int month, int day, int hour, int minute, int second, int zone)
@@ -363,30 +393,17 @@ std::istream& operator>>(std::istream& in, OvDate& date)
             break;
         text += char(in.get());
     }
-    // Nothing to read is a failed read; the date keeps its value rather than becoming 1970.
-    if (text.empty()) {
+    // Nothing to read is a failed read; the date keeps its value rather than becoming 1970. So
+    // is a date that would not be written back as itself.
+    OvDate read;
+    const bool whole =
+        !text.empty() &&
+        (text.size() > kOldFormMaxLength ? read_form(text, read) : read_old_form(text, read));
+    if (!whole || !read.in_year_range()) {
         in.setstate(std::ios::failbit);
         return in;
     }
-    if (text.size() > kOldFormMaxLength) {
-        long long fields[std::size(kFieldWidths)] = {};
-        size_t pos = 0;
-        for (size_t i = 0; i < std::size(kFieldWidths) && pos < text.size(); ++i) {
-            fields[i] = read_number(text.substr(pos, kFieldWidths[i]));
-            pos += kFieldWidths[i];
-        }
-        date.set(int(fields[5]), int(fields[4]), int(fields[3]), int(fields[2]), int(fields[1]),
-                 int(fields[0]), 0);
-        date.set_zone(int(fields[6]));
-        return in;
-    }
-    // The older form: seconds since 1970, shown in the default zone with the daylight-saving bit
-    // that the system's rule gives that local day.
-    date.set_time_t(static_cast<std::time_t>(read_number(text)), OvZone_Default);
-    const OvDateDetails local(date, OvZone_Keep);
-    const int zone =
-        ov_zone_with_dst(date.get_zone(), ov_is_dst(local.DayMonth, local.Month, local.Year));
-    date.set_zone(zone);
+    date = read;
     return in;
 }
 

@@ -21,6 +21,7 @@ public:
     // Where the current time comes from; tests give a fixed one.
     using Clock = std::time_t (*)();
 
+    static constexpr int kMinYear = 0;        // the null date's year, the earliest one read
     static constexpr int kMaxYear = 9999;     // the maximum date's year
     static constexpr int kInvalidYear = 9998; // the invalid date's year
 
@@ -57,6 +58,9 @@ public:
     bool is_max() const;
     bool is_invalid() const;
     bool is_valid() const;
+    // Whether the UTC year lies from kMinYear to kMaxYear: the dates that the parser gives and
+    // that the fixed text form is read back in.
+    bool in_year_range() const;
 
     void set(int year, int month, int day, int hour, int minute, int second, int zone);
     void normalise();
@@ -102,6 +106,8 @@ OvDuration operator-(const OvDate& a, const OvDate& b);
 
 // The fixed text form, "%02d%02d%02d%02d%02d%05d%06d" of the UTC second, minute, hour, day of the
 // month, month, year and the zone code; reading also takes the older form of seconds since 1970.
+// Reading refuses (sets the fail state and keeps the date) a text longer than the form, a field
+// that is not a whole number and a date outside the year range.
 std::ostream& operator<<(std::ostream& out, const OvDate& date);
 std::istream& operator>>(std::istream& in, OvDate& date);
 

@@ -6,6 +6,7 @@
 #include "ovindent.h"
 #include "ovtimezone.h"
 
+#include <climits>
 #include <iomanip>
 #include <ostream>
 
@@ -113,14 +114,22 @@ OvDate OvDateDetails::to_date(int zone)
     return date;
 }
 
-void OvDateDetails::set_nth_weekday(int weekday, int n, int month, int year)
+bool OvDateDetails::set_nth_weekday(int weekday, int n, int month, int year)
 {
-    Month = month;
-    Year = year;
-    DayMonth = 0;
+    OvDateDetails first(*this);
+    first.Month = month;
+    first.Year = year;
+    first.DayMonth = 0;
+    first.normalise();
+    const long long day =
+        (static_cast<long long>(weekday) - first.DayWeek + kOvDaysPerWeek) % kOvDaysPerWeek +
+        static_cast<long long>(n) * kOvDaysPerWeek;
+    if (day < INT_MIN || day > INT_MAX)
+        return false;
+    *this = first;
+    DayMonth = static_cast<int>(day);
     normalise();
-    DayMonth = (weekday - DayWeek + kOvDaysPerWeek) % kOvDaysPerWeek + n * kOvDaysPerWeek;
-    normalise();
+    return true;
 }
 
 void OvDateDetails::set_weekday_of_week(int weekday, int day, int month, int year)

@@ -28,8 +28,9 @@ public:
     // The fields read as local time in TimeZone, the result shown in the zone.
     OvDate to_date(int zone);
 
-    // The (n+1)-th such weekday of the month; past the month's end it runs into the next.
-    void set_nth_weekday(int weekday, int n, int month, int year);
+    // The (n+1)-th such weekday of the month; past the month's end it runs into the next. False,
+    // and the details unchanged, when that day of the month is beyond an int.
+    bool set_nth_weekday(int weekday, int n, int month, int year);
     // The weekday in the week that holds the day; weeks start as the settings say.
     void set_weekday_of_week(int weekday, int day, int month, int year);
     void add_seconds(int seconds);

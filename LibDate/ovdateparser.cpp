@@ -91,7 +91,9 @@ OvDate DateParse::run(const std::string& text, const OvDate* relativeTo)
             break;
         m_repeat = true;
     }
-    return m_details.to_date(OvZone_Keep);
+    // A local date within the years can still lie outside them in UTC, the form it is stored in.
+    const OvDate date = m_details.to_date(OvZone_Keep);
+    return date.in_year_range() ? date : OvDate::invalid_date();
 }
 
 bool DateParse::pass(const std::string& text)
@@ -320,10 +322,9 @@ bool DateParse::number_part()
         const int weekday = m_tokens.first_is_alpha() ? ov_weekday_from_name(m_tokens.first()) : -1;
         if (weekday >= 0) {
             m_tokens.take_first();
-            m_details.set_nth_weekday(weekday, n - 1, m_details.Month, m_details.Year);
-        } else {
-            m_details.DayMonth = n - 1;
+            return m_details.set_nth_weekday(weekday, n - 1, m_details.Month, m_details.Year);
         }
+        m_details.DayMonth = n - 1;
         return true;
     }
 

@@ -185,8 +185,11 @@ std::istream& operator>>(std::istream& in, OvDateSlot& slot)
         in >> slot.m_end;
     } else if (separator == '+') {
         long long seconds = 0;
-        if (in >> seconds && seconds >= INT_MIN && seconds <= INT_MAX) {
-            slot.m_end = slot.m_start + OvDuration(seconds);
+        const bool read = in >> seconds && seconds >= INT_MIN && seconds <= INT_MAX;
+        // An end outside the year range would not be written back as itself.
+        const OvDate end = read ? slot.m_start + OvDuration(seconds) : slot.m_end;
+        if (read && end.in_year_range()) {
+            slot.m_end = end;
             if (slot.m_start > slot.m_end)
                 std::swap(slot.m_start, slot.m_end);
         } else {

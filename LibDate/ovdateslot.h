@@ -63,7 +63,7 @@ enum OvPeriodStep { OvPeriod_Days = 0, OvPeriod_Weeks = 1, OvPeriod_Months = 2 }
 int ov_split_period(const OvDate& from, const OvDate& to, int step, std::vector<OvDateSlot>& out);
 
 // The start, "=" and the end in the dates' fixed text form; reading also takes the start, "+"
-// and a number of seconds.
+// and a number of seconds. An end that the seconds take outside the year range is refused.
 std::ostream& operator<<(std::ostream& out, const OvDateSlot& slot);
 std::istream& operator>>(std::istream& in, OvDateSlot& slot);
 

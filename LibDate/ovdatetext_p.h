@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <charconv>
 #include <string>
 
 namespace Orvalin {
@@ -27,6 +29,21 @@ inline std::string ov_date_upper(const std::string& text)
     for (char& c : out)
         c = ov_date_upper(c);
     return out;
+}
+
+// One field of a fixed text form: at most width characters from start, read as a decimal number
+// (a field past the end of the text is 0). False when the field holds anything else, so that no
+// character of a stored value is dropped unseen.
+inline bool ov_date_read_field(const std::string& text, size_t start, size_t width,
+                               long long& value)
+{
+    value = 0;
+    if (start >= text.size())
+        return true;
+    const char* first = text.data() + start;
+    const char* last = first + std::min(width, text.size() - start);
+    const std::from_chars_result read = std::from_chars(first, last, value);
+    return read.ec == std::errc() && read.ptr == last;
 }
 
 } // namespace Orvalin

@@ -6,6 +6,7 @@
 #include "ovdump.h"
 #include "textutils.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -18,7 +19,8 @@ namespace Orvalin {
 namespace {
 
 constexpr int kHalfHour = 1800;        // as_hours rounds to the nearest hour
-constexpr int kFieldWidth = 8;         // characters per part of the fixed text form
+constexpr size_t kFieldWidth = 8;      // characters per part of the fixed text form
+constexpr size_t kFormLength = 16;     // the days and the seconds, before the end mark
 constexpr char kFormEnd = '@';         // ends the fixed text form
 constexpr double kMaxFieldValue = 1e9; // larger typed values are typos, not durations
 constexpr char kSingleCharTokens[] = "#+-/:";
@@ -79,14 +81,33 @@ bool starts_number(const std::string& token)
     return !token.empty() && (ov_date_is_digit(token[0]) || token[0] == '.');
 }
 
-int read_part(const std::string& text, size_t start)
+bool all_digits(const std::string& token)
 {
-    if (start >= text.size())
-        return 0;
-    const std::string part = text.substr(start, kFieldWidth);
-    int value = 0;
-    std::from_chars(part.data(), part.data() + part.size(), value);
-    return value;
+    return !token.empty() && std::all_of(token.begin(), token.end(), ov_date_is_digit);
+}
+
+// Whether the tokens from first on are what to_text writes: hours and minutes, perhaps seconds,
+// each in digits, with ':' between.
+bool is_clock_form(const OvPtrArray<std::string>& tokens, int first)
+{
+    constexpr int kHoursMinutes = 3;        // "1" ":" "30"
+    constexpr int kHoursMinutesSeconds = 5; // "1" ":" "30" ":" "15"
+    const int count = tokens.length() - first;
+    if (count != kHoursMinutes && count != kHoursMinutesSeconds)
+        return false;
+    for (int i = 0; i < count; ++i) {
+        const std::string& token = *tokens[first + i];
+        const bool separator = i % 2 == 1;
+        if (separator ? token != ":" : !all_digits(token))
+            return false;
+    }
+    return true;
+}
+
+// Whether a normalised duration of so many days has a text form in every writer.
+bool days_in_range(long long days)
+{
+    return days >= -OvDuration::kMaxDays && days <= OvDuration::kMaxDays;
 }
 
 } // namespace
@@ -123,9 +144,10 @@ double OvDuration::as_days() const
     return m_days + m_seconds / double(kOvSecondsPerDay);
 }
 
-int OvDuration::as_hours() const
+long long OvDuration::as_hours() const
 {
-    return m_days * kOvHoursPerDay + (m_seconds + kHalfHour) / kOvSecondsPerHour;
+    return static_cast<long long>(m_days) * kOvHoursPerDay +
+           (m_seconds + kHalfHour) / kOvSecondsPerHour;
 }
 
 bool OvDuration::operator<(const OvDuration& other) const
@@ -224,12 +246,13 @@ bool OvDuration::parse(const std::string& text, int defaultSeconds)
 
     const double workHours = OvDateSettings::instance()->get_work_hours();
     const int workSecondsPerDay = static_cast<int>(workHours * kOvSecondsPerHour);
+    // The sign that to_text writes before the hours; any other minus sign is a typo.
+    const bool negative = tokens.length() > 0 && *tokens[0] == "-" && is_clock_form(tokens, 1);
     TypedFields fields;
     bool refused = false;
     bool anyNumber = false;
-    while (tokens.length() > 0) {
-        const std::string token = *tokens[0];
-        tokens.remove(0);
+    for (int i = negative ? 1 : 0; i < tokens.length(); ++i) {
+        const std::string& token = *tokens[i];
         if (token == "-")
             refused = true;
         if (!starts_number(token))
@@ -243,7 +266,7 @@ bool OvDuration::parse(const std::string& text, int defaultSeconds)
             continue;
         }
         anyNumber = true;
-        const std::string* next = tokens.length() > 0 ? tokens[0] : nullptr;
+        const std::string* next = i + 1 < tokens.length() ? tokens[i + 1] : nullptr;
         if (next && !next->empty() && ov_date_is_letter((*next)[0])) {
             switch ((*next)[0]) {
             case 'D':
@@ -276,15 +299,15 @@ bool OvDuration::parse(const std::string& text, int defaultSeconds)
         set(defaultSeconds, 0);
         return true;
     }
-    if (refused || !anyNumber) {
-        set(defaultSeconds, 0);
-        return false;
-    }
-    const long long total =
+    const long long magnitude =
         std::llround(fields.value[Days] * double(kOvSecondsPerHour) * workHours) +
         fields.value[Hours] * kOvSecondsPerHour + fields.value[Minutes] * kOvSecondsPerMinute +
         fields.value[Seconds];
-    set(total, 0);
+    if (refused || !anyNumber || !days_in_range(magnitude / kOvSecondsPerDay)) {
+        set(defaultSeconds, 0);
+        return false;
+    }
+    set(negative ? -magnitude : magnitude, 0);
     return true;
 }
 
@@ -340,7 +363,17 @@ std::istream& operator>>(std::istream& in, OvDuration& duration)
             break;
         text += char(in.get());
     }
-    duration.set(read_part(text, kFieldWidth), read_part(text, 0));
+    long long days = 0;
+    long long seconds = 0;
+    const bool whole = text.size() <= kFormLength &&
+                       ov_date_read_field(text, 0, kFieldWidth, days) &&
+                       ov_date_read_field(text, kFieldWidth, kFieldWidth, seconds);
+    const OvDuration read(seconds, days);
+    if (!whole || !days_in_range(read.get_days())) {
+        in.setstate(std::ios::failbit);
+        return in;
+    }
+    duration = read;
     return in;
 }
 

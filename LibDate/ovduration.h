@@ -12,6 +12,10 @@ namespace Orvalin {
 class OvDuration
 {
 public:
+    // The longest duration either way that every text form holds: the fixed form gives the days
+    // eight characters, a minus sign among them. Both readers refuse longer ones.
+    static constexpr int kMaxDays = 9999999;
+
     explicit OvDuration(long long seconds = 0, long long days = 0);
     OvDuration(const OvDuration& other) = default;
     OvDuration& operator=(const OvDuration& other) = default;
@@ -24,7 +28,7 @@ public:
 
     long long total_seconds() const;
     double as_days() const;
-    int as_hours() const; // whole hours, half an hour rounding up
+    long long as_hours() const; // whole hours, half an hour rounding up
 
     bool operator<(const OvDuration& other) const;
     bool operator<=(const OvDuration& other) const;
@@ -45,9 +49,10 @@ public:
 
     // "hh:mm", or "hh:mm:ss" when asked or when seconds remain; days count 24 hours each.
     std::string to_text(bool withSeconds) const;
-    // Reads what a user types ("1.5h", "1:30", "2d"; a day is one working day). An empty text
-    // gives the default and true; a text without a usable number, with an unknown unit or with
-    // a minus sign gives the default and false.
+    // Reads what a user types ("1.5h", "1:30", "2d"; a day is one working day) and what to_text
+    // writes ("-01:30"). An empty text gives the default and true; a text without a usable
+    // number, with an unknown unit, with a minus sign other than the one to_text writes before
+    // its hours, or longer than kMaxDays gives the default and false.
     bool parse(const std::string& text, int defaultSeconds);
 
     virtual std::ostream& dump(std::ostream& out, int indent) const;
@@ -62,6 +67,8 @@ private:
 void ov_duration_tokenise(OvPtrArray<std::string>& tokens, const std::string& text);
 
 // The fixed text form, days then seconds in eight characters each and '@': 0000000100003600@.
+// Reading refuses (sets the fail state and keeps the duration) a text longer than the form, a
+// part that is not a whole number and a duration longer than kMaxDays.
 std::ostream& operator<<(std::ostream& out, const OvDuration& duration);
 std::istream& operator>>(std::istream& in, OvDuration& duration);
 

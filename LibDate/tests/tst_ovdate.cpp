@@ -74,6 +74,57 @@ TEST_F(Date, ReadingNothingFailsAndKeepsTheDate)
     EXPECT_EQ(OvDate(2013, 0, 0, 0, 0, 0, 0), date);
 }
 
+TEST_F(Date, FixedFormReadsOnlyWhatItWritesBackAsItself)
+{
+    // Fields: second, minute, hour, day, month (2 each), year (5), zone (6).
+    struct Case {
+        const char* text;
+        bool ok;
+    };
+    const Case kCases[] = {
+        {"053014241102013000000", true},
+        {"000000000000000000000", true},   // the null date
+        {"000000000009999000000", true},   // the maximum date
+        {"595923301109999-86400", true},   // the last second of year 9999
+        {"000000003102013000000", true},   // day 32 of March runs into April
+        {"000000009909990000000", true},   // month 100 of 9990 is in 9998
+        {"053014241102013090000", true},   // the local zone, resolved on reading
+        {"053014241102013", true},         // a short text: the missing zone is 0
+        {"99999999999", true},             // the older form's largest text, in 5138
+        {"-9999999999", true},             // and its earliest, in 1653
+        {"605923301109999000000", false},  // a second past year 9999
+        {"000000009999995000000", false},  // month 100 of 99995 is in 100003
+        {"000000000010000000000", false},  // year 10000
+        {"-10000000000000000000", false},  // a second before year 0
+        {"0000000000-0001000000", false},  // year -1
+        {"0530142411020130000000", false}, // longer than the form
+        {"053014241102013000000000", false},
+        {"0530142411020-3000000", false}, // a field that is no number
+        {"0-3014241102013000000", false},
+        {"0530142411020130000-0", false},
+        {"-", false},
+        {"12-4", false},
+    };
+    const OvDate kept(2000, 0, 0, 0, 0, 0, 0);
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.text);
+        std::istringstream in(std::string(c.text) + "=");
+        OvDate date = kept;
+        in >> date;
+        EXPECT_EQ(c.ok, !in.fail());
+        if (!c.ok) {
+            EXPECT_EQ(kept, date);
+            continue;
+        }
+        EXPECT_EQ('=', in.peek());
+        const std::string text = written(date);
+        EXPECT_EQ(21u, text.size());
+        const OvDate back = read_date(text);
+        EXPECT_EQ(date, back);
+        EXPECT_EQ(text, written(back));
+    }
+}
+
 TEST_F(Date, ShortTextIsSecondsSince1970)
 {
     const OvDate date = read_date("1356048000");

@@ -2,6 +2,7 @@
 #include "ovdatetestsupport.h"
 #include "ovworkdaytest.h"
 
+#include <climits>
 #include <sstream>
 
 using namespace Orvalin;
@@ -114,6 +115,31 @@ TEST_F(DateDetails, NthWeekdayRunsIntoTheNextMonth)
         EXPECT_EQ(c.month, d.Month);
         EXPECT_EQ(c.day, d.DayMonth);
         EXPECT_EQ(2, d.DayWeek);
+    }
+}
+
+TEST_F(DateDetails, NthWeekdayBeyondAnIntIsRefused)
+{
+    struct Case {
+        int n;
+        bool ok;
+    };
+    const Case kCases[] = {
+        {306783377, true},  // the last Tuesday whose day of the month is an int
+        {306783378, false}, // seven days later
+        {999999998, false}, // "999999999st Tue"
+        {INT_MAX, false},   {-306783378, true}, {-306783379, false}, {INT_MIN, false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.n);
+        OvDateDetails d = fields(2013, 5, 3, 10);
+        d.normalise();
+        const OvDateDetails before = d;
+        EXPECT_EQ(c.ok, d.set_nth_weekday(2, c.n, 11, 2013)); // Tuesdays of December 2013
+        if (c.ok)
+            EXPECT_EQ(2, d.DayWeek);
+        else
+            EXPECT_TRUE(d == before);
     }
 }
 

@@ -198,6 +198,13 @@ const Case kCases[] = {
     {"+-2014y", kWed, DayMonth, kInvalidDate},
     {"+7986y", kWed, DayMonth, {9999, 11, 24}},
     {"+7987y", kWed, DayMonth, kInvalidDate},
+    {"999999999st Mon", kWed, DayMonth, kInvalidDate},
+    {"300000000th Mon", kWed, DayMonth, kInvalidDate},
+    // Local dates inside the years whose UTC date lies outside them.
+    {"1-Jan-0000 00:30 GMT-01", kWed, DayMonth, {0, 0, 0, 0, 30, 0, -7200}},
+    {"1-Jan-0000 00:30 GMT+01", kWed, DayMonth, kInvalidDate},
+    {"31-Dec-9999 23:30 GMT+01", kWed, DayMonth, {9999, 11, 30, 23, 30, 0, 7200}},
+    {"31-Dec-9999 23:30 GMT-01", kWed, DayMonth, kInvalidDate},
 };
 
 } // namespace

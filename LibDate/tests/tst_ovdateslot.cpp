@@ -1,6 +1,6 @@
 #include "ovdateslot.h"
-#include "ovsrlvalue.h"
 #include "ovdatetestsupport.h"
+#include "ovsrlvalue.h"
 
 #include <sstream>
 
@@ -155,6 +155,43 @@ TEST_F(DateSlot, TextFormTakesAnEndDateOrSeconds)
         EXPECT_EQ(c.ok, !one.fail());
         EXPECT_EQ(c.start, read.get_start());
         EXPECT_EQ(c.end, read.get_end());
+    }
+}
+
+TEST_F(DateSlot, TextFormReadsOnlyWhatItWritesBackAsItself)
+{
+    struct Case {
+        const char* text;
+        bool ok;
+    };
+    const Case kCases[] = {
+        {"000000241102013000000=053014241102013000000", true},
+        {"000000000000000000000=000000000009999000000", true},
+        {"595923301109999000000+-1", true},
+        {"000000000000000000000+1", true},
+        {"000000009999995000000=000000241102013000000", false}, // a start in year 100003
+        {"000000241102013000000=000000009999995000000", false}, // an end there
+        {"000000241102013000000=0000002411020130000000", false},
+        {"595923301109999000000+1", false},  // one second past year 9999
+        {"000000000000000000000+-1", false}, // one second before year 0
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.text);
+        std::istringstream in(c.text);
+        OvDateSlot period = slot(2, 3);
+        in >> period;
+        EXPECT_EQ(c.ok, !in.fail());
+        if (!c.ok) {
+            EXPECT_EQ(dec(3), period.get_end()); // a refused end is left as it was
+            continue;
+        }
+        const std::string text = written(period);
+        EXPECT_EQ(43u, text.size());
+        std::istringstream again(text);
+        OvDateSlot back;
+        again >> back;
+        EXPECT_EQ(period, back);
+        EXPECT_EQ(text, written(back));
     }
 }
 

@@ -1,6 +1,7 @@
 #include "ovdatetestsupport.h"
 #include "ovduration.h"
 
+#include <climits>
 #include <sstream>
 
 using namespace Orvalin;
@@ -37,6 +38,8 @@ TEST(DurationSet, TotalsAreSixtyFourBit)
     EXPECT_EQ(1, OvDuration(5399).as_hours());
     EXPECT_EQ(2, OvDuration(5400).as_hours());
     EXPECT_EQ(24, OvDuration(0, 1).as_hours());
+    EXPECT_EQ(24LL * INT_MAX, OvDuration(0, INT_MAX).as_hours());
+    EXPECT_EQ(24LL * INT_MIN, OvDuration(0, INT_MIN).as_hours());
     OvDuration cleared(5, 5);
     cleared.clear();
     EXPECT_EQ(OvDuration(), cleared);
@@ -124,6 +127,82 @@ TEST_F(Duration, ParsesWhatUsersTypeAndRefusesTypos)
     }
 }
 
+TEST(DurationText, ReadsBackAsTheDurationItWasWrittenFrom)
+{
+    struct Case {
+        OvDuration d;
+        bool withSeconds;
+    };
+    const Case kCases[] = {
+        {OvDuration(5400), false},
+        {OvDuration(-5400), false},
+        {OvDuration(-5400), true},
+        {OvDuration(-5405, -1), false},
+        {OvDuration(-59), false},
+        {OvDuration(0), false},
+        {OvDuration(0), true},
+        {OvDuration(86399, OvDuration::kMaxDays), false},
+        {OvDuration(-86399, -OvDuration::kMaxDays), false},
+    };
+    for (const Case& c : kCases) {
+        const std::string text = c.d.to_text(c.withSeconds);
+        SCOPED_TRACE(text);
+        OvDuration back(7);
+        EXPECT_TRUE(back.parse(text, 0));
+        EXPECT_EQ(c.d, back);
+        EXPECT_EQ(text, back.to_text(c.withSeconds));
+    }
+}
+
+TEST_F(Duration, TakesOnlyTheSignToTextWritesAndLengthsEveryFormHolds)
+{
+    constexpr int kDefault = 77;
+    constexpr long long kLongest = (OvDuration::kMaxDays + 1LL) * 86400 - 1;
+    struct Case {
+        const char* text;
+        double workHours;
+        bool ok;
+        long long seconds;
+    };
+    const Case kCases[] = {
+        {"-1:30", 24, true, -5400},
+        {" - 01:30:15 ", 24, true, -5415},
+        {"239999999:59:59", 24, true, kLongest},
+        {"-239999999:59:59", 24, true, -kLongest},
+        {"240000000:00", 24, false, kDefault},
+        {"-240000000:00", 24, false, kDefault},
+        {"999999999d", 24, false, kDefault},
+        {"999999999d", 7.5, false, kDefault},
+        {"999999999h", 24, false, kDefault},
+        {"9999999d", 24, true, 9999999LL * 86400},
+        {"-1h", 24, false, kDefault},
+        {"-1:30:15:2", 24, false, kDefault},
+        {"-1.5:30", 24, false, kDefault},
+        {"--1:30", 24, false, kDefault},
+        {"1:-30", 24, false, kDefault},
+        {"-1:30x", 24, false, kDefault},
+        {"-", 24, false, kDefault},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.text);
+        settings()->set_work_hours(c.workHours);
+        OvDuration d(1, 1);
+        EXPECT_EQ(c.ok, d.parse(c.text, kDefault));
+        EXPECT_EQ(c.seconds, d.total_seconds());
+    }
+}
+
+TEST(DurationParse, WalksAMegabyteOfSeparatorsOnce)
+{
+    constexpr size_t kMegabyte = 1 << 20;
+    const std::string separators(kMegabyte, '/');
+    OvDuration d;
+    EXPECT_FALSE(d.parse(separators, 60));
+    EXPECT_EQ(60, d.total_seconds());
+    EXPECT_TRUE(d.parse("2" + separators + "h", 60));
+    EXPECT_EQ(7200, d.total_seconds());
+}
+
 TEST(DurationTokenise, SplitsNumbersWordsAndSeparators)
 {
     OvPtrArray<std::string> tokens;
@@ -163,6 +242,53 @@ TEST(DurationForm, WritesAndReadsDaysThenSeconds)
     std::istringstream shortText("00000002");
     shortText >> d;
     EXPECT_EQ(OvDuration(0, 2), d);
+}
+
+TEST(DurationForm, ReadsOnlyWhatItWritesBackAsItself)
+{
+    struct Case {
+        const char* text;
+        bool ok;
+    };
+    const Case kCases[] = {
+        {"0000000100003600@", true},
+        {"0999999900086399@", true}, // the longest duration
+        {"-9999999-0086399@", true},
+        {"0000000200086400@", true}, // a day of seconds carries into the days
+        {"00000002@", true},
+        {"@", true},
+        {"0999999900086400@", false}, // one second longer
+        {"-9999999-0086400@", false},
+        {"9999999900000000@", false},
+        {"99999999999999999999@", false}, // longer than the form
+        {"00000001000036000@", false},
+        {"00000001000036-0@", false}, // a part that is no number
+        {"0000-001@", false},
+        {"-@", false},
+    };
+    const OvDuration kept(5, 5);
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.text);
+        std::istringstream in(std::string(c.text) + "rest");
+        OvDuration d = kept;
+        in >> d;
+        EXPECT_EQ(c.ok, !in.fail());
+        if (!c.ok) {
+            EXPECT_EQ(kept, d);
+            continue;
+        }
+        EXPECT_EQ('r', in.peek());
+        std::ostringstream out;
+        out << d;
+        EXPECT_EQ(17u, out.str().size());
+        std::istringstream again(out.str());
+        OvDuration back;
+        again >> back;
+        EXPECT_EQ(d, back);
+        std::ostringstream outAgain;
+        outAgain << back;
+        EXPECT_EQ(out.str(), outAgain.str());
+    }
 }
 
 TEST(DurationDump, ShowsBothParts)
