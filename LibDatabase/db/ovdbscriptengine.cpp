@@ -240,8 +240,8 @@ QScriptValue native(QScriptContext* call, QScriptEngine* engine)
     OvDBObject* object = own ? own->get_context() : nullptr;
     if (!object)
         return kAnswersFlag ? QScriptValue(false) : call->argument(0);
-    // A script whose nested run used up the shared budget goes on until its own timer stops
-    // it; meanwhile it changes nothing.
+    // A script whose nested run spent the shared budget goes on until its engine's next check
+    // stops it; meanwhile it changes nothing.
     if (OvScriptBudget::is_spent())
         return fail(*call, OvScriptBudget::kTimeLimitText);
     try {

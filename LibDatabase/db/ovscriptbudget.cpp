@@ -1,28 +1,164 @@
 #include "ovscriptbudget.h"
 
-#include <QDeadlineTimer>
+#include <QAbstractEventDispatcher>
 #include <QScriptEngine>
-#include <QTimer>
+#include <QThread>
+#include <QtCore/private/qthread_p.h>
+
+#include <chrono>
+#include <optional>
+#include <vector>
 
 namespace Orvalin {
 
 namespace {
 
-constexpr int kEventsIntervalMs = 100; // how often a running script lets the abort timer fire
+// How often a running script's engine checks the budget. It checks at the back edge of a loop:
+// the one hook inside a loop with an empty body, and the place where a stop takes effect.
+constexpr int kCheckIntervalMs = 10;
+
+std::int64_t steady_clock_ms()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 // Evaluations run on the GUI thread.
 int g_budgetMs = kOvScriptTimeBudgetMs;
-int g_depth = 0;
-QDeadlineTimer g_deadline;
+OvScriptBudgetClock g_clock = steady_clock_ms;
+std::vector<QScriptEngine*> g_running; // the engines evaluating, the innermost last
+std::int64_t g_deadline = 0;           // on the clock, for the outermost evaluation
+bool g_spent = false;
 
-// Counts one level of nesting for the time of an evaluation.
-class DepthScope
+// Spends the budget once the clock has reached the deadline; true when it is spent.
+bool spend_if_due()
+{
+    if (!g_spent && g_clock() >= g_deadline)
+        g_spent = true;
+    return g_spent;
+}
+
+// The engine's check asks the thread's event dispatcher to process events. While a script runs
+// this dispatcher stands in for the thread's own: its check stops the innermost script once the
+// budget is spent and delivers nothing. Everything else goes to the thread's own dispatcher, so
+// timers and notifiers set up meanwhile work as before, and so does an event loop that code
+// called from a script runs on purpose (a dialog): it waits for events, a check never does.
+class CheckingDispatcher : public QAbstractEventDispatcher
 {
 public:
-    DepthScope() { ++g_depth; }
-    ~DepthScope() { --g_depth; }
-    DepthScope(const DepthScope&) = delete;
-    DepthScope& operator=(const DepthScope&) = delete;
+    QAbstractEventDispatcher* own() const { return m_own; }
+    void set_own(QAbstractEventDispatcher* own) { m_own = own; }
+
+    bool processEvents(QEventLoop::ProcessEventsFlags flags) override
+    {
+        if (flags & QEventLoop::WaitForMoreEvents)
+            return m_own && m_own->processEvents(flags);
+        if (!g_running.empty() && spend_if_due())
+            g_running.back()->abortEvaluation();
+        return false;
+    }
+    bool hasPendingEvents() override { return m_own && m_own->hasPendingEvents(); }
+    void registerSocketNotifier(QSocketNotifier* notifier) override
+    {
+        if (m_own)
+            m_own->registerSocketNotifier(notifier);
+    }
+    void unregisterSocketNotifier(QSocketNotifier* notifier) override
+    {
+        if (m_own)
+            m_own->unregisterSocketNotifier(notifier);
+    }
+    void registerTimer(int timerId, int interval, Qt::TimerType timerType, QObject* object) override
+    {
+        if (m_own)
+            m_own->registerTimer(timerId, interval, timerType, object);
+    }
+    bool unregisterTimer(int timerId) override { return m_own && m_own->unregisterTimer(timerId); }
+    bool unregisterTimers(QObject* object) override
+    {
+        return m_own && m_own->unregisterTimers(object);
+    }
+    QList<TimerInfo> registeredTimers(QObject* object) const override
+    {
+        return m_own ? m_own->registeredTimers(object) : QList<TimerInfo>();
+    }
+    int remainingTime(int timerId) override { return m_own ? m_own->remainingTime(timerId) : -1; }
+    void wakeUp() override
+    {
+        if (m_own)
+            m_own->wakeUp();
+    }
+    void interrupt() override
+    {
+        if (m_own)
+            m_own->interrupt();
+    }
+    void flush() override
+    {
+        if (m_own)
+            m_own->flush();
+    }
+
+private:
+    QAbstractEventDispatcher* m_own = nullptr; // the thread's own; none on a bare thread
+};
+
+// Kept for the program's life: a thread that posts an event wakes the dispatcher it finds, which
+// may be this one just as a run ends.
+CheckingDispatcher& checking_dispatcher()
+{
+    static CheckingDispatcher dispatcher;
+    return dispatcher;
+}
+
+// Qt offers no public way to replace a thread's event dispatcher once it has one, hence its
+// private thread data. Its private classes carry no exported type information, which the
+// sanitizers' check of dynamic types would need.
+__attribute__((no_sanitize("vptr"))) QThreadData* current_thread_data()
+{
+    return static_cast<QThreadPrivate*>(QObjectPrivate::get(QThread::currentThread()))->data;
+}
+
+// Stands the checking dispatcher in for the thread's own for the time of an outermost run.
+class DispatcherScope
+{
+public:
+    DispatcherScope() : m_thread(current_thread_data())
+    {
+        CheckingDispatcher& dispatcher = checking_dispatcher();
+        dispatcher.set_own(m_thread->eventDispatcher.loadAcquire());
+        m_thread->eventDispatcher.storeRelease(&dispatcher);
+    }
+    ~DispatcherScope() { m_thread->eventDispatcher.storeRelease(checking_dispatcher().own()); }
+    DispatcherScope(const DispatcherScope&) = delete;
+    DispatcherScope& operator=(const DispatcherScope&) = delete;
+
+private:
+    QThreadData* m_thread;
+};
+
+// Counts the engine as evaluating, and has it check the budget, for the time of an evaluation.
+class RunScope
+{
+public:
+    explicit RunScope(QScriptEngine& engine)
+        : m_engine(engine), m_savedInterval(engine.processEventsInterval())
+    {
+        g_running.push_back(&engine);
+        engine.setProcessEventsInterval(kCheckIntervalMs);
+    }
+    ~RunScope()
+    {
+        m_engine.setProcessEventsInterval(m_savedInterval);
+        g_running.pop_back();
+    }
+    RunScope(const RunScope&) = delete;
+    RunScope& operator=(const RunScope&) = delete;
+
+private:
+    QScriptEngine& m_engine;
+    int m_savedInterval;
 };
 
 } // namespace
@@ -35,28 +171,28 @@ OvScriptBudget::Outcome OvScriptBudget::evaluate(QScriptEngine& engine, const QS
 {
     if (at_depth_limit())
         return TooDeep;
-    if (g_depth == 0)
-        g_deadline.setRemainingTime(g_budgetMs);
-    const qint64 remaining = g_deadline.remainingTime();
-    if (remaining <= 0)
-        return TimedOut;
+    std::optional<DispatcherScope> standIn;
+    if (is_nested()) {
+        // The run that calls this one may have used up the budget since the engine last checked.
+        if (spend_if_due())
+            return TimedOut;
+    } else {
+        const std::int64_t now = g_clock();
+        g_deadline = now + g_budgetMs;
+        g_spent = now >= g_deadline;
+        if (g_spent)
+            return TimedOut;
+        standIn.emplace();
+    }
 
-    DepthScope depth;
-    bool aborted = false;
-    // The engine processes events while it runs, which is how the timer gets to stop it.
-    QTimer timer;
-    timer.setSingleShot(true);
-    QObject::connect(&timer, &QTimer::timeout, [&engine, &aborted]() {
-        aborted = true;
-        engine.abortEvaluation();
-    });
-    engine.setProcessEventsInterval(kEventsIntervalMs);
-    timer.start(static_cast<int>(remaining));
-    QScriptValue value = engine.evaluate(program, QString(), 1);
-    timer.stop();
-    // A program that ends past the deadline before the timer got to stop it (a nested run
-    // refused for want of time ended it) has run out of time all the same.
-    if (aborted || g_deadline.hasExpired())
+    QScriptValue value;
+    {
+        const RunScope run(engine);
+        value = engine.evaluate(program, QString(), 1);
+    }
+    // Spent while it ran, by a stop or a refusal of it or of a run nested in it: its end is not
+    // what it would have been.
+    if (g_spent)
         return TimedOut;
     if (result)
         *result = value;
@@ -65,17 +201,17 @@ OvScriptBudget::Outcome OvScriptBudget::evaluate(QScriptEngine& engine, const QS
 
 bool OvScriptBudget::is_nested()
 {
-    return g_depth > 0;
+    return !g_running.empty();
 }
 
 bool OvScriptBudget::at_depth_limit()
 {
-    return g_depth >= kOvScriptMaxDepth;
+    return g_running.size() >= static_cast<size_t>(kOvScriptMaxDepth);
 }
 
 bool OvScriptBudget::is_spent()
 {
-    return is_nested() && g_deadline.hasExpired();
+    return is_nested() && g_spent;
 }
 
 int OvScriptBudget::time_budget()
@@ -86,6 +222,11 @@ int OvScriptBudget::time_budget()
 void OvScriptBudget::set_time_budget(int ms)
 {
     g_budgetMs = ms;
+}
+
+void OvScriptBudget::set_clock(OvScriptBudgetClock clock)
+{
+    g_clock = clock ? std::move(clock) : OvScriptBudgetClock(steady_clock_ms);
 }
 
 } // namespace Orvalin

@@ -3,6 +3,9 @@
 #include <QScriptValue>
 #include <QString>
 
+#include <cstdint>
+#include <functional>
+
 class QScriptEngine;
 
 namespace Orvalin {
@@ -10,15 +13,21 @@ namespace Orvalin {
 constexpr int kOvScriptTimeBudgetMs = 2000; // far beyond any sound script: past it a runaway
 constexpr int kOvScriptMaxDepth = 32;       // deeper nesting of runs is a runaway recursion
 
+// The clock the script budget reads, in milliseconds from any fixed start; a steady clock unless
+// a caller gives another.
+using OvScriptBudgetClock = std::function<std::int64_t()>;
+
 // Scripts come from files a user opens, so every evaluation runs under limits: a time budget,
 // shared by all evaluations nested inside the outermost one, and a bound on the nesting depth.
-// A runaway script is stopped and reported, never left to hang the program.
+// A runaway script is stopped and reported, never left to hang the program. No event is
+// delivered while a script runs: a click or a timer handled in the middle of a trigger script
+// could delete the object it runs on, or start another run inside it.
 class OvScriptBudget
 {
 public:
     enum Outcome {
         Finished, // the program ran to its end or to an uncaught exception
-        TimedOut, // the budget ran out: the program was stopped or never started
+        TimedOut, // the budget is spent: the program was stopped, refused, or outlived it
         TooDeep   // nested too deeply: the program was not started
     };
 
@@ -30,12 +39,15 @@ public:
     static bool is_nested();
     // An evaluation started now would be refused as nested too deeply.
     static bool at_depth_limit();
-    // Inside an evaluation whose budget has run out: a nested one would not start.
+    // Inside an outermost evaluation whose budget is spent: once a run was stopped or refused
+    // for want of time, every evaluation nested in the same outermost one is refused.
     static bool is_spent();
 
     // The budget of an outermost evaluation in milliseconds; tests shorten it.
     static int time_budget();
     static void set_time_budget(int ms);
+    // A null clock reads the steady clock.
+    static void set_clock(OvScriptBudgetClock clock);
 
     static const char* const kTimeLimitText;
     static const char* const kDepthLimitText;

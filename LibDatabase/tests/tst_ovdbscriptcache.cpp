@@ -1,8 +1,6 @@
 #include "ovdbscriptcache.h"
 #include "ovtestscriptbudget.h"
 
-#include <QElapsedTimer>
-
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -32,7 +30,11 @@ TEST(ScriptCache, EmptyExpressionReachesItsIndexWithoutEvaluating)
 
 TEST(ScriptCache, EachIndexRemembersItsOwnExpression)
 {
-    struct Case { const char* expression; int index; const char* result; };
+    struct Case {
+        const char* expression;
+        int index;
+        const char* result;
+    };
     const Case kCases[] = {
         {"1+2", 0, "3"},
         {"1+2", 0, "3"},
@@ -41,7 +43,9 @@ TEST(ScriptCache, EachIndexRemembersItsOwnExpression)
         {"$=(2*3)", 2, "6"},
         {"$=('a'+'b')", 2, "ab"},
         {"$=(1/2)", 0, "0.5"},
-        {"$=('\xE2\x82\xAC' + 'x')", 1, "\xE2\x82\xAC" "x"},
+        {"$=('\xE2\x82\xAC' + 'x')", 1,
+         "\xE2\x82\xAC"
+         "x"},
     };
     OvDBScriptCache cache;
     for (const Case& c : kCases) {
@@ -49,7 +53,8 @@ TEST(ScriptCache, EachIndexRemembersItsOwnExpression)
         EXPECT_EQ(cache.evaluate(c.expression, c.index), c.result);
     }
     EXPECT_EQ(dump_of(cache), "OvDBScriptCache\n cache[0]: $=(1/2) = 0.5\n"
-                              " cache[1]: $=('\xE2\x82\xAC' + 'x') = \xE2\x82\xAC" "x\n"
+                              " cache[1]: $=('\xE2\x82\xAC' + 'x') = \xE2\x82\xAC"
+                              "x\n"
                               " cache[2]: $=('a'+'b') = ab\n");
 }
 
@@ -89,11 +94,11 @@ TEST(ScriptCache, RunawayExpressionIsStoppedAndNotRunAgain)
     EXPECT_EQ(cache.evaluate(runaway, 0), runaway);
     EXPECT_EQ(cache.evaluate("$=(5)", 1), "5");
 
-    // Running it again would take the whole budget; the cache answers at once.
-    QElapsedTimer clock;
-    clock.start();
+    // Running it again would read the budget's clock until the budget is spent; the cache
+    // answers without running it.
+    const int readings = budget.readings();
     EXPECT_EQ(cache.evaluate(runaway, 2), runaway);
-    EXPECT_LT(clock.elapsed(), kShortBudgetMs);
+    EXPECT_LT(budget.readings() - readings, kShortBudgetMs / OvShortScriptBudget::kStepMs);
     EXPECT_EQ(cache.evaluate("$=(6)", 3), "6");
 }
 
