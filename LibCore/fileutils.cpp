@@ -8,7 +8,9 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <climits>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -66,16 +68,10 @@ bool copy_durable(const std::string& from, const std::string& to)
     if (::stat(from.c_str(), &source) != 0 || !S_ISREG(source.st_mode) || !read_whole(from, data))
         return false;
     std::string failure;
-    // The copy takes the source's permissions before it becomes visible (as QFile::copy does),
-    // so a private file never has a readable copy.
-    const auto takeMode = [&source](const std::string& temp, std::string* why) {
-        if (::chmod(temp.c_str(), source.st_mode & 07777) == 0)
-            return true;
-        if (why)
-            *why = std::string("Could not set the mode of ") + temp + ": " + std::strerror(errno);
-        return false;
-    };
-    return ov_file_write_durable(to, data, &failure, takeMode);
+    // The copy has the source's permissions from the moment it exists (as QFile::copy gives
+    // them), so a private file never has a readable copy.
+    return ov_file_write_durable(to, data, &failure, nullptr, std::string(),
+                                 static_cast<int>(source.st_mode & 07777));
 }
 
 // The checks shared by rename and copy; OvErrC_ok when the operation may go ahead.
@@ -175,11 +171,13 @@ int ov_file_link(const std::string& from, const std::string& to)
     if (ov_err_is_error(rc))
         return rc;
     // The link is made under a temporary name and renamed over the target, which so is never
-    // missing. Without hard links (some file systems, other devices) the file is copied.
+    // missing. Without hard links (some file systems, other devices) the file is copied. A
+    // symbolic link is followed: the second name is the file's, not the link's, whose target
+    // a later save replaces.
     const std::string temp = to + kLinkSuffix;
     ::unlink(temp.c_str());
     bool made = false;
-    if (::link(from.c_str(), temp.c_str()) == 0) {
+    if (::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0) {
         std::string failure;
         made = ::rename(temp.c_str(), to.c_str()) == 0 && ov_directory_sync(to, &failure);
         ::unlink(temp.c_str());
@@ -218,6 +216,13 @@ int ov_file_compare(const char* first, const char* second)
 int ov_file_compare(const std::string& first, const std::string& second)
 {
     return ov_file_compare(first.c_str(), second.c_str());
+}
+
+bool ov_file_ends_mid_line(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    char last = '\n';
+    return file.seekg(-1, std::ios::end) && file.get(last) && last != '\n';
 }
 
 std::string ov_file_name(const std::string& path)
@@ -282,6 +287,18 @@ void ov_file_split_path(const std::string& path, std::vector<std::string>& dirs,
             dirs.push_back(directory.substr(start, end - start));
         start = end + 1;
     }
+}
+
+const std::string& ov_program_path()
+{
+    static const std::string path = [] {
+        std::vector<char> buffer(PATH_MAX + 1);
+        const ssize_t length = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
+        if (length <= 0 || static_cast<size_t>(length) >= buffer.size())
+            return std::string();
+        return std::string(buffer.data(), static_cast<size_t>(length));
+    }();
+    return path;
 }
 
 } // namespace Orvalin

@@ -23,13 +23,16 @@ int ov_file_rename(const std::string& from, const std::string& to, bool overwrit
 // atomically (with overwrite) and survives a failed copy.
 int ov_file_copy(const std::string& from, const std::string& to, bool overwrite);
 // Gives the file a second name, replacing an existing target atomically: a hard link, or a
-// durable copy where the file system has no hard links. Only for files that are always
-// replaced whole, never written in place, since a link shares every later change.
+// durable copy where the file system has no hard links. A symbolic link is followed: the name
+// is given to its target. Only for files that are always replaced whole, never written in
+// place, since a link shares every later change.
 int ov_file_link(const std::string& from, const std::string& to);
 // 0 identical, 1 different, 10 the first cannot be opened, 11 the second (plain numbers, with a
 // warning naming the file).
 int ov_file_compare(const char* first, const char* second);
 int ov_file_compare(const std::string& first, const std::string& second);
+// True when the file's last byte is there and is not a line end: an append to it was cut short.
+bool ov_file_ends_mid_line(const std::string& path);
 
 // Paths; slash and backslash both separate.
 
@@ -49,5 +52,10 @@ std::string ov_file_normalise(const std::string& path, bool toSlashes);
 // name = the file name; dirs = the non-empty pieces of the directory part, in order.
 void ov_file_split_path(const std::string& path, std::vector<std::string>& dirs,
                         std::string& name);
+
+// The running program's own file, links resolved (read once, from /proc/self/exe), so that a
+// start through the search path still names the directory the program lies in; empty when the
+// system cannot tell.
+const std::string& ov_program_path();
 
 } // namespace Orvalin

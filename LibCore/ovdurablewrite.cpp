@@ -1,6 +1,8 @@
 #include "ovdurablewrite.h"
 
+#include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,7 +12,11 @@ namespace Orvalin {
 
 namespace {
 
-constexpr mode_t kNewFileMode = 0644;
+constexpr mode_t kNewFileMode = 0666; // less the umask, which the kernel takes off
+constexpr mode_t kPrivateMode = 0600; // a temporary until it has its final mode
+constexpr mode_t kPermissionBits = 07777;
+constexpr int kMaxLinkDepth = 40;      // as the kernel follows: more is a loop
+constexpr int kTempNameAttempts = 100; // names taken by leftovers before giving up
 
 bool fail(std::string* failure, const std::string& what, const std::string& path)
 {
@@ -44,7 +50,49 @@ std::string directory_of(const std::string& path)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// A temporary of its own beside the target: made with O_EXCL, so no file or link that is
+// already there under the name is ever written through.
+int create_temp(const std::string& target, const std::string& named, mode_t mode, std::string& temp)
+{
+    constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
+    if (!named.empty()) {
+        temp = named;
+        ::unlink(temp.c_str()); // what an interrupted earlier write left
+        return ::open(temp.c_str(), kFlags, mode);
+    }
+    static std::atomic<unsigned> counter{0};
+    const std::string stem = target + ".tmp" + std::to_string(::getpid()) + "-";
+    for (int attempt = 0; attempt < kTempNameAttempts; ++attempt) {
+        temp = stem + std::to_string(counter++);
+        const int fd = ::open(temp.c_str(), kFlags, mode);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
 } // namespace
+
+std::string ov_file_write_target(const std::string& path)
+{
+    std::string current = path;
+    for (int depth = 0; depth < kMaxLinkDepth; ++depth) {
+        struct stat info = {};
+        if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+            return current;
+        char target[PATH_MAX];
+        const ssize_t length = ::readlink(current.c_str(), target, sizeof target);
+        if (length < 0 || static_cast<size_t>(length) >= sizeof target)
+            return current;
+        const std::string next(target, static_cast<size_t>(length));
+        // A relative target is relative to the directory of the link that holds it.
+        const size_t slash = current.rfind('/');
+        current = next[0] == '/' || slash == std::string::npos
+                      ? next
+                      : current.substr(0, slash + 1) + next;
+    }
+    return path;
+}
 
 bool ov_directory_sync(const std::string& path, std::string* failure)
 {
@@ -57,35 +105,40 @@ bool ov_directory_sync(const std::string& path, std::string* failure)
     return ok || fail(failure, "Could not sync the directory", dir);
 }
 
-bool ov_file_write_durable(const std::string& path, const std::string& data,
-                           std::string* failure, const OvDurableVerify& verify,
-                           const std::string& tempPath)
+bool ov_file_write_durable(const std::string& path, const std::string& data, std::string* failure,
+                           const OvDurableVerify& verify, const std::string& tempPath, int mode)
 {
-    std::string temp = tempPath.empty() ? path + ".tmpXXXXXX" : tempPath;
-    const int fd = tempPath.empty()
-                       ? ::mkstemp(temp.data())
-                       : ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kNewFileMode);
+    const std::string target = ov_file_write_target(path);
+    // The temporary is never more open than the file will be: a new file's usual mode is left
+    // to the kernel (umask, default ACL); a kept or given mode is set on a private temporary.
+    struct stat old = {};
+    const bool replacing = ::stat(target.c_str(), &old) == 0;
+    int finalMode = mode;
+    if (mode == OvFile_UsualMode && replacing)
+        finalMode = static_cast<int>(old.st_mode & kPermissionBits);
+    const mode_t createMode = finalMode == OvFile_UsualMode ? kNewFileMode : kPrivateMode;
+    std::string temp;
+    const int fd = create_temp(target, tempPath, createMode, temp);
     if (fd < 0)
         return fail(failure, "Could not create a temporary file for", path);
-    struct stat old = {};
-    const mode_t mode = ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : kNewFileMode;
-    bool ok = ::fchmod(fd, mode) == 0 || fail(failure, "Could not set the mode of", temp);
+    bool ok = finalMode == OvFile_UsualMode || ::fchmod(fd, static_cast<mode_t>(finalMode)) == 0 ||
+              fail(failure, "Could not set the mode of", temp);
     ok = ok && (write_all(fd, data) || fail(failure, "Could not write", temp));
     ok = ok && (::fsync(fd) == 0 || fail(failure, "Could not sync", temp));
     if (::close(fd) != 0 && ok)
         ok = fail(failure, "Could not close", temp);
     if (ok && verify)
         ok = verify(temp, failure);
-    ok = ok && (::rename(temp.c_str(), path.c_str()) == 0 || fail(failure, "Could not rename", temp));
+    ok = ok &&
+         (::rename(temp.c_str(), target.c_str()) == 0 || fail(failure, "Could not rename", temp));
     if (!ok) {
         ::unlink(temp.c_str());
         return false;
     }
-    return ov_directory_sync(path, failure);
+    return ov_directory_sync(target, failure);
 }
 
-bool ov_file_append_durable(const std::string& path, const std::string& data,
-                            std::string* failure)
+bool ov_file_append_durable(const std::string& path, const std::string& data, std::string* failure)
 {
     struct stat existing = {};
     const bool created = ::stat(path.c_str(), &existing) != 0;

@@ -1,4 +1,5 @@
 #include "fileutils.h"
+#include "ovdurablewrite.h"
 #include "overrfunctions.h"
 #include "ovtesterror.h"
 
@@ -100,6 +101,27 @@ TEST_F(FileHelpers, CompareAnswersIdenticalDifferentOrMissing)
     EXPECT_EQ(2, m_error->get_severity());
     EXPECT_EQ(11, ov_file_compare(a.c_str(), path("gone").c_str()));
     EXPECT_NE(std::string::npos, raised().find(path("gone")));
+}
+
+TEST_F(FileHelpers, EndsMidLineOnlyWhenTheLastByteIsNoLineEnd)
+{
+    const struct {
+        const char* what;
+        std::string text;
+        bool midLine;
+    } cases[] = {
+        {"empty", "", false},
+        {"whole lines", "one\ntwo\n", false},
+        {"a line end alone", "\n", false},
+        {"last line cut", "one\ntw", true},
+        {"one byte", "x", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.midLine, ov_file_ends_mid_line(write(c.what, c.text)));
+    }
+    EXPECT_FALSE(ov_file_ends_mid_line(path("missing")));
+    EXPECT_FALSE(m_error->has_error());
 }
 
 TEST_F(FileHelpers, MakeDirectoryCreatesParentsAndReportsExisting)
@@ -231,6 +253,28 @@ TEST_F(FileHelpers, CopyReplacesOnlyWhenAskedAndKeepsTheTargetOnFailure)
     m_error->clear();
     EXPECT_EQ(300000 + OvErrC_FileDelete, ov_file_copy(from, nowhere, true));
     EXPECT_FALSE(present(nowhere));
+}
+
+TEST_F(FileHelpers, LinkOfASymbolicLinkNamesTheFileItPointsAt)
+{
+    const std::string real = write("real", "kept");
+    const std::string link = path("link");
+    ASSERT_EQ(0, ::symlink("real", link.c_str()));
+    const std::string second = path("second");
+    ASSERT_EQ(OvErrC_ok, ov_file_link(link, second));
+    struct stat linked = {};
+    struct stat original = {};
+    ASSERT_EQ(0, ::lstat(second.c_str(), &linked));
+    ASSERT_EQ(0, ::stat(real.c_str(), &original));
+    EXPECT_FALSE(S_ISLNK(linked.st_mode));
+    EXPECT_EQ(original.st_ino, linked.st_ino);
+
+    // A kept copy must not follow the file when the link's target is replaced.
+    std::string failure;
+    ASSERT_TRUE(ov_file_write_durable(link, "replaced", &failure)) << failure;
+    EXPECT_EQ("kept", read(second));
+    EXPECT_EQ("replaced", read(real));
+    EXPECT_FALSE(m_error->has_error());
 }
 
 TEST_F(FileHelpers, UnreadableSourceIsNoCopyButMoves)

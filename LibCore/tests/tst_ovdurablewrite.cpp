@@ -1,0 +1,208 @@
+#include "ovdurablewrite.h"
+#include "ovtestumask.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace Orvalin;
+
+namespace {
+
+class DurableWrite : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
+
+    std::string path(const std::string& name) const
+    {
+        return m_dir.path().toStdString() + "/" + name;
+    }
+
+    static std::string read(const std::string& file)
+    {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    static bool is_link(const std::string& file)
+    {
+        struct stat info = {};
+        return ::lstat(file.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+    }
+
+    static std::string link_text(const std::string& link)
+    {
+        char text[4096];
+        const ssize_t length = ::readlink(link.c_str(), text, sizeof text);
+        return length < 0 ? std::string() : std::string(text, static_cast<size_t>(length));
+    }
+
+    // The names in a directory, hidden ones too.
+    static QStringList entries(const std::string& dir)
+    {
+        return QDir(QString::fromStdString(dir))
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    }
+
+    QTemporaryDir m_dir;
+};
+
+struct ModeCase {
+    const char* name;
+    mode_t umask;
+    mode_t existing; // 0: no file there before the write
+    int given;       // the mode asked for, or the usual one
+    mode_t expected;
+};
+
+const ModeCase kModeCases[] = {
+    {"new file, umask 077", 077, 0, OvFile_UsualMode, 0600},
+    {"new file, umask 022", 022, 0, OvFile_UsualMode, 0644},
+    {"new file, umask 002", 002, 0, OvFile_UsualMode, 0664},
+    {"replaced file keeps its mode, umask 022", 022, 0600, OvFile_UsualMode, 0600},
+    {"replaced file keeps its mode, umask 077", 077, 0664, OvFile_UsualMode, 0664},
+    {"private file, umask 022", 022, 0, 0600, 0600},
+    {"private file replacing a readable one", 022, 0644, 0600, 0600},
+    {"given mode wider than the umask", 077, 0, 0640, 0640},
+};
+
+TEST_F(DurableWrite, NewFilesTakeTheUmaskAndReplacedFilesKeepTheirMode)
+{
+    for (const ModeCase& c : kModeCases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = path(c.name);
+        if (c.existing != 0) {
+            std::ofstream(file) << "old";
+            ASSERT_EQ(0, ::chmod(file.c_str(), c.existing));
+        }
+        // The temporary's own mode counts too: it is the file once renamed.
+        mode_t tempMode = 0;
+        const auto seeTemp = [&tempMode](const std::string& temp, std::string*) {
+            tempMode = ov_test_mode_of(temp);
+            return true;
+        };
+        std::string failure;
+        {
+            const OvScopedUmask mask(c.umask);
+            ASSERT_TRUE(
+                ov_file_write_durable(file, "new", &failure, seeTemp, std::string(), c.given))
+                << failure;
+        }
+        EXPECT_EQ(c.expected, ov_test_mode_of(file));
+        EXPECT_EQ(c.expected, tempMode);
+        EXPECT_EQ("new", read(file));
+    }
+}
+
+TEST_F(DurableWrite, NamedTemporaryLeftOverIsReplacedWithTheRightMode)
+{
+    const std::string file = path("a.ovf");
+    const std::string temp = path("a.ovf.new");
+    std::ofstream(temp) << "left by a crash";
+    ASSERT_EQ(0, ::chmod(temp.c_str(), 0666));
+    std::string failure;
+    {
+        const OvScopedUmask mask(077);
+        ASSERT_TRUE(ov_file_write_durable(file, "saved", &failure, nullptr, temp)) << failure;
+    }
+    EXPECT_EQ(0600u, ov_test_mode_of(file));
+    EXPECT_EQ("saved", read(file));
+    EXPECT_EQ(QStringList{"a.ovf"}, entries(m_dir.path().toStdString()));
+}
+
+TEST_F(DurableWrite, AppendedNewFileTakesTheUmask)
+{
+    for (const mode_t mask : {mode_t(077), mode_t(022), mode_t(002)}) {
+        SCOPED_TRACE(mask);
+        const std::string file = path("journal" + std::to_string(mask));
+        std::string failure;
+        {
+            const OvScopedUmask scoped(mask);
+            ASSERT_TRUE(ov_file_append_durable(file, "line\n", &failure)) << failure;
+        }
+        EXPECT_EQ(0666u & ~mask, ov_test_mode_of(file));
+    }
+}
+
+struct LinkCase {
+    const char* name;
+    const char* link;   // the name written to, relative to the test directory
+    const char* text;   // what the link holds; "@" stands for the test directory
+    const char* target; // the file that must receive the data
+    bool targetExists;
+};
+
+const LinkCase kLinkCases[] = {
+    {"relative link into another directory", "a.ovf", "data/real.ovf", "data/real.ovf", true},
+    {"absolute link", "b.ovf", "@/data/abs.ovf", "data/abs.ovf", true},
+    {"link to a file that is not there yet", "c.ovf", "data/new.ovf", "data/new.ovf", false},
+    {"link beside its target", "data/d.ovf", "near.ovf", "data/near.ovf", true},
+};
+
+TEST_F(DurableWrite, WritesThroughASymbolicLinkInTheTargetsDirectory)
+{
+    const std::string top = m_dir.path().toStdString();
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir("data"));
+    for (const LinkCase& c : kLinkCases) {
+        SCOPED_TRACE(c.name);
+        std::string text = c.text;
+        if (text[0] == '@')
+            text = top + text.substr(1);
+        const std::string link = path(c.link);
+        const std::string target = path(c.target);
+        ASSERT_EQ(0, ::symlink(text.c_str(), link.c_str()));
+        if (c.targetExists)
+            std::ofstream(target) << "old";
+        EXPECT_EQ(
+            target,
+            QDir::cleanPath(QString::fromStdString(ov_file_write_target(link))).toStdString());
+
+        std::string tempDir;
+        const auto seeTemp = [&tempDir](const std::string& temp, std::string*) {
+            tempDir = QFileInfo(QString::fromStdString(temp)).absolutePath().toStdString();
+            return true;
+        };
+        std::string failure;
+        ASSERT_TRUE(ov_file_write_durable(link, "saved", &failure, seeTemp)) << failure;
+        EXPECT_TRUE(is_link(link));
+        EXPECT_EQ(text, link_text(link));
+        EXPECT_EQ("saved", read(link));
+        EXPECT_EQ("saved", read(target));
+        EXPECT_EQ(path("data"), tempDir);
+        ASSERT_EQ(0, ::unlink(link.c_str()));
+        ASSERT_EQ(0, ::unlink(target.c_str()));
+    }
+    // Nothing is left beside the links or the targets.
+    EXPECT_EQ(QStringList{"data"}, entries(top));
+    EXPECT_EQ(QStringList(), entries(path("data")));
+}
+
+TEST_F(DurableWrite, ChainOfLinksIsFollowedToTheEndAndALoopIsNot)
+{
+    const std::string file = path("file");
+    std::ofstream(file) << "old";
+    ASSERT_EQ(0, ::symlink("file", path("first").c_str()));
+    ASSERT_EQ(0, ::symlink("first", path("second").c_str()));
+    EXPECT_EQ(file, ov_file_write_target(path("second")));
+    std::string failure;
+    ASSERT_TRUE(ov_file_write_durable(path("second"), "saved", &failure)) << failure;
+    EXPECT_TRUE(is_link(path("second")));
+    EXPECT_TRUE(is_link(path("first")));
+    EXPECT_EQ("saved", read(file));
+
+    ASSERT_EQ(0, ::symlink("loop-b", path("loop-a").c_str()));
+    ASSERT_EQ(0, ::symlink("loop-a", path("loop-b").c_str()));
+    EXPECT_EQ(path("loop-a"), ov_file_write_target(path("loop-a")));
+    EXPECT_EQ(path("plain"), ov_file_write_target(path("plain")));
+}
+
+} // namespace
