@@ -3,7 +3,8 @@
 // The one ordered table of error codes: a code's number is its position here, so numbers never
 // depend on the order in which modules are initialised. Each row is the code's name (also the name
 // of its constant) and its message. Groups, in order: the core codes, threads, the class registry,
-// the query engine, object locking, the object database, the parameter system.
+// the query engine, object locking, the object database, the parameter system; later codes
+// follow at the end.
 #define OV_ERR_CODE_TABLE(X)                                                                       \
     X(OvErrC_ok, "Success.")                                                                       \
     X(OvErrC_okEndOfFile, "Reached the end of the file.")                                          \
@@ -80,4 +81,5 @@
     X(OvErrC_ParamAmbiguous, "Ambiguous parameter specification.")                                 \
     X(OvErrC_ParamInvalid, "Invalid parameter specification.")                                     \
     X(OvErrC_ParamMissing, "Missing parameter.")                                                   \
-    X(OvErrC_okNotHandled, "The supplied parameter was not handled in this context.")
+    X(OvErrC_okNotHandled, "The supplied parameter was not handled in this context.")              \
+    X(OvErrC_DatabaseOpenElsewhere, "The database file is open for writing elsewhere.")

@@ -1,32 +1,21 @@
 #include "overrfunctions.h"
 #include "overror.h"
+#include "textutils.h"
 
 #include <cstdarg>
 #include <cstdio>
-#include <cstring>
-#include <vector>
 
 namespace Orvalin {
 
 namespace {
 
-constexpr size_t kLocationSize = 200;     // a location holds at most 199 characters
-constexpr size_t kErrorBufferSize = 100000; // the common raise carries long messages
-constexpr size_t kMessageBufferSize = 10000;
+constexpr size_t kLocationSize = 200; // a location holds at most 199 characters
 
-std::string format_message(size_t bufferSize, const char* fmt, va_list args)
-{
-    std::vector<char> buffer(bufferSize);
-    buffer[0] = '\0';
-    if (fmt)
-        vsnprintf(buffer.data(), bufferSize, fmt, args);
-    return std::string(buffer.data());
-}
-
-#define OV_FORMAT(size, fmt, text)                                                                 \
+// Messages are formatted whole, however long: a cut message would hide what went wrong.
+#define OV_FORMAT(fmt, text)                                                                       \
     va_list args;                                                                                  \
     va_start(args, fmt);                                                                           \
-    const std::string text = format_message(size, fmt, args);                                      \
+    const std::string text = ov_format_args(fmt, args);                                            \
     va_end(args)
 
 int pass_on(const std::string& location, const std::string& message)
@@ -65,32 +54,32 @@ int ov_err_raise(int code, int severity, const std::string& location, const std:
 
 int ov_err_error(int code, const std::string& location, const char* fmt, ...)
 {
-    OV_FORMAT(kErrorBufferSize, fmt, text);
+    OV_FORMAT(fmt, text);
     return ov_err_raise(code, 3, location, text);
 }
 
 int ov_err_warning(int code, const std::string& location, const char* fmt, ...)
 {
-    OV_FORMAT(kMessageBufferSize, fmt, text);
+    OV_FORMAT(fmt, text);
     return ov_err_raise(code, 2, location, text);
 }
 
 int ov_err_fatal(int code, const std::string& location, const char* fmt, ...)
 {
-    OV_FORMAT(kMessageBufferSize, fmt, text);
+    OV_FORMAT(fmt, text);
     return ov_err_raise(code, 4, location, text);
 }
 
 int ov_err_error_now(int code, const std::string& location, const char* fmt, ...)
 {
-    OV_FORMAT(kMessageBufferSize, fmt, text);
+    OV_FORMAT(fmt, text);
     ov_err_raise(code, 3, location, text);
     return OvError::instance()->run_handlers(false);
 }
 
 int ov_err_message(int code, const std::string& location, const char* fmt, ...)
 {
-    OV_FORMAT(kMessageBufferSize, fmt, text);
+    OV_FORMAT(fmt, text);
     OvError* error = OvError::instance();
     OvErrDetails details;
     error->fill_details(details, code, 1, text, OvErrAspect_Both, 0, location);
@@ -123,13 +112,13 @@ int ov_err_current()
 
 int ov_err_pass(const std::string& location, const char* fmt, ...)
 {
-    OV_FORMAT(kMessageBufferSize, fmt, text);
+    OV_FORMAT(fmt, text);
     return pass_on(location, text);
 }
 
 int ov_err_pass_value(const std::string& location, const char* fmt, ...)
 {
-    OV_FORMAT(kMessageBufferSize, fmt, text);
+    OV_FORMAT(fmt, text);
     return pass_on(location, text);
 }
 
@@ -151,7 +140,7 @@ const std::string& ov_err_get_location() { return OvError::instance()->get_locat
 
 int ov_err_set_message(const char* fmt, ...)
 {
-    OV_FORMAT(kMessageBufferSize, fmt, text);
+    OV_FORMAT(fmt, text);
     OvError* error = OvError::instance();
     error->set_details(text, OvErrAspect_Message);
     return error->get_value();

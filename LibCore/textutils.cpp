@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <clocale>
 #include <locale>
 
 namespace Orvalin {
@@ -16,6 +17,26 @@ namespace {
 
 constexpr size_t kFormatStartSize = 8192; // most formatted texts fit at the first try
 constexpr int kUtf8Mib = 106;             // the IANA number of UTF-8
+
+// The "C" locale, made once; formatting and reading select it for the calling thread only, so
+// numbers in files never depend on the user's locale and no other thread sees a switch.
+locale_t c_locale()
+{
+    static const locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+    return locale;
+}
+
+class CLocaleScope
+{
+public:
+    CLocaleScope() : m_previous(uselocale(c_locale())) {}
+    ~CLocaleScope() { uselocale(m_previous); }
+    CLocaleScope(const CLocaleScope&) = delete;
+    CLocaleScope& operator=(const CLocaleScope&) = delete;
+
+private:
+    locale_t m_previous;
+};
 
 const std::ctype<char>& c_ctype()
 {
@@ -61,6 +82,7 @@ std::string number_to_text(T value, const std::string& format, const char* types
                            format.c_str());
     }
     char buffer[kOvNumberTextMax + 1];
+    const CLocaleScope scope;
     // Checked above: fmt converts exactly one value of this type.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
@@ -156,6 +178,16 @@ int ov_text_to_int(const std::string& text, int fallback)
     return static_cast<int>(std::clamp<long>(value, INT_MIN, INT_MAX));
 }
 
+double ov_text_to_double(const std::string& text, double fallback, bool* ok)
+{
+    const char* begin = text.c_str();
+    char* end = nullptr;
+    const double value = text.empty() ? fallback : strtod_l(begin, &end, c_locale());
+    if (ok)
+        *ok = !text.empty() && end != begin;
+    return value;
+}
+
 std::string ov_bool_to_text(bool value) { return value ? "1" : "0"; }
 
 bool ov_text_to_bool(const std::string& text, bool fallback)
@@ -167,6 +199,7 @@ std::string ov_format_args(const char* fmt, va_list args)
 {
     if (!fmt)
         return std::string();
+    const CLocaleScope scope;
     std::string buffer(kFormatStartSize, '\0');
     va_list copy;
     va_copy(copy, args);
@@ -215,9 +248,13 @@ std::string ov_escape_text(const std::string& text)
     for (char c : text) {
         if (c == '\n')
             escaped += "\\n";
+        else if (c == '\r')
+            escaped += "\\r";
+        else if (c == '\0')
+            escaped += "\\0";
         else if (c == '\\')
             escaped += "\\\\";
-        else if (c != '\0' && c != '\r')
+        else
             escaped += c;
     }
     return escaped;
@@ -233,7 +270,7 @@ std::string ov_unescape_text(const std::string& text)
             continue;
         }
         const char next = text[++i];
-        plain += next == 'n' ? '\n' : next;
+        plain += next == 'n' ? '\n' : next == 'r' ? '\r' : next == '0' ? '\0' : next;
     }
     return plain;
 }

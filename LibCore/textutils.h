@@ -50,10 +50,14 @@ int ov_split_at_char(const std::string& source, char c, std::string& before, std
 // Appends the pieces between the delimiters to out; a trailing empty piece is dropped.
 void ov_split(const std::string& source, char c, std::vector<std::string>& out);
 // One line of comma-separated values with double-quoted fields ("" inside quotes is one quote);
-// a trailing empty field is dropped.
+// a trailing comma adds no empty field, a trailing "" does.
 void ov_split_csv(const std::string& line, std::vector<std::string>& fields);
 // The text between double quotes, its own double quotes doubled.
 std::string ov_quote_text(const std::string& text);
+
+// Numbers and text meet here, in the "C" locale whatever the process's (a decimal point, never a
+// comma): every formatting and reading helper of this header is locale-free, ov_format included.
+// None of them switches the process locale; each selects "C" for its own call only.
 
 // A number as text with a printf format ("%d" and "%f" when empty). The format may come from
 // stored data, so one that does not hold exactly one conversion of the value's type is refused
@@ -64,6 +68,9 @@ std::string ov_double_to_text(double value, const std::string& format = std::str
 // Base 10 with leading digits as far as they go (0 for none); the fallback for an empty text.
 // Values beyond the range of int are clamped to it.
 int ov_text_to_int(const std::string& text, int fallback = 0);
+// strtod in the "C" locale: leading blanks skipped, digits as far as they go, 0 for none; the
+// fallback for an empty text. ok, when given, tells whether any number was read.
+double ov_text_to_double(const std::string& text, double fallback = 0.0, bool* ok = nullptr);
 std::string ov_bool_to_text(bool value);
 bool ov_text_to_bool(const std::string& text, bool fallback = false);
 // printf-style formatting of any length; a format the C library cannot apply gives "".
@@ -75,8 +82,9 @@ bool ov_equal_no_case(const std::string& a, const std::string& b);
 // Position of needle in haystack ignoring case; -1 when it is not there.
 int ov_find_no_case(const std::string& needle, const std::string& haystack);
 
-// Line feeds as backslash-n and backslashes doubled; carriage returns and NULs dropped. The text
-// serialisation format writes texts through it and reads them back through ov_unescape_text.
+// Line feeds, carriage returns and NULs as a backslash and n, r or 0, backslashes doubled, so
+// that every text reads back whole. The text serialisation format writes texts through it and
+// reads them back through ov_unescape_text.
 std::string ov_escape_text(const std::string& text);
 std::string ov_unescape_text(const std::string& text);
 // Breaks lines longer than width at their last blank, in place; the new line starts with

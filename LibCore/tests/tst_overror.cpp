@@ -112,6 +112,16 @@ TEST_F(OvErrorFixture, LowerSeveritiesReturnTheirValue)
     EXPECT_EQ("Hello 5", ov_err_get_details());
 }
 
+TEST_F(OvErrorFixture, LongMessagesAreKeptWhole)
+{
+    const std::string path = "/" + std::string(150000, 'd') + "/file";
+    return_on_all();
+    ov_err_error(OvErrC_Error, "e.cpp:1", "Could not open %s.", path.c_str());
+    EXPECT_EQ("Could not open " + path + ".", ov_err_get_details());
+    ov_err_warning(OvErrC_Error, "w.cpp:2", "%s", path.c_str());
+    EXPECT_EQ(path, ov_err_get_details());
+}
+
 TEST_F(OvErrorFixture, SeverityFourAborts)
 {
     EXPECT_DEATH(ov_err_fatal(OvErrC_Error, "f.cpp:1", "the end"), "");

@@ -54,12 +54,13 @@ TEST_F(OvErrorFixture, CodeTableHasEveryCodeInOrder)
         EXPECT_EQ(r.name, code->get_name());
         EXPECT_EQ(r.message, code->get_description());
     }
-    EXPECT_EQ(76, m_error->get_code_count());
+    // Codes added since go at the end and leave these numbers as they are.
+    EXPECT_EQ(OvErrC_tableSize, m_error->get_code_count());
 }
 
 TEST_F(OvErrorFixture, UnregisteredCodesAnswerTheMissingEntry)
 {
-    for (int code : {-1, 76, 100000}) {
+    for (int code : {-1, int(OvErrC_tableSize), 100000}) {
         const OvErrCode* missing = m_error->get_error_code(code);
         EXPECT_EQ(-1, missing->get_code());
         EXPECT_EQ("MissingCode", missing->get_name());

@@ -1,6 +1,9 @@
 #include "textutils.h"
 #include "overrfunctions.h"
 #include "ovtesterror.h"
+#include "ovtestlocale.h"
+
+#include <clocale>
 
 #include <functional>
 #include <string>
@@ -78,13 +81,18 @@ const TextCase kTextCases[] = {
     {"csv quotes inside a field", split_csv, "ab\"c,d\"e", "[abc,de]"},
     {"quote doubles quotes", ov_quote_text, "say \"hi\"", "\"say \"\"hi\"\"\""},
     {"quote of empty", ov_quote_text, "", "\"\""},
-    {"escape line feed, return, backslash", ov_escape_text, "a\nb\rc\\d", "a\\nbc\\\\d"},
-    {"escape drops NUL", ov_escape_text, std::string("a\0b", 3), "ab"},
+    {"escape line feed, return, backslash", ov_escape_text, "a\nb\rc\\d", "a\\nb\\rc\\\\d"},
+    {"escape writes NUL as backslash zero", ov_escape_text, std::string("a\0b", 3), "a\\0b"},
     {"unescape", ov_unescape_text, "a\\nbc\\\\d\\x", "a\nbc\\dx"},
+    {"unescape of return and NUL", ov_unescape_text, "a\\rb\\0c\\\\0",
+     std::string("a\rb\0c\\0", 7)},
     {"unescape keeps a final backslash", ov_unescape_text, "ab\\", "ab\\"},
     {"unescape of escape round-trips",
      [](const std::string& s) { return ov_unescape_text(ov_escape_text(s)); },
      "line 1\nC:\\dir\\\n\\n", "line 1\nC:\\dir\\\n\\n"},
+    {"unescape of escape keeps returns and NULs",
+     [](const std::string& s) { return ov_unescape_text(ov_escape_text(s)); },
+     std::string("\r\n\0\\0\\r", 7), std::string("\r\n\0\\0\\r", 7)},
     {"clean: tabs, breaks and both ends",
      [](const std::string& s) { return clean(s, true, true, true, true); }, " \t two\r\nwords\t \n",
      "twowords@7"},
@@ -316,5 +324,39 @@ TEST(TextHelpers, CsvCountsEveryQuotedFieldEvenWhenEmpty)
         std::vector<std::string> fields;
         ov_split_csv(c.line, fields);
         EXPECT_EQ(c.fields, fields.size());
+    }
+}
+
+TEST(TextHelpers, NumbersAreFormattedAndReadInTheCLocaleWhateverTheUsers)
+{
+    OvTestCommaLocale comma;
+    if (!comma.name())
+        GTEST_SKIP() << "no locale with a decimal comma installed";
+    EXPECT_EQ("1234.50", ov_double_to_text(1234.5, "%.2f"));
+    EXPECT_EQ("x=0.25;", ov_format("x=%.2f;", 0.25));
+    bool ok = false;
+    EXPECT_DOUBLE_EQ(2.75, ov_text_to_double("2.75", 0.0, &ok));
+    EXPECT_TRUE(ok);
+    EXPECT_DOUBLE_EQ(2.0, ov_text_to_double("2,75"));
+    // The switch is the call's own: the process keeps the user's locale.
+    EXPECT_STREQ(comma.name(), setlocale(LC_NUMERIC, nullptr));
+}
+
+TEST(TextHelpers, TextToDoubleTellsWhetherANumberWasRead)
+{
+    struct Case {
+        const char* text;
+        double value;
+        bool ok;
+    };
+    const Case kCases[] = {
+        {"", 9.0, false},  {"abc", 0.0, false}, {" 1.5x", 1.5, true},
+        {"-2e3", -2000.0, true}, {".5", 0.5, true},  {"+7", 7.0, true},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.text);
+        bool ok = !c.ok;
+        EXPECT_DOUBLE_EQ(c.value, ov_text_to_double(c.text, 9.0, &ok));
+        EXPECT_EQ(c.ok, ok);
     }
 }

@@ -1,6 +1,7 @@
 #include "overrfunctions.h"
 #include "ovserialisationentry.h"
 #include "ovtesterror.h"
+#include "ovtestlocale.h"
 
 #include <clocale>
 #include <sstream>
@@ -122,8 +123,8 @@ TEST_F(SrlEntryTest, UnclosedOrMissingNestedBlockIsAnError)
 
 TEST_F(SrlEntryTest, WritersEscapeWholeLines)
 {
-    EXPECT_EQ("!t!a\\nb\\\\c\n", written_value("t", std::string("a\nb\\c\r", 6)));
-    EXPECT_EQ("!t!\n", written_value("t", std::string("\0", 1)));
+    EXPECT_EQ("!t!a\\nb\\\\c\\r\n", written_value("t", std::string("a\nb\\c\r", 6)));
+    EXPECT_EQ("!t!\\0\n", written_value("t", std::string("\0", 1)));
     struct Case {
         const char* text;
         const char* line;
@@ -174,18 +175,11 @@ TEST_F(SrlEntryTest, FormattedValueGrowsInsteadOfCutting)
 
 TEST_F(SrlEntryTest, FormattedNumbersIgnoreTheUserLocale)
 {
-    const char* const locales[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "nl_NL.UTF-8"};
-    const char* chosen = nullptr;
-    for (const char* name : locales)
-        if (setlocale(LC_NUMERIC, name)) {
-            chosen = name;
-            break;
-        }
-    if (!chosen)
+    OvTestCommaLocale comma;
+    if (!comma.name())
         GTEST_SKIP() << "no locale with a decimal comma installed";
     std::ostringstream out;
     ov_srl_write_format("t", out, "%.2f", 1234.5);
-    setlocale(LC_NUMERIC, "C");
     EXPECT_EQ("!t!1234.50\n", out.str());
 }
 
