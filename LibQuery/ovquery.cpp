@@ -1,15 +1,22 @@
 #include "ovquery.h"
 
+#include "ovdatabase.h"
 #include "ovdump.h"
+#include "overrdetails.h"
 #include "overrfunctions.h"
+#include "ovobjectspec.h"
+#include "ovquerycell.h"
 #include "ovquerycondid.h"
 #include "ovquerycondnum.h"
 #include "ovquerycondregex.h"
 #include "ovquerycondspec.h"
 #include "ovquerycondtext.h"
 #include "ovqueryfield.h"
+#include "ovqueryid.h"
 #include "ovqueryprompt.h"
+#include "ovqueryresult.h"
 #include "ovsrlobjectarray.h"
+#include "ovvariable.h"
 #include "textutils.h"
 
 #include <algorithm>
@@ -17,6 +24,7 @@
 #include <cstdlib>
 #include <ostream>
 #include <sstream>
+#include <unordered_map>
 
 namespace Orvalin {
 
@@ -35,6 +43,13 @@ constexpr int kDecimalBase = 10;
 const char* const kStructureChars = "\",;#\n\r";
 // An empty format writes a date in the date settings' format.
 const std::string kSettingsFormat;
+// What neither the stored form nor a definition file carries as it is: a text holding one
+// would not read back as itself, so it is refused.
+const std::string kUnwritableChars("\0\r", 2);
+// The object type that stands for the database object itself.
+const std::string kDatabaseType = "DB";
+const std::string kAllVariablesField = "*";
+constexpr char kValueSeparator = ' ';
 
 [[maybe_unused]] const int kRegistered =
     OvObject::register_creator(OvQuery::kName, &OvQuery::create);
@@ -97,10 +112,72 @@ int id_from_text(const std::string& text)
     return static_cast<int>(std::clamp<long>(id, INT_MIN, INT_MAX));
 }
 
-double number_from_text(const std::string& text)
+// The first byte of the text that a query text may not hold, its line (from 1) and its name;
+// false when there is none.
+bool find_unwritable(const std::string& text, int& line, const char*& name)
 {
-    return std::strtod(text.c_str(), nullptr);
+    const size_t pos = text.find_first_of(kUnwritableChars);
+    if (pos == std::string::npos)
+        return false;
+    line = 1 + static_cast<int>(std::count(text.begin(), text.begin() + pos, '\n'));
+    name = text[pos] == '\r' ? "carriage return" : "NUL byte";
+    return true;
 }
+
+// The period of a period column, which it carries whole: its "Start" and "End" texts hold it
+// only as exactly as the settings' date format writes a date (without the time of day, a
+// period would end at the start of its last day). Null for anything else.
+const OvDateSlot* period_of(const OvQueryCond& item)
+{
+    const auto* column = dynamic_cast<const OvQueryField*>(&item);
+    if (!column || column->get_field_type() != OvQueryField::DateRange || column->is_expanded() ||
+        !column->get_date_range().is_valid())
+        return nullptr;
+    return &column->get_date_range();
+}
+
+OvDBObject* first_of_type(const OvPtrArray<OvDBObject>& objects, const std::string& type)
+{
+    for (int i = 0; i < objects.length(); ++i)
+        if (objects[i]->get_container_tag() == type)
+            return objects[i];
+    return nullptr;
+}
+
+int no_database(const std::string& location)
+{
+    return ov_err_error(OvErrC_NullPointer, location, "No database to run the query over.");
+}
+
+// Puts back, however a run ends, the period and format its computations set, and forgets the
+// dates it read.
+class RunScope
+{
+public:
+    using Dates = std::unordered_map<std::string, OvDate>;
+
+    RunScope(OvDateSlot& range, std::string& format, Dates& dates)
+        : m_range(range), m_format(format), m_dates(dates), m_savedRange(range),
+          m_savedFormat(format)
+    {
+        m_dates.clear();
+    }
+    ~RunScope()
+    {
+        m_range = m_savedRange;
+        m_format = m_savedFormat;
+        m_dates.clear();
+    }
+    RunScope(const RunScope&) = delete;
+    RunScope& operator=(const RunScope&) = delete;
+
+private:
+    OvDateSlot& m_range;
+    std::string& m_format;
+    Dates& m_dates;
+    const OvDateSlot m_savedRange;
+    const std::string m_savedFormat;
+};
 
 } // namespace
 
@@ -113,6 +190,10 @@ struct OvQuery::Impl {
     OvPtrArray<OvQueryPrompt> m_prompt{true};
     std::string m_fileName;
     int m_fileLine = -1;
+    // State of a run only, neither copied nor compared: the object list of the value being
+    // computed (kept to spare an allocation per value) and the dates of the qualifier texts.
+    ObjectList m_objects{false};
+    RunScope::Dates m_dates;
 
     void assign(const Impl& other)
     {
@@ -162,6 +243,11 @@ bool OvQuery::operator==(const OvQuery& other) const
            a.m_expanded == b.m_expanded && same_elements(a.m_condition, b.m_condition) &&
            same_elements(a.m_field, b.m_field) && same_elements(a.m_prompt, b.m_prompt) &&
            a.m_fileName == b.m_fileName && a.m_fileLine == b.m_fileLine;
+}
+
+bool OvQuery::is_equal(const OvDBObject& other) const
+{
+    return is_equal_as(*this, other);
 }
 
 void OvQuery::reset(bool resetBase)
@@ -343,6 +429,14 @@ int OvQuery::parse(bool useExpanded, int* failingLine)
     if (d.m_expanded.empty())
         d.m_expanded = d.m_text;
 
+    int line = 0;
+    const char* unwritable = nullptr;
+    if (find_unwritable(d.m_expanded, line, unwritable)) {
+        if (failingLine)
+            *failingLine = line;
+        return ov_err_message(OvErrC_FileLineInvalid, OV_HERE, "%s A query text cannot hold a %s",
+                              message_prefix(line).c_str(), unwritable);
+    }
     OvQueryParser parser;
     int rc = parser.tokenise(d.m_expanded);
     if (ov_err_is_serious(rc))
@@ -443,19 +537,19 @@ int OvQuery::parse_condition(OvQueryParser& parser, const std::string& prefix)
         condition = new OvQueryCondRegex(from, value, regex, qualifiers);
     } else if (!lessThan.empty() && !greaterThan.empty()) {
         condition = new OvQueryCondNum(from, value, qualifiers, OvQueryCondNum::Between,
-                                       number_from_text(greaterThan), number_from_text(lessThan));
+                                       ov_text_to_double(greaterThan), ov_text_to_double(lessThan));
     } else if (!lessThan.empty()) {
         condition = new OvQueryCondNum(from, value, qualifiers, OvQueryCondNum::AtMost, 0,
-                                       number_from_text(lessThan));
+                                       ov_text_to_double(lessThan));
     } else if (!greaterThan.empty()) {
         condition = new OvQueryCondNum(from, value, qualifiers, OvQueryCondNum::AtLeast,
-                                       number_from_text(greaterThan), 0);
+                                       ov_text_to_double(greaterThan), 0);
     } else if (!equal.empty()) {
         condition = new OvQueryCondNum(from, value, qualifiers, OvQueryCondNum::Equal,
-                                       number_from_text(equal), 0);
+                                       ov_text_to_double(equal), 0);
     } else if (!notEqual.empty()) {
         condition = new OvQueryCondNum(from, value, qualifiers, OvQueryCondNum::NotEqual,
-                                       number_from_text(notEqual), 0);
+                                       ov_text_to_double(notEqual), 0);
     } else {
         return ov_err_message(OvErrC_FileLineInvalid, OV_HERE, "%s Unknown condition type",
                               prefix.c_str());
@@ -499,7 +593,14 @@ int OvQuery::expand_prompts()
         return OvErrC_ok;
     const size_t limit = d.m_text.size() + kMaxExpansionGrowth;
     std::string expanded = d.m_text;
+    size_t produced = 0;
     for (int i = 0; i < d.m_prompt.length(); ++i) {
+        produced += expanded.size();
+        if (produced > kMaxExpansionWork)
+            return ov_err_message(OvErrC_InvalidValue, OV_HERE,
+                                  "Expanding the %d prompts of the query %s would rewrite more "
+                                  "than %zu characters.",
+                                  d.m_prompt.length(), d.m_name.c_str(), kMaxExpansionWork);
         const OvQueryPrompt& prompt = *d.m_prompt[i];
         const std::string marker =
             OvDBParser::var_open + prompt.get_title() + OvDBParser::var_close;
@@ -526,6 +627,187 @@ int OvQuery::expand_prompts()
     if (ov_err_is_error(parse(true, nullptr)))
         return ov_err_pass(OV_HERE, nullptr);
     return OvErrC_ok;
+}
+
+int OvQuery::run(OvDatabase* database, OvQueryResult& result)
+{
+    try {
+        result.reset(false);
+        const RunScope scope(m_dateRange, m_format, m_impl->m_dates);
+        if (!database)
+            return no_database(OV_HERE);
+        for (int i = 0; i < get_field_count(); ++i)
+            if (ov_err_is_error(result.add_column(get_field(i))))
+                return ov_err_pass(OV_HERE, "while adding the columns of %s", get_name().c_str());
+        ObjectList tuple(false);
+        if (ov_err_is_error(enumerate_tuples(database, result, 0, tuple)))
+            return ov_err_pass(OV_HERE, "while running %s", get_name().c_str());
+        if (ov_err_is_error(fill_cells(database, result)))
+            return ov_err_pass(OV_HERE, "while filling the cells of %s", get_name().c_str());
+    } catch (OvErrDetails& e) {
+        ov_err_rethrow(e, OV_HERE);
+    }
+    return OvErrC_ok;
+}
+
+int OvQuery::enumerate_tuples(OvDatabase* database, OvQueryResult& result, int conditionIndex,
+                              ObjectList& tuple)
+{
+    try {
+        if (!database)
+            return no_database(OV_HERE);
+        if (conditionIndex >= get_condition_count()) {
+            auto* row = new OvQueryId;
+            for (int i = 0; i < tuple.length(); ++i)
+                row->add_id(tuple[i]->get_id());
+            result.add_row(row);
+            return OvErrC_ok;
+        }
+        const OvQueryCond& condition = *get_condition(conditionIndex);
+        for (int k = 0; k < condition.get_object_count(); ++k) {
+            const std::string& type = condition.get_object(k);
+            if (first_of_type(tuple, type))
+                continue;
+            // The first unbound type takes each candidate in turn; the same condition then
+            // binds its next type or is tested.
+            if (type == kDatabaseType) {
+                tuple.add(database);
+                const int rc = enumerate_tuples(database, result, conditionIndex, tuple);
+                tuple.remove(tuple.length() - 1);
+                if (ov_err_is_error(rc))
+                    return ov_err_pass(OV_HERE, nullptr);
+                return OvErrC_ok;
+            }
+            for (int n = 0; n < database->get_item_count(); ++n) {
+                OvDBObject* item = database->item_at(n);
+                if (item->get_container_tag() != type ||
+                    item->get_state() == OvDBObject::kStateDeleted)
+                    continue;
+                tuple.add(item);
+                const int rc = enumerate_tuples(database, result, conditionIndex, tuple);
+                tuple.remove(tuple.length() - 1);
+                if (ov_err_is_error(rc))
+                    return ov_err_pass(OV_HERE, nullptr);
+            }
+            return OvErrC_ok;
+        }
+
+        ObjectList& objects = m_impl->m_objects;
+        objects.clear();
+        for (int k = 0; k < condition.get_object_count(); ++k)
+            objects.add(first_of_type(tuple, condition.get_object(k)));
+        std::string value;
+        if (ov_err_is_error(compute_value(database, objects, condition, value)))
+            return ov_err_pass(OV_HERE, nullptr);
+        // A tuple that fails is abandoned with every combination below it.
+        if (condition.match(value, database) &&
+            ov_err_is_error(enumerate_tuples(database, result, conditionIndex + 1, tuple)))
+            return ov_err_pass(OV_HERE, nullptr);
+    } catch (OvErrDetails& e) {
+        ov_err_rethrow(e, OV_HERE);
+    }
+    return OvErrC_ok;
+}
+
+int OvQuery::fill_cells(OvDatabase* database, OvQueryResult& result)
+{
+    if (!database)
+        return no_database(OV_HERE);
+    ObjectList rowObjects(false);
+    ObjectList& objects = m_impl->m_objects;
+    for (int r = 0; r < result.get_row_count(); ++r) {
+        const OvQueryId& row = *result.get_row(r);
+        rowObjects.clear();
+        for (int i = 0; i < row.get_count(); ++i)
+            if (OvDBObject* object = database->get_object(row.get_id(i)))
+                rowObjects.add(object);
+        for (int c = 0; c < result.get_field_count(); ++c) {
+            const OvQueryField& field = *result.get_field(c);
+            objects.clear();
+            for (int k = 0; k < field.get_object_count(); ++k) {
+                OvDBObject* object = first_of_type(rowObjects, field.get_object(k));
+                if (!object)
+                    return ov_err_message(
+                        OvErrC_MissingObjectType, OV_HERE,
+                        "Object type %s used in %s field is missing from the query.",
+                        field.get_object(k).c_str(), field.get_title().c_str());
+                objects.add(object);
+            }
+            std::string value;
+            if (ov_err_is_error(compute_value(database, objects, field, value)))
+                return ov_err_pass(OV_HERE, nullptr);
+            result.add_cell(new OvQueryCell(value));
+        }
+    }
+    return OvErrC_ok;
+}
+
+int OvQuery::compute_value(OvDatabase* database, const ObjectList& objects, const OvQueryCond& item,
+                           std::string& value)
+{
+    if (ov_err_is_error(apply_qualifiers(item)))
+        return ov_err_pass(OV_HERE, nullptr);
+    const std::string& field = item.get_field();
+    if (field == OvQueryCondSpec::spec_field) {
+        if (objects.length() == 0)
+            return ov_err_message(OvErrC_MissingObjectType, OV_HERE,
+                                  "Spec conditions need an Entry");
+        const OvDBObject& object = *objects[0];
+        const OvObjectSpec* spec =
+            database ? database->get_object_spec(object.get_spec_id()) : nullptr;
+        if (spec) {
+            value = spec->get_name();
+            return OvErrC_ok;
+        }
+        // A deleted specification leaves its objects nameless, not the program stopped.
+        value.clear();
+        ov_err_message(OvErrC_ObjectIdNotFound, OV_HERE, "Could not find object spec for object %d",
+                       object.get_id());
+        return OvErrC_ok;
+    }
+    if (objects.length() == 0)
+        return OvErrC_okFailed;
+    const OvDBObject& object = *objects[0];
+    if (field == OvQueryCondId::id_field) {
+        value = ov_int_to_text(object.get_id());
+        return OvErrC_ok;
+    }
+    if (field == kAllVariablesField) {
+        for (int i = 0; i < object.get_variable_count(false); ++i) {
+            value += object.get_variable(i, false)->get_value();
+            value += kValueSeparator;
+        }
+        return OvErrC_ok;
+    }
+    const OvVariable* variable = object.find_variable(field, false);
+    if (!variable)
+        return OvErrC_okFailed;
+    value = variable->get_value();
+    return OvErrC_ok;
+}
+
+int OvQuery::apply_qualifiers(const OvQueryCond& item)
+{
+    if (const OvDateSlot* period = period_of(item)) {
+        m_dateRange = *period;
+    } else {
+        const std::string& start = item.get_qualifier(OvQueryCond::qualifier_start);
+        const std::string& end = item.get_qualifier(OvQueryCond::qualifier_end);
+        if (start.empty() || end.empty())
+            m_dateRange.set_max();
+        else
+            m_dateRange = OvDateSlot(date_of(start), date_of(end));
+    }
+    m_format = item.get_qualifier(OvQueryCond::qualifier_format);
+    return OvErrC_ok;
+}
+
+const OvDate& OvQuery::date_of(const std::string& text)
+{
+    auto found = m_impl->m_dates.find(text);
+    if (found == m_impl->m_dates.end())
+        found = m_impl->m_dates.emplace(text, OvDate(text)).first;
+    return found->second;
 }
 
 int OvQuery::serialise(std::istream* in, std::ostream* out, const std::string& prefix)
@@ -565,6 +847,12 @@ int OvQuery::serialise(std::istream* in, std::ostream* out, const std::string& p
 int OvQuery::write_definition(std::ostream& out) const
 {
     const Impl& d = *m_impl;
+    int line = 0;
+    const char* unwritable = nullptr;
+    if (find_unwritable(d.m_text, line, unwritable))
+        return ov_err_message(OvErrC_FileLineInvalid, OV_HERE,
+                              "Cannot export the query \"%s\": its line %d holds a %s.",
+                              d.m_name.c_str(), line, unwritable);
     out << OvDBParser::rule_line << '\n';
     out << OvQueryParser::block_open << d.m_name << '\n';
     out << d.m_text;

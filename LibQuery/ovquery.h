@@ -13,14 +13,24 @@
 
 namespace Orvalin {
 
+class OvDatabase;
 class OvQueryCond;
 class OvQueryField;
 class OvQueryPrompt;
+class OvQueryResult;
 
 // A stored query: a named definition text of Field, Condition and Prompt sections, parsed into
 // the result's columns (fields), the tests a row's objects must pass (conditions) and the blanks
 // a caller may fill in (prompts). The query owns what its parse builds; the text is what counts,
 // and every normal parse rebuilds the rest from it.
+//
+// Running a query fills a result table. Every value a condition tests and every cell shows comes
+// from compute_value, which first reads the condition's or field's qualifiers through
+// apply_qualifiers: the hooks through which a derived query adds computed values. An override of
+// compute_value calls this one first and passes its failures on; OvErrC_ok means the value is
+// final, OvErrC_okFailed that the field name is none the base knows (or there is no object), so
+// the override may compute its own from the first object, reading m_dateRange (for a period
+// column, that column's period) and m_format.
 class OvQuery : public OvDBObject
 {
 public:
@@ -28,6 +38,12 @@ public:
     // Prompt values may repeat markers of later prompts, so an expansion can multiply the text;
     // far more growth than any hand-written query needs stops it.
     static constexpr size_t kMaxExpansionGrowth = 1 << 20;
+    // Each prompt rewrites the whole text, so many prompts over a long text cost their product
+    // even when nothing grows; the texts the prompts produce together are bounded too.
+    static constexpr size_t kMaxExpansionWork = 1 << 24;
+
+    // The objects of a tuple, or of the object path of one value; the list does not own them.
+    using ObjectList = OvPtrArray<OvDBObject>;
 
     OvQuery();
     OvQuery(const OvQuery& other);
@@ -37,6 +53,7 @@ public:
     // Stored part, date range, format, name, text, expanded text, conditions (their common
     // part and kind), fields, prompts and file location.
     bool operator==(const OvQuery& other) const;
+    bool is_equal(const OvDBObject& other) const override;
 
     std::ostream& dump(std::ostream& out, int indent) const override;
     // Writing parses the text first, so the stored conditions, fields and prompts are those of
@@ -84,7 +101,9 @@ public:
     // Rebuilds conditions and fields (and, unless useExpanded, the prompts) from the expanded
     // text. An error in the text is a severity-1 message that names the query (or its file)
     // and the line of the failing section, which failingLine receives; the sections before it
-    // stay built. failingLine holds -1 for a text without sections or comments.
+    // stay built. failingLine holds -1 for a text without sections or comments. A text holding
+    // a NUL byte or a carriage return, which would not be written back as itself, is refused
+    // whole, naming the line of the first.
     int parse(bool useExpanded, int* failingLine);
 
     // The i-th value goes to the i-th prompt as a supplied value; extra values are ignored. A
@@ -93,15 +112,41 @@ public:
     int set_prompt_values(const std::vector<std::string>& values);
     // Replaces every marker "$<" title ">" by its prompt's value and parses the result in the
     // expanded mode, which keeps the prompts and their values. A query without prompts stays
-    // as it is.
+    // as it is, and so does one whose expansion would pass kMaxExpansionGrowth or
+    // kMaxExpansionWork (a severity-1 message).
     int expand_prompts();
 
     // Writes the definition block of a specification file: the rule line, "<" and the name,
-    // the text, ">".
+    // the text, ">". A text holding a NUL byte or a carriage return is refused with a severity-1
+    // message and nothing is written: the file would not give it back.
     int write_definition(std::ostream& out) const;
 
     // The value of the first pair with the tag, taken out of the list; empty when none.
     static std::string take_tag_value(const std::string& tag, OvQueryTagList& list);
+
+    // Empties the table, then adds one column per field (a column per period for a date-range
+    // field), one row per combination of objects, one per type the conditions name, that
+    // passes every condition in order, and one text cell per row and column. A type is bound by
+    // the first condition that names it; later conditions on it test the same object,
+    // conditions on different types form a join. A failure is passed on at once and the table
+    // keeps what was added before it. The run leaves m_dateRange and m_format as it found them.
+    int run(OvDatabase* database, OvQueryResult& result);
+    // Appends one row per complete tuple from condition conditionIndex on; tuple (unowned) is
+    // extended and restored.
+    int enumerate_tuples(OvDatabase* database, OvQueryResult& result, int conditionIndex,
+                         ObjectList& tuple);
+    // One cell per row and column, row after row.
+    int fill_cells(OvDatabase* database, OvQueryResult& result);
+
+    // The value of the condition or field for the objects of its path (only the first is read
+    // here): "ObjectSpec" its specification's name, "ID" its id, "*" every own variable's value
+    // followed by a blank, any other name its own variable of that tag.
+    virtual int compute_value(OvDatabase* database, const ObjectList& objects,
+                              const OvQueryCond& item, std::string& value);
+    // Sets m_dateRange to the period of a period column, or else of the "Start" and "End"
+    // qualifiers (both at the maximum date unless both are given), and m_format to the
+    // "Format" qualifier, for what is computed next.
+    virtual int apply_qualifiers(const OvQueryCond& item);
 
 protected:
     // The period and number format of the value being computed.
@@ -114,6 +159,9 @@ private:
     int parse_prompt(OvQueryParser& parser, const std::string& prefix);
     // The prefix of the messages about the section that begins at line (counted from 1).
     std::string message_prefix(int line) const;
+    // The date a qualifier text stands for, read once per run: a condition repeats its texts
+    // for every tuple and a field for every row, and reading a date consults the zone rules.
+    const OvDate& date_of(const std::string& text);
 
     struct Impl;
     std::unique_ptr<Impl> m_impl;

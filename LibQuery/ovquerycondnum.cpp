@@ -2,6 +2,7 @@
 
 #include "ovdump.h"
 #include "ovsrlvalue.h"
+#include "textutils.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -89,7 +90,7 @@ int OvQueryCondNum::create(OvObject** out, const OvObject* from)
 bool OvQueryCondNum::match(const std::string& value, OvDatabase*) const
 {
     // Each comparing test is written so that a not-a-number on either side fails it.
-    const double v = std::strtod(value.c_str(), nullptr);
+    const double v = ov_text_to_double(value);
     switch (m_conditionType) {
     case AtLeast:
         return v >= m_minimum - m_epsilon;

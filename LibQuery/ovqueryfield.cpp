@@ -147,9 +147,11 @@ bool OvQueryField::is_expanded() const
     return !m_impl->m_expDivision.empty();
 }
 
-int OvQueryField::expand_periods(std::vector<OvDateSlot>& periods) const
+int OvQueryField::expand_periods(std::vector<OvDateSlot>& periods, bool* capped) const
 {
     periods.clear();
+    if (capped)
+        *capped = false;
     OvDate start;
     if (!start.parse(m_impl->m_expStart, nullptr, nullptr))
         return ov_err_message(OvErrC_InvalidValue, OV_HERE,
@@ -175,12 +177,15 @@ int OvQueryField::expand_periods(std::vector<OvDateSlot>& periods) const
         // A division that does not move the date would never reach the end.
         if (next <= current)
             break;
-        if (static_cast<int>(periods.size()) == kMaxPeriodColumns)
+        if (static_cast<int>(periods.size()) == kMaxPeriodColumns) {
+            if (capped)
+                *capped = true;
             return ov_err_message(OvErrC_InvalidValue, OV_HERE,
                                   "The field \"%s\" has more than %d periods of \"%s\"; only the "
                                   "first %d are used.",
                                   m_impl->m_title.c_str(), kMaxPeriodColumns,
                                   m_impl->m_expDivision.c_str(), kMaxPeriodColumns);
+        }
         periods.emplace_back(current, next - oneSecond);
         current = next;
     }
@@ -190,13 +195,14 @@ int OvQueryField::expand_periods(std::vector<OvDateSlot>& periods) const
 int OvQueryField::expand_columns(OvPtrArray<OvQueryField>& columns) const
 {
     std::vector<OvDateSlot> periods;
-    const int rc = expand_periods(periods);
+    bool capped = false;
+    const int rc = expand_periods(periods, &capped);
     const std::string objectText = get_object_text();
     const std::string qualifierText = get_qualifier_text();
     for (const OvDateSlot& period : periods)
         columns.add(new OvQueryField(period.get_start().format(m_impl->m_title), objectText,
                                      get_field(), qualifierText, period));
-    if (ov_err_is_error(rc))
+    if (ov_err_is_error(rc) && !capped)
         return ov_err_pass(OV_HERE, nullptr);
     return OvErrC_ok;
 }

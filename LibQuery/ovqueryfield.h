@@ -64,11 +64,13 @@ public:
     // Replaces the list by the consecutive periods of the expansion, each ending one second
     // before the next starts; the last is the one that starts before the end, not cut there.
     // An unreadable start, end or division is refused, and at most kMaxPeriodColumns periods
-    // are made; each is a severity-1 message.
-    int expand_periods(std::vector<OvDateSlot>& periods) const;
+    // are made; each is a severity-1 message. At the cap capped (when given) is set: the
+    // periods made are then the first ones and usable.
+    int expand_periods(std::vector<OvDateSlot>& periods, bool* capped = nullptr) const;
     // Appends one period column per period, titled by the period's start formatted with this
     // field's title; the columns belong to the caller. A failure of the expansion is passed
-    // on after the columns of the periods it made.
+    // on after the columns of the periods it made; the cap is reported once and is no failure:
+    // the first kMaxPeriodColumns columns are made.
     int expand_columns(OvPtrArray<OvQueryField>& columns) const;
 
 private:

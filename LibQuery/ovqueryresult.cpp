@@ -12,7 +12,6 @@
 #include <QFileInfo>
 
 #include <algorithm>
-#include <clocale>
 #include <cstdlib>
 #include <map>
 #include <numeric>
@@ -127,41 +126,13 @@ int serialise_items(OvObject& owner, std::istream* in, std::ostream* out, const 
     return OvErrC_ok;
 }
 
-// Cell texts are "C" numbers whatever the user's locale.
-locale_t c_locale()
-{
-    static const locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
-    return locale;
-}
-
-class CLocaleScope
-{
-public:
-    CLocaleScope() : m_previous(uselocale(c_locale())) {}
-    ~CLocaleScope() { uselocale(m_previous); }
-    CLocaleScope(const CLocaleScope&) = delete;
-    CLocaleScope& operator=(const CLocaleScope&) = delete;
-
-private:
-    locale_t m_previous;
-};
-
-// The leading number of the text; 0 for a text that does not begin with one.
-double number_of(const std::string& text)
-{
-    return strtod_l(text.c_str(), nullptr, c_locale());
-}
-
-std::string text_of(double value, const std::string& format)
-{
-    const CLocaleScope scope;
-    return ov_double_to_text(value, format);
-}
-
-// Letters and digits continue a label's word; every other byte ends a group prefix.
+// Letters and digits continue a label's word, and so does every byte of a UTF-8 sequence (an
+// accented letter); every other byte ends a group prefix.
 bool is_word_byte(char c)
 {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    constexpr unsigned char kFirstNonAscii = 0x80;
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+           static_cast<unsigned char>(c) >= kFirstNonAscii;
 }
 
 bool begins_with(const std::string& text, const std::string& prefix)
@@ -391,8 +362,8 @@ int OvQueryResult::add_total_row(const std::vector<std::string>& labels, const s
         } else {
             double sum = 0.0;
             for (int r = 0; r < rows; ++r)
-                sum += number_of(cell_text(c, r));
-            texts.push_back(text_of(sum, format));
+                sum += ov_text_to_double(cell_text(c, r));
+            texts.push_back(ov_double_to_text(sum, format));
         }
     }
     for (const std::string& text : texts)
@@ -412,8 +383,8 @@ int OvQueryResult::accumulate(int mode, int startColumn, const std::string& form
         for (int r = 0; r < rows; ++r)
             for (int c = start + 1; c < columns; ++c)
                 if (OvQueryCell* cell = get_cell(c, r))
-                    cell->set_value(text_of(
-                        number_of(cell->get_value()) + number_of(cell_text(c - 1, r)), format));
+                    cell->set_value(ov_double_to_text(
+                        ov_text_to_double(cell->get_value()) + ov_text_to_double(cell_text(c - 1, r)), format));
         return OvErrC_ok;
     }
     if (mode != Aggregate)
@@ -441,8 +412,8 @@ int OvQueryResult::accumulate(int mode, int startColumn, const std::string& form
         for (int c = start; c < columns; ++c) {
             double sum = 0.0;
             for (int r : members)
-                sum += number_of(cell_text(c, r));
-            texts.push_back(text_of(sum, format));
+                sum += ov_text_to_double(cell_text(c, r));
+            texts.push_back(ov_double_to_text(sum, format));
         }
         const int row = m_impl->rows();
         auto* id = new OvQueryId;

@@ -74,11 +74,11 @@ public:
     int add_total_row(const std::vector<std::string>& labels, const std::string& format, bool blank,
                       bool add, int rowId);
     // Cumulative: from column startColumn + 1 on, each cell becomes its number plus the
-    // (formatted) cell to its left. Aggregate: for each prefix ending in a separator (neither
-    // letter nor digit) that at least two column-0 labels share and that tells apart a
-    // different set of rows than the label's shorter accepted prefix, appends a group row:
-    // the prefix in columns 0 to startColumn - 1, then the sums of the rows whose label begins
-    // with it. Any other mode does nothing. Numbers are read and written in the "C" locale.
+    // (formatted) cell to its left. Aggregate: for each prefix ending in a separator (an ASCII
+    // byte neither letter nor digit) that at least two column-0 labels share and that tells
+    // apart a different set of rows than the label's shorter accepted prefix, appends a group
+    // row: the prefix in columns 0 to startColumn - 1, then the sums of the rows whose label
+    // begins with it. Any other mode does nothing. Numbers are read and written in the "C" locale.
     int accumulate(int mode, int startColumn, const std::string& format);
     // Ascending and stable by the bytes (unsigned) of the column's texts, a text before the
     // longer ones that begin with it; a column outside the table does nothing.

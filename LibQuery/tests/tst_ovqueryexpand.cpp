@@ -190,3 +190,36 @@ TEST_F(QueryExpand, ValuesThatMultiplyTheTextAreRefused)
     EXPECT_EQ(1, q.get_field_count());
     EXPECT_EQ("$<P1>", q.get_field(0)->get_title());
 }
+
+TEST_F(QueryExpand, PromptsOverALongTextAreBoundedInWhatTheyProduce)
+{
+    // Every prompt rewrites the whole text, so thousands of prompts over a long text cost their
+    // product even when no value makes the text grow.
+    constexpr size_t kTextSize = 64 * 1024;
+    struct Case {
+        std::string unit;
+        std::string message; // how the message begins
+    };
+    const Case cases[] = {
+        // The text keeps its length, but each of the prompts rewrites it.
+        {"Prompt: Title=A, Value=$<A>;",
+         "Expanding the 2340 prompts of the query Q would rewrite more than " +
+             std::to_string(OvQuery::kMaxExpansionWork) + " characters."},
+        // The text doubles its markers with every prompt.
+        {"Prompt: Title=A, Value=$<A>$<A>;",
+         "The prompt values of the query Q make its text longer than"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.unit);
+        std::string text;
+        while (text.size() + c.unit.size() <= kTextSize)
+            text += c.unit;
+        OvQuery q;
+        q.set_name("Q");
+        q.set_text(text);
+        ASSERT_EQ(OvErrC_ok, q.parse(false, nullptr));
+        EXPECT_EQ(ov_test_err_value(kTestSeverityMessage, OvErrC_InvalidValue), q.expand_prompts());
+        EXPECT_EQ(c.message, ov_err_get_message().substr(0, c.message.size()));
+        EXPECT_EQ(text, q.get_expanded_text());
+    }
+}

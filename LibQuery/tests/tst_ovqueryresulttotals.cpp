@@ -3,6 +3,7 @@
 #include "ovtestquery.h"
 #include "ovtestresult.h"
 #include "textutils.h"
+#include "ovtestlocale.h"
 
 #include <QTemporaryDir>
 
@@ -133,6 +134,41 @@ TEST_F(QueryTotals, NoSharedSeparatorPrefixNoGroup)
     }
 }
 
+TEST_F(QueryTotals, AccentedLettersBelongToTheirWord)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> labels;
+        OvTestTexts groups; // label and sum of each group row, in order
+    };
+    // The labels are UTF-8; row i holds 10 to the power i, so a sum tells which rows it took.
+    const Case cases[] = {
+        {"accented word", {"Café:Pain", "Café:Lait", "Cafè:Vin"}, {{"Café:", "11"}}},
+        {"accents before and after the separator",
+         {"Créditos:Banco", "Créditos:Caja", "Crème:Brûlée"},
+         {{"Créditos:", "11"}}},
+        {"accented first letters", {"Über:a", "Öl:b", "Ärger"}, {}},
+        {"plain labels beside accented ones",
+         {"Food:Bread", "Café", "Food:Milk", "Cafè"},
+         {{"Food:", "101"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OvTestTexts rows;
+        std::string number = "1";
+        for (const std::string& label : c.labels) {
+            rows.push_back({label, number});
+            number += "0";
+        }
+        OvQueryResult table;
+        ov_test_fill(table, {"Name", "N"}, rows);
+        table.accumulate(OvQueryResult::Aggregate, 1, "%.0f");
+        const OvTestTexts cells = ov_test_cells(table);
+        EXPECT_EQ(c.groups,
+                  OvTestTexts(cells.begin() + static_cast<long>(rows.size()), cells.end()));
+    }
+}
+
 TEST_F(QueryTotals, SummaryOrderRunningSumsTotalGroupsSort)
 {
     ov_test_fill(m_table, {"Name", "Jan", "Feb"},
@@ -194,18 +230,11 @@ TEST_F(QueryTotals, MissingCellsReadAsEmpty)
 
 TEST_F(QueryTotals, NumbersIgnoreTheUserLocale)
 {
-    const char* const locales[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "nl_NL.UTF-8"};
-    const char* chosen = nullptr;
-    for (const char* name : locales)
-        if (setlocale(LC_NUMERIC, name)) {
-            chosen = name;
-            break;
-        }
-    if (!chosen)
+    OvTestCommaLocale comma;
+    if (!comma.name())
         GTEST_SKIP() << "no locale with a decimal comma installed";
     ov_test_fill(m_table, {"Name", "N"}, {{"a", "1.25"}, {"b", "2.5"}});
     m_table.add_total_row({"T"}, kTwoDecimals, false, true, 0);
-    setlocale(LC_NUMERIC, "C");
     EXPECT_EQ("3.75", m_table.get_cell(1, 2)->get_value());
 }
 

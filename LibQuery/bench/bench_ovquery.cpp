@@ -11,7 +11,6 @@
 #include "ovquerycondtext.h"
 #include "ovqueryfield.h"
 #include "ovqueryresult.h"
-#include "ovqueryrunner.h"
 
 #include <benchmark/benchmark.h>
 
@@ -65,7 +64,7 @@ std::string year_start(int year)
     return OvDate(year, 0, 0, 0, 0, 0, kUtc).format("");
 }
 
-const OvQuery& query()
+OvQuery& query()
 {
     static OvQuery* made = [] {
         auto* q = new OvQuery;
@@ -85,8 +84,7 @@ const OvQueryResult& result()
 {
     static OvQueryResult* made = [] {
         auto* table = new OvQueryResult;
-        OvQueryRunner runner(query());
-        runner.run(&database(), *table);
+        query().run(&database(), *table);
         return table;
     }();
     return *made;
@@ -97,8 +95,7 @@ void BM_RunQuery(benchmark::State& state)
     database();
     for (auto _ : state) {
         OvQueryResult table;
-        OvQueryRunner runner(query());
-        benchmark::DoNotOptimize(runner.run(&database(), table));
+        benchmark::DoNotOptimize(query().run(&database(), table));
         state.counters["rows"] = table.get_row_count();
         state.counters["cells"] = table.get_cell_count();
     }

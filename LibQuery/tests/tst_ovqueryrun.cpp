@@ -8,13 +8,13 @@
 #include "ovqueryfield.h"
 #include "ovqueryid.h"
 #include "ovqueryresult.h"
-#include "ovqueryrunner.h"
 #include "ovtestdatabase.h"
 #include "ovtestquery.h"
 #include "ovvariable.h"
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,11 +24,19 @@ using namespace Orvalin;
 namespace {
 
 constexpr int kUtc = 0;
+// Shows a date to the second, whatever the settings' format.
+const char* const kSecondsFormat = "%d-%b-%Y %H:%M:%S";
 
-// A date (month and day from 1) at midnight UTC, in the settings' format.
+// Month and day of the month from 1, in UTC.
+OvDate utc(int year, int month, int day, int hour = 0, int minute = 0, int second = 0)
+{
+    return OvDate(year, month - 1, day - 1, hour, minute, second, kUtc);
+}
+
+// A date at midnight UTC, in the settings' format.
 std::string utc_text(int year, int month, int day)
 {
-    return OvDate(year, month - 1, day - 1, 0, 0, 0, kUtc).format("");
+    return utc(year, month, day).format("");
 }
 
 using Variables = std::vector<std::pair<std::string, std::string>>;
@@ -73,7 +81,7 @@ std::vector<std::vector<std::string>> cell_texts(const OvQueryResult& result)
     return rows;
 }
 
-// What a derived runner saw while computing: each field name with its period and format.
+// What a derived query saw while computing: each field name with its period and format.
 struct Seen {
     std::string field;
     OvDateSlot range;
@@ -82,15 +90,24 @@ struct Seen {
 
 // Computes "Double" (twice the Amount) as a derived query class adds its own values, and
 // records what apply_qualifiers left for every computation.
-class RecordingRunner : public OvQueryRunner
+class RecordingQuery : public OvQuery
 {
 public:
-    using OvQueryRunner::OvQueryRunner;
+    explicit RecordingQuery(const OvQuery& query) : OvQuery(query) {}
+
+    // What a computation outside a run would read.
+    void set_state(const OvDateSlot& range, const std::string& format)
+    {
+        m_dateRange = range;
+        m_format = format;
+    }
+    const OvDateSlot& get_date_range() const { return m_dateRange; }
+    const std::string& get_format() const { return m_format; }
 
     int compute_value(OvDatabase* database, const ObjectList& objects, const OvQueryCond& item,
                       std::string& value) override
     {
-        const int rc = OvQueryRunner::compute_value(database, objects, item, value);
+        const int rc = OvQuery::compute_value(database, objects, item, value);
         m_seen.push_back({item.get_field(), m_dateRange, m_format});
         if (rc != OvErrC_okFailed)
             return rc;
@@ -134,12 +151,7 @@ protected:
         return node->get_id();
     }
 
-    int run(OvQueryRunner& runner) { return runner.run(&m_db, m_result); }
-    int run(const OvQuery& query)
-    {
-        OvQueryRunner runner(query);
-        return run(runner);
-    }
+    int run(OvQuery& query) { return query.run(&m_db, m_result); }
 
     RunDatabase m_db;
     OvObjectSpec* m_default = nullptr;
@@ -299,12 +311,12 @@ TEST_F(QueryRun, RunReplacesWhatTheTableHeld)
     EXPECT_EQ((std::vector<std::vector<std::string>>{{"900"}}), cell_texts(m_result));
 }
 
-TEST_F(QueryRun, DerivedRunnerComputesItsOwnValuesForConditionsAndCells)
+TEST_F(QueryRun, DerivedQueryComputesItsOwnValuesForConditionsAndCells)
 {
     m_query.add_condition(new OvQueryCondNum("T", "Double", "", OvQueryCondNum::AtLeast, 1000));
     m_query.add_field(new OvQueryField("Double", "T", "Double"));
-    RecordingRunner runner(m_query);
-    ASSERT_EQ(OvErrC_ok, run(runner));
+    RecordingQuery query(m_query);
+    ASSERT_EQ(OvErrC_ok, run(query));
     EXPECT_EQ((std::vector<std::vector<std::string>>{{"1800"}, {"1000"}}), cell_texts(m_result));
 }
 
@@ -316,21 +328,21 @@ TEST_F(QueryRun, QualifiersDescribeWhatIsBeingComputed)
     m_query.add_field(new OvQueryField("Reversed", "T", "Amount",
                                        "Start=" + late + ",End=" + early + ",Format=%.2f"));
     m_query.add_field(new OvQueryField("StartOnly", "T", "Amount", "Start=" + early));
-    RecordingRunner runner(m_query);
-    ASSERT_EQ(OvErrC_ok, run(runner));
+    RecordingQuery query(m_query);
+    ASSERT_EQ(OvErrC_ok, run(query));
 
     // The condition once per transaction, then the two cells of the one row.
-    ASSERT_EQ(5u, runner.m_seen.size());
-    const Seen& condition = runner.m_seen[0];
+    ASSERT_EQ(5u, query.m_seen.size());
+    const Seen& condition = query.m_seen[0];
     EXPECT_EQ("Kind", condition.field);
     EXPECT_EQ("%.1f", condition.format);
     EXPECT_TRUE(condition.range.get_start().is_max());
-    const Seen& reversed = runner.m_seen[3];
+    const Seen& reversed = query.m_seen[3];
     EXPECT_EQ("%.2f", reversed.format);
     EXPECT_TRUE(reversed.range.get_start() == OvDate(early));
     EXPECT_TRUE(reversed.range.get_end() == OvDate(late));
     // A field without a format does not inherit the previous one.
-    const Seen& startOnly = runner.m_seen[4];
+    const Seen& startOnly = query.m_seen[4];
     EXPECT_EQ("", startOnly.format);
     EXPECT_TRUE(startOnly.range.get_start().is_max());
     EXPECT_TRUE(startOnly.range.get_end().is_max());
@@ -341,28 +353,139 @@ TEST_F(QueryRun, PeriodColumnsHandTheirPeriodsToTheComputation)
     m_query.add_condition(new OvQueryCondText("T", "Kind", "I"));
     m_query.add_field(new OvQueryField("%b", "T", "Double", "", OvQueryField::DateRange,
                                        utc_text(2013, 1, 1), utc_text(2013, 3, 15), "1 month"));
-    RecordingRunner runner(m_query);
-    ASSERT_EQ(OvErrC_ok, run(runner));
+    RecordingQuery query(m_query);
+    ASSERT_EQ(OvErrC_ok, run(query));
     ASSERT_EQ(3, m_result.get_field_count());
     EXPECT_EQ("Mar", m_result.get_field(2)->get_title());
     EXPECT_EQ((std::vector<std::vector<std::string>>{{"1800", "1800", "1800"}}),
               cell_texts(m_result));
-    ASSERT_EQ(6u, runner.m_seen.size()); // three conditions, then one per period column
+    ASSERT_EQ(6u, query.m_seen.size()); // three conditions, then one per period column
     for (int c = 0; c < 3; ++c) {
         SCOPED_TRACE(c);
-        EXPECT_TRUE(runner.m_seen[static_cast<size_t>(c) + 3].range ==
+        EXPECT_TRUE(query.m_seen[static_cast<size_t>(c) + 3].range ==
                     m_result.get_field(c)->get_date_range());
     }
+}
+
+TEST_F(QueryRun, EachPeriodColumnIsComputedOverItsExactPeriod)
+{
+    struct Expected {
+        const char* field;
+        bool allTime;
+        OvDate start;
+        OvDate end;
+        const char* format;
+    };
+    const OvDate none;
+    const Expected expected[] = {
+        {"Kind", true, none, none, "%.1f"},
+        {"Double", false, utc(2012, 1, 1), utc(2012, 1, 31, 23, 59, 59), "%.2f"},
+        {"Double", false, utc(2012, 2, 1), utc(2012, 2, 29, 23, 59, 59), "%.2f"},
+        {"Double", false, utc(2012, 3, 1), utc(2012, 3, 31, 23, 59, 59), "%.2f"},
+        {"Amount", true, none, none, ""},
+    };
+    // Written with the time of day, so they read the same under either format below.
+    const std::string rangeStart = utc_text(2012, 1, 1);
+    const std::string rangeEnd = utc_text(2012, 3, 15);
+    // The settings' date format writes the period columns' "Start" and "End"; one without the
+    // time of day must not cut the last day off each period.
+    for (const char* dateFormat : {"", "%d-%b-%Y"}) {
+        SCOPED_TRACE(dateFormat);
+        if (*dateFormat)
+            settings()->set_date_format(dateFormat);
+        OvQuery plain;
+        plain.add_condition(new OvQueryCondText("T", "Kind", "I"));
+        plain.add_field(new OvQueryField("Kind", "T", "Kind", "Format=%.1f"));
+        plain.add_field(new OvQueryField("%b", "T", "Double", "Format=%.2f",
+                                         OvQueryField::DateRange, rangeStart, rangeEnd, "1 month"));
+        plain.add_field(new OvQueryField("Amount", "T", "Amount"));
+        RecordingQuery query(plain);
+        ASSERT_EQ(OvErrC_ok, run(query));
+
+        // The conditions come first, once per transaction.
+        constexpr size_t kConditions = 3;
+        ASSERT_EQ(kConditions + std::size(expected), query.m_seen.size());
+        for (size_t i = 0; i < std::size(expected); ++i) {
+            SCOPED_TRACE(i);
+            const Expected& e = expected[i];
+            const Seen& seen = query.m_seen[kConditions + i];
+            EXPECT_EQ(e.field, seen.field);
+            EXPECT_EQ(e.format, seen.format);
+            if (e.allTime) {
+                EXPECT_TRUE(seen.range.get_start().is_max());
+                EXPECT_TRUE(seen.range.get_end().is_max());
+                continue;
+            }
+            EXPECT_EQ(e.start.format(kSecondsFormat),
+                      seen.range.get_start().format(kSecondsFormat));
+            EXPECT_EQ(e.end.format(kSecondsFormat), seen.range.get_end().format(kSecondsFormat));
+            EXPECT_TRUE(seen.range.get_start() == e.start);
+            EXPECT_TRUE(seen.range.get_end() == e.end);
+        }
+    }
+}
+
+TEST_F(QueryRun, RunLeavesPeriodAndFormatAsItFoundThem)
+{
+    const OvDateSlot before(utc(2000, 1, 1), utc(2000, 12, 31, 23, 59, 59));
+    struct Case {
+        const char* name;
+        const char* fieldType; // the object type the field reads; unbound types fail the run
+        bool ok;
+    };
+    const Case cases[] = {{"run that succeeds", "T", true}, {"run that fails", "A", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string january =
+            "Start=" + utc_text(2013, 1, 1) + ",End=" + utc_text(2013, 1, 31);
+        OvQuery plain;
+        plain.add_condition(new OvQueryCondText("T", "Kind", "I", january + ",Format=%.1f"));
+        plain.add_field(new OvQueryField("Jan", c.fieldType, "Amount", january));
+        RecordingQuery query(plain);
+        query.set_state(before, "%.3f");
+        EXPECT_EQ(c.ok, run(query) == OvErrC_ok);
+        // The computations saw the condition's period and format.
+        ASSERT_FALSE(query.m_seen.empty());
+        EXPECT_EQ("%.1f", query.m_seen.front().format);
+        EXPECT_TRUE(query.m_seen.front().range.get_start() == utc(2013, 1, 1));
+        EXPECT_TRUE(query.get_date_range() == before);
+        EXPECT_EQ("%.3f", query.get_format());
+    }
+}
+
+TEST_F(QueryRun, PeriodColumnsPastTheCapAreDroppedAndTheRunGoesOn)
+{
+    // Fifty years of days: more periods than a field may have.
+    m_query.add_condition(new OvQueryCondText("T", "Kind", "I"));
+    m_query.add_field(new OvQueryField("Kind", "T", "Kind"));
+    m_query.add_field(new OvQueryField("%d-%b-%Y", "T", "Amount", "", OvQueryField::DateRange,
+                                       utc_text(1990, 1, 1), utc_text(2040, 1, 1), "1 day"));
+    ASSERT_EQ(OvErrC_ok, run(m_query));
+
+    ASSERT_EQ(1 + OvQueryField::kMaxPeriodColumns, m_result.get_field_count());
+    EXPECT_EQ("01-Jan-1990", m_result.get_field(1)->get_title());
+    const OvQueryField& last = *m_result.get_field(OvQueryField::kMaxPeriodColumns);
+    // The 15000th day from the first.
+    EXPECT_EQ(utc_text(2031, 1, 25), last.get_date_range().get_start().format(""));
+    EXPECT_EQ((std::vector<std::vector<int>>{{m_salary}}), row_ids(m_result));
+    EXPECT_EQ(1 + OvQueryField::kMaxPeriodColumns, m_result.get_cell_count());
+    EXPECT_EQ("900", m_result.get_cell(OvQueryField::kMaxPeriodColumns, 0)->get_value());
+
+    const std::string message = "The field \"%d-%b-%Y\" has more than 15000 periods of \"1 day\"; "
+                                "only the first 15000 are used.";
+    EXPECT_EQ(message, ov_err_get_message());
+    EXPECT_EQ(kTestSeverityMessage, m_error->get_severity());
+    // Reported once, for the field, not once per column or row.
+    EXPECT_EQ(1, m_error->get_error_count());
 }
 
 TEST_F(QueryRun, NullDatabaseIsRefused)
 {
     return_on_all();
-    OvQueryRunner runner(m_query);
-    EXPECT_TRUE(ov_err_is_serious(runner.run(nullptr, m_result)));
+    EXPECT_TRUE(ov_err_is_serious(m_query.run(nullptr, m_result)));
     OvPtrArray<OvDBObject> tuple(false);
-    EXPECT_TRUE(ov_err_is_serious(runner.enumerate_tuples(nullptr, m_result, 0, tuple)));
+    EXPECT_TRUE(ov_err_is_serious(m_query.enumerate_tuples(nullptr, m_result, 0, tuple)));
     m_result.add_row(new OvQueryId);
-    EXPECT_TRUE(ov_err_is_serious(runner.fill_cells(nullptr, m_result)));
+    EXPECT_TRUE(ov_err_is_serious(m_query.fill_cells(nullptr, m_result)));
     EXPECT_EQ(0, m_result.get_cell_count());
 }
