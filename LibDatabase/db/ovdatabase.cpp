@@ -85,6 +85,12 @@ int not_found(const std::string& location, int id)
                         "Could not delete - Object ID %d not found.", id);
 }
 
+int parent_cycle(const std::string& location, int id)
+{
+    return ov_err_error(OvErrC_CorruptDatabase, location,
+                        "The parent links of object (ID %d) form a cycle.", id);
+}
+
 } // namespace
 
 // --- Specification lookup for the query engine -------------------------------------------
@@ -176,6 +182,7 @@ int OvDatabase::init(bool resetObjectPart)
     d.m_lastStructureChange = 0;
     d.m_firstPartialWrite = true;
     d.m_fileNames = OvDBFileNames();
+    d.m_lock.reset();
     d.m_readOnly = false;
     d.m_isLoaded = false;
     d.m_isResolved = false;
@@ -212,6 +219,8 @@ int OvDatabase::close()
         return ov_err_pass(OV_HERE, nullptr);
     d.m_ownsSideFiles = false;
     d.m_journalFilesIgnored = false;
+    // Released once the side files are gone, so that the next opening finds none of them.
+    d.m_lock.reset();
     if (ov_err_is_error(clear_containers()))
         return ov_err_pass(OV_HERE, nullptr);
     d.m_object.clear();
@@ -235,7 +244,7 @@ bool OvDatabase::operator==(const OvDatabase& other) const
     if (!OvDBObject::operator==(other) || d.m_object.length() != o.m_object.length())
         return false;
     for (int i = 0; i < d.m_object.length(); ++i)
-        if (!(*d.m_object[i] == *o.m_object[i]))
+        if (!d.m_object[i]->is_equal(*o.m_object[i]))
             return false;
     const auto& specs = d.m_objectSpec.get_index();
     const auto& otherSpecs = o.m_objectSpec.get_index();
@@ -672,10 +681,18 @@ int OvDatabase::remove_object(int id, OvDBObject** removed, bool updateVariables
     try {
         if (!m_impl->m_isLoaded)
             return ov_db_not_loaded(OV_HERE, get_complete_file());
+        OvDBObject* object = m_impl->m_object.find(id);
+        if (!object || object->get_state() == kStateDeleted)
+            return not_found(OV_HERE, id);
         // One pass finds every live child, so removing a subtree stays linear in the index.
         ChildMap children;
         gather_children(children);
-        if (ov_err_is_error(remove_subtree(id, removed, children)))
+        std::vector<OvDBObject*> subtree;
+        if (ov_err_is_error(collect_subtree(object, children, subtree)))
+            return ov_err_pass(OV_HERE, nullptr);
+        if (ov_err_is_error(lock_subtree(subtree)))
+            return ov_err_pass(OV_HERE, nullptr);
+        if (ov_err_is_error(remove_subtree(subtree, removed)))
             return ov_err_pass(OV_HERE, nullptr);
         if (updateVariables && ov_err_is_error(update_all_variables()))
             return ov_err_pass(OV_HERE, nullptr);
@@ -685,48 +702,90 @@ int OvDatabase::remove_object(int id, OvDBObject** removed, bool updateVariables
     return OvErrC_ok;
 }
 
-int OvDatabase::remove_subtree(int id, OvDBObject** removed, const ChildMap& children)
+int OvDatabase::collect_subtree(OvDBObject* object, const ChildMap& children,
+                                std::vector<OvDBObject*>& subtree) const
+{
+    const size_t objectCount = static_cast<size_t>(m_impl->m_object.length());
+    std::vector<OvDBObject*> pending{object};
+    while (!pending.empty()) {
+        OvDBObject* next = pending.back();
+        pending.pop_back();
+        // Each object is met once, unless damaged parent links lead back to the object.
+        if (subtree.size() == objectCount)
+            return parent_cycle(OV_HERE, object->get_id());
+        subtree.push_back(next);
+        const auto found = children.m_children.find(next->get_id());
+        if (found != children.m_children.end())
+            pending.insert(pending.end(), found->second.rbegin(), found->second.rend());
+    }
+    return OvErrC_ok;
+}
+
+int OvDatabase::lock_subtree(const std::vector<OvDBObject*>& subtree)
+{
+    for (const OvDBObject* object : subtree)
+        if (ov_err_is_error(object->check_edit(kNoId)))
+            return ov_err_pass(OV_HERE, nullptr);
+    // Beginning an edit can still fail to make its backup copy: the edits begun are then
+    // cancelled and given back their stamps, so that nothing reads as changed.
+    std::vector<OvUpdateStamp> stamps;
+    const auto release = [&subtree, &stamps]() {
+        for (size_t i = stamps.size(); i-- > 0;) {
+            subtree[i]->cancel_edit();
+            subtree[i]->set_last_update(stamps[i]);
+        }
+    };
+    try {
+        for (OvDBObject* object : subtree) {
+            const OvUpdateStamp stamp = object->get_last_update();
+            if (ov_err_is_error(object->begin_edit(kNoId))) {
+                const int failure = ov_err_pass(OV_HERE, nullptr);
+                release();
+                return failure;
+            }
+            stamps.push_back(stamp);
+        }
+    } catch (OvErrDetails&) {
+        release();
+        throw;
+    }
+    return OvErrC_ok;
+}
+
+int OvDatabase::remove_subtree(const std::vector<OvDBObject*>& subtree, OvDBObject** removed)
 {
     Impl& d = *m_impl;
-    OvDBObject* object = d.m_object.find(id);
-    if (!object || object->get_state() == kStateDeleted)
-        return not_found(OV_HERE, id);
-    if (ov_err_is_error(object->begin_edit(kNoId)))
-        return ov_err_pass(OV_HERE, nullptr);
+    // Children before their parents, each put in front of its parent's member children, so
+    // that these end in insertion order.
+    for (auto it = subtree.rbegin(); it != subtree.rend(); ++it) {
+        OvDBObject* object = *it;
+        const int id = object->get_id();
+        OvDBObject* parent = get_parent(id);
+        if (parent)
+            if (OvDBContainerBase* container = parent->find_container(object->get_container_tag()))
+                if (ov_err_is_error(container->remove(object, true)))
+                    return ov_err_pass(OV_HERE, nullptr);
+        mark_structure_change(parent ? parent : this);
 
-    // Last child first, each put in front: the member children end in insertion order.
-    const auto found = children.m_children.find(id);
-    if (found != children.m_children.end())
-        for (auto it = found->second.rbegin(); it != found->second.rend(); ++it) {
-            const int childId = (*it)->get_id();
-            const int rc = run_giving_result(object, [&](OvDBObject** child) {
-                return remove_subtree(childId, child, children);
-            });
-            if (ov_err_is_error(rc))
-                return ov_err_pass(OV_HERE, nullptr);
-        }
-
-    OvDBObject* parent = get_parent(id);
-    if (parent)
-        if (OvDBContainerBase* container = parent->find_container(object->get_container_tag()))
-            if (ov_err_is_error(container->remove(object, true)))
-                return ov_err_pass(OV_HERE, nullptr);
-    mark_structure_change(parent ? parent : this);
-
-    auto tombstone = std::make_unique<OvDBObject>();
-    tombstone->set_parent(parent, object->get_container_tag(), object->get_member_tag(), this);
-    tombstone->set_id(id);
-    tombstone->set_state(kStateDeleted);
-    if (!d.m_object.take(id))
-        return not_found(OV_HERE, id);
-    *removed = object;
-    // The tombstone goes in before the hook runs, so that the id stays held whatever it says.
-    d.m_object.add(tombstone.release(), id);
-    if (ov_err_is_error(object->removed_from_database()))
-        return ov_err_pass(OV_HERE, nullptr);
-    object->relink_parent(nullptr, this);
-    if (ov_err_is_error(object->commit_edit()))
-        return ov_err_pass(OV_HERE, nullptr);
+        auto tombstone = std::make_unique<OvDBObject>();
+        tombstone->set_parent(parent, object->get_container_tag(), object->get_member_tag(), this);
+        tombstone->set_id(id);
+        tombstone->set_state(kStateDeleted);
+        if (!d.m_object.take(id))
+            return not_found(OV_HERE, id);
+        if (object == subtree.front())
+            *removed = object;
+        else
+            parent->add_member_child(object);
+        d.m_object.add(tombstone.release(), id);
+        object->relink_parent(nullptr, this);
+        if (ov_err_is_error(object->commit_edit()))
+            return ov_err_pass(OV_HERE, nullptr);
+    }
+    // Told once the whole subtree is out, so that a refusing hook cannot leave it half removed.
+    for (auto it = subtree.rbegin(); it != subtree.rend(); ++it)
+        if (ov_err_is_error((*it)->removed_from_database()))
+            return ov_err_pass(OV_HERE, nullptr);
     return OvErrC_ok;
 }
 
@@ -1122,8 +1181,7 @@ int OvDatabase::extract_subtree(const OvDBObject* object, OvDBObject** out,
                                 const ChildMap& children, int depth) const
 {
     if (depth >= get_item_count())
-        return ov_err_error(OvErrC_CorruptDatabase, OV_HERE,
-                            "The parent links of object (ID %d) form a cycle.", object->get_id());
+        return parent_cycle(OV_HERE, object->get_id());
     OvObject* clone = object->clone();
     OvDBObject* copy = dynamic_cast<OvDBObject*>(clone);
     if (!copy) {
@@ -1162,8 +1220,7 @@ int OvDatabase::check_parent_cycles() const
             if (mark != marks.end() && mark->second == Mark::Done)
                 break;
             if (mark != marks.end())
-                return ov_err_error(OvErrC_CorruptDatabase, OV_HERE,
-                                    "The parent links of object (ID %d) form a cycle.", id);
+                return parent_cycle(OV_HERE, id);
             marks[id] = Mark::OnChain;
             chain.push_back(id);
             const bool linked =

@@ -47,8 +47,9 @@ public:
     // Stops a running background thread before anything is freed.
     ~OvDatabase() override;
 
-    // The database objects, the stored objects pair by pair in insertion order, the
-    // specifications, the queries, the file names and settings, and the transaction index.
+    // The database objects, the stored objects pair by pair in insertion order (each through
+    // its own class's is_equal), the specifications, the queries, the file names and settings,
+    // and the transaction index.
     bool operator==(const OvDatabase& other) const;
 
     // The database object.
@@ -89,8 +90,8 @@ public:
 
     // Every member back to its start value; the stored objects are deleted.
     int init(bool resetObjectPart);
-    // Deletes the side files of a writable file, empties the database and forgets the file's
-    // names; the settings, the transaction index and the database object stay.
+    // Deletes the side files of a writable file, releases its lock, empties the database and
+    // forgets the file's names; the settings, the transaction index and the database object stay.
     int close();
     static int create_instance(OvObject** out, const OvObject* from);
 
@@ -148,7 +149,8 @@ public:
     // Appends one batch to the journal and makes it durable, whether or not anything changed.
     int write_partial(const std::string& transactionName);
     int load_partial(bool skipBeforeLastSave);
-    // With a name, the journal beside that file; with none, the open file's own.
+    // With a name, that file's journal where partial_file_exists looks for it (in the partial
+    // directory when one is set); with none, the open file's own.
     int discard_partial_file(const std::string& fileName);
     const std::string& get_partial_dir() const;
     // Takes effect when the file names are next derived.
@@ -168,6 +170,12 @@ public:
     // Opening and creating (ovdatabaseopen.cpp). An empty file name gives an unnamed database
     // in memory, loaded and post-loaded. A loaded journal whose base copy is beside the file is
     // replayed in full on top of that copy, so a saved step undone before a crash stays undone.
+    // A writable open and a named create hold the file's lock until close: while any opening,
+    // in this process or another, holds it, they are refused with OvErrC_DatabaseOpenElsewhere.
+    // Neither a refused open nor a refused create changes a file of the refused one, or leaves
+    // the database loaded or holding its names. A refused open leaves the database as it was
+    // before the call: it reads into an empty store, and the objects held before are put back
+    // (and dropped when it succeeds). A refused create keeps what the database holds.
     int open(const std::string& fileName, bool readOnly, bool createIfMissing,
              const std::string& templateFile, bool keepJournal, bool loadJournal,
              bool deleteLeftovers, const std::string& specFile, bool seriousOnly,
@@ -209,8 +217,11 @@ public:
     int add_query(OvQuery* query);
     int add_object_spec(OvObjectSpec* spec);
     // Takes the object and its live descendants out, leaving a tombstone for each, and hands
-    // the object back with its descendants as member children. *removed is set once the object
-    // has left the object index; from then on it is the caller's, whatever fails later.
+    // the object back with its descendants as member children. The subtree goes whole or not
+    // at all: when any of its objects is being edited, the removal is refused with the lock's
+    // error and nothing changes. *removed is set once the object has left the object index;
+    // from then on it is the caller's, whatever fails later (a refusing removal hook, told
+    // once the whole subtree is out).
     int remove_object(int id, OvDBObject** removed, bool updateVariables);
     int delete_object(int id, const std::string& transactionText);
     // Refuses an id that is not a query's.
@@ -315,6 +326,8 @@ private:
     int read_file(const std::string& path, bool journalMode, bool skipBeforeLastSave);
     // Names the files of the file opened or created, forgetting what belonged to the last one.
     void take_file_name(const std::string& fileName);
+    // What an open or a create changes in the database, put back when the call is refused.
+    class Rollback;
     // The file a rebuild starts from: the base copy, or the complete file before there is one.
     const std::string& start_file() const;
     // A journal, index or base copy that this opening did not load goes out of the way before
@@ -345,7 +358,14 @@ private:
     // The live children of every object, in insertion order, gathered in one pass.
     struct ChildMap;
     void gather_children(ChildMap& children) const;
-    int remove_subtree(int id, OvDBObject** removed, const ChildMap& children);
+    // The object and its live descendants, each before its children, siblings in insertion
+    // order.
+    int collect_subtree(OvDBObject* object, const ChildMap& children,
+                        std::vector<OvDBObject*>& subtree) const;
+    // Begins the edit of every object or of none: an object being edited refuses before any
+    // lock is taken, and a later failure gives back the locks taken.
+    int lock_subtree(const std::vector<OvDBObject*>& subtree);
+    int remove_subtree(const std::vector<OvDBObject*>& subtree, OvDBObject** removed);
     int extract_subtree(const OvDBObject* object, OvDBObject** out, const ChildMap& children,
                         int depth) const;
     // Takes an object whose specification failed out again with the members added beneath it.

@@ -15,6 +15,9 @@
 #include "ovquery.h"
 #include "ovqueryspeclookup.h"
 
+#include <QLockFile>
+
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -46,6 +49,9 @@ inline int ov_db_read_only(const std::string& location)
     return ov_err_error(OvErrC_DatabaseReadOnly, location, "This database was opened read-only.");
 }
 
+// The undo step of a specification file's import.
+inline constexpr char OvDB_ImportSpecFileStep[] = "Import spec file";
+
 struct OvDatabase::ChildMap {
     std::unordered_map<int, std::vector<OvDBObject*>> m_children; // by parent id
 };
@@ -74,6 +80,9 @@ struct OvDatabase::Impl {
     bool m_journalFilesIgnored = false;
     // While create builds the new file, commits go into that file rather than a journal.
     bool m_journalSuspended = false;
+    // Held from a writable open or a named create to close: no other opening of the file, in
+    // this process or another, writes it meanwhile.
+    std::unique_ptr<QLockFile> m_lock;
     std::string m_appType;
     int m_databaseFileVersion = 0;
     std::string m_comment;

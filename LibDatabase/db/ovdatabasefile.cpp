@@ -140,12 +140,11 @@ void warn_dropped(int batches, size_t bytes)
                    batches, bytes);
 }
 
-// True when the file's last byte is there and is not a line end.
-bool ends_mid_line(const std::string& path)
+// A named batch opens a new undo step, except the first of a database not yet stamped: that one
+// is the whole database.
+bool opens_step(const std::string& transactionName, OvUpdateStamp since)
 {
-    std::ifstream file(path, std::ios::binary);
-    char last = '\n';
-    return file.seekg(-1, std::ios::end) && file.get(last) && last != '\n';
+    return !transactionName.empty() && since >= 1;
 }
 
 } // namespace
@@ -156,6 +155,10 @@ int OvDatabase::write_objects(std::ostream& out, OvUpdateStamp since, bool write
                               const std::string& transactionName)
 {
     if (ov_err_is_error(write_stream(out, since, writeHeader, transactionName, std::string())))
+        return ov_err_pass(OV_HERE, nullptr);
+    std::string label;
+    if (opens_step(transactionName, since) &&
+        ov_err_is_error(m_impl->m_dbIndex.add_transaction(transactionName, label)))
         return ov_err_pass(OV_HERE, nullptr);
     return OvErrC_ok;
 }
@@ -173,10 +176,9 @@ int OvDatabase::write_stream(std::ostream& out, OvUpdateStamp since, bool writeH
                     ov_srl_write_format(OvDB_VersionTag, out, "%d", d.m_databaseFileVersion)))
                 return ov_err_pass(OV_HERE, nullptr);
         }
-        if (!transactionName.empty() && since >= 1) {
-            std::string label;
-            if (ov_err_is_error(d.m_dbIndex.add_transaction(transactionName, label)))
-                return ov_err_pass(OV_HERE, nullptr);
+        // The step itself is recorded by the caller, once the batch is where it belongs.
+        if (opens_step(transactionName, since)) {
+            const std::string label = d.m_dbIndex.next_label(transactionName);
             if (ov_err_is_error(ov_srl_write_value(OvDB_TransactionTag, label, out)))
                 return ov_err_pass(OV_HERE, nullptr);
         } else if (!joinedLabel.empty() &&
@@ -260,6 +262,9 @@ int OvDatabase::read_objects(std::istream& in, bool journalMode, bool skipBefore
             } else if (entry.get_type() == OvSrlEntry_Value && tag == OvDB_TransactionTag) {
                 if (!journalMode)
                     continue;
+                // The index may not hold the step yet: the journal decides what was committed.
+                if (ov_err_is_error(d.m_dbIndex.adopt_transaction(entry.get_value())))
+                    return ov_err_pass(OV_HERE, nullptr);
                 const int id = OvDBTransaction::id_from_label(entry.get_value());
                 skipping = d.m_dbIndex.get_status(id) != OvDBTransaction::Done ||
                            (skipBeforeLastSave && id < lastSave);
@@ -354,10 +359,11 @@ int OvDatabase::write_partial(const std::string& transactionName)
     if (ov_err_is_error(set_aside_ignored_journal()))
         return ov_err_pass(OV_HERE, nullptr);
     const std::string& journal = d.m_fileNames.get_partial_file();
+    const OvUpdateStamp since = d.m_lastPartialWrite;
     try {
         std::ostringstream batch;
         // A line cut short by an interrupted write must not swallow the batch's first line.
-        if (ends_mid_line(journal))
+        if (ov_file_ends_mid_line(journal))
             batch << '\n';
         // A batch without a step name carries the header too, so that every batch begins with
         // a line a reader can find when the batch is cut short. It joins the newest done step,
@@ -365,21 +371,30 @@ int OvDatabase::write_partial(const std::string& transactionName)
         const bool header = d.m_firstPartialWrite || transactionName.empty();
         const OvDBTransaction* joined =
             transactionName.empty() ? d.m_dbIndex.get_newest_done() : nullptr;
-        if (ov_err_is_error(write_stream(batch, d.m_lastPartialWrite, header, transactionName,
+        if (ov_err_is_error(write_stream(batch, since, header, transactionName,
                                          joined ? joined->get_label() : std::string())))
             return ov_err_pass(OV_HERE, nullptr);
         std::string failure;
         if (!ov_file_append_durable(journal, batch.str(), &failure)) {
-            // Part of the batch may be on disk: the next one starts again with the header.
+            // Part of the batch may be on disk: the next one starts again with the header, and
+            // the step it named never counts as done. Its changes go with the next batch.
             d.m_firstPartialWrite = true;
+            if (opens_step(transactionName, since))
+                d.m_dbIndex.add_failed_transaction(transactionName);
             return ov_err_error(OvErrC_FileWrite, OV_HERE, "Failed write of %s (%s)",
                                 journal.c_str(), failure.c_str());
         }
+        d.m_lastPartialWrite = OvUpdateCounter::get_main_counter(true);
+        d.m_firstPartialWrite = false;
+        // The step goes into the index only once its batch is on disk; a crash in between
+        // leaves a batch that the replay takes as committed.
+        std::string label;
+        if (opens_step(transactionName, since) &&
+            ov_err_is_error(d.m_dbIndex.add_transaction(transactionName, label)))
+            return ov_err_pass(OV_HERE, nullptr);
     } catch (OvErrDetails& e) {
         ov_err_rethrow(e, OV_HERE);
     }
-    d.m_lastPartialWrite = OvUpdateCounter::get_main_counter(true);
-    d.m_firstPartialWrite = false;
     return OvErrC_ok;
 }
 
@@ -430,7 +445,7 @@ int OvDatabase::discard_partial_file(const std::string& fileName)
     if (d.m_readOnly)
         return ov_db_read_only(OV_HERE);
     if (!fileName.empty()) {
-        if (ov_err_is_error(ov_file_delete(fileName + OvDB_PartialSuffix, false)))
+        if (ov_err_is_error(ov_file_delete(d.m_fileNames.partial_name_for(fileName), false)))
             return ov_err_pass(OV_HERE, nullptr);
         return OvErrC_ok;
     }

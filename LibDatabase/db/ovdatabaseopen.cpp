@@ -2,6 +2,7 @@
 #include "ovdatabase.h"
 #include "ovdatabase_p.h"
 #include "overrdetails.h"
+#include "textutils.h"
 
 #include <cstdio>
 #include <fstream>
@@ -51,12 +52,136 @@ private:
     std::string m_path;
 };
 
+// Two openings that write one file would append to one journal. A lock left by a process that
+// ended without closing names a process that is gone: QLockFile takes it over.
+int take_lock(const std::string& completeFile, const std::string& lockFile,
+              std::unique_ptr<QLockFile>& lock)
+{
+    auto taken = std::make_unique<QLockFile>(ov_to_qstring(lockFile));
+    // Held for a whole session: the lock is stale only when its process is gone, whatever its
+    // age.
+    taken->setStaleLockTime(0);
+    if (taken->tryLock(0)) {
+        lock = std::move(taken);
+        return OvErrC_ok;
+    }
+    if (taken->error() == QLockFile::LockFailedError)
+        return ov_err_message(OvErrC_DatabaseOpenElsewhere, OV_HERE,
+                              "The file %s is open elsewhere.", completeFile.c_str());
+    return ov_err_message(OvErrC_FileCreate, OV_HERE, "Could not create the lock file %s",
+                          lockFile.c_str());
+}
+
 } // namespace
 
-// Every way in: names the files, creates a missing file when asked, checks the side files of an
-// earlier opening, reads the file, replays the journal, checks the application type, reads a
-// specification file and post-loads. Side files are deleted only once the file has proved to
-// be this application's, so a refused open leaves every file as it was.
+// Taken before an open or a create changes anything, and put back unless the call keeps what
+// it did. Only a call on a database with no file loaded takes one, so the lock it puts back is
+// none.
+class OvDatabase::Rollback
+{
+public:
+    explicit Rollback(OvDatabase& database)
+        : m_database(database), m_d(*database.m_impl), m_fileNames(m_d.m_fileNames),
+          m_index(m_d.m_dbIndex), m_uniqueId(m_d.m_uniqueId), m_lastFullWrite(m_d.m_lastFullWrite),
+          m_lastPartialWrite(m_d.m_lastPartialWrite),
+          m_lastStructureChange(m_d.m_lastStructureChange),
+          m_firstPartialWrite(m_d.m_firstPartialWrite), m_readOnly(m_d.m_readOnly),
+          m_isResolved(m_d.m_isResolved), m_backupCount(m_d.m_backupCount),
+          m_backupSaved(m_d.m_backupSaved), m_ownsSideFiles(m_d.m_ownsSideFiles),
+          m_journalFilesIgnored(m_d.m_journalFilesIgnored), m_appType(m_d.m_appType),
+          m_comment(m_d.m_comment), m_databaseFileVersion(m_d.m_databaseFileVersion)
+    {
+    }
+    Rollback(const Rollback&) = delete;
+    Rollback& operator=(const Rollback&) = delete;
+
+    ~Rollback()
+    {
+        if (m_kept)
+            return;
+        try {
+            restore();
+        } catch (OvErrDetails&) {
+            // The call's own failure is the one its caller hears of.
+        }
+    }
+
+    // An open reads its file into an empty store; create keeps the objects, as they are what
+    // it writes.
+    int set_objects_aside()
+    {
+        m_databaseStamp = m_database.OvDBObject::get_last_update();
+        if (ov_err_is_error(m_database.to_string(m_databaseText)) ||
+            ov_err_is_error(m_database.clear_containers()))
+            return ov_err_pass(OV_HERE, nullptr);
+        m_objects.swap(m_d.m_object);
+        m_objectsAside = true;
+        return OvErrC_ok;
+    }
+
+    void keep() { m_kept = true; }
+
+private:
+    void restore()
+    {
+        m_d.m_lock.reset();
+        if (m_objectsAside) {
+            m_database.clear_containers();
+            m_d.m_object.clear();
+            m_d.m_object.swap(m_objects);
+            m_database.read_from_string(m_databaseText);
+            m_database.link_parents();
+            m_database.OvDBObject::set_last_update(m_databaseStamp);
+        }
+        m_d.m_fileNames = m_fileNames;
+        m_d.m_dbIndex = m_index;
+        m_d.m_uniqueId = m_uniqueId;
+        m_d.m_lastFullWrite = m_lastFullWrite;
+        m_d.m_lastPartialWrite = m_lastPartialWrite;
+        m_d.m_lastStructureChange = m_lastStructureChange;
+        m_d.m_firstPartialWrite = m_firstPartialWrite;
+        m_d.m_readOnly = m_readOnly;
+        m_d.m_isLoaded = false;
+        m_d.m_isResolved = m_isResolved;
+        m_d.m_backupCount = m_backupCount;
+        m_d.m_backupSaved = m_backupSaved;
+        m_d.m_ownsSideFiles = m_ownsSideFiles;
+        m_d.m_journalFilesIgnored = m_journalFilesIgnored;
+        m_d.m_appType = m_appType;
+        m_d.m_comment = m_comment;
+        m_d.m_databaseFileVersion = m_databaseFileVersion;
+    }
+
+    OvDatabase& m_database;
+    Impl& m_d;
+    bool m_kept = false;
+    bool m_objectsAside = false;
+    OvPtrArrayIndex<OvDBObject> m_objects{true};
+    std::string m_databaseText;
+    OvUpdateStamp m_databaseStamp = 0;
+    const OvDBFileNames m_fileNames;
+    const OvDBIndex m_index;
+    const int m_uniqueId;
+    const OvUpdateStamp m_lastFullWrite;
+    const OvUpdateStamp m_lastPartialWrite;
+    const OvUpdateStamp m_lastStructureChange;
+    const bool m_firstPartialWrite;
+    const bool m_readOnly;
+    const bool m_isResolved;
+    const int m_backupCount;
+    const bool m_backupSaved;
+    const bool m_ownsSideFiles;
+    const bool m_journalFilesIgnored;
+    const std::string m_appType;
+    const std::string m_comment;
+    const int m_databaseFileVersion;
+};
+
+// Every way in: names the files, creates a missing file when asked, takes the lock of a file
+// opened for writing, checks the side files of an earlier opening, reads the file, replays the
+// journal, checks the application type, reads a specification file and post-loads. Nothing
+// reaches the file's journal, and no side file is deleted, before all of that has succeeded,
+// so a refused open leaves every file as it was.
 int OvDatabase::open(const std::string& fileName, bool readOnly, bool createIfMissing,
                      const std::string& templateFile, bool keepJournal, bool loadJournal,
                      bool deleteLeftovers, const std::string& specFile, bool seriousOnly,
@@ -67,24 +192,32 @@ int OvDatabase::open(const std::string& fileName, bool readOnly, bool createIfMi
         const std::string expectedType = d.m_appType;
         if (d.m_isLoaded)
             return already_loaded(OV_HERE, get_complete_file());
+        Rollback rollback(*this);
+        if (ov_err_is_error(rollback.set_objects_aside()))
+            return ov_err_pass(OV_HERE, nullptr);
         take_file_name(fileName);
         d.m_readOnly = readOnly;
         if (fileName.empty()) {
             d.m_isLoaded = true;
             if (ov_err_is_error(post_load(seriousOnly)))
                 return ov_err_pass(OV_HERE, nullptr);
+            rollback.keep();
             return OvErrC_ok;
         }
+        const bool exists = ov_file_exists(fileName);
+        if (!exists && !createIfMissing)
+            return ov_err_message(OvErrC_FileOpen, OV_HERE, "The file %s does not exist.",
+                                  fileName.c_str());
+        if (!exists && templateFile.empty()) {
+            if (ov_err_is_error(create(fileName, false, specFile, seriousOnly)))
+                return ov_err_pass(OV_HERE, nullptr);
+            rollback.keep();
+            return OvErrC_ok;
+        }
+        if (!readOnly && ov_err_is_error(take_lock(fileName, d.m_fileNames.lock_file(), d.m_lock)))
+            return ov_err_pass(OV_HERE, nullptr);
         MadeFile copy;
-        if (!ov_file_exists(fileName)) {
-            if (!createIfMissing)
-                return ov_err_message(OvErrC_FileOpen, OV_HERE, "The file %s does not exist.",
-                                      fileName.c_str());
-            if (templateFile.empty()) {
-                if (ov_err_is_error(create(fileName, false, specFile, seriousOnly)))
-                    return ov_err_pass(OV_HERE, nullptr);
-                return OvErrC_ok;
-            }
+        if (!exists) {
             if (ov_err_is_error(ov_file_copy(templateFile, fileName, false)))
                 return ov_err_pass(OV_HERE, nullptr);
             copy.made(fileName);
@@ -111,18 +244,29 @@ int OvDatabase::open(const std::string& fileName, bool readOnly, bool createIfMi
             return ov_err_message(OvErrC_WrongAppType, OV_HERE,
                                   "%s is not a %s data file (it is a %s data file).",
                                   fileName.c_str(), expectedType.c_str(), d.m_appType.c_str());
+        bool specsChanged = false;
+        {
+            // What the specification file and the post-load pass commit waits until both have
+            // succeeded; the import is then one step.
+            const JournalSuspension suspension(d.m_journalSuspended);
+            const OvUpdateStamp beforeSpecs = OvUpdateCounter::get_main_counter(true);
+            if (!specFile.empty() && ov_err_is_error(read_spec_file(specFile)))
+                return ov_err_pass(OV_HERE, nullptr);
+            specsChanged = changed_since(beforeSpecs);
+            if (ov_err_is_error(post_load(seriousOnly)))
+                return ov_err_pass(OV_HERE, nullptr);
+        }
         if (checkLeftovers && deleteLeftovers &&
             ov_err_is_error(check_leftover_files(keepJournal, true)))
             return ov_err_pass(OV_HERE, nullptr);
-        copy.keep();
         if (fromBase)
             d.m_fileNames.name_base_file();
         d.m_ownsSideFiles = !readOnly;
         d.m_journalFilesIgnored = !readOnly && !replay && d.m_fileNames.has_journal_files();
-        if (!specFile.empty() && ov_err_is_error(read_spec_file(specFile)))
+        if (specsChanged && ov_err_is_error(commit(OvDB_ImportSpecFileStep)))
             return ov_err_pass(OV_HERE, nullptr);
-        if (ov_err_is_error(post_load(seriousOnly)))
-            return ov_err_pass(OV_HERE, nullptr);
+        copy.keep();
+        rollback.keep();
     } catch (OvErrDetails& e) {
         ov_err_rethrow(e, OV_HERE);
     }
@@ -157,11 +301,14 @@ int OvDatabase::create(const std::string& fileName, bool overwrite, const std::s
             return ov_db_read_only(OV_HERE);
         if (d.m_isLoaded)
             return already_loaded(OV_HERE, get_complete_file());
+        Rollback rollback(*this);
         take_file_name(fileName);
         if (!fileName.empty()) {
             if (!overwrite && ov_file_exists(fileName))
                 return ov_err_message(OvErrC_FileExists, OV_HERE, "The file %s already exists",
                                       fileName.c_str());
+            if (ov_err_is_error(take_lock(fileName, d.m_fileNames.lock_file(), d.m_lock)))
+                return ov_err_pass(OV_HERE, nullptr);
             // They may hold the only copy of committed work: recovering or deleting them is
             // the caller's choice, never create's.
             const std::string leftover = d.m_fileNames.first_leftover();
@@ -182,6 +329,7 @@ int OvDatabase::create(const std::string& fileName, bool overwrite, const std::s
             return ov_err_pass(OV_HERE, nullptr);
         if (ov_err_is_error(save_file(false)))
             return ov_err_pass(OV_HERE, nullptr);
+        rollback.keep();
     } catch (OvErrDetails& e) {
         ov_err_rethrow(e, OV_HERE);
     }

@@ -49,9 +49,10 @@ int OvDatabase::save_file(bool mayTakeBaseCopy)
             return ov_db_read_only(OV_HERE);
         if (!d.m_isLoaded)
             return ov_db_not_loaded(OV_HERE, get_complete_file());
-        const std::string& complete = get_complete_file();
-        if (complete.empty())
+        if (get_complete_file().empty())
             return OvErrC_ok;
+        // Through a symbolic link the link's target is replaced, so the link stays a link.
+        const std::string& complete = d.m_fileNames.get_target_file();
         if (ov_err_is_error(set_aside_ignored_journal()))
             return ov_err_pass(OV_HERE, nullptr);
         if (ov_err_is_error(update_derived_data()))
@@ -123,7 +124,7 @@ int OvDatabase::keep_previous_file(const std::string& newFile, bool mayTakeBaseC
     if (ov_err_is_error(verify_written(newFile, d.m_appType)))
         return ov_err_pass(OV_HERE, nullptr);
     step_done("verified");
-    const std::string& complete = get_complete_file();
+    const std::string& complete = d.m_fileNames.get_target_file();
     const bool previous = ov_file_exists(complete);
     // The base copy is the file as it was when the journal began, taken before the file is
     // first replaced: a rebuild from it and the journal's done steps is then always right.
@@ -155,6 +156,11 @@ int OvDatabase::rotate_backups()
             return ov_err_pass(OV_HERE, nullptr);
     }
     d.m_backupSaved = true;
+    // A count lowered since the backups were made leaves backups beyond it. They go once the
+    // rotation is done, which a failure here must not make a later save repeat.
+    for (const std::string& extra : names.backups_from(d.m_backupCount))
+        if (ov_err_is_error(ov_file_delete(extra, false)))
+            return ov_err_pass(OV_HERE, nullptr);
     return OvErrC_ok;
 }
 

@@ -30,7 +30,6 @@ const char* const kDefaultSpecText = "# Default objects can also have default ob
 const char* const kTopLevelSpecText = "# Allow Default objects at the top level of the database\n"
                                       "$[Object] = ${Default}[];\n";
 const char* const kDeleteSpecText = "Delete objectspec";
-const char* const kImportSpecFileText = "Import spec file";
 const char* const kCommentMark = "#";
 const char* const kCycleSeparator = " -> ";
 
@@ -541,6 +540,10 @@ int OvDatabase::reapply_specs()
 
 int OvDatabase::post_load(bool seriousOnly)
 {
+    // A file whose "Default" or "TopLevel" was damaged gets them before anything is resolved
+    // against them, as the file a save writes then has them: both bind the objects alike.
+    if (ov_err_is_error(create_default_specs()))
+        return ov_err_pass(OV_HERE, nullptr);
     if (ov_err_is_error(resolve_specs(seriousOnly)))
         return ov_err_pass(OV_HERE, nullptr);
     if (ov_err_is_error(apply_specs()))
@@ -637,7 +640,7 @@ int OvDatabase::read_spec_file(const std::string& fileName)
         if (!ov_err_is_error(rc))
             rc = reader.finish(lineNo);
         // The whole import is one undo step; what was stored before a failure stays in it.
-        if (reader.changed() && ov_err_is_error(commit(kImportSpecFileText)))
+        if (reader.changed() && ov_err_is_error(commit(OvDB_ImportSpecFileStep)))
             return ov_err_pass(OV_HERE, nullptr);
         if (ov_err_is_error(rc))
             return ov_err_pass(OV_HERE, nullptr);

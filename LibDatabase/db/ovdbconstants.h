@@ -16,6 +16,7 @@ inline constexpr char OvDB_NewSuffix[] = ".new";          // written first by a 
 inline constexpr char OvDB_OldSuffix[] = ".old";          // the previous file during a save
 inline constexpr char OvDB_BackupSuffix[] = ".bk";        // then the backup's number
 inline constexpr char OvDB_IgnoredSuffix[] = ".ignored-"; // a journal a session did not load
+inline constexpr char OvDB_LockSuffix[] = ".lock";        // held while open for writing
 inline constexpr char OvDB_ObjectSpecTag[] = "OS";
 inline constexpr char OvDB_DefaultSpec[] = "Default";
 inline constexpr char OvDB_TopLevelSpec[] = "TopLevel";

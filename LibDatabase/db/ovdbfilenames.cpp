@@ -2,8 +2,14 @@
 #include "fileutils.h"
 #include "ovdbconstants.h"
 #include "ovdbindex.h"
+#include "ovdurablewrite.h"
 #include "overrfunctions.h"
 #include "textutils.h"
+
+#include <QDir>
+
+#include <algorithm>
+#include <cctype>
 
 namespace Orvalin {
 
@@ -11,6 +17,8 @@ namespace {
 
 // Ignored journals kept beside one file before setting another aside is refused.
 constexpr int kMaxIgnoredSets = 999;
+// Digits of the highest backup number looked for; longer is no name a rotation gave.
+constexpr size_t kMaxBackupDigits = 9;
 
 } // namespace
 
@@ -24,18 +32,20 @@ std::string OvDBFileNames::side_name(const std::string& completeFile, const char
 void OvDBFileNames::set_file_names(const std::string& completeFile, OvDBIndex& index)
 {
     m_completeFile = completeFile;
+    m_targetFile = completeFile.empty() ? completeFile : ov_file_write_target(completeFile);
     if (completeFile.empty()) {
         m_partialFile.clear();
         return;
     }
-    m_partialFile = side_name(completeFile, OvDB_PartialSuffix);
-    m_indexFile = side_name(completeFile, OvDB_IndexSuffix);
+    m_partialFile = side_name(m_targetFile, OvDB_PartialSuffix);
+    m_indexFile = side_name(m_targetFile, OvDB_IndexSuffix);
     index.set_file_name(m_indexFile);
 }
 
 void OvDBFileNames::clear()
 {
     m_completeFile.clear();
+    m_targetFile.clear();
     m_partialFile.clear();
     m_baseFile.clear();
     m_indexFile.clear();
@@ -43,7 +53,7 @@ void OvDBFileNames::clear()
 
 std::string OvDBFileNames::base_name() const
 {
-    return side_name(m_completeFile, OvDB_BaseSuffix);
+    return side_name(m_targetFile, OvDB_BaseSuffix);
 }
 
 void OvDBFileNames::name_base_file()
@@ -51,12 +61,35 @@ void OvDBFileNames::name_base_file()
     m_baseFile = base_name();
 }
 
-std::string OvDBFileNames::new_file() const { return m_completeFile + OvDB_NewSuffix; }
-std::string OvDBFileNames::old_file() const { return m_completeFile + OvDB_OldSuffix; }
+std::string OvDBFileNames::new_file() const { return m_targetFile + OvDB_NewSuffix; }
+std::string OvDBFileNames::old_file() const { return m_targetFile + OvDB_OldSuffix; }
+std::string OvDBFileNames::lock_file() const { return m_targetFile + OvDB_LockSuffix; }
 
 std::string OvDBFileNames::backup_file(int n) const
 {
-    return m_completeFile + OvDB_BackupSuffix + ov_int_to_text(n, std::string());
+    return m_targetFile + OvDB_BackupSuffix + ov_int_to_text(n, std::string());
+}
+
+std::vector<std::string> OvDBFileNames::backups_from(int first) const
+{
+    const std::string prefix = ov_file_name(m_targetFile) + OvDB_BackupSuffix;
+    const QDir dir(ov_to_qstring(ov_file_directory(m_targetFile)));
+    std::vector<std::string> found;
+    for (const QString& entry : dir.entryList(QDir::Files | QDir::Hidden)) {
+        const std::string name = ov_from_qstring(entry);
+        if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        const std::string digits = name.substr(prefix.size());
+        if (digits.size() > kMaxBackupDigits ||
+            !std::all_of(digits.begin(), digits.end(),
+                         [](unsigned char c) { return std::isdigit(c) != 0; }))
+            continue;
+        const int n = std::stoi(digits);
+        // "bk07" reads as 7 but is no name a rotation gives.
+        if (n >= first && ov_file_name(backup_file(n)) == name)
+            found.push_back(backup_file(n));
+    }
+    return found;
 }
 
 std::string OvDBFileNames::first_leftover() const
@@ -97,7 +130,7 @@ int OvDBFileNames::set_aside_journal_files() const
 
 std::string OvDBFileNames::partial_name_for(const std::string& completeFile) const
 {
-    return side_name(completeFile, OvDB_PartialSuffix);
+    return side_name(ov_file_write_target(completeFile), OvDB_PartialSuffix);
 }
 
 bool OvDBFileNames::partial_file_exists(const std::string& completeFile) const

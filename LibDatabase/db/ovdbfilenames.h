@@ -1,13 +1,17 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace Orvalin {
 
 class OvDBIndex;
 
 // The names of a database's side files, derived from its complete file and partial directory,
-// and the check for (or clean-up of) side files left by an earlier opening.
+// and the check for (or clean-up of) side files left by an earlier opening. A complete file
+// that is a symbolic link is resolved once, when it is named: saves replace the link's target,
+// and every side file is named after the target, beside it (or in the partial directory), so
+// the link stays a link and a file has the same side files by whichever name it is opened.
 class OvDBFileNames
 {
 public:
@@ -15,13 +19,16 @@ public:
     void set_file_names(const std::string& completeFile, OvDBIndex& index);
     void clear();
 
-    // The journal's name for a complete file under the current partial directory.
+    // The journal's name for a complete file under the current partial directory: the one rule
+    // for finding, replaying and discarding a journal.
     std::string partial_name_for(const std::string& completeFile) const;
     // With an empty argument the open file's journal.
     bool partial_file_exists(const std::string& completeFile) const;
     int check_leftover_files(bool readOnly, bool keepJournal, bool deleteFiles) const;
 
+    // The name as given; the target is the file that saves replace.
     const std::string& get_complete_file() const { return m_completeFile; }
+    const std::string& get_target_file() const { return m_targetFile; }
     const std::string& get_partial_file() const { return m_partialFile; }
     const std::string& get_index_file() const { return m_indexFile; }
     const std::string& get_base_file() const { return m_baseFile; }
@@ -32,8 +39,13 @@ public:
     void name_base_file();
     std::string new_file() const;
     std::string old_file() const;
+    // Held while the file is open for writing, so that no second opening writes it too.
+    std::string lock_file() const;
     // Backup number n of the complete file; 0 is the newest.
     std::string backup_file(int n) const;
+    // The backups that lie beside the file numbered first and above, as a rotation names them
+    // (what a lowered backup count leaves behind).
+    std::vector<std::string> backups_from(int first) const;
     // The first side file of an earlier session under the complete file's name (".new",
     // ".old", journal, index, base copy), or empty.
     std::string first_leftover() const;
@@ -48,6 +60,7 @@ private:
     std::string side_name(const std::string& completeFile, const char* suffix) const;
 
     std::string m_completeFile;
+    std::string m_targetFile;
     std::string m_partialFile;
     std::string m_partialDir;
     std::string m_baseFile;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <sstream>
 
@@ -33,7 +34,64 @@ bool is_status(int status)
            status == OvDBTransaction::Discarded;
 }
 
+OvDBIndex::AppendHook g_appendHook = nullptr;
+
+// The text of an index file without the records that an interrupted append cut short.
+struct WholeRecords {
+    std::string m_text;
+    int m_dropped = 0;
+    size_t m_droppedBytes = 0;
+};
+
+// A record is an object entry: its "@" line, then a block whose "{" and "}" lines balance. One
+// whose block has not closed when the text ends or the next "@" line comes was cut short; what
+// lies outside the records goes to the reader as it is, which reports damage.
+WholeRecords whole_records(const std::string& text)
+{
+    WholeRecords whole;
+    size_t keptFrom = 0;
+    size_t recordStart = std::string::npos;
+    int depth = 0;
+    bool opened = false;
+    const auto drop = [&](size_t from, size_t to) {
+        whole.m_text.append(text, keptFrom, from - keptFrom);
+        ++whole.m_dropped;
+        whole.m_droppedBytes += to - from;
+        keptFrom = to;
+    };
+    for (size_t pos = 0; pos < text.size();) {
+        const size_t lineEnd = std::min(text.find('\n', pos), text.size());
+        const char first = text[pos];
+        if (first == '@') {
+            if (recordStart != std::string::npos)
+                drop(recordStart, pos);
+            recordStart = pos;
+            depth = 0;
+            opened = false;
+        } else if (recordStart != std::string::npos) {
+            if (first == '{') {
+                ++depth;
+                opened = true;
+            } else if (first == '}') {
+                --depth;
+            }
+            if (depth < 0 || (opened && depth == 0))
+                recordStart = std::string::npos;
+        }
+        pos = lineEnd + 1;
+    }
+    if (recordStart != std::string::npos)
+        drop(recordStart, text.size());
+    whole.m_text.append(text, keptFrom, std::string::npos);
+    return whole;
+}
+
 } // namespace
+
+void OvDBIndex::set_append_hook(AppendHook hook)
+{
+    g_appendHook = hook;
+}
 
 OvDBIndex::OvDBIndex()
 {
@@ -53,12 +111,14 @@ OvDBIndex& OvDBIndex::operator=(const OvDBIndex& other)
     m_fileName = other.m_fileName;
     m_transaction = other.m_transaction;
     m_lastSave = other.m_lastSave;
+    m_queued = other.m_queued;
     register_class();
     return *this;
 }
 
 OvDBIndex::~OvDBIndex() = default;
 
+// What is still to be written is no part of the steps.
 bool OvDBIndex::operator==(const OvDBIndex& other) const
 {
     if (!OvObject::operator==(other) || m_fileName != other.m_fileName ||
@@ -81,6 +141,7 @@ void OvDBIndex::reset(bool resetBase)
     m_fileName.clear();
     m_transaction.clear();
     m_lastSave = -1;
+    m_queued.clear();
     register_class();
 }
 
@@ -125,70 +186,139 @@ std::ostream& operator<<(std::ostream& out, const OvDBIndex& index)
 
 int OvDBIndex::set_file_name(const std::string& fileName)
 {
+    if (fileName != m_fileName)
+        m_queued.clear();
     m_fileName = fileName;
     return OvErrC_ok;
 }
 
 const std::string& OvDBIndex::get_file_name() const { return m_fileName; }
 
-int OvDBIndex::append_record(const std::string& tag, const OvObject& record)
+int OvDBIndex::record_text(const std::string& tag, const OvObject& record, std::string& text) const
+{
+    std::ostringstream out;
+    if (ov_err_is_error(ov_srl_write_object(tag, record, out)))
+        return ov_err_pass(OV_HERE, nullptr);
+    text += out.str();
+    return OvErrC_ok;
+}
+
+int OvDBIndex::append_records(const std::string& records)
 {
     if (m_fileName.empty())
         return OvErrC_ok;
-    std::ostringstream text;
-    int rc = ov_srl_write_object(tag, record, text);
-    if (ov_err_is_error(rc))
-        return ov_err_pass(OV_HERE, nullptr);
-    // The record is on disk before the operation that caused it reports success.
+    // A line cut short by an interrupted append must not swallow the next record's first line.
+    const std::string text = (ov_file_ends_mid_line(m_fileName) ? "\n" : "") + m_queued + records;
+    if (g_appendHook)
+        g_appendHook(m_fileName, text);
+    // The records are on disk before the operation that caused them reports success.
     std::string failure;
-    if (!ov_file_append_durable(m_fileName, text.str(), &failure))
+    if (!ov_file_append_durable(m_fileName, text, &failure))
         return ov_err_error(OvErrC_FileCreate, OV_HERE, "Could not create the file %s (%s)",
                             m_fileName.c_str(), failure.c_str());
+    m_queued.clear();
     return OvErrC_ok;
 }
 
 int OvDBIndex::append_transaction_record(OvDBTransaction* transaction)
 {
-    int rc = append_record(kTransactionRecordTag, *transaction);
-    if (ov_err_is_error(rc))
+    std::string record;
+    if (ov_err_is_error(record_text(kTransactionRecordTag, *transaction, record)) ||
+        ov_err_is_error(append_records(record)))
         return ov_err_pass(OV_HERE, nullptr);
     return OvErrC_ok;
 }
 
 int OvDBIndex::append_index_record()
 {
-    int rc = append_record(kIndexRecordTag, *this);
-    if (ov_err_is_error(rc))
+    std::string record;
+    if (ov_err_is_error(record_text(kIndexRecordTag, *this, record)) ||
+        ov_err_is_error(append_or_queue(record)))
         return ov_err_pass(OV_HERE, nullptr);
     return OvErrC_ok;
 }
 
 int OvDBIndex::set_status_of(OvDBTransaction* transaction, int status)
 {
+    const int previous = transaction->get_status();
     transaction->set_status(status);
-    int rc = append_transaction_record(transaction);
-    if (ov_err_is_error(rc))
+    if (ov_err_is_error(append_transaction_record(transaction))) {
+        transaction->set_status(previous);
+        return ov_err_pass(OV_HERE, nullptr);
+    }
+    return OvErrC_ok;
+}
+
+int OvDBIndex::discard_undone_before(int id, std::string& records)
+{
+    for (int i = 0; i < id && i < m_transaction.length(); ++i) {
+        OvDBTransaction* step = m_transaction[i];
+        if (step && step->get_status() == OvDBTransaction::Undone) {
+            step->set_status(OvDBTransaction::Discarded);
+            if (ov_err_is_error(record_text(kTransactionRecordTag, *step, records)))
+                return ov_err_pass(OV_HERE, nullptr);
+        }
+    }
+    return OvErrC_ok;
+}
+
+std::string OvDBIndex::next_label(const std::string& operation) const
+{
+    return OvDBTransaction(m_transaction.length(), operation).get_label();
+}
+
+int OvDBIndex::append_or_queue(const std::string& records)
+{
+    if (ov_err_is_error(append_records(records))) {
+        m_queued += records;
+        return ov_err_pass(OV_HERE, nullptr);
+    }
+    return OvErrC_ok;
+}
+
+int OvDBIndex::take_new_step(const std::string& operation, int status, std::string& records)
+{
+    auto* transaction = new OvDBTransaction(m_transaction.length(), operation);
+    transaction->set_status(status);
+    m_transaction.add(transaction);
+    if (ov_err_is_error(record_text(kTransactionRecordTag, *transaction, records)))
+        return ov_err_pass(OV_HERE, nullptr);
+    // A new done step cuts off every step that could still have been redone.
+    if (status == OvDBTransaction::Done &&
+        ov_err_is_error(discard_undone_before(transaction->get_id(), records)))
         return ov_err_pass(OV_HERE, nullptr);
     return OvErrC_ok;
 }
 
 int OvDBIndex::add_transaction(const std::string& operation, std::string& label)
 {
-    auto* transaction = new OvDBTransaction(m_transaction.length(), operation);
-    m_transaction.add(transaction);
-    label = transaction->get_label();
-    int rc = append_transaction_record(transaction);
-    if (ov_err_is_error(rc))
+    label = next_label(operation);
+    std::string records;
+    if (ov_err_is_error(take_new_step(operation, OvDBTransaction::Done, records)) ||
+        ov_err_is_error(append_or_queue(records)))
         return ov_err_pass(OV_HERE, nullptr);
-    // A new step cuts off every step that could still have been redone.
-    for (int i = 0; i < m_transaction.length(); ++i) {
-        OvDBTransaction* step = m_transaction[i];
-        if (step && step->get_status() == OvDBTransaction::Undone) {
-            rc = set_status_of(step, OvDBTransaction::Discarded);
-            if (ov_err_is_error(rc))
-                return ov_err_pass(OV_HERE, nullptr);
-        }
-    }
+    return OvErrC_ok;
+}
+
+int OvDBIndex::add_failed_transaction(const std::string& operation)
+{
+    std::string records;
+    if (ov_err_is_error(take_new_step(operation, OvDBTransaction::Discarded, records)) ||
+        ov_err_is_error(append_or_queue(records)))
+        return ov_err_pass(OV_HERE, nullptr);
+    return OvErrC_ok;
+}
+
+int OvDBIndex::adopt_transaction(const std::string& label)
+{
+    const size_t colon = label.find(':');
+    if (colon == std::string::npos ||
+        label.compare(0, colon, std::to_string(m_transaction.length())) != 0)
+        return OvErrC_ok;
+    std::string records;
+    if (ov_err_is_error(take_new_step(label.substr(colon + 1), OvDBTransaction::Done, records)))
+        return ov_err_pass(OV_HERE, nullptr);
+    m_queued += records;
     return OvErrC_ok;
 }
 
@@ -224,8 +354,7 @@ int OvDBIndex::mark_saved()
             m_lastSave = i;
             break;
         }
-    int rc = append_index_record();
-    if (ov_err_is_error(rc))
+    if (ov_err_is_error(append_index_record()))
         return ov_err_pass(OV_HERE, nullptr);
     return OvErrC_ok;
 }
@@ -270,14 +399,23 @@ int OvDBIndex::read()
 {
     if (m_fileName.empty() || !ov_file_exists(m_fileName))
         return OvErrC_ok;
-    m_transaction.clear();
-    m_lastSave = -1;
     std::ifstream file(m_fileName, std::ios::binary);
-    std::ostringstream content;
-    if (!file || !(content << file.rdbuf()))
+    const std::string onDisk{std::istreambuf_iterator<char>(file),
+                             std::istreambuf_iterator<char>()};
+    if (!file.is_open() || file.bad())
         return ov_err_error(OvErrC_FileRead, OV_HERE, "Could not read the file %s",
                             m_fileName.c_str());
-    const std::string text = content.str();
+    const WholeRecords whole = whole_records(onDisk);
+    if (whole.m_dropped > 0)
+        ov_err_warning(OvErrC_FileTooShort, OV_HERE,
+                       "Dropped %d record(s) of %zu bytes from %s, cut short by an interrupted "
+                       "write.",
+                       whole.m_dropped, whole.m_droppedBytes, m_fileName.c_str());
+    // The records still queued come after everything the file holds.
+    const bool lineEnded = whole.m_text.empty() || whole.m_text.back() == '\n';
+    const std::string text = whole.m_text + (lineEnded ? "" : "\n") + m_queued;
+    m_transaction.clear();
+    m_lastSave = -1;
     // Every record takes several lines, so no honest id reaches the file's line count.
     const int lineCount = static_cast<int>(std::count(text.begin(), text.end(), '\n')) + 1;
     std::istringstream in(text);
@@ -308,6 +446,13 @@ int OvDBIndex::read()
         clear_read_entries();
         ov_err_rethrow(e, OV_HERE);
     }
+    // Undone steps are always the newest: one older than a done step was discarded by it, in
+    // records that an interrupted append cut off after the done step's own.
+    const OvDBTransaction* newestDone = get_newest_done();
+    std::string discards;
+    if (newestDone && ov_err_is_error(discard_undone_before(newestDone->get_id(), discards)))
+        return ov_err_pass(OV_HERE, nullptr);
+    m_queued += discards;
     return OvErrC_ok;
 }
 

@@ -23,6 +23,7 @@
 #include <istream>
 #include <ostream>
 #include <set>
+#include <string_view>
 #include <vector>
 
 namespace Orvalin {
@@ -242,17 +243,40 @@ void OvDBObject::register_class()
 
 int OvDBObject::id_of_block(const std::string& block)
 {
-    const std::string idLine = std::string("\n!") + kIdTag + "!";
-    const size_t at = block.find(idLine);
-    if (at == std::string::npos)
-        return kNoId;
-    const char* digits = block.c_str() + at + idLine.size();
-    char* end = nullptr;
-    errno = 0;
-    const long id = std::strtol(digits, &end, kDecimalBase);
-    if (end == digits || errno != 0 || id < 0 || id > INT_MAX)
-        return kNoId;
-    return static_cast<int>(id);
+    // The block's own lines are those of its first level: a nested block is a member child's.
+    // A derived class writes its own members first, none under the id's tag, and this part
+    // under a prefix of its choosing, so the id line's tag is "I" or ends in "+I".
+    static const std::string kPrefixedIdTag = std::string("+") + kIdTag;
+    int depth = 0;
+    for (size_t pos = 0; pos < block.size();) {
+        const size_t lineEnd = std::min(block.find('\n', pos), block.size());
+        const char first = block[pos];
+        if (first == '{') {
+            ++depth;
+        } else if (first == '}') {
+            if (--depth <= 0)
+                break;
+        } else if (first == '!' && depth == 1) {
+            const size_t tagEnd = block.find('!', pos + 1);
+            const std::string_view tag =
+                tagEnd < lineEnd ? std::string_view(block).substr(pos + 1, tagEnd - pos - 1)
+                                 : std::string_view();
+            const bool isIdTag =
+                tag == kIdTag || (tag.size() > kPrefixedIdTag.size() &&
+                                  tag.substr(tag.size() - kPrefixedIdTag.size()) == kPrefixedIdTag);
+            if (isIdTag) {
+                const char* digits = block.c_str() + tagEnd + 1;
+                char* end = nullptr;
+                errno = 0;
+                const long id = std::strtol(digits, &end, kDecimalBase);
+                if (end == digits || errno != 0 || id < 0 || id > INT_MAX)
+                    return kNoId;
+                return static_cast<int>(id);
+            }
+        }
+        pos = lineEnd + 1;
+    }
+    return kNoId;
 }
 
 int OvDBObject::create(OvObject** out, const OvObject* from)
@@ -316,12 +340,17 @@ bool OvDBObject::operator==(const OvDBObject& other) const
         if (!(*d.m_variable[i] == *o.m_variable[i]))
             return false;
     for (int i = 0; i < d.m_child.length(); ++i)
-        if (!(*d.m_child[i] == *o.m_child[i]))
+        if (!d.m_child[i]->is_equal(*o.m_child[i]))
             return false;
     for (int i = 0; i < d.m_script.length(); ++i)
         if (!(*d.m_script[i] == *o.m_script[i]))
             return false;
     return true;
+}
+
+bool OvDBObject::is_equal(const OvDBObject& other) const
+{
+    return is_equal_as(*this, other);
 }
 
 std::ostream& OvDBObject::dump(std::ostream& out, int indent) const
@@ -853,6 +882,17 @@ int OvDBObject::cancel_edit()
 bool OvDBObject::is_locked() const
 {
     return OvLockable::is_locked();
+}
+
+int OvDBObject::check_edit(int owner) const
+{
+    try {
+        if (ov_err_is_error(check_free(owner)))
+            return ov_err_pass(OV_HERE, nullptr);
+    } catch (OvErrDetails& e) {
+        ov_err_rethrow(e, OV_HERE);
+    }
+    return OvErrC_ok;
 }
 
 int OvDBObject::get_variable_count(bool withParents) const

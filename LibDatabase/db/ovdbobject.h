@@ -85,6 +85,10 @@ public:
     OvDBObject& operator=(const OvDBObject& other);
     // State, expandable flag, tags, variables, member children and scripts; ids do not count.
     bool operator==(const OvDBObject& other) const;
+    // The comparison of the object's own class: the same class, and equal as that class. A
+    // stored class that adds members of its own overrides it with is_equal_as, so that the
+    // database and the member children compare it by all of its members.
+    virtual bool is_equal(const OvDBObject& other) const;
 
     // Every field back to that of a new object (a present backup, the variables, member children
     // and scripts are deleted); the bases are left as they are.
@@ -122,9 +126,12 @@ public:
     int commit_edit();
     int cancel_edit();
     bool is_locked() const;
+    // Refuses, as begin_edit would, an object being edited; takes no lock.
+    int check_edit(int owner) const;
 
     // The id a stored block carries, read from its id line alone (so a block too damaged to read
-    // whole still gives it); kNoId when the block has no valid one.
+    // whole still gives it), under whatever prefix the block's class writes this part; kNoId
+    // when the block has no valid one.
     static int id_of_block(const std::string& block);
     // The stored variable line: the tag, "#1 " or "#0 " (initialised or not), the escaped value.
     static std::string variable_to_text(const OvVariable& variable);
@@ -211,6 +218,14 @@ public:
     // Runs "on_" + event on this object when there is such a script. A script's own failure
     // (also running out of time) stays with the script as its error.
     int run_trigger(const std::string& event);
+
+protected:
+    // is_equal of class T: an object of any other class differs.
+    template <class T> static bool is_equal_as(const T& object, const OvDBObject& other)
+    {
+        const T* same = dynamic_cast<const T*>(&other);
+        return same && object.get_class_id() == other.get_class_id() && object == *same;
+    }
 
 private:
     // The tag, value and flag of a stored variable line; a malformed line is refused.

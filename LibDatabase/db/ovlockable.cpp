@@ -15,6 +15,12 @@ constexpr int kNoOwner = -1; // the owner id of a free lock
 constexpr int kFree = 1;     // free flag values, as the dump shows them
 constexpr int kHeld = 0;
 
+// Raised once the mutex is released: at severity 3 the error is thrown.
+int refuse_lock(int ownerId)
+{
+    return ov_err_error(OvErrC_ObjectLocked, OV_HERE, "Could not lock for ID %d", ownerId);
+}
+
 } // namespace
 
 struct OvLockable::Record
@@ -46,9 +52,20 @@ int OvLockable::lock(int ownerId)
             taken = true;
         }
     }
-    // Raised once the mutex is released: at severity 3 the error is thrown.
     if (!taken)
-        return ov_err_error(OvErrC_ObjectLocked, OV_HERE, "Could not lock for ID %d", ownerId);
+        return refuse_lock(ownerId);
+    return OvErrC_ok;
+}
+
+int OvLockable::check_free(int ownerId) const
+{
+    bool held = false;
+    {
+        OvMutexLocker locker(&m_record->m_mutex);
+        held = m_record->m_free == kHeld;
+    }
+    if (held)
+        return refuse_lock(ownerId);
     return OvErrC_ok;
 }
 

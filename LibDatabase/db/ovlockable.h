@@ -21,6 +21,8 @@ public:
     int lock(int ownerId);
     // Releases the lock whoever holds it; a free lock fails with OvErrC_ObjectNotLocked.
     int unlock();
+    // Refuses as lock would when the lock is held, and takes nothing either way.
+    int check_free(int ownerId) const;
 
     bool is_locked() const;
     int get_owner() const;

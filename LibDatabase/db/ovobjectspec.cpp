@@ -119,6 +119,11 @@ bool OvObjectSpec::operator==(const OvObjectSpec& other) const
            && a.m_fileName == b.m_fileName && a.m_fileLine == b.m_fileLine;
 }
 
+bool OvObjectSpec::is_equal(const OvDBObject& other) const
+{
+    return is_equal_as(*this, other);
+}
+
 std::ostream& OvObjectSpec::dump(std::ostream& out, int indent) const
 {
     const Impl& d = *m_impl;

@@ -29,6 +29,7 @@ public:
 
     // The stored-object part and every member of its own, file location included.
     bool operator==(const OvObjectSpec& other) const;
+    bool is_equal(const OvDBObject& other) const override;
 
     std::ostream& dump(std::ostream& out, int indent) const override;
     // The file location is not stored: read back, a specification has none.

@@ -28,6 +28,11 @@ public:
         m_amount = other.m_amount;
         return *this;
     }
+    bool operator==(const TestRecord& other) const
+    {
+        return OvDBObject::operator==(other) && m_amount == other.m_amount;
+    }
+    bool is_equal(const OvDBObject& other) const override { return is_equal_as(*this, other); }
 
     void register_class() override { register_as(kName, &TestRecord::create); }
     static int create(OvObject** out, const OvObject* from)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ovdatabase.h"
+#include "ovdbconstants.h"
 #include "ovtestdatabase.h"
 #include "ovtestdbrecord.h"
 #include "ovvariable.h"
@@ -98,13 +99,15 @@ protected:
         return QDir(m_dir.path()).filePath(QString::fromStdString(name)).toStdString();
     }
 
-    // Every file of the directory with its bytes.
+    // Every file of the directory with its bytes, but for the lock of a file open for writing:
+    // it holds no data of the file, only the opening process's id.
     std::map<std::string, std::string> snapshot() const
     {
         std::map<std::string, std::string> files;
         const QDir dir(m_dir.path());
         for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden))
-            files[name.toStdString()] = ov_test_read_file(dir.filePath(name).toStdString());
+            if (!name.endsWith(OvDB_LockSuffix))
+                files[name.toStdString()] = ov_test_read_file(dir.filePath(name).toStdString());
         return files;
     }
 

@@ -547,6 +547,144 @@ TEST_F(ObjectStore, RefusedRemovalsLeaveTheObjectInPlace)
     EXPECT_EQ(node, m_db.get_object(node->get_id()));
 }
 
+// A subtree of four, as an account holds its records: top holds A and B, and A holds C.
+class SubtreeFixture : public DatabaseFixture
+{
+protected:
+    void SetUp() override
+    {
+        DatabaseFixture::SetUp();
+        m_top = add_node();
+        TestNode* a = add_node(m_top, "A");
+        TestNode* b = add_node(m_top, "B");
+        TestNode* c = add_node(a, "C");
+        ASSERT_TRUE(m_top && a && b && c);
+        m_nodes = {m_top, a, b, c};
+        m_top->add_variable(new OvVariable("Name", "Household", true));
+    }
+
+    // Every object still in place under its parent, none locked but the editor's, none
+    // carrying anything, and nothing changed since the stamp.
+    void expect_untouched(const TestNode* edited, OvUpdateStamp since)
+    {
+        for (TestNode* node : m_nodes) {
+            SCOPED_TRACE(node->get_id());
+            EXPECT_EQ(node, m_db.get_object(node->get_id()));
+            EXPECT_EQ(OvDBObject::kStateNormal, node->get_state());
+            EXPECT_EQ(node == edited, node->is_locked());
+            EXPECT_EQ(nullptr, node->take_member_child());
+        }
+        EXPECT_EQ(m_top, m_db.get_parent(m_nodes[1]->get_id()));
+        EXPECT_EQ(m_nodes[1], m_db.get_parent(m_nodes[3]->get_id()));
+        EXPECT_EQ(2, m_top->child_count());
+        EXPECT_EQ(1, m_nodes[1]->child_count());
+        EXPECT_EQ(1, m_db.item_count());
+        EXPECT_EQ("Household", m_top->find_variable("Name", false)->get_value());
+        EXPECT_FALSE(m_db.changed_since(since));
+    }
+
+    TestNode* m_top = nullptr;
+    std::vector<TestNode*> m_nodes; // top, A, B, C
+};
+
+using SubtreeRemoval = SubtreeFixture;
+
+// An object being edited anywhere in the subtree refuses the removal of the whole before
+// anything goes; once its edit ends, the same removal succeeds.
+TEST_F(SubtreeRemoval, ObjectBeingEditedAnywhereRefusesTheWholeAndNothingChanges)
+{
+    const char* const kNames[] = {"top", "A", "B", "C"};
+    for (bool throwing : {false, true}) {
+        if (!throwing)
+            return_on_all();
+        else
+            m_error->set_action(OvErrAction_Throw, kSeverityError);
+        for (size_t i = 0; i < m_nodes.size(); ++i) {
+            SCOPED_TRACE(std::string(kNames[i]) + (throwing ? ", thrown" : ", returned"));
+            TestNode* edited = m_nodes[i];
+            ASSERT_EQ(OvErrC_ok, edited->begin_edit(7));
+            const int items = m_db.get_item_count();
+            const OvUpdateStamp since = OvUpdateCounter::get_main_counter(true);
+            for (bool deleting : {false, true}) {
+                SCOPED_TRACE(deleting ? "delete" : "remove");
+                m_echo.str("");
+                OvDBObject* removed = nullptr;
+                int rc = OvErrC_ok;
+                try {
+                    rc = deleting ? m_db.delete_object(m_top->get_id(), "Delete node")
+                                  : m_db.remove_object(m_top->get_id(), &removed, true);
+                } catch (const OvErrDetails& e) {
+                    EXPECT_TRUE(throwing);
+                    rc = e.get_value();
+                }
+                EXPECT_EQ(OvErrC_ObjectLocked, OvErrDetails::value_code(rc));
+                EXPECT_EQ(nullptr, removed);
+                EXPECT_NE(std::string::npos, m_echo.str().find("Could not lock for ID -1"))
+                    << m_echo.str();
+                const std::string& trace = m_error->get_location();
+                for (const char* source : {"ovlockable", "ovdbobject", "ovdatabase"})
+                    EXPECT_NE(std::string::npos, trace.find(source)) << trace;
+                EXPECT_EQ(items, m_db.get_item_count());
+                expect_untouched(edited, since);
+            }
+            ASSERT_EQ(OvErrC_ok, edited->cancel_edit());
+        }
+    }
+    OvDBObject* removed = nullptr;
+    ASSERT_EQ(OvErrC_ok, m_db.remove_object(m_top->get_id(), &removed, true));
+    std::unique_ptr<OvDBObject> tree(removed);
+    EXPECT_EQ(m_top, removed);
+    for (TestNode* node : m_nodes) {
+        EXPECT_FALSE(node->is_locked());
+        EXPECT_EQ(OvDBObject::kStateDeleted, m_db.get_object(node->get_id())->get_state());
+    }
+}
+
+// A stored class that cannot be copied, so that its edit cannot begin.
+class UncopyableNode : public TestNode
+{
+public:
+    static constexpr const char* kName = "UncopyableNode";
+    UncopyableNode() { register_class(); }
+    void register_class() override { register_as(kName, &UncopyableNode::refuse); }
+    static int refuse(OvObject**, const OvObject*)
+    {
+        return ov_err_error(OvErrC_Error, OV_HERE, "No copy of this node");
+    }
+};
+
+TEST_F(SubtreeRemoval, EditThatCannotBeginGivesBackTheLocksTakenAndChangesNothing)
+{
+    auto* last = new UncopyableNode;
+    ASSERT_EQ(OvErrC_ok,
+              m_db.add_object(last, m_nodes[3], TestNode::kChildTag, "D", OvDBObject::kNoId, ""));
+    for (bool throwing : {false, true}) {
+        SCOPED_TRACE(throwing ? "thrown" : "returned");
+        if (!throwing)
+            return_on_all();
+        else
+            m_error->set_action(OvErrAction_Throw, kSeverityError);
+        const int items = m_db.get_item_count();
+        const OvUpdateStamp since = OvUpdateCounter::get_main_counter(true);
+        OvDBObject* removed = nullptr;
+        int rc = OvErrC_ok;
+        try {
+            rc = m_db.remove_object(m_top->get_id(), &removed, true);
+        } catch (const OvErrDetails& e) {
+            EXPECT_TRUE(throwing);
+            rc = e.get_value();
+        }
+        EXPECT_EQ(OvErrC_DynamicCast, OvErrDetails::value_code(rc));
+        EXPECT_NE(std::string::npos, m_echo.str().find("Could not duplicate this object."));
+        EXPECT_EQ(nullptr, removed);
+        EXPECT_EQ(items, m_db.get_item_count());
+        EXPECT_EQ(last, m_db.get_object(last->get_id()));
+        EXPECT_FALSE(last->is_locked());
+        EXPECT_EQ(1, m_nodes[3]->child_count());
+        expect_untouched(nullptr, since);
+    }
+}
+
 // A stored class whose removal hook refuses.
 class RefusingNode : public TestNode
 {
@@ -556,6 +694,45 @@ public:
         return ov_err_error(OvErrC_Error, OV_HERE, "Refused removal");
     }
 };
+
+// The hook is told once the subtree is out: its refusal is reported, and the subtree has gone
+// whole, unlocked, to the caller.
+TEST_F(SubtreeRemoval, RefusingHookReportsAndTheSubtreeIsStillRemovedWhole)
+{
+    return_on_all();
+    auto* refusing = new RefusingNode;
+    ASSERT_EQ(OvErrC_ok, m_db.add_object(refusing, m_nodes[1], TestNode::kChildTag, "R",
+                                         OvDBObject::kNoId, ""));
+    TestNode* below = add_node(refusing, "S");
+    ASSERT_NE(nullptr, below);
+    m_nodes.push_back(refusing);
+    m_nodes.push_back(below);
+    OvDBObject* removed = nullptr;
+    const int rc = m_db.remove_object(m_top->get_id(), &removed, true);
+    std::unique_ptr<OvDBObject> tree(removed);
+    EXPECT_EQ(OvErrC_Error, OvErrDetails::value_code(rc));
+    EXPECT_NE(std::string::npos, m_echo.str().find("Refused removal"));
+    ASSERT_EQ(m_top, removed);
+    EXPECT_EQ(0, m_db.item_count());
+    for (TestNode* node : m_nodes) {
+        SCOPED_TRACE(node->get_id());
+        EXPECT_FALSE(node->is_locked());
+        EXPECT_EQ(OvDBObject::kStateDeleted, m_db.get_object(node->get_id())->get_state());
+        EXPECT_EQ(OvDBObject::kNoId, node->get_parent_id());
+    }
+    // The tree as the caller has it: top carries A and B, A carries C and R, R carries S.
+    EXPECT_EQ(m_nodes[1], m_top->take_member_child());
+    EXPECT_EQ(m_nodes[2], m_top->take_member_child());
+    EXPECT_EQ(m_nodes[3], m_nodes[1]->take_member_child());
+    EXPECT_EQ(refusing, m_nodes[1]->take_member_child());
+    EXPECT_EQ(below, refusing->take_member_child());
+    // Taken apart for the checks above; given back so that the tree frees them.
+    refusing->add_member_child(below);
+    m_nodes[1]->add_member_child(refusing);
+    m_nodes[1]->add_member_child(m_nodes[3]);
+    m_top->add_member_child(m_nodes[2]);
+    m_top->add_member_child(m_nodes[1]);
+}
 
 TEST_F(ObjectStore, RemovalHookFailureLeavesTheTombstoneAndTheObjectWithTheCaller)
 {

@@ -366,6 +366,68 @@ TEST_F(Journal, FailedWriteKeepsTheChangesForTheNextBatch)
     EXPECT_NE(std::string::npos, batch.find("Groceries"));
 }
 
+// The step the failed batch named never counts as done, whatever part of the batch reached
+// the journal; its changes go with the next batch.
+TEST_F(Journal, StepOfAFailedBatchIsDiscardedAndItsChangesGoWithTheNextBatch)
+{
+    TestNode* food = add_named_node("Food");
+    ASSERT_NE(nullptr, food);
+    ASSERT_EQ(OvErrC_ok, m_db.commit("Add"));
+    ASSERT_EQ(0, std::rename(m_journal.c_str(), (m_journal + ".kept").c_str()));
+    ASSERT_TRUE(QDir().mkdir(QString::fromStdString(m_journal)));
+    ASSERT_EQ(OvErrC_ok, food->set_variable("Name", "Groceries", false));
+    return_on_all();
+    EXPECT_TRUE(ov_err_is_error(m_db.commit("Edit")));
+    ASSERT_TRUE(QDir().rmdir(QString::fromStdString(m_journal)));
+    ASSERT_EQ(0, std::rename((m_journal + ".kept").c_str(), m_journal.c_str()));
+    ASSERT_EQ(OvErrC_ok, m_db.commit("Edit again")) << m_echo.str();
+
+    OvDBIndex index;
+    index.set_file_name(m_index);
+    ASSERT_EQ(OvErrC_ok, index.read());
+    ASSERT_EQ(3, index.get_transaction_count());
+    EXPECT_EQ(OvDBTransaction::Done, index.get_status(0));
+    EXPECT_EQ(OvDBTransaction::Discarded, index.get_status(1));
+    EXPECT_EQ(OvDBTransaction::Done, index.get_status(2));
+    EXPECT_NE(std::string::npos,
+              ov_test_read_file(m_journal).find("\n!Transaction!2:Edit again\n"));
+    TestDatabase fresh;
+    ASSERT_EQ(OvErrC_ok, replay(fresh, m_file)) << m_echo.str();
+    EXPECT_EQ("Groceries", value_of(fresh, food->get_id()));
+}
+
+// The index is appended to after the journal: a kill anywhere inside the last commit's index
+// append, or before it, leaves that commit's batch whole, and the journal decides.
+TEST_F(Journal, IndexCutAtAnyOffsetOfItsLastAppendStillReplaysTheLastBatch)
+{
+    ASSERT_NE(nullptr, add_named_node("Food"));
+    ASSERT_EQ(OvErrC_ok, m_db.commit("Add Food"));
+    const size_t indexBefore = ov_test_read_file(m_index).size();
+    TestNode* rent = add_named_node("Rent");
+    ASSERT_NE(nullptr, rent);
+    ASSERT_EQ(OvErrC_ok, m_db.commit("Add Rent"));
+    const std::string index = ov_test_read_file(m_index);
+    ASSERT_GT(index.size(), indexBefore);
+    const std::string file = path("cut.ovf");
+    ov_test_write_file(file + OvDB_PartialSuffix, ov_test_read_file(m_journal));
+
+    return_on_all();
+    std::vector<std::string> indexes = {std::string()}; // created, then killed before writing
+    for (size_t cut = indexBefore; cut < index.size(); ++cut)
+        indexes.push_back(index.substr(0, cut));
+    for (const std::string& cutIndex : indexes) {
+        SCOPED_TRACE(cutIndex.size());
+        ov_test_write_file(file + OvDB_IndexSuffix, cutIndex);
+        m_echo.str("");
+        TestDatabase fresh;
+        ASSERT_EQ(OvErrC_ok, replay(fresh, file)) << m_echo.str();
+        EXPECT_EQ(2, fresh.item_count());
+        EXPECT_EQ("Rent", value_of(fresh, rent->get_id()));
+        EXPECT_TRUE(fresh.can_undo());
+        EXPECT_FALSE(fresh.can_redo());
+    }
+}
+
 TEST_F(Journal, ReadOnlyDatabaseCommitsNothingAndRefusesJournalWrites)
 {
     return_on_all();
@@ -431,6 +493,23 @@ TEST_F(Journal, DiscardedJournalStartsAgainWithTheHeader)
     EXPECT_EQ(OvErrC_ok, m_db.discard_partial_file(other));
     EXPECT_FALSE(ov_file_exists(other + OvDB_PartialSuffix));
     EXPECT_EQ(OvErrC_ok, m_db.discard_partial_file(other));
+}
+
+TEST_F(Journal, DiscardOfAnotherFilesJournalLooksWhereTheExistenceTestDoes)
+{
+    const std::string side = path("side");
+    ASSERT_TRUE(QDir().mkdir(QString::fromStdString(side)));
+    m_db.set_partial_dir(side);
+    const std::string other = path("b.ovf");
+    const std::string journal = side + "/b.ovf" + OvDB_PartialSuffix;
+    const std::string beside = other + OvDB_PartialSuffix;
+    ov_test_write_file(journal, "x");
+    ov_test_write_file(beside, "not this setting's journal");
+    ASSERT_TRUE(m_db.partial_file_exists(other));
+    EXPECT_EQ(OvErrC_ok, m_db.discard_partial_file(other));
+    EXPECT_FALSE(m_db.partial_file_exists(other));
+    EXPECT_FALSE(ov_file_exists(journal));
+    EXPECT_EQ("not this setting's journal", ov_test_read_file(beside));
 }
 
 TEST_F(Journal, PartialDirectoryIsASettingUsedWhenNamesAreDerived)

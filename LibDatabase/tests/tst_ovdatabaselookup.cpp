@@ -3,6 +3,7 @@
 #include "overrdetails.h"
 #include "ovquerycondspec.h"
 #include "ovtestdatabase.h"
+#include "ovtestdbrecord.h"
 
 #include <gtest/gtest.h>
 
@@ -253,6 +254,50 @@ TEST_F(DatabaseLookup, EqualDatabasesAgreeObjectByObject)
     ASSERT_EQ(OvErrC_ok,
               other.add_object(new TestNode, &other, TestDatabase::kItemTag, "", -1, ""));
     EXPECT_FALSE(m_db == other);
+}
+
+// Records of a class of their own differ in their own members too, also as the member children
+// a removed subtree carries.
+TEST_F(DatabaseLookup, RecordsCompareThroughTheirOwnClass)
+{
+    TestDatabase other;
+    ASSERT_EQ(OvErrC_ok, ov_test_open_unnamed(other));
+    ASSERT_EQ(OvErrC_ok, other.add_object_spec(new OvObjectSpec(OvDB_DefaultSpec)));
+    const auto add_record = [](OvDatabase& db, int amount) {
+        auto* record = new TestRecord;
+        record->m_amount = amount;
+        return ov_err_is_error(
+                   db.add_object(record, &db, TestDatabase::kItemTag, "", OvDBObject::kNoId, ""))
+                   ? nullptr
+                   : record;
+    };
+    TestRecord* mine = add_record(m_db, 100);
+    TestRecord* theirs = add_record(other, 100);
+    ASSERT_TRUE(mine && theirs);
+    EXPECT_TRUE(m_db == other);
+    theirs->m_amount = 999;
+    EXPECT_FALSE(m_db == other);
+    EXPECT_FALSE(other == m_db);
+    theirs->m_amount = 100;
+
+    // A record of a class of its own and a plain object with the same stored part.
+    ASSERT_NE(nullptr, add_record(m_db, 0));
+    ASSERT_EQ(OvErrC_ok,
+              other.add_object(new OvDBObject, &other, TestDatabase::kItemTag, "", -1, ""));
+    EXPECT_FALSE(m_db == other);
+    EXPECT_FALSE(other == m_db);
+
+    auto* mineChild = new TestRecord;
+    mineChild->m_amount = 1;
+    auto* theirsChild = new TestRecord;
+    theirsChild->m_amount = 2;
+    TestRecord mineHolder;
+    TestRecord theirsHolder;
+    mineHolder.add_member_child(mineChild);
+    theirsHolder.add_member_child(theirsChild);
+    EXPECT_FALSE(mineHolder == theirsHolder);
+    theirsChild->m_amount = 1;
+    EXPECT_TRUE(mineHolder == theirsHolder);
 }
 
 } // namespace

@@ -1,7 +1,10 @@
 #include "fileutils.h"
 #include "ovdatabase.h"
 #include "ovdbconstants.h"
+#include "overrcode.h"
 #include "overrdetails.h"
+#include "overrfunctions.h"
+#include "ovtestchild.h"
 #include "ovtestdatabase.h"
 #include "ovtestdbrecord.h"
 #include "ovtestfiles.h"
@@ -14,6 +17,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -467,6 +471,373 @@ TEST_F(DatabaseOpen, IgnoredJournalIsUntouchedUntilTheFirstWriteThenSetAside)
             EXPECT_FALSE(ov_file_exists(side));
             EXPECT_EQ(before.at(ov_file_name(side)), ov_test_read_file(side + suffix));
         }
+    }
+}
+
+// What a caller can see of a database: whether it is loaded and under which name, its objects,
+// settings and the database object's stored block.
+std::string state_of(const OvDatabase& db)
+{
+    std::string block;
+    EXPECT_EQ(OvErrC_ok, db.to_string(block));
+    std::ostringstream out;
+    out << "loaded " << db.is_loaded() << ", file '" << db.get_complete_file() << "', items "
+        << db.get_item_count() << ", next id " << db.get_next_id() << ", type " << db.get_app_type()
+        << ", comment '" << db.get_comment() << "', backups " << db.get_backup_count() << "\n"
+        << block;
+    return out.str();
+}
+
+// A session that commits a step and ends without closing, leaving its journal and index.
+void leave_journal(OvDatabase& db, const std::string& file)
+{
+    ASSERT_EQ(OvErrC_ok,
+              db.open_file(file, false, std::string(), true, true, false, std::string(), false));
+    db.set_backup_count(1);
+    ASSERT_EQ(OvErrC_ok, db.commit("Count"));
+}
+
+int refuse_nodes(TestDatabase& db, OvDBObject* object, int specId)
+{
+    if (dynamic_cast<TestNode*>(object))
+        return ov_err_error(OvErrC_InvalidObjectSpec, OV_HERE, "Refused by the test.");
+    return db.OvDatabase::apply_spec(object, specId);
+}
+
+struct RefusedOpen {
+    const char* name;
+    bool otherApp;        // the file is another application's
+    std::string journal;  // replaces the journal a lost session left beside the file
+    const char* specText; // a specification file to read, or null
+    bool failingPostLoad; // applying a specification to a node fails
+    bool keepJournal;
+    bool loadJournal;
+    bool deleteLeftovers;
+    int code;
+};
+
+// Each refusal comes after the file was read, where the database already held the file's
+// names and contents, and some after the opening had begun to change its side files.
+TEST_F(DatabaseOpen, RefusedOpenLeavesTheDatabaseAsItWasAndTouchesNoFile)
+{
+    const std::string badBatch =
+        std::string(OvDB_Magic) + "\n!Version!0\n@O:\n{NoSuchClass\n!I!7\n}\n";
+    const RefusedOpen cases[] = {
+        {"another application's file, journal replayed", true, "", nullptr, false, true, true,
+         false, OvErrC_WrongAppType},
+        {"another application's file, leftovers to delete", true, "", nullptr, false, false, false,
+         true, OvErrC_WrongAppType},
+        {"journal replay fails", false, badBatch, nullptr, false, true, true, false,
+         OvErrC_ObjectUnknown},
+        {"specification file fails, journal ignored", false, "", "{Extra\n}\n{Broken\n", false,
+         true, false, false, OvErrC_StringNull},
+        {"specification file fails, leftovers to delete", false, "", "{Extra\n}\n{Broken\n", false,
+         false, false, true, OvErrC_StringNull},
+        {"post-load fails after adding a specification", false, "", nullptr, true, true, false,
+         false, OvErrC_InvalidObjectSpec},
+    };
+    ASSERT_NO_FATAL_FAILURE(make_file(m_file, {"A"}));
+    int caseNumber = 0;
+    for (const RefusedOpen& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = path("refused" + std::to_string(++caseNumber) + ".ovf");
+        if (c.otherApp) {
+            OvDatabase other("OtherApp");
+            ASSERT_EQ(OvErrC_ok, other.create(file, false, std::string(), false)) << m_echo.str();
+            ASSERT_EQ(OvErrC_ok, other.close()) << m_echo.str();
+            ASSERT_NO_FATAL_FAILURE(leave_journal(other, file)) << m_echo.str();
+        } else {
+            // Without "TopLevel": a full post-load adds it, and commits that.
+            ASSERT_NO_FATAL_FAILURE(make_file(file, {"A"}));
+            TestDatabase lost;
+            ASSERT_NO_FATAL_FAILURE(leave_journal(lost, file)) << m_echo.str();
+        }
+        if (!c.journal.empty())
+            ov_test_write_file(file + OvDB_PartialSuffix, c.journal);
+        const std::string specFile = c.specText ? path("schema.ovs") : std::string();
+        if (c.specText)
+            ov_test_write_file(specFile, c.specText);
+
+        // The database object holds what an earlier file and the caller gave it.
+        TestDatabase db;
+        ASSERT_EQ(OvErrC_ok, open_for_writing(db, m_file, false, false)) << m_echo.str();
+        ASSERT_EQ(OvErrC_ok, db.close()) << m_echo.str();
+        db.set_comment("Household");
+        db.set_backup_count(3);
+        if (c.failingPostLoad) {
+            db.m_fullPostLoad = true;
+            db.m_applySpec = [&db](OvDBObject* object, int specId) {
+                return refuse_nodes(db, object, specId);
+            };
+        }
+        const std::string state = state_of(db);
+        const auto before = snapshot();
+
+        const int rc = db.open_file(file, false, std::string(), c.keepJournal, c.loadJournal,
+                                    c.deleteLeftovers, specFile, false);
+        EXPECT_EQ(c.code, OvErrDetails::value_code(rc)) << m_echo.str();
+        EXPECT_EQ(state, state_of(db));
+        EXPECT_EQ(before, snapshot());
+        EXPECT_FALSE(ov_file_exists(file + OvDB_LockSuffix));
+
+        // Nothing the caller does next reaches the refused file.
+        EXPECT_EQ(OvErrC_DatabaseNotLoaded, OvErrDetails::value_code(db.commit("After")));
+        EXPECT_EQ(OvErrC_DatabaseNotLoaded, OvErrDetails::value_code(db.save()));
+        EXPECT_EQ(OvErrC_ok, db.close()) << m_echo.str();
+        EXPECT_EQ(before, snapshot());
+        db.m_applySpec = nullptr;
+        db.m_fullPostLoad = false;
+        ASSERT_EQ(OvErrC_ok, open_for_writing(db, m_file, false, false)) << m_echo.str();
+        EXPECT_EQ(std::vector<std::string>{"A"}, ov_test_node_names(db));
+        ASSERT_EQ(OvErrC_ok, db.close()) << m_echo.str();
+        std::remove(specFile.c_str());
+    }
+}
+
+TEST_F(DatabaseOpen, RefusedOpenPutsBackTheObjectsTheDatabaseHeld)
+{
+    const std::string other = path("other.ovf");
+    {
+        OvDatabase otherApp("OtherApp");
+        ASSERT_EQ(OvErrC_ok, otherApp.create(other, false, std::string(), false)) << m_echo.str();
+        ASSERT_EQ(OvErrC_ok, otherApp.close()) << m_echo.str();
+    }
+    TestDatabase db;
+    std::istringstream stream(std::string(OvDB_Magic) +
+                              "\n!Version!0\n@O:\n{TestNode\n!I!4\n!P!0\n!C!T\n}\n");
+    stream >> db;
+    ASSERT_EQ(2, db.get_item_count()) << m_echo.str();
+    const std::string state = state_of(db);
+    const std::string held = ov_test_text(*db.item_at(1));
+
+    const int rc = open_for_writing(db, other, false, false);
+    EXPECT_EQ(OvErrC_WrongAppType, OvErrDetails::value_code(rc));
+    EXPECT_EQ(state, state_of(db));
+    ASSERT_EQ(2, db.get_item_count());
+    EXPECT_EQ(held, ov_test_text(*db.item_at(1)));
+}
+
+struct RefusedCreate {
+    const char* name;
+    bool existing;        // a file of that name is there and is overwritten
+    bool throughOpen;     // open_file with createIfMissing, else create
+    const char* specText; // a specification file that fails, or null
+    bool failingPostLoad; // else the specification file fails
+    int code;
+};
+
+TEST_F(DatabaseCreate, RefusedCreateLeavesNoFileAndNothingLoaded)
+{
+    const RefusedCreate cases[] = {
+        {"specification file fails", false, false, "{Broken\n", false, OvErrC_StringNull},
+        {"post-load fails", false, false, nullptr, true, OvErrC_InvalidObjectSpec},
+        {"overwriting, specification file fails", true, false, "{Broken\n", false,
+         OvErrC_StringNull},
+        {"opening a missing file, post-load fails", false, true, nullptr, true,
+         OvErrC_InvalidObjectSpec},
+    };
+    int caseNumber = 0;
+    for (const RefusedCreate& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = path("new" + std::to_string(++caseNumber) + ".ovf");
+        if (c.existing)
+            ASSERT_NO_FATAL_FAILURE(make_file(file, {"Old record"}));
+        const std::string specFile = c.specText ? path("schema.ovs") : std::string();
+        if (c.specText)
+            ov_test_write_file(specFile, c.specText);
+        const auto before = snapshot();
+
+        TestDatabase db;
+        if (c.failingPostLoad) {
+            db.m_fullPostLoad = true;
+            db.m_applySpec = [](OvDBObject*, int) {
+                return ov_err_error(OvErrC_InvalidObjectSpec, OV_HERE, "Refused by the test.");
+            };
+        }
+        const int rc = c.throughOpen ? db.open_file(file, true, std::string(), false, false, false,
+                                                    specFile, false)
+                                     : db.create(file, c.existing, specFile, false);
+        EXPECT_EQ(c.code, OvErrDetails::value_code(rc)) << m_echo.str();
+        EXPECT_FALSE(db.is_loaded());
+        EXPECT_EQ("", db.get_complete_file());
+        EXPECT_EQ(before, snapshot());
+        EXPECT_FALSE(ov_file_exists(file + OvDB_LockSuffix));
+        EXPECT_EQ(OvErrC_DatabaseNotLoaded, OvErrDetails::value_code(db.save()));
+        EXPECT_EQ(before, snapshot());
+
+        db.m_applySpec = nullptr;
+        db.m_fullPostLoad = false;
+        ASSERT_EQ(OvErrC_ok, db.create(file, true, std::string(), false)) << m_echo.str();
+        ASSERT_EQ(OvErrC_ok, db.close()) << m_echo.str();
+        std::remove(specFile.c_str());
+    }
+}
+
+// The import is still one step to undo, written once the open has succeeded.
+TEST_F(DatabaseOpen, SpecificationFileReadByAnOpenIsOneUndoStep)
+{
+    ASSERT_NO_FATAL_FAILURE(make_file(m_file, {"A"}));
+    const std::string specFile = path("schema.ovs");
+    for (const char* text : {"{Extra\n}\n", ""}) {
+        SCOPED_TRACE(text);
+        ov_test_write_file(specFile, text);
+        TestDatabase db;
+        ASSERT_EQ(OvErrC_ok,
+                  db.open_file(m_file, false, std::string(), false, false, false, specFile, false))
+            << m_echo.str();
+        const bool changed = *text != '\0';
+        EXPECT_EQ(changed, db.find_object_spec("Extra") != nullptr);
+        EXPECT_EQ(changed, db.can_undo());
+        EXPECT_EQ(changed, ov_file_exists(m_file + OvDB_PartialSuffix));
+        const std::string index = ov_test_read_file(m_file + OvDB_IndexSuffix);
+        EXPECT_EQ(changed, index.find("Import spec file") != std::string::npos) << index;
+        ASSERT_EQ(OvErrC_ok, db.close()) << m_echo.str();
+    }
+}
+
+struct OtherOpening {
+    const char* name;
+    std::function<int(TestDatabase&, const std::string&)> call;
+};
+
+const std::vector<OtherOpening>& other_openings()
+{
+    static const std::vector<OtherOpening> openings = {
+        {"open for writing",
+         [](TestDatabase& db, const std::string& file) {
+             return db.open_file(file, false, std::string(), true, true, false, std::string(),
+                                 false);
+         }},
+        {"open creating a missing file",
+         [](TestDatabase& db, const std::string& file) {
+             return db.open_file(file, true, std::string(), true, false, false, std::string(),
+                                 false);
+         }},
+        {"create over the file",
+         [](TestDatabase& db, const std::string& file) {
+             return db.create(file, true, std::string(), false);
+         }},
+    };
+    return openings;
+}
+
+constexpr int kChildFailed = 1;
+
+TEST_F(DatabaseOpen, SecondWritableOpeningIsRefusedInAnyProcessUntilClose)
+{
+    ASSERT_NO_FATAL_FAILURE(make_file(m_file, {"A"}));
+    const std::string lock = m_file + OvDB_LockSuffix;
+    TestDatabase first;
+    ASSERT_EQ(OvErrC_ok, open_for_writing(first, m_file, true, true)) << m_echo.str();
+    ASSERT_NE(nullptr, ov_test_add_named(first, "B", "Add B"));
+    EXPECT_TRUE(ov_file_exists(lock));
+    const auto before = snapshot();
+
+    for (const OtherOpening& opening : other_openings()) {
+        SCOPED_TRACE(opening.name);
+        TestDatabase second;
+        const int rc = opening.call(second, m_file);
+        EXPECT_EQ(kSeverityMessage, OvErrDetails::value_severity(rc));
+        EXPECT_EQ(OvErrC_DatabaseOpenElsewhere, OvErrDetails::value_code(rc));
+        EXPECT_EQ("The file " + m_file + " is open elsewhere.", details());
+        EXPECT_FALSE(second.is_loaded());
+        EXPECT_EQ(before, snapshot());
+        EXPECT_TRUE(ov_file_exists(lock));
+    }
+    const OvErrCode* code = m_error->get_error_code(OvErrC_DatabaseOpenElsewhere);
+    EXPECT_EQ("OvErrC_DatabaseOpenElsewhere", code->get_name());
+    EXPECT_EQ("The database file is open for writing elsewhere.", code->get_description());
+
+    // Another run of the program: refused the same way, while reading is open to it.
+    const auto refusedElsewhere = [&] {
+        for (const OtherOpening& opening : other_openings()) {
+            TestDatabase second;
+            if (OvErrDetails::value_code(opening.call(second, m_file)) !=
+                    OvErrC_DatabaseOpenElsewhere ||
+                details() != "The file " + m_file + " is open elsewhere.")
+                ::_exit(kChildFailed);
+        }
+        TestDatabase reader;
+        if (ov_err_is_error(reader.open_read_only(m_file, true, true, std::string(), false)) ||
+            ov_test_node_names(reader) != std::vector<std::string>{"A", "B"})
+            ::_exit(kChildFailed);
+    };
+    EXPECT_EQ(0, ov_test_run_child(refusedElsewhere));
+    EXPECT_EQ(before, snapshot());
+
+    ASSERT_EQ(OvErrC_ok, first.close()) << m_echo.str();
+    EXPECT_FALSE(ov_file_exists(lock));
+    EXPECT_EQ(0, ov_test_run_child([&] {
+                  TestDatabase db;
+                  if (ov_err_is_error(open_for_writing(db, m_file, false, false)) ||
+                      ov_err_is_error(db.close()))
+                      ::_exit(kChildFailed);
+              }));
+}
+
+TEST_F(DatabaseOpen, OnlyAWritableOpeningHoldsTheLockAndNoSaveCopiesIt)
+{
+    ASSERT_NO_FATAL_FAILURE(make_file(m_file, {"A"}));
+    const std::string lockName = "a.ovf" + std::string(OvDB_LockSuffix);
+    const auto lock_files = [this] {
+        return QDir(m_dir.path()).entryList({"*lock*"}, QDir::Files | QDir::Hidden);
+    };
+    {
+        TestDatabase reader;
+        ASSERT_EQ(OvErrC_ok, reader.open_read_only(m_file, true, true, std::string(), false))
+            << m_echo.str();
+        EXPECT_TRUE(lock_files().isEmpty());
+    }
+    TestDatabase db;
+    ASSERT_EQ(OvErrC_ok, open_for_writing(db, m_file, false, false)) << m_echo.str();
+    db.set_backup_count(2);
+    for (const char* name : {"B", "C"}) {
+        ASSERT_NE(nullptr, ov_test_add_named(db, name, std::string("Add ") + name));
+        ASSERT_EQ(OvErrC_ok, db.save()) << m_echo.str();
+    }
+    ASSERT_TRUE(ov_file_exists(m_file + ".bk0"));
+    EXPECT_EQ(QStringList{QString::fromStdString(lockName)}, lock_files());
+    ASSERT_EQ(OvErrC_ok, db.close()) << m_echo.str();
+    EXPECT_TRUE(lock_files().isEmpty());
+}
+
+struct StaleLockCase {
+    const char* name;
+    bool created; // the lost session created the file, else it opened one
+};
+
+// The lock of a session that ended without closing names a process that is gone: the next
+// opening takes it over, and it is no side file that stops an open.
+TEST_F(DatabaseOpen, LockOfASessionThatEndedWithoutClosingIsTakenOver)
+{
+    const StaleLockCase cases[] = {{"opened", false}, {"created", true}};
+    int caseNumber = 0;
+    for (const StaleLockCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = path("lost" + std::to_string(++caseNumber) + ".ovf");
+        if (!c.created)
+            ASSERT_NO_FATAL_FAILURE(make_file(file, {"A"}));
+        const int status = ov_test_run_child([&] {
+            TestDatabase db;
+            const int rc = c.created ? db.create(file, false, std::string(), false)
+                                     : open_for_writing(db, file, true, true);
+            if (ov_err_is_error(rc) || (!c.created && !ov_test_add_named(db, "B", "Add B")))
+                ::_exit(kChildFailed);
+            ::_exit(kTestChildStopped);
+        });
+        ASSERT_EQ(kTestChildStopped, status);
+        ASSERT_TRUE(ov_file_exists(file + OvDB_LockSuffix));
+
+        TestDatabase db;
+        ASSERT_EQ(OvErrC_ok, open_for_writing(db, file, true, true)) << m_echo.str();
+        const std::vector<std::string> names = {"A", "B"};
+        EXPECT_EQ(c.created ? std::vector<std::string>() : names, ov_test_node_names(db));
+        EXPECT_TRUE(ov_file_exists(file + OvDB_LockSuffix));
+        TestDatabase second;
+        EXPECT_EQ(OvErrC_DatabaseOpenElsewhere,
+                  OvErrDetails::value_code(open_for_writing(second, file, true, false)));
+        ASSERT_EQ(OvErrC_ok, db.close()) << m_echo.str();
+        EXPECT_FALSE(ov_file_exists(file + OvDB_LockSuffix));
     }
 }
 

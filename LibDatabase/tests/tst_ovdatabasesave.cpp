@@ -6,6 +6,7 @@
 #include "ovtestdatabase.h"
 #include "ovtestfiles.h"
 #include "ovtestdbrecord.h"
+#include "ovtestumask.h"
 #include "ovvariable.h"
 
 #include <QDir>
@@ -19,6 +20,8 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace Orvalin {
@@ -191,6 +194,85 @@ TEST_F(DatabaseSave, NewFileThatCannotBeCreatedFailsTheSaveAndKeepsTheFile)
     EXPECT_NE(std::string::npos, ov_test_read_file(m_file).find("Bread"));
 }
 
+TEST_F(DatabaseSave, FileAndItsSideFilesAreNoMoreOpenThanTheUmaskAllows)
+{
+    for (const mode_t mask : {mode_t(077), mode_t(022)}) {
+        SCOPED_TRACE(mask);
+        const OvScopedUmask scoped(mask);
+        const std::string file = path("umask" + std::to_string(mask) + ".ovf");
+        ASSERT_NO_FATAL_FAILURE(make_file(file, {"A"}));
+        TestDatabase db;
+        ASSERT_EQ(OvErrC_ok, open_for_writing(db, file)) << m_echo.str();
+        db.set_backup_count(1);
+        ASSERT_NE(nullptr, ov_test_add_named(db, "Bread", "Add Bread"));
+        ASSERT_EQ(OvErrC_ok, db.save()) << m_echo.str();
+        for (const char* suffix :
+             {"", OvDB_PartialSuffix, OvDB_IndexSuffix, OvDB_BaseSuffix, ".bk0"}) {
+            SCOPED_TRACE(suffix);
+            EXPECT_EQ(0666u & ~mask, ov_test_mode_of(file + suffix));
+        }
+        ASSERT_EQ(OvErrC_ok, db.close()) << m_echo.str();
+    }
+}
+
+TEST_F(DatabaseSave, SavedFileKeepsItsMode)
+{
+    ASSERT_NO_FATAL_FAILURE(make_file(m_file, {"A"}));
+    ASSERT_EQ(0, ::chmod(m_file.c_str(), 0600));
+    const OvScopedUmask scoped(0);
+    TestDatabase db;
+    ASSERT_EQ(OvErrC_ok, open_for_writing(db, m_file)) << m_echo.str();
+    ASSERT_NE(nullptr, ov_test_add_named(db, "Bread", "Add Bread"));
+    ASSERT_EQ(OvErrC_ok, db.save()) << m_echo.str();
+    EXPECT_EQ(0600u, ov_test_mode_of(m_file));
+    ASSERT_EQ(OvErrC_ok, db.close()) << m_echo.str();
+}
+
+// A save through a symbolic link replaces the link's target, and every side file is the
+// target's, beside it: the link is the user's name for the file and stays one.
+TEST_F(DatabaseSave, LinkStaysALinkToTheSavedDataWithTheSideFilesBesideItsTarget)
+{
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir("data"));
+    const std::string target = path("data/real.ovf");
+    ASSERT_NO_FATAL_FAILURE(make_file(target, {"A"}));
+    const std::string opened = ov_test_read_file(target);
+    const std::string linkText = "data/real.ovf";
+    ASSERT_EQ(0, ::symlink(linkText.c_str(), m_file.c_str()));
+    const auto isLinkToTarget = [&]() {
+        char text[256] = {};
+        struct stat info = {};
+        return ::lstat(m_file.c_str(), &info) == 0 && S_ISLNK(info.st_mode) &&
+               ::readlink(m_file.c_str(), text, sizeof text - 1) > 0 && linkText == text;
+    };
+    const auto dataFiles = [&]() {
+        return QDir(QString::fromStdString(path("data"))).entryList(QDir::Files | QDir::Hidden);
+    };
+
+    TestDatabase db;
+    ASSERT_EQ(OvErrC_ok, open_for_writing(db, m_file)) << m_echo.str();
+    EXPECT_EQ(m_file, db.get_complete_file());
+    db.set_backup_count(2);
+    for (const char* name : {"Bread", "Cheese"}) {
+        SCOPED_TRACE(name);
+        ASSERT_NE(nullptr, ov_test_add_named(db, name, std::string("Add ") + name));
+        EXPECT_TRUE(ov_file_exists(target + OvDB_PartialSuffix));
+        ASSERT_EQ(OvErrC_ok, db.save()) << m_echo.str();
+        EXPECT_TRUE(isLinkToTarget());
+        EXPECT_NE(std::string::npos, ov_test_read_file(m_file).find(name));
+        EXPECT_EQ(opened, ov_test_read_file(target + ".bk0"));
+        EXPECT_EQ(opened, ov_test_read_file(target + OvDB_BaseSuffix));
+        EXPECT_EQ(1u, snapshot().size()); // beside the link there is the link alone
+    }
+    ASSERT_EQ(OvErrC_ok, db.close()) << m_echo.str();
+    EXPECT_TRUE(isLinkToTarget());
+    EXPECT_EQ((QStringList{"real.ovf", "real.ovf.bk0"}), dataFiles());
+
+    TestDatabase again;
+    ASSERT_EQ(OvErrC_ok, open_for_writing(again, target)) << m_echo.str();
+    EXPECT_EQ((std::vector<std::string>{"A", "Bread", "Cheese"}), ov_test_node_names(again));
+    ASSERT_EQ(OvErrC_ok, again.close()) << m_echo.str();
+}
+
 // --- Backups ---------------------------------------------------------------------------------
 
 const char* const kOpened = "<the file as opened>";
@@ -218,10 +300,8 @@ TEST_F(SaveBackups, RotateAtTheFirstSaveAndAreLeftAloneByLaterSaves)
         {"count 1", 1, {0}, {{0, kOpened}}},
         {"count 0", 0, {}, {}},
         {"count 0 keeps what is there", 0, {0, 1}, {{0, backup_text(0)}, {1, backup_text(1)}}},
-        {"lowered count",
-         2,
-         {0, 1, 2, 3},
-         {{0, kOpened}, {1, backup_text(0)}, {2, backup_text(2)}, {3, backup_text(3)}}},
+        {"lowered count", 2, {0, 1, 2, 3}, {{0, kOpened}, {1, backup_text(0)}}},
+        {"lowered to 1", 1, {0, 1, 2}, {{0, kOpened}}},
     };
     for (const BackupCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -270,6 +350,33 @@ TEST_F(SaveBackups, RotateAgainForTheNextFileOpenedIntoTheSameDatabase)
         EXPECT_EQ(opened, ov_test_read_file(file + ".bk0"));
         ASSERT_EQ(OvErrC_ok, db.close()) << m_echo.str();
     }
+}
+
+TEST_F(SaveBackups, LoweredCountRemovesOnlyTheNumberedBackupsAboveIt)
+{
+    ASSERT_NO_FATAL_FAILURE(make_file(m_file, {"A"}));
+    const std::string opened = ov_test_read_file(m_file);
+    const std::string name = ov_file_name(m_file);
+    for (int number = 0; number < 5; ++number)
+        ov_test_write_file(m_file + ".bk" + std::to_string(number), backup_text(number));
+    // No rotation gives these names, and another file's backups are that file's.
+    const std::vector<std::string> others = {name + ".bk07", name + ".bkx", name + ".bk3.txt",
+                                             "b.ovf.bk4"};
+    for (const std::string& other : others)
+        ov_test_write_file(path(other), other);
+    TestDatabase db;
+    ASSERT_EQ(OvErrC_ok, open_for_writing(db, m_file)) << m_echo.str();
+    db.set_backup_count(2);
+    ASSERT_NE(nullptr, ov_test_add_named(db, "Bread", "Add Bread"));
+    ASSERT_EQ(OvErrC_ok, db.save()) << m_echo.str();
+    ASSERT_EQ(OvErrC_ok, db.close()) << m_echo.str();
+
+    std::map<std::string, std::string> expected = {{name, ov_test_read_file(m_file)},
+                                                   {name + ".bk0", opened},
+                                                   {name + ".bk1", backup_text(0)}};
+    for (const std::string& other : others)
+        expected[other] = other;
+    EXPECT_EQ(expected, snapshot());
 }
 
 TEST_F(SaveBackups, CountIsClampedWhenSetAndWhenRead)

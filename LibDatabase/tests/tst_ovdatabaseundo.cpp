@@ -4,10 +4,12 @@
 #include "ovobjectspec.h"
 #include "ovtestchild.h"
 #include "ovtestdatabase.h"
+#include "ovtestdbrecord.h"
 #include "ovtestfiles.h"
 #include "ovvariable.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -375,6 +377,111 @@ TEST_F(UndoSession, KillAfterAnyStepLosesNoCommittedChangeAndRevivesNoUndoneOne)
     }
 }
 
+// The files as a kill just before an index append leaves them, the text the append was to
+// write, and the step of the session that made it.
+struct IndexAppend {
+    size_t step;
+    std::string index; // the index file's name in the directory
+    std::string text;
+    std::map<std::string, std::string> files;
+};
+
+std::vector<IndexAppend> g_indexAppends;
+size_t g_sessionStep = 0;
+QString g_sessionDir;
+
+void keep_index_append(const std::string& fileName, const std::string& text)
+{
+    const std::string name = QFileInfo(QString::fromStdString(fileName)).fileName().toStdString();
+    g_indexAppends.push_back({g_sessionStep, name, text, files_in(g_sessionDir)});
+}
+
+// Where a kill can stop an append: before it opens the file (npos), just after it created the
+// file, after its first byte, halfway, before its last byte and behind each whole record.
+std::vector<size_t> cuts_of(const std::string& text, bool fileExisted)
+{
+    std::set<size_t> cuts = {1, text.size() / 2, text.size() - 1};
+    if (!fileExisted)
+        cuts.insert(0);
+    for (size_t end = text.find("}\n"); end != std::string::npos; end = text.find("}\n", end + 1))
+        if (end + 2 < text.size())
+            cuts.insert(end + 2);
+    std::vector<size_t> all = {std::string::npos};
+    all.insert(all.end(), cuts.begin(), cuts.end());
+    return all;
+}
+
+enum class StepKind { Commit, TakeBack, Save };
+
+// A commit is done once its journal batch is on disk, which comes before its index records; an
+// undo or redo only once its record is (the last of its append) up to its closing line. A save,
+// the file's creation among them, changes no object, and how far it got decides the undo steps
+// a reopen finds.
+StepKind kind_of(const Step& step)
+{
+    const auto begins = [&step](const char* word) {
+        return std::string(step.what).rfind(word, 0) == 0;
+    };
+    if (begins("undo") || begins("redo"))
+        return StepKind::TakeBack;
+    if (begins("add") || begins("edit") || begins("delete"))
+        return StepKind::Commit;
+    return StepKind::Save;
+}
+
+TEST_F(UndoSession, KillBeforeOrInsideAnyIndexAppendLosesNoCommittedChangeAndRevivesNoUndoneOne)
+{
+    const std::vector<Step>& steps = session_steps();
+    Session session(path("a.ovf"));
+    g_indexAppends.clear();
+    g_sessionDir = m_dir.path();
+    OvDBIndex::set_append_hook(&keep_index_append);
+    for (g_sessionStep = 0; g_sessionStep < steps.size(); ++g_sessionStep)
+        if (ov_err_is_error(steps[g_sessionStep].act(session)))
+            break;
+    OvDBIndex::set_append_hook(nullptr);
+    ASSERT_EQ(steps.size(), g_sessionStep) << m_echo.str();
+    const std::vector<IndexAppend> appends = std::move(g_indexAppends);
+    ASSERT_GT(appends.size(), steps.size() / 2);
+
+    return_on_all();
+    int kill = 0;
+    for (size_t n = 0; n < appends.size(); ++n) {
+        const IndexAppend& append = appends[n];
+        const StepKind kind = kind_of(steps[append.step]);
+        const size_t closingLine = append.text.rfind('}');
+        for (size_t cut : cuts_of(append.text, append.files.count(append.index) > 0)) {
+            const bool takenBack = cut != std::string::npos && cut > closingLine;
+            const bool before = kind == StepKind::TakeBack && !takenBack;
+            const Step& expected = steps[before ? append.step - 1 : append.step];
+            SCOPED_TRACE(std::string(steps[append.step].what) + ", append " + std::to_string(n) +
+                         ", cut " + (cut == std::string::npos ? "before it" : std::to_string(cut)));
+            const QString dir = QDir(m_dir.path()).filePath("kill" + QString::number(++kill));
+            ASSERT_TRUE(QDir().mkdir(dir));
+            const auto in_dir = [&dir](const std::string& name) {
+                return QDir(dir).filePath(QString::fromStdString(name)).toStdString();
+            };
+            // The lock was the killed process's, which no longer holds it.
+            for (const auto& [name, bytes] : append.files)
+                if (!QString::fromStdString(name).endsWith(OvDB_LockSuffix))
+                    ov_test_write_file(in_dir(name), bytes);
+            if (cut != std::string::npos)
+                std::ofstream(in_dir(append.index), std::ios::binary | std::ios::app)
+                    << append.text.substr(0, cut);
+            m_echo.str("");
+            TestDatabase db;
+            ASSERT_EQ(OvErrC_ok, db.open_file(in_dir("a.ovf"), false, std::string(), true, true,
+                                              false, std::string(), false))
+                << m_echo.str();
+            EXPECT_EQ(expected_objects(expected.objects, session.ids()), live_objects(db));
+            if (kind != StepKind::Save) {
+                EXPECT_EQ(expected.canUndo, db.can_undo());
+                EXPECT_EQ(expected.canRedo, db.can_redo());
+            }
+        }
+    }
+}
+
 struct CrashCase {
     const char* name;
     std::vector<Action> actions;
@@ -546,6 +653,129 @@ TEST_F(UndoFile, IdOfAnUndoneCreationStaysUsedAfterACrash)
     ASSERT_EQ(OvErrC_ok, db().redo()) << m_echo.str();
     EXPECT_NE(nullptr, db().get_object(rentId));
     EXPECT_NE(nullptr, db().get_object(id("car")));
+}
+
+// The same for a class that writes its stored-object part under a prefix, as the finance
+// records do: the undone record's id is found under that prefix.
+TEST_F(UndoFile, IdOfAnUndoneCreationUnderAPrefixStaysUsedAfterACrash)
+{
+    const auto add_record = [this](int amount, const std::string& label) {
+        auto* record = new TestRecord;
+        record->m_amount = amount;
+        const int rc = db().add_object(record, &db(), TestDatabase::kItemTag, std::string(),
+                                       OvDBObject::kNoId, label);
+        return ov_err_is_error(rc) ? OvDBObject::kNoId : record->get_id();
+    };
+    const auto amount_of = [this](int id) {
+        const auto* record = dynamic_cast<const TestRecord*>(db().get_object(id));
+        return record ? record->m_amount : 0;
+    };
+    const int undoneId = add_record(10, "Add 10");
+    ASSERT_NE(OvDBObject::kNoId, undoneId) << m_echo.str();
+    ASSERT_EQ(OvErrC_ok, db().undo()) << m_echo.str();
+    ASSERT_EQ(OvErrC_ok, m_session->reopen_after_crash()) << m_echo.str();
+    EXPECT_EQ(nullptr, db().get_object(undoneId));
+
+    const int laterId = add_record(20, std::string());
+    ASSERT_NE(OvDBObject::kNoId, laterId) << m_echo.str();
+    EXPECT_GT(laterId, undoneId);
+    ASSERT_EQ(OvErrC_ok, db().redo()) << m_echo.str();
+    EXPECT_EQ(10, amount_of(undoneId));
+    EXPECT_EQ(20, amount_of(laterId));
+}
+
+// The index records that an append hook sees, with the journal as it is at that moment.
+std::vector<std::pair<std::string, std::string>> g_recordsAndJournal;
+std::string g_journal;
+
+void keep_records_and_journal(const std::string&, const std::string& text)
+{
+    g_recordsAndJournal.emplace_back(text, ov_test_read_file(g_journal));
+}
+
+std::string step_record(int id, int status, const std::string& operation)
+{
+    return "@T:\n{OvDBTransaction\n!id!" + std::to_string(id) + "\n!st!" + std::to_string(status) +
+           "\n!op!" + operation + "\n}\n";
+}
+
+TEST_F(UndoFile, CommitAfterUndosWritesItsBatchThenEveryIndexRecordInOneAppend)
+{
+    ASSERT_EQ(OvErrC_ok, add_food());
+    ASSERT_EQ(OvErrC_ok, add_rent());
+    ASSERT_EQ(OvErrC_ok, edit_food());
+    ASSERT_EQ(OvErrC_ok, db().undo()) << m_echo.str();
+    ASSERT_EQ(OvErrC_ok, db().undo()) << m_echo.str();
+    g_recordsAndJournal.clear();
+    g_journal = m_file + OvDB_PartialSuffix;
+    OvDBIndex::set_append_hook(&keep_records_and_journal);
+    const int rc = m_session->add("car", "Car", "300", "Add Car");
+    OvDBIndex::set_append_hook(nullptr);
+    ASSERT_EQ(OvErrC_ok, rc) << m_echo.str();
+
+    ASSERT_EQ(1u, g_recordsAndJournal.size());
+    EXPECT_EQ(step_record(3, kStepDone, "Add Car") + step_record(1, kStepDiscarded, "Add Rent") +
+                  step_record(2, kStepDiscarded, "Edit Food"),
+              g_recordsAndJournal[0].first);
+    // The batch the records name was on disk before them.
+    EXPECT_NE(std::string::npos, g_recordsAndJournal[0].second.find(
+                                     std::string("\n!") + OvDB_TransactionTag + "!3:Add Car\n"));
+}
+
+// A kill between the two appends of a commit: the journal holds the batch, the index not its
+// step. The journal decides: the step is done and cut off the undone one, and it is written
+// with the next append, so that a later crash still knows it.
+TEST_F(UndoFile, BatchWhoseStepTheIndexMissesIsCommittedAndCutsOffTheUndoneStep)
+{
+    ASSERT_EQ(OvErrC_ok, add_food());
+    ASSERT_EQ(OvErrC_ok, add_rent());
+    ASSERT_EQ(OvErrC_ok, db().undo()) << m_echo.str();
+    const std::string index = m_file + OvDB_IndexSuffix;
+    const std::string before = ov_test_read_file(index);
+    ASSERT_EQ(OvErrC_ok, m_session->add("car", "Car", "300", "Add Car"));
+    const Values car{"car", "Car", "300"};
+    replace_file(index, before);
+
+    ASSERT_EQ(OvErrC_ok, m_session->reopen_after_crash()) << m_echo.str();
+    EXPECT_EQ(objects({m_food, car}), live_objects(db()));
+    EXPECT_TRUE(db().can_undo());
+    EXPECT_FALSE(db().can_redo());
+    EXPECT_EQ(before, ov_test_read_file(index));
+
+    ASSERT_EQ(OvErrC_ok, db().undo()) << m_echo.str();
+    EXPECT_EQ(objects({m_food}), live_objects(db()));
+    EXPECT_EQ((std::vector<int>{kStepDone, kStepDiscarded, kStepUndone}), statuses_on_disk(m_file));
+    ASSERT_EQ(OvErrC_ok, m_session->reopen_after_crash()) << m_echo.str();
+    ASSERT_EQ(OvErrC_ok, db().redo()) << m_echo.str();
+    EXPECT_EQ(objects({m_food, car}), live_objects(db()));
+    EXPECT_FALSE(db().can_redo());
+}
+
+// An index that refuses appends (a full disk): the commit is in the journal and its records
+// go with the next append; an undo that cannot be recorded does not happen.
+TEST_F(UndoFile, IndexThatRefusesAnAppendLosesNoStep)
+{
+    ASSERT_EQ(OvErrC_ok, add_food());
+    const std::string index = m_file + OvDB_IndexSuffix;
+    // A directory in the index's place refuses every append, also for root.
+    ASSERT_EQ(0, std::rename(index.c_str(), (index + ".kept").c_str()));
+    ASSERT_TRUE(QDir().mkdir(QString::fromStdString(index)));
+    return_on_all();
+    EXPECT_TRUE(ov_err_is_error(add_rent()));
+    EXPECT_EQ(OvErrC_FileCreate, m_error->get_code());
+    EXPECT_TRUE(ov_err_is_error(db().undo()));
+    EXPECT_EQ(objects({m_food, m_rent}), live_objects(db()));
+    EXPECT_FALSE(db().can_redo());
+    ASSERT_TRUE(QDir().rmdir(QString::fromStdString(index)));
+    ASSERT_EQ(0, std::rename((index + ".kept").c_str(), index.c_str()));
+
+    ASSERT_EQ(OvErrC_ok, db().undo()) << m_echo.str();
+    EXPECT_EQ(objects({m_food}), live_objects(db()));
+    EXPECT_EQ((std::vector<int>{kStepDone, kStepUndone}), statuses_on_disk(m_file));
+    ASSERT_EQ(OvErrC_ok, m_session->reopen_after_crash()) << m_echo.str();
+    EXPECT_EQ(objects({m_food}), live_objects(db()));
+    ASSERT_EQ(OvErrC_ok, db().redo()) << m_echo.str();
+    EXPECT_EQ(objects({m_food, m_rent}), live_objects(db()));
 }
 
 TEST_F(UndoFile, UndoOfADeletionBringsTheObjectBackWithItsChildren)

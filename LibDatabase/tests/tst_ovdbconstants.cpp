@@ -25,6 +25,7 @@ TEST(DatabaseConstants, TextsAreExactlyThoseOfTheFiles)
         {OvDB_IndexSuffix, ".ovdbindex"},
         {OvDB_NewSuffix, ".new"},
         {OvDB_OldSuffix, ".old"},
+        {OvDB_LockSuffix, ".lock"},
         {OvDB_ObjectSpecTag, "OS"},
         {OvDB_DefaultSpec, "Default"},
         {OvDB_TopLevelSpec, "TopLevel"},

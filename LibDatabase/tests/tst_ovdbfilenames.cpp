@@ -2,10 +2,13 @@
 #include "ovdbindex.h"
 #include "ovtesterror.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <fstream>
+#include <string>
 #include <unistd.h>
+#include <vector>
 
 using namespace Orvalin;
 
@@ -55,6 +58,8 @@ TEST_F(DBFileNamesTest, SideFilesFollowTheNameAndPartialDirectory)
         EXPECT_EQ(c.base, names.get_base_file());
         EXPECT_EQ(std::string(c.file) + ".new", names.new_file());
         EXPECT_EQ(std::string(c.file) + ".old", names.old_file());
+        // Beside the file whatever the partial directory: every opening of it looks there.
+        EXPECT_EQ(std::string(c.file) + ".lock", names.lock_file());
     }
 }
 
@@ -117,4 +122,52 @@ TEST_F(DBFileNamesTest, CleanUpKeepsJournalAndIndexTogether)
     m_names.name_base_file();
     ASSERT_EQ(OvErrC_ok, m_names.check_leftover_files(false, false, true));
     EXPECT_FALSE(exists(file + ".ovdbbase"));
+}
+
+TEST_F(DBFileNamesTest, LinkedFileHasItsTargetsSideFiles)
+{
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir("data"));
+    const std::string target = path("data/real.ovf");
+    touch(target);
+    const std::string link = path("a.ovf");
+    ASSERT_EQ(0, ::symlink("data/real.ovf", link.c_str()));
+    struct Case {
+        const char* dir;
+        std::string journal;
+        std::string base;
+    };
+    const Case cases[] = {
+        {"", target + ".bpu", target + ".ovdbbase"},
+        {"/tmp/p", "/tmp/p/real.ovf.bpu", "/tmp/p/real.ovf.ovdbbase"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dir);
+        OvDBFileNames names;
+        names.set_partial_dir(c.dir);
+        names.set_file_names(link, m_index);
+        names.name_base_file();
+        EXPECT_EQ(link, names.get_complete_file());
+        EXPECT_EQ(target, names.get_target_file());
+        EXPECT_EQ(c.journal, names.get_partial_file());
+        EXPECT_EQ(c.base, names.get_base_file());
+        EXPECT_EQ(target + ".new", names.new_file());
+        EXPECT_EQ(target + ".old", names.old_file());
+        EXPECT_EQ(target + ".bk0", names.backup_file(0));
+        // Whichever name a file is asked about by, its journal is the same one.
+        EXPECT_EQ(names.partial_name_for(target), names.partial_name_for(link));
+    }
+}
+
+TEST_F(DBFileNamesTest, BackupsFromANumberAreOnlyThoseARotationNames)
+{
+    const std::string file = path("f.ovf");
+    m_names.set_file_names(file, m_index);
+    for (const char* name :
+         {"f.ovf.bk0", "f.ovf.bk1", "f.ovf.bk2", "f.ovf.bk10", "f.ovf.bk07", "f.ovf.bk",
+          "f.ovf.bkx", "f.ovf.bk3.txt", "g.ovf.bk5", "f.ovf.bk99999999999"})
+        touch(path(name));
+    const std::vector<std::string> expected = {file + ".bk10", file + ".bk2"};
+    EXPECT_EQ(expected, m_names.backups_from(2));
+    EXPECT_EQ(std::vector<std::string>{file + ".bk10"}, m_names.backups_from(3));
+    EXPECT_TRUE(m_names.backups_from(11).empty());
 }

@@ -137,6 +137,31 @@ TEST_F(DBObject, IdOfABlockIsReadFromItsIdLine)
     }
 }
 
+// Derived classes write their stored-object part under a prefix of their own, after their own
+// members, which may hold nested blocks with id lines of their own.
+TEST_F(DBObject, IdOfABlockIsFoundUnderThePrefixItsClassWritesItUnder)
+{
+    OvObjectSpec spec("Account");
+    spec.set_id(5);
+    spec.add_var_spec(new OvVarSpec("Balance"));
+    const struct {
+        std::string block;
+        int id;
+    } kCases[] = {
+        {ov_test_text(*full_record()), 12},
+        {ov_test_text(spec), 5},
+        {"{TestRecord\n!amt!1\n@own\n{TestRecord\n!amt!2\n!D+I!9\n}\n!D+I!7\n!D+S!N\n}\n", 7},
+        {"{OvQuery\n!OvDBObject+I!8\n!OvDBObject+S!N\n}\n", 8},
+        {"{TestRecord\n!amt!1\n!D+I!x\n}\n", OvDBObject::kNoId},
+        {"{TestRecord\n!amt!1\n!+I!3\n!DI!4\n}\n", OvDBObject::kNoId},
+        {"{TestRecord\n!amt!1\n@own\n{OvDBObject\n!I!9\n}\n}\n", OvDBObject::kNoId},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.block);
+        EXPECT_EQ(c.id, OvDBObject::id_of_block(c.block));
+    }
+}
+
 TEST_F(DBObject, ParentLinkIsStored)
 {
     OvDBObject parent;

@@ -45,6 +45,21 @@ TEST_F(ObjectLock, RefusalIsThrownByDefault)
     EXPECT_EQ(lock.get_owner(), 1);
 }
 
+TEST_F(ObjectLock, CheckRefusesAsLockingWouldAndTakesNothing)
+{
+    return_on_all();
+    OvLockable lock;
+    EXPECT_EQ(lock.check_free(4), OvErrC_ok);
+    EXPECT_FALSE(lock.is_locked());
+    ASSERT_EQ(lock.lock(5), OvErrC_ok);
+    const int rc = lock.check_free(-1);
+    EXPECT_TRUE(ov_err_is_error(rc));
+    EXPECT_EQ(latest_code(), OvErrC_ObjectLocked);
+    EXPECT_EQ(latest_message(), "Could not lock for ID -1");
+    EXPECT_EQ(lock.get_owner(), 5);
+    EXPECT_TRUE(lock.is_locked());
+}
+
 TEST_F(ObjectLock, ReleaseFreesForTheNextOwner)
 {
     OvLockable lock;
