@@ -10,6 +10,7 @@
 
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <locale>
@@ -58,29 +59,54 @@ bool entry_matches(const OvSerialisationEntry& entry, EntryKinds kinds, const st
     return entry.get_tag() == tag;
 }
 
+using Entries = std::vector<std::unique_ptr<OvSerialisationEntry>>;
 using TakeEntry = std::function<int(const std::string& value)>;
+
+// Taken entries are emptied where they stand and leave together when the member is done, also
+// when a take throws: removing each one from the middle would make a block cost the square of
+// its entries.
+class TakenEntries
+{
+public:
+    explicit TakenEntries(Entries& entries) : m_entries(entries) {}
+    TakenEntries(const TakenEntries&) = delete;
+    TakenEntries& operator=(const TakenEntries&) = delete;
+    ~TakenEntries()
+    {
+        if (m_count > 0)
+            m_entries.erase(std::remove(m_entries.begin(), m_entries.end(), nullptr),
+                            m_entries.end());
+    }
+
+    void take(std::unique_ptr<OvSerialisationEntry>& entry)
+    {
+        entry.reset();
+        ++m_count;
+    }
+    int count() const { return m_count; }
+
+private:
+    Entries& m_entries;
+    int m_count = 0;
+};
 
 // Hands the matching unconsumed entries to take in block order and removes each one taken (all
 // of them, or only the first). An entry whose take fails stays, and the failure is answered.
-int take_entries(OvPtrArray<OvSerialisationEntry>& entries, EntryKinds kinds,
-                 const std::string& tag, bool all, const TakeEntry& take, int* found)
+int take_entries(Entries& entries, EntryKinds kinds, const std::string& tag, bool all,
+                 const TakeEntry& take, int* found)
 {
-    int count = 0;
-    for (int i = 0; i < entries.length();) {
-        if (!entry_matches(*entries[i], kinds, tag)) {
-            ++i;
+    TakenEntries taken(entries);
+    for (std::unique_ptr<OvSerialisationEntry>& entry : entries) {
+        if (!entry_matches(*entry, kinds, tag))
             continue;
-        }
-        const int rc = take(entries[i]->get_value());
-        if (ov_err_is_error(rc))
+        if (ov_err_is_error(take(entry->get_value())))
             return ov_err_pass(OV_HERE, nullptr);
-        entries.remove(i);
-        ++count;
+        taken.take(entry);
         if (!all)
             break;
     }
     if (found)
-        *found = count;
+        *found = taken.count();
     return OvErrC_ok;
 }
 
@@ -98,8 +124,7 @@ void use_c_locale(std::ios& stream)
 }
 
 // Feeds a binding the entries of its tag, each through its own stream.
-int read_binding(OvPtrArray<OvSerialisationEntry>& entries, EntryKinds kinds,
-                 const std::string& tag, OvSrl& binding)
+int read_binding(Entries& entries, EntryKinds kinds, const std::string& tag, OvSrl& binding)
 {
     int rc = binding.clear();
     if (ov_err_is_error(rc))
@@ -127,7 +152,7 @@ void end_line(std::ostream& out)
 } // namespace
 
 struct OvObject::Impl {
-    OvPtrArray<OvSerialisationEntry> m_readEntries{true};
+    Entries m_readEntries;
     std::unique_ptr<OvConnectionData> m_connections;
     int m_classId = -1;
 };
@@ -144,7 +169,10 @@ OvObject& OvObject::operator=(const OvObject& other)
     if (this == &other)
         return *this;
     m_impl->m_classId = other.m_impl->m_classId;
-    m_impl->m_readEntries = other.m_impl->m_readEntries;
+    m_impl->m_readEntries.clear();
+    m_impl->m_readEntries.reserve(other.m_impl->m_readEntries.size());
+    for (const std::unique_ptr<OvSerialisationEntry>& entry : other.m_impl->m_readEntries)
+        m_impl->m_readEntries.push_back(std::make_unique<OvSerialisationEntry>(*entry));
     m_impl->m_connections.reset();
     if (other.m_impl->m_connections) {
         m_impl->m_connections = std::make_unique<OvConnectionData>(*other.m_impl->m_connections);
@@ -161,23 +189,21 @@ OvObject::~OvObject()
 
 bool OvObject::operator==(const OvObject& other) const
 {
-    const OvPtrArray<OvSerialisationEntry>& mine = m_impl->m_readEntries;
-    const OvPtrArray<OvSerialisationEntry>& theirs = other.m_impl->m_readEntries;
-    if (m_impl->m_classId != other.m_impl->m_classId || mine.length() != theirs.length() ||
-        m_impl->m_connections != other.m_impl->m_connections)
-        return false;
-    for (int i = 0; i < mine.length(); ++i)
-        if (!(*mine[i] == *theirs[i]))
-            return false;
-    return true;
+    const Entries& mine = m_impl->m_readEntries;
+    const Entries& theirs = other.m_impl->m_readEntries;
+    const auto same = [](const std::unique_ptr<OvSerialisationEntry>& a,
+                         const std::unique_ptr<OvSerialisationEntry>& b) { return *a == *b; };
+    return m_impl->m_classId == other.m_impl->m_classId &&
+           m_impl->m_connections == other.m_impl->m_connections &&
+           std::equal(mine.begin(), mine.end(), theirs.begin(), theirs.end(), same);
 }
 
 std::ostream& OvObject::dump(std::ostream& out, int indent) const
 {
     OvDump dump("OvObject", out, indent);
     dump.section("Read Entries");
-    for (int i = 0; i < m_impl->m_readEntries.length(); ++i)
-        m_impl->m_readEntries[i]->dump(out, indent + 1);
+    for (const std::unique_ptr<OvSerialisationEntry>& entry : m_impl->m_readEntries)
+        entry->dump(out, indent + 1);
     if (m_impl->m_connections) {
         dump.section("Connections");
         m_impl->m_connections->dump(out, indent + 1);
@@ -204,19 +230,24 @@ void OvObject::clear_read_entries()
 
 int OvObject::read_entry_count() const
 {
-    return m_impl->m_readEntries.length();
+    return static_cast<int>(m_impl->m_readEntries.size());
 }
 
 OvSerialisationEntry* OvObject::read_entry(int index) const
 {
-    if (index < 0 || index >= m_impl->m_readEntries.length())
+    if (index < 0 || index >= read_entry_count())
         return nullptr;
-    return m_impl->m_readEntries[index];
+    return m_impl->m_readEntries[static_cast<size_t>(index)].get();
 }
 
 void OvObject::remove_read_entry(int index)
 {
-    m_impl->m_readEntries.remove(index);
+    if (index < 0 || index >= read_entry_count()) {
+        ov_err_error(OvErrC_ArrayBounds, OV_HERE, "Element %d out of bounds (%d items)", index,
+                     read_entry_count());
+        return;
+    }
+    m_impl->m_readEntries.erase(m_impl->m_readEntries.begin() + index);
 }
 
 OvObject* OvObject::clone() const
@@ -331,8 +362,8 @@ int OvObject::write(std::ostream& out) const
 
 int OvObject::write_read_entries(std::ostream& out) const
 {
-    for (int i = 0; i < m_impl->m_readEntries.length(); ++i)
-        if (ov_err_is_error(m_impl->m_readEntries[i]->write(out)))
+    for (const std::unique_ptr<OvSerialisationEntry>& entry : m_impl->m_readEntries)
+        if (ov_err_is_error(entry->write(out)))
             return ov_err_pass(OV_HERE, nullptr);
     return OvErrC_ok;
 }
@@ -347,7 +378,7 @@ int OvObject::read_entries(std::istream& in)
             return ov_err_pass(OV_HERE, nullptr);
         if (rc == OvErrC_okEndOfRecord)
             return OvErrC_ok;
-        m_impl->m_readEntries.add(entry.release());
+        m_impl->m_readEntries.push_back(std::move(entry));
     }
 }
 

@@ -42,7 +42,8 @@
 //
 // Both registrations end at the same registry entry, whichever runs first. Reading does not
 // reset the object: a member whose entry is absent, or whose text does not parse, keeps its
-// value. Entries that no member takes are written back after the members.
+// value; a number beyond the range of its member's type fails the read. Entries that no member
+// takes are written back after the members.
 
 #include "ovconnectiondata.h"
 #include "overrfunctions.h"

@@ -5,10 +5,8 @@
 #include "textutils.h"
 
 #include <algorithm>
-#include <clocale>
 #include <cstdarg>
 #include <istream>
-#include <locale.h>
 #include <ostream>
 #include <vector>
 
@@ -17,8 +15,6 @@ namespace Orvalin
 
 namespace
 {
-
-constexpr size_t kFormatBufferSize = 8192; // first try; longer values grow the buffer
 
 // A plain text that starts with one of these would read as another kind of line.
 bool needs_plain_escape(const std::string& escaped)
@@ -37,24 +33,6 @@ void end_line(std::ostream& out)
 {
     out << '\n';
     out.flush();
-}
-
-// Numbers in stored values are formatted in the "C" locale whatever the user's.
-std::string format_c_locale(const char* format, va_list args)
-{
-    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
-    const locale_t previous = uselocale(cLocale);
-    std::vector<char> buffer(kFormatBufferSize);
-    va_list again;
-    va_copy(again, args);
-    const int length = vsnprintf(buffer.data(), buffer.size(), format, args);
-    if (length >= 0 && static_cast<size_t>(length) >= buffer.size()) {
-        buffer.resize(static_cast<size_t>(length) + 1);
-        vsnprintf(buffer.data(), buffer.size(), format, again);
-    }
-    va_end(again);
-    uselocale(previous);
-    return length < 0 ? std::string() : std::string(buffer.data(), static_cast<size_t>(length));
 }
 
 } // namespace
@@ -102,7 +80,7 @@ int OvSerialisationEntry::read(std::istream& in)
     }
     if (first == '@') {
         m_entryType = OvSrlEntry_Object;
-        m_tag = line.substr(1);
+        m_tag = ov_unescape_text(line.substr(1));
         m_value.clear();
         return read_nested_block(in);
     }
@@ -196,7 +174,7 @@ int ov_srl_write_format(const std::string& tag, std::ostream& out, const char* f
 {
     va_list args;
     va_start(args, format);
-    const std::string value = format ? format_c_locale(format, args) : std::string();
+    const std::string value = ov_format_args(format, args);
     va_end(args);
     if (ov_err_is_error(ov_srl_write_value(tag, value, out)))
         return ov_err_pass(OV_HERE, nullptr);

@@ -1,6 +1,10 @@
 #include "ovsrl.h"
-#include "overrcodes.h"
+#include "overrfunctions.h"
 #include "ovindent.h"
+#include "ovsrlvalue.h"
+
+#include <istream>
+#include <iterator>
 
 namespace Orvalin
 {
@@ -46,6 +50,15 @@ void OvSrl::print_base(FILE* file, int indent) const
 {
     fprintf(file, "%s Base Class\n", ov_indent_text(indent, kOvPrintMaxIndent).c_str());
     OvSrl::print(file, indent + 1);
+}
+
+int ov_srl_out_of_range(std::istream& in)
+{
+    in.clear();
+    in.seekg(0);
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return ov_err_error(OvErrC_FileLineInvalid, OV_HERE, "The number %s is out of range.",
+                        text.c_str());
 }
 
 } // namespace Orvalin

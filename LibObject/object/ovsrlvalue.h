@@ -1,11 +1,13 @@
 #pragma once
 
-#include "overrcodes.h"
+#include "overrfunctions.h"
 #include "ovsrl.h"
 
 #include <charconv>
 #include <istream>
+#include <limits>
 #include <ostream>
+#include <type_traits>
 
 namespace Orvalin
 {
@@ -26,23 +28,34 @@ inline void ov_srl_insert(std::ostream& out, double value)
     out.write(text, result.ptr - text);
 }
 
-template <class T> bool ov_srl_extract(std::istream& in, T& value)
+// Raises OvErrC_FileLineInvalid naming the whole text of the value stream in.
+int ov_srl_out_of_range(std::istream& in);
+
+// Answers OvErrC_ok when the text held a value, OvErrC_okEndOfFile when it held none (value is
+// then unchanged). A number that the type cannot hold is refused: taken as none, the member's
+// old value would be written back in its place.
+template <class T> int ov_srl_extract(std::istream& in, T& value)
 {
     T read{};
-    if (!(in >> read))
-        return false;
-    value = read;
-    return true;
+    if (in >> read) {
+        value = read;
+        return OvErrC_ok;
+    }
+    // On an overflow the extraction stores the type's limit; on text that is no number, zero.
+    if constexpr (std::is_arithmetic_v<T> && !std::is_same_v<T, bool>)
+        if (read == std::numeric_limits<T>::max() || read == std::numeric_limits<T>::lowest())
+            return ov_srl_out_of_range(in);
+    return OvErrC_okEndOfFile;
 }
 
 // A character is the first one of its text, blanks and line breaks included.
-inline bool ov_srl_extract(std::istream& in, char& value)
+inline int ov_srl_extract(std::istream& in, char& value)
 {
     const std::istream::int_type c = in.get();
     if (c == std::istream::traits_type::eof())
-        return false;
+        return OvErrC_okEndOfFile;
     value = std::istream::traits_type::to_char_type(c);
-    return true;
+    return OvErrC_ok;
 }
 
 // The binding of one value member (number, flag, character, date, period).
@@ -60,7 +73,8 @@ public:
 
     int read(std::istream& in) override
     {
-        ov_srl_extract(in, *m_value);
+        if (ov_err_is_error(ov_srl_extract(in, *m_value)))
+            return ov_err_pass(OV_HERE, nullptr);
         return OvErrC_ok;
     }
 

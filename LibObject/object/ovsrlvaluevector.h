@@ -29,11 +29,14 @@ public:
         return OvErrC_ok;
     }
 
-    // An element whose text does not parse (an empty one, say) is skipped.
+    // An element whose text holds no value (an empty one, say) is skipped.
     int read(std::istream& in) override
     {
         T value{};
-        if (ov_srl_extract(in, value))
+        const int rc = ov_srl_extract(in, value);
+        if (ov_err_is_error(rc))
+            return ov_err_pass(OV_HERE, nullptr);
+        if (rc == OvErrC_ok)
             m_vector->push_back(value);
         return OvErrC_ok;
     }

@@ -1,0 +1,147 @@
+#include "ovdatabase.h"
+#include "ovdbconstants.h"
+#include "ovtestdatabase.h"
+#include "ovtestfiles.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace Orvalin {
+
+using namespace std::string_literals;
+
+namespace {
+
+// Resolves, generates and applies the specifications on every open, as an application's database
+// does, also for the copy that a save reads its file back into.
+class SpecDatabase : public TestDatabase
+{
+public:
+    SpecDatabase() { m_fullPostLoad = true; }
+    OvDatabase* create_database(const std::string&) override { return new SpecDatabase; }
+};
+
+// A file that opens, lenient about definition messages as a user's open is, can be saved: the
+// save's check that the written file reads back as the objects in memory holds.
+class DatabaseSaveOpened : public DatabaseFilesFixture
+{
+protected:
+    void SetUp() override
+    {
+        DatabaseFilesFixture::SetUp();
+        SpecDatabase db;
+        ASSERT_EQ(OvErrC_ok, db.create(m_file, false, std::string(), false)) << m_echo.str();
+        for (const char* name : {"A", "B"})
+            ASSERT_NE(nullptr, ov_test_add_named(db, name, "Add "s + name)) << m_echo.str();
+        ASSERT_EQ(OvErrC_ok, db.save()) << m_echo.str();
+        ASSERT_EQ(OvErrC_ok, db.close()) << m_echo.str();
+        m_text = ov_test_read_file(m_file);
+    }
+
+    static int open(OvDatabase& db, const std::string& file)
+    {
+        return db.open_file(file, false, std::string(), true, true, false, std::string(), true);
+    }
+
+    // The saved file with its first `from` replaced.
+    std::string changed(const std::string& from, const std::string& to) const
+    {
+        std::string text = m_text;
+        const size_t at = text.find(from);
+        EXPECT_NE(std::string::npos, at) << from;
+        return at == std::string::npos ? text : text.replace(at, from.size(), to);
+    }
+
+    // Opens the file, adds a node and saves twice; reopened, the file holds what was saved.
+    void expect_saves(const std::string& file)
+    {
+        std::vector<std::string> texts;
+        {
+            SpecDatabase db;
+            ASSERT_FALSE(ov_err_is_error(open(db, file))) << details();
+            ASSERT_NE(nullptr, ov_test_add_named(db, "C", "Add C")) << details();
+            ASSERT_EQ(OvErrC_ok, db.save()) << details();
+            ASSERT_NE(nullptr, ov_test_add_named(db, "D", "Add D")) << details();
+            ASSERT_EQ(OvErrC_ok, db.save()) << details();
+            texts = ov_test_live_texts(db);
+            ASSERT_EQ(OvErrC_ok, db.close()) << details();
+        }
+        SpecDatabase db;
+        ASSERT_FALSE(ov_err_is_error(open(db, file))) << details();
+        EXPECT_EQ(texts, ov_test_live_texts(db));
+    }
+
+    std::string m_text;
+};
+
+} // namespace
+
+TEST_F(DatabaseSaveOpened, DamagedOrOddValuesThatOpenAlsoSave)
+{
+    struct Case {
+        const char* what;
+        std::string from;
+        std::string to;
+    };
+    const Case kCases[] = {
+        {"damaged Default", "!name!Default", "!nam!Default"},
+        {"damaged TopLevel", "!name!TopLevel", "!name!TopLeve"},
+        {"NUL in a specification's text", "${Default}", "${De\0fault}"s},
+        {"NUL in a specification's name", "!name!TopLevel", "!name!TopLe\0vel"s},
+        {"NUL in a variable", "!V!Name#1 A", "!V!Name#1 A\0B"s},
+        {"NUL in an object's state", "!S!N\n!E!1\n!P!0", "!S!\0N\n!E!1\n!P!0"s},
+        {"escaped return in a variable", "!V!Name#1 A", "!V!Name#1 A\\rB"},
+        {"backslash in an object entry's tag", "@child", "@chi\\\\ld"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        const std::string file = path(std::string(c.what) + ".ovf");
+        ov_test_write_file(file, changed(c.from, c.to));
+        expect_saves(file);
+    }
+}
+
+TEST_F(DatabaseSaveOpened, ReplayedJournalWithANulSaves)
+{
+    const std::string crashed = path("crashed.ovf");
+    {
+        SpecDatabase db;
+        ASSERT_EQ(OvErrC_ok, open(db, m_file)) << details();
+        ASSERT_NE(nullptr, ov_test_add_named(db, "C", "Add C")) << details();
+        // The file with its journal, as a crash leaves them.
+        std::string journal = ov_test_read_file(m_file + OvDB_PartialSuffix);
+        const size_t name = journal.rfind("Name#1 C\n");
+        ASSERT_NE(std::string::npos, name);
+        ov_test_write_file(crashed, m_text);
+        ov_test_write_file(crashed + OvDB_PartialSuffix, journal.insert(name + 8, 1, '\0'));
+        ov_test_write_file(crashed + OvDB_IndexSuffix,
+                           ov_test_read_file(m_file + OvDB_IndexSuffix));
+    }
+    {
+        SpecDatabase replayed;
+        ASSERT_FALSE(ov_err_is_error(open(replayed, crashed))) << details();
+        EXPECT_NE(nullptr, ov_test_find_named(replayed, "C\0"s));
+        ASSERT_EQ(OvErrC_ok, replayed.save()) << details();
+        ASSERT_EQ(OvErrC_ok, replayed.close()) << details();
+    }
+    {
+        SpecDatabase saved;
+        ASSERT_FALSE(ov_err_is_error(open(saved, crashed))) << details();
+        EXPECT_NE(nullptr, ov_test_find_named(saved, "C\0"s));
+    }
+    expect_saves(crashed);
+}
+
+TEST_F(DatabaseSaveOpened, NumberBeyondItsTypeIsRefusedNamingIt)
+{
+    const std::string file = path("big.ovf");
+    ov_test_write_file(file, changed("!O!1\n", "!O!99999999999\n"));
+    SpecDatabase db;
+    EXPECT_TRUE(ov_err_is_error(open(db, file)));
+    EXPECT_EQ(OvErrC_FileLineInvalid, m_error->get_code());
+    EXPECT_EQ(0u, details().find("The number 99999999999 is out of range.")) << details();
+}
+
+} // namespace Orvalin
