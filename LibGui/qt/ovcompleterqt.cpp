@@ -1,0 +1,161 @@
+#include "ovcompleterqt.h"
+#include "ovdump.h"
+#include "textutils.h"
+
+#include <QStringListModel>
+
+#include <algorithm>
+#include <ostream>
+
+namespace Orvalin {
+
+struct OvCompleterQt::Impl {
+    std::string m_separators;
+    std::vector<std::string> m_startChoices;
+    std::vector<std::string> m_inlineChoices;
+};
+
+namespace {
+
+void trim(std::string& text)
+{
+    ov_clean_whitespace(text, false, false, true, true);
+}
+
+} // namespace
+
+OvCompleterQt::OvCompleterQt(QObject* parent)
+    : QCompleter(QStringList(), parent), m_impl(std::make_unique<Impl>())
+{
+}
+
+OvCompleterQt::OvCompleterQt(const OvCompleterQt& other)
+    : QCompleter(QStringList(), nullptr), m_impl(std::make_unique<Impl>(*other.m_impl))
+{
+    auto* mine = qobject_cast<QStringListModel*>(model());
+    auto* theirs = qobject_cast<QStringListModel*>(other.model());
+    if (mine && theirs)
+        mine->setStringList(theirs->stringList());
+}
+
+OvCompleterQt::~OvCompleterQt() = default;
+
+void OvCompleterQt::reset()
+{
+    *m_impl = Impl();
+}
+
+OvCompleterQt& OvCompleterQt::operator=(const OvCompleterQt& other)
+{
+    if (this != &other)
+        *m_impl = *other.m_impl;
+    return *this;
+}
+
+bool OvCompleterQt::operator==(const OvCompleterQt& other) const
+{
+    return m_impl->m_separators == other.m_impl->m_separators &&
+           m_impl->m_startChoices == other.m_impl->m_startChoices &&
+           m_impl->m_inlineChoices == other.m_impl->m_inlineChoices;
+}
+
+void OvCompleterQt::add_unique(std::vector<std::string>& list, std::string& word)
+{
+    trim(word);
+    if (word.empty() || std::find(list.begin(), list.end(), word) != list.end())
+        return;
+    list.push_back(word);
+}
+
+void OvCompleterQt::add_words(std::vector<std::string>& list, const std::string& text,
+                              const std::string& separators)
+{
+    std::string piece;
+    for (char c : text) {
+        if (separators.find(c) != std::string::npos) {
+            add_unique(list, piece);
+            piece.clear();
+        } else {
+            piece += c;
+        }
+    }
+    add_unique(list, piece);
+}
+
+void OvCompleterQt::set_choices(const std::vector<std::string>& choices,
+                                const std::string& separators)
+{
+    Impl& d = *m_impl;
+    d.m_separators = separators;
+    if (separators.empty()) {
+        d.m_startChoices = choices;
+        d.m_inlineChoices = choices;
+    } else {
+        for (const std::string& choice : choices) {
+            std::string whole = choice;
+            add_unique(d.m_startChoices, whole);
+            add_words(d.m_startChoices, choice, separators);
+            add_words(d.m_inlineChoices, choice, separators);
+        }
+    }
+    set_model_list(d.m_startChoices);
+}
+
+bool OvCompleterQt::update_completions(const std::string& text)
+{
+    auto* list = qobject_cast<QStringListModel*>(model());
+    if (!list)
+        return false;
+    // Choosing a candidate puts it into the field; the list must survive that choice.
+    if (list->stringList().contains(ov_to_qstring(text)))
+        return false;
+
+    const Impl& d = *m_impl;
+    const size_t separator = text.find_last_of(d.m_separators);
+    const bool afterSeparator = separator != std::string::npos;
+    std::string word = afterSeparator ? text.substr(separator + 1) : text;
+    trim(word);
+    // Blanks typed after the separator stay in the prefix, so candidates keep them.
+    const std::string prefix = text.substr(0, text.size() - word.size());
+
+    std::vector<std::string> candidates;
+    if (!word.empty()) {
+        const std::vector<std::string>& source =
+            afterSeparator ? d.m_inlineChoices : d.m_startChoices;
+        for (const std::string& choice : source)
+            candidates.push_back(prefix + choice);
+    }
+    set_model_list(candidates);
+    return afterSeparator;
+}
+
+void OvCompleterQt::set_model_list(const std::vector<std::string>& list)
+{
+    auto* strings = qobject_cast<QStringListModel*>(model());
+    if (!strings)
+        return;
+    QStringList texts;
+    texts.reserve(static_cast<int>(list.size()));
+    for (const std::string& text : list)
+        texts.append(ov_to_qstring(text));
+    strings->setStringList(texts);
+}
+
+std::ostream& OvCompleterQt::dump(std::ostream& out, int indent) const
+{
+    const Impl& d = *m_impl;
+    OvDump dump("OvCompleterQt", out, indent);
+    dump.entry("impl->m_separators", d.m_separators);
+    for (size_t i = 0; i < d.m_startChoices.size(); ++i)
+        dump.entry("impl->m_startChoices", d.m_startChoices[i], static_cast<int>(i));
+    for (size_t i = 0; i < d.m_inlineChoices.size(); ++i)
+        dump.entry("impl->m_inlineChoices", d.m_inlineChoices[i], static_cast<int>(i));
+    return dump.flush();
+}
+
+std::ostream& operator<<(std::ostream& out, const OvCompleterQt& completer)
+{
+    return completer.dump(out, 0);
+}
+
+} // namespace Orvalin

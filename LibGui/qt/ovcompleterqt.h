@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QCompleter>
+
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Orvalin {
+
+// Completions for a one-line field. Without separators the choices are matched against the whole
+// field; with them the field holds several words and the word after the last separator is
+// completed while the text before it is kept.
+class OvCompleterQt : public QCompleter
+{
+public:
+    explicit OvCompleterQt(QObject* parent = nullptr);
+    // The copy has a completion list of its own, filled like the other's, so it completes alike.
+    OvCompleterQt(const OvCompleterQt& other);
+    ~OvCompleterQt() override;
+
+    // Separators and choices emptied; the completion list is left as it is.
+    void reset();
+    // Separators and choices; the completion list is not touched.
+    OvCompleterQt& operator=(const OvCompleterQt& other);
+    bool operator==(const OvCompleterQt& other) const;
+    bool operator!=(const OvCompleterQt& other) const { return !(*this == other); }
+
+    // With separators the choices are added, trimmed and split into words, to what is held
+    // already; without them they replace it exactly. The completion list becomes the start list.
+    void set_choices(const std::vector<std::string>& choices, const std::string& separators);
+    // Rebuilds the completion list for the field's text; true when the word being completed
+    // follows a separator.
+    bool update_completions(const std::string& text);
+    void set_model_list(const std::vector<std::string>& list);
+
+    // Appends the trimmed word unless it is empty or already listed.
+    static void add_unique(std::vector<std::string>& list, std::string& word);
+    // add_unique for each piece of the text between separators, in order.
+    static void add_words(std::vector<std::string>& list, const std::string& text,
+                          const std::string& separators);
+
+    virtual std::ostream& dump(std::ostream& out, int indent) const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+std::ostream& operator<<(std::ostream& out, const OvCompleterQt& completer);
+
+} // namespace Orvalin

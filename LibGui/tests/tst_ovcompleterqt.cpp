@@ -1,0 +1,163 @@
+#include "ovcompleterqt.h"
+#include "ovtestcompletions.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+using namespace Orvalin;
+
+namespace {
+
+struct Choices {
+    Texts choices;
+    const char* separators;
+};
+
+// The inline list shows as the candidates for a word typed after a separator, behind the prefix.
+Texts inline_list(OvCompleterQt& completer, char separator)
+{
+    const std::string prefix = std::string("p") + separator;
+    completer.update_completions(prefix + "w");
+    Texts words;
+    for (const std::string& candidate : completion_list(completer))
+        words.push_back(candidate.substr(prefix.size()));
+    return words;
+}
+
+struct ChoicesCase {
+    const char* name;
+    std::vector<Choices> calls;
+    Texts start;
+    Texts inlineWords; // checked in word mode only
+};
+
+const ChoicesCase kChoicesCases[] = {
+    {"words of each choice after the whole choice",
+     {{{"Food, Drink", "Rent"}, ","}},
+     {"Food, Drink", "Food", "Drink", "Rent"},
+     {"Food", "Drink", "Rent"}},
+    {"trimmed, empty pieces dropped", {{{" a;;b "}, ",.-;:/"}}, {"a;;b", "a", "b"}, {"a", "b"}},
+    {"duplicates and blanks skipped",
+     {{{"a, b", "b,,a", " \t", ""}, ","}},
+     {"a, b", "a", "b", "b,,a"},
+     {"a", "b"}},
+    {"a second call adds in word mode", {{{"a"}, ","}, {{"b", "a"}, ","}}, {"a", "b"}, {"a", "b"}},
+    {"whole-field mode keeps the choices exactly",
+     {{{" x ", "", "x", "x"}, ""}},
+     {" x ", "", "x", "x"},
+     {}},
+    {"whole-field mode replaces", {{{"a", "b"}, ""}, {{"c", " c"}, ""}}, {"c", " c"}, {}},
+};
+
+TEST(CompleterChoices, BuildStartAndInlineLists)
+{
+    for (const ChoicesCase& c : kChoicesCases) {
+        SCOPED_TRACE(c.name);
+        OvCompleterQt completer;
+        for (const Choices& call : c.calls)
+            completer.set_choices(call.choices, call.separators);
+        EXPECT_EQ(completion_list(completer), c.start);
+        const std::string separators = c.calls.back().separators;
+        if (!separators.empty()) {
+            EXPECT_EQ(inline_list(completer, separators[0]), c.inlineWords);
+        }
+    }
+}
+
+struct UpdateCase {
+    const char* separators;
+    const char* before; // typed first, or null
+    const char* text;
+    Texts list;
+    bool afterSeparator;
+    int offered; // candidates the toolkit shows for the text
+};
+
+const UpdateCase kUpdateCases[] = {
+    {",", nullptr, "", {}, false, 0},
+    {",", nullptr, "abc,", {}, true, 0},
+    {",", nullptr, "abc, d", {"abc, Food", "abc, Drink"}, true, 0},
+    {",", nullptr, "abc, D", {"abc, Food", "abc, Drink"}, true, 1},
+    {",", nullptr, "Fo", {"Food", "Drink"}, false, 1},
+    {",", nullptr, "Drink", {"Food", "Drink"}, false, 1},
+    {",", "abc, D", "abc, Food", {"abc, Food", "abc, Drink"}, false, 1},
+    {",", nullptr, "abc, de ", {"abc, dFood", "abc, dDrink"}, true, 0},
+    {",.-;:/", nullptr, "a.b/ D", {"a.b/ Food", "a.b/ Drink"}, true, 1},
+    {"", nullptr, "Dr", {"Food", "Drink"}, false, 1},
+};
+
+TEST(CompleterUpdate, OffersCandidatesForTheWordBeingTyped)
+{
+    for (const UpdateCase& c : kUpdateCases) {
+        SCOPED_TRACE(std::string("'") + c.text + "' separators '" + c.separators + "'");
+        OvCompleterQt completer;
+        completer.set_choices({"Food", "Drink"}, c.separators);
+        if (c.before)
+            completer.update_completions(c.before);
+        EXPECT_EQ(completer.update_completions(c.text), c.afterSeparator);
+        EXPECT_EQ(completion_list(completer), c.list);
+        completer.setCompletionPrefix(ov_to_qstring(c.text));
+        EXPECT_EQ(completer.completionCount(), c.offered);
+    }
+}
+
+TEST(CompleterCompare, IgnoresTheCompletionList)
+{
+    OvCompleterQt a;
+    OvCompleterQt b;
+    a.set_choices({"Food", "Drink"}, ",");
+    b.set_choices({"Food", "Drink"}, ",");
+    a.update_completions("x, F");
+    EXPECT_NE(completion_list(a), completion_list(b));
+    EXPECT_TRUE(a == b);
+
+    b.set_choices({"Rent"}, ",");
+    EXPECT_FALSE(a == b);
+}
+
+TEST(CompleterCopy, CompletesLikeTheOriginal)
+{
+    OvCompleterQt original;
+    original.set_choices({"Food", "Drink"}, ",");
+    original.update_completions("x, F");
+
+    OvCompleterQt copy(original);
+    EXPECT_TRUE(copy == original);
+    EXPECT_EQ(completion_list(copy), completion_list(original));
+    EXPECT_TRUE(copy.update_completions("y, D"));
+    EXPECT_EQ(completion_list(copy), (Texts{"y, Food", "y, Drink"}));
+}
+
+TEST(CompleterAssign, CopiesChoicesButNotTheCompletionList)
+{
+    OvCompleterQt source;
+    source.set_choices({"Food"}, ",");
+    OvCompleterQt target;
+    target.set_model_list({"kept"});
+    target = source;
+    EXPECT_TRUE(target == source);
+    EXPECT_EQ(completion_list(target), Texts{"kept"});
+
+    target.reset();
+    EXPECT_FALSE(target == source);
+    EXPECT_TRUE(target == OvCompleterQt());
+    EXPECT_EQ(completion_list(target), Texts{"kept"});
+}
+
+TEST(CompleterDump, NamesEachMember)
+{
+    OvCompleterQt completer;
+    completer.set_choices({"a,b"}, ",");
+    std::ostringstream out;
+    out << completer;
+    EXPECT_EQ(out.str(), "OvCompleterQt\n"
+                         " separators:       ,\n"
+                         " startChoices[0]:  a,b\n"
+                         " startChoices[1]:  a\n"
+                         " startChoices[2]:  b\n"
+                         " inlineChoices[0]: a\n"
+                         " inlineChoices[1]: b\n");
+}
+
+} // namespace
