@@ -356,3 +356,11 @@ TEST(FilePaths, AbsoluteAndSplit)
     ov_file_split_path("f", dirs, name);
     EXPECT_EQ((std::vector<std::string>{"."}), dirs);
 }
+
+TEST(FilePaths, ProgramPathIsTheRunningProgramsFile)
+{
+    const std::string& program = ov_program_path();
+    EXPECT_TRUE(ov_file_is_absolute(program));
+    EXPECT_EQ("tst_LibCore", ov_file_name(program));
+    EXPECT_TRUE(ov_file_exists(program));
+}

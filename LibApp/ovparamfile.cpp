@@ -1,0 +1,198 @@
+#include "ovparamfile.h"
+
+#include "ovdump.h"
+#include "ovdurablewrite.h"
+#include "overrfunctions.h"
+#include "textutils.h"
+
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace Orvalin {
+
+namespace {
+
+constexpr char kTempSuffix[] = ".tmp";
+
+// Tabs to blanks, line ends removed, blanks trimmed: how every line is examined.
+std::string cleaned(const std::string& line)
+{
+    std::string text = line;
+    ov_clean_whitespace(text, true, true, true, true);
+    return text;
+}
+
+// Lines that do not begin with a letter are comments; only ASCII letters count, so the user's
+// locale cannot change which lines are read.
+bool is_parameter_line(const std::string& cleanedLine)
+{
+    if (cleanedLine.empty())
+        return false;
+    const unsigned char first = static_cast<unsigned char>(cleanedLine[0]);
+    return (first >= 'A' && first <= 'Z') || (first >= 'a' && first <= 'z');
+}
+
+int invalid_line(const std::string& line, const std::string& path, int lineNumber)
+{
+    return ov_err_message(OvErrC_ParamInvalid, OV_HERE, "Invalid line %s in %s:%d", line.c_str(),
+                          path.c_str(), lineNumber);
+}
+
+int could_not_read(const std::string& path)
+{
+    return ov_err_warning(OvErrC_FileRead, OV_HERE, "Could not read %s", path.c_str());
+}
+
+} // namespace
+
+OvParamFile::OvParamFile(const std::string& fileName, bool userConfig)
+    : m_fileName(fileName), m_userConfig(userConfig)
+{
+}
+
+OvParamFile::OvParamFile(const OvParamFile& other)
+    : OvParamCmdLine(other), m_fileName(other.m_fileName), m_userConfig(other.m_userConfig),
+      m_readStamp(other.m_readStamp)
+{
+}
+
+OvParamFile& OvParamFile::operator=(const OvParamFile& other)
+{
+    if (this != &other) {
+        OvParamCmdLine::operator=(other);
+        m_fileName = other.m_fileName;
+        m_userConfig = other.m_userConfig;
+        m_readStamp = other.m_readStamp;
+    }
+    return *this;
+}
+
+OvParamFile::~OvParamFile() = default;
+
+bool OvParamFile::operator==(const OvParamFile& other) const
+{
+    return OvParamCmdLine::operator==(other) && m_fileName == other.m_fileName &&
+           m_userConfig == other.m_userConfig;
+}
+
+void OvParamFile::reset(bool all)
+{
+    if (all)
+        OvParamCmdLine::reset();
+    m_fileName.clear();
+    m_userConfig = false;
+    m_readStamp = 0;
+}
+
+const std::string& OvParamFile::get_file_name() const
+{
+    return m_fileName;
+}
+
+bool OvParamFile::is_user_config() const
+{
+    return m_userConfig;
+}
+
+int OvParamFile::validate() const
+{
+    if (ov_err_is_error(OvParamCmdLine::validate()))
+        return ov_err_pass(OV_HERE, nullptr);
+    return OvErrC_ok;
+}
+
+int OvParamFile::read(OvParamSet& current)
+{
+    for (int i = 0; i < m_params.size(); ++i)
+        m_params.get(i)->clear_values();
+    std::ifstream in(m_fileName, std::ios::binary);
+    if (!in)
+        return OvErrC_okEndOfFile;
+    std::string line;
+    for (int lineNumber = 1; std::getline(in, line); ++lineNumber) {
+        const std::string text = cleaned(line);
+        if (!is_parameter_line(text))
+            continue;
+        std::string name;
+        std::string value;
+        ov_split_at_char(text, '=', name, value);
+        if (name.empty())
+            return invalid_line(text, m_fileName, lineNumber);
+        if (find_param(name) && !value.empty()) {
+            current.set(name, value, m_fileName);
+            m_params.set(name, value, m_fileName);
+        }
+        // A stored setting named like a parameter gives that parameter its value too.
+        std::string tag;
+        std::string tagValue;
+        ov_split_at_char(value, '=', tag, tagValue);
+        if (!tag.empty() && !tagValue.empty())
+            current.set(tag, tagValue, m_fileName);
+    }
+    m_readStamp = OvParamBase::next_stamp();
+    return OvErrC_ok;
+}
+
+int OvParamFile::write()
+{
+    std::ostringstream text;
+    std::ifstream in(m_fileName, std::ios::binary);
+    // Only a file that is not there may be written from nothing: one that cannot be read would
+    // lose every line that is not a value of this file.
+    if (!in && ::access(m_fileName.c_str(), F_OK) == 0)
+        return could_not_read(m_fileName);
+    std::string line;
+    for (int lineNumber = 1; in && std::getline(in, line); ++lineNumber) {
+        const std::string copy = cleaned(line);
+        if (!is_parameter_line(copy)) {
+            text << line << '\n';
+            continue;
+        }
+        if (copy.find('=') == std::string::npos)
+            return invalid_line(copy, m_fileName, lineNumber);
+        std::string name;
+        ov_extract_to_char(copy, name, '=', 0);
+        // Known names are written below from their current values.
+        if (!find_param(cleaned(name)))
+            text << line << '\n';
+    }
+    if (in.bad())
+        return could_not_read(m_fileName);
+    in.close();
+    for (int i = 0; i < m_params.size(); ++i)
+        if (!m_params.get(i)->get_name().empty())
+            m_params.get(i)->write_values(text);
+    const std::string tempPath = m_fileName + kTempSuffix;
+    std::string failure;
+    if (!ov_file_write_durable(m_fileName, text.str(), &failure, nullptr, tempPath)) {
+        ov_err_warning(OvErrC_FileCreate, OV_HERE, "Could not create the file %s",
+                       tempPath.c_str());
+        return ov_err_pass(OV_HERE, "%s", failure.c_str());
+    }
+    return OvErrC_ok;
+}
+
+bool OvParamFile::is_modified() const
+{
+    for (int i = 0; i < m_params.size(); ++i)
+        if (m_params.get(i)->is_changed_since(m_readStamp))
+            return true;
+    return false;
+}
+
+std::ostream& OvParamFile::dump(std::ostream& out, int indent) const
+{
+    OvDump dump("OvParamFile", out, indent);
+    dump.entry("m_fileName", m_fileName);
+    dump.entry("m_userConfig", ov_bool_to_text(m_userConfig));
+    return OvParamCmdLine::dump(dump.section("Base Class"), indent + 1);
+}
+
+std::ostream& operator<<(std::ostream& out, const OvParamFile& file)
+{
+    return file.dump(out, 0);
+}
+
+} // namespace Orvalin
