@@ -1,0 +1,15 @@
+#include "financeclasses.h"
+#include "account.h"
+#include "budget.h"
+#include "transaction.h"
+
+namespace Orvalin {
+
+void ov_register_finance_classes()
+{
+    OvObject::register_creator(Account::kName, &Account::create);
+    OvObject::register_creator(Budget::kName, &Budget::create);
+    OvObject::register_creator(Transaction::kName, &Transaction::create);
+}
+
+} // namespace Orvalin

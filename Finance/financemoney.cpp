@@ -1,0 +1,72 @@
+#include "financemoney.h"
+#include "textutils.h"
+
+#include <cctype>
+
+namespace Orvalin {
+
+namespace {
+
+constexpr int kCentDigits = 2;      // an amount is kept to whole cents
+constexpr char kRoundUpDigit = '5'; // the first digit after the cents that rounds away from zero
+
+bool is_digit(char c)
+{
+    return std::isdigit(static_cast<unsigned char>(c)) != 0;
+}
+
+// Adds one to a text of decimal digits, carrying into a new leading digit where needed.
+void increment_digits(std::string& digits)
+{
+    for (size_t i = digits.size(); i-- > 0;) {
+        if (digits[i] != '9') {
+            ++digits[i];
+            return;
+        }
+        digits[i] = '0';
+    }
+    digits.insert(digits.begin(), '1');
+}
+
+} // namespace
+
+std::string ov_money_to_text(double amount)
+{
+    const std::string text = ov_double_to_text(amount, "%.2f");
+    if (text == "-0.00")
+        return "0.00";
+    return text;
+}
+
+double ov_money_from_text(const std::string& text)
+{
+    size_t pos = 0;
+    while (pos < text.size() && std::isspace(static_cast<unsigned char>(text[pos])))
+        ++pos;
+    bool negative = false;
+    if (pos < text.size() && (text[pos] == '-' || text[pos] == '+'))
+        negative = text[pos++] == '-';
+    std::string whole;
+    while (pos < text.size() && is_digit(text[pos]))
+        whole += text[pos++];
+    std::string fraction;
+    if (pos < text.size() && text[pos] == '.')
+        for (++pos; pos < text.size() && is_digit(text[pos]); ++pos)
+            fraction += text[pos];
+    if (whole.empty() && fraction.empty())
+        return 0.0;
+
+    const bool roundUp = fraction.size() > kCentDigits && fraction[kCentDigits] >= kRoundUpDigit;
+    fraction.resize(kCentDigits, '0');
+    std::string cents = whole + fraction;
+    if (roundUp)
+        increment_digits(cents);
+    if (cents.find_first_not_of('0') == std::string::npos)
+        return 0.0; // no negative zero
+    const size_t point = cents.size() - kCentDigits;
+    const std::string rounded =
+        (negative ? "-" : "") + cents.substr(0, point) + "." + cents.substr(point);
+    return ov_text_to_double(rounded);
+}
+
+} // namespace Orvalin

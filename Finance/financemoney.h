@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+
+namespace Orvalin {
+
+// Amounts cross between memory and text only here, in the "C" locale whatever the user's, so an
+// amount reads the same from the file, the journal and the dialogs on every desktop.
+
+// The amount with two decimals ("%.2f"); an amount that rounds to zero is "0.00", never "-0.00".
+std::string ov_money_to_text(double amount);
+
+// The decimal number at the start of the text (leading blanks skipped, a sign, digits with at
+// most one point; "12-3" is 12), rounded to whole cents half away from zero on its own decimal
+// digits, so that "12.345" is 12.35 and "-0.005" is -0.01; 0 when the text starts with no digit.
+// The rounding never goes through a binary value: the result is the double nearest the cents.
+double ov_money_from_text(const std::string& text);
+
+} // namespace Orvalin

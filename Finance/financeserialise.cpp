@@ -1,0 +1,23 @@
+#include "financeserialise.h"
+#include "overrdetails.h"
+#include "overrfunctions.h"
+
+namespace Orvalin {
+
+int ov_finance_serialise(const std::string& location,
+                         std::initializer_list<OvFinanceSerialiseStep> steps)
+{
+    try {
+        for (const OvFinanceSerialiseStep& step : steps) {
+            const int rc = step();
+            // ov_err_is_error notes the failure, so that the pass answers it even unrecorded.
+            if (ov_err_is_error(rc) && ov_err_is_serious(rc))
+                return ov_err_pass(location, nullptr);
+        }
+    } catch (OvErrDetails& e) {
+        ov_err_rethrow(e, location);
+    }
+    return OvErrC_ok;
+}
+
+} // namespace Orvalin

@@ -1,0 +1,86 @@
+#include "financemoney.h"
+#include "ovtestlocale.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cmath>
+
+namespace Orvalin {
+namespace {
+
+TEST(FinanceMoney, WritesTwoDecimalsAndNeverANegativeZero)
+{
+    struct Case {
+        double amount;
+        const char* text;
+    };
+    const Case kCases[] = {
+        {12.5, "12.50"}, {0.0, "0.00"},     {-3.0, "-3.00"},     {-0.001, "0.00"},
+        {-0.0, "0.00"},  {-0.006, "-0.01"}, {1234.5, "1234.50"}, {1e7, "10000000.00"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(ov_money_to_text(c.amount), c.text);
+    }
+}
+
+TEST(FinanceMoney, ReadsTheLeadingNumberRoundedToWholeCentsOnItsDigits)
+{
+    struct Case {
+        const char* text;
+        double amount;
+    };
+    const Case kCases[] = {
+        {"12.50", 12.5},
+        {"-3.00", -3.0},
+        {"12.345", 12.35},
+        {"12.344", 12.34},
+        {"-0.005", -0.01},
+        {"-12.345", -12.35},
+        // A binary value times 100 would give 100.49999... and so 1.00.
+        {"1.005", 1.01},
+        {"9.995", 10.0},
+        {"-9.995", -10.0},
+        {"99.999", 100.0},
+        {"12-3", 12.0},
+        {"-", 0.0},
+        {"", 0.0},
+        {"abc", 0.0},
+        {".", 0.0},
+        {".5", 0.5},
+        {"12.", 12.0},
+        {"  7.1x", 7.1},
+        {"+2", 2.0},
+        {"1.2.3", 1.2},
+        {"007", 7.0},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(ov_money_from_text(c.text), c.amount);
+    }
+}
+
+TEST(FinanceMoney, AnAmountRoundedToZeroHasNoSign)
+{
+    for (const char* text : {"-0.004", "-0", "-0.00"}) {
+        SCOPED_TRACE(text);
+        const double amount = ov_money_from_text(text);
+        EXPECT_EQ(amount, 0.0);
+        EXPECT_FALSE(std::signbit(amount));
+    }
+}
+
+TEST(FinanceMoney, TextIsTheSameUnderACommaDecimalLocale)
+{
+    OvTestCommaLocale comma;
+    if (!comma.name())
+        GTEST_SKIP() << "no locale with a decimal comma installed";
+    ASSERT_EQ(std::string(localeconv()->decimal_point), ",");
+    EXPECT_EQ(ov_money_to_text(1234.5), "1234.50");
+    EXPECT_EQ(ov_money_from_text("1234.56"), 1234.56);
+    EXPECT_EQ(ov_money_from_text("1234,56"), 1234.0);
+}
+
+} // namespace
+} // namespace Orvalin

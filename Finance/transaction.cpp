@@ -1,0 +1,499 @@
+#include "transaction.h"
+#include "financemoney.h"
+#include "financeserialise.h"
+#include "ovdump.h"
+#include "ovsrlvalue.h"
+#include "textutils.h"
+
+#include <array>
+#include <ostream>
+#include <string_view>
+
+namespace Orvalin {
+
+namespace {
+
+// The order of the sides wherever they are visited.
+enum SideIndex { kFromAccount, kToAccount, kFromBudget, kToBudget, kSideCount };
+
+struct Side {
+    int id = OvDBObject::kNoId;
+    int state = Transaction::New;
+    OvDate time = OvDate::max_date(); // never cleared
+
+    bool operator==(const Side& other) const
+    {
+        return id == other.id && state == other.state && time == other.time;
+    }
+    bool holds(int recordId) const { return recordId >= 0 && id == recordId; }
+};
+
+// The characters a typed amount keeps; currency signs, separators and letters go.
+constexpr std::string_view kAmountCharacters = "0123456789.-";
+
+const char* const kClearedRefusal = "You cannot delete a transaction that is cleared.";
+
+} // namespace
+
+struct Transaction::Impl {
+    std::string m_description;
+    std::string m_organisation;
+    OvDate m_time = OvDate::max_date(); // undated
+    double m_amount = 0.0;
+    std::array<Side, kSideCount> m_side;
+    int m_transType = Income;
+
+    bool operator==(const Impl& other) const
+    {
+        return m_description == other.m_description && m_organisation == other.m_organisation &&
+               m_time == other.m_time && m_amount == other.m_amount && m_side == other.m_side &&
+               m_transType == other.m_transType;
+    }
+    // Whether one of the two sides holding the id is in the state.
+    bool pair_in_state(SideIndex from, SideIndex to, int id, int state) const
+    {
+        return (m_side[from].holds(id) && m_side[from].state == state) ||
+               (m_side[to].holds(id) && m_side[to].state == state);
+    }
+    bool all_new() const
+    {
+        for (const Side& side : m_side)
+            if (side.state != New)
+                return false;
+        return true;
+    }
+    // The from side holding oldId takes newId when New, and the to side is then not tried.
+    static bool move_side(Side& from, Side& to, int oldId, int newId)
+    {
+        Side* moved = from.holds(oldId) ? &from : to.holds(oldId) ? &to : nullptr;
+        if (!moved || moved->state != New)
+            return false;
+        moved->id = newId;
+        return true;
+    }
+};
+
+Transaction::Transaction(int type) : m_impl(std::make_unique<Impl>())
+{
+    reset(false);
+    set_type(type);
+}
+
+Transaction::Transaction(const Transaction& other)
+    : OvDBObject(other), m_impl(std::make_unique<Impl>(*other.m_impl))
+{
+    register_class();
+}
+
+Transaction::~Transaction() = default;
+
+Transaction& Transaction::operator=(const Transaction& other)
+{
+    OvDBObject::operator=(other);
+    if (this != &other)
+        *m_impl = *other.m_impl;
+    return *this;
+}
+
+bool Transaction::operator==(const Transaction& other) const
+{
+    return OvDBObject::operator==(other) && *m_impl == *other.m_impl;
+}
+
+bool Transaction::is_equal(const OvDBObject& other) const
+{
+    return is_equal_as(*this, other);
+}
+
+void Transaction::reset(bool resetBase)
+{
+    if (resetBase)
+        OvDBObject::reset();
+    *m_impl = Impl();
+    register_class();
+}
+
+void Transaction::register_class()
+{
+    register_as(kName, &Transaction::create);
+}
+
+int Transaction::create(OvObject** out, const OvObject* from)
+{
+    return ov_create_or_copy<Transaction>(out, from, kName);
+}
+
+std::ostream& Transaction::dump(std::ostream& out, int indent) const
+{
+    const Impl& d = *m_impl;
+    const std::array<Side, kSideCount>& s = d.m_side;
+    OvDump dump(kName, out, indent);
+    dump.entry("impl->m_description", d.m_description);
+    dump.entry("impl->m_organisation", d.m_organisation);
+    d.m_time.dump(dump.section("impl->m_time"), indent + 1);
+    dump.entry("impl->m_amount", ov_double_to_text(d.m_amount));
+    dump.entry("impl->m_fromAccount", std::to_string(s[kFromAccount].id));
+    dump.entry("impl->m_toAccount", std::to_string(s[kToAccount].id));
+    dump.entry("impl->m_fromState", std::to_string(s[kFromAccount].state));
+    dump.entry("impl->m_toState", std::to_string(s[kToAccount].state));
+    s[kFromAccount].time.dump(dump.section("impl->m_fromTime"), indent + 1);
+    s[kToAccount].time.dump(dump.section("impl->m_toTime"), indent + 1);
+    dump.entry("impl->m_fromBudget", std::to_string(s[kFromBudget].id));
+    dump.entry("impl->m_toBudget", std::to_string(s[kToBudget].id));
+    dump.entry("impl->m_fromBState", std::to_string(s[kFromBudget].state));
+    dump.entry("impl->m_toBState", std::to_string(s[kToBudget].state));
+    s[kFromBudget].time.dump(dump.section("impl->m_fromBTime"), indent + 1);
+    s[kToBudget].time.dump(dump.section("impl->m_toBTime"), indent + 1);
+    dump.entry("impl->m_transType", std::to_string(d.m_transType));
+    OvDBObject::dump(dump.section("Base Class"), indent + 1);
+    return out;
+}
+
+int Transaction::serialise(std::istream* in, std::ostream* out, const std::string& prefix)
+{
+    Impl& d = *m_impl;
+    std::array<Side, kSideCount>& s = d.m_side;
+    // The amount always goes through its text: a block without one still leaves whole cents.
+    std::string amount = ov_money_to_text(d.m_amount);
+    OvSrlValue<OvDate> time(d.m_time);
+    OvSrlValue<int> fromAccount(s[kFromAccount].id);
+    OvSrlValue<int> toAccount(s[kToAccount].id);
+    OvSrlValue<int> fromState(s[kFromAccount].state);
+    OvSrlValue<int> toState(s[kToAccount].state);
+    OvSrlValue<OvDate> fromTime(s[kFromAccount].time);
+    OvSrlValue<OvDate> toTime(s[kToAccount].time);
+    OvSrlValue<int> fromBudget(s[kFromBudget].id);
+    OvSrlValue<int> toBudget(s[kToBudget].id);
+    OvSrlValue<int> fromBState(s[kFromBudget].state);
+    OvSrlValue<int> toBState(s[kToBudget].state);
+    OvSrlValue<OvDate> fromBTime(s[kFromBudget].time);
+    OvSrlValue<OvDate> toBTime(s[kToBudget].time);
+    OvSrlValue<int> type(d.m_transType);
+    const auto value = [&](const char* tag, OvSrl& binding) {
+        return [&, tag, bound = &binding] { return serialise_value(in, out, prefix, tag, *bound); };
+    };
+    return ov_finance_serialise(
+        OV_HERE, {
+                     [&] { return serialise_string(in, out, prefix, "de", d.m_description); },
+                     [&] { return serialise_string(in, out, prefix, "or", d.m_organisation); },
+                     value("tm", time),
+                     [&] { return serialise_string(in, out, prefix, "am", amount); },
+                     [&] {
+                         if (in)
+                             d.m_amount = ov_money_from_text(amount);
+                         return int(OvErrC_ok);
+                     },
+                     value("fa", fromAccount),
+                     value("ta", toAccount),
+                     value("fs", fromState),
+                     value("ts", toState),
+                     value("fromTime", fromTime),
+                     value("toTime", toTime),
+                     value("fb", fromBudget),
+                     value("tb", toBudget),
+                     value("fc", fromBState),
+                     value("tc", toBState),
+                     value("fromBTime", fromBTime),
+                     value("toBTime", toBTime),
+                     value("ty", type),
+                     [&] { return OvDBObject::serialise(in, out, "D"); },
+                 });
+}
+
+const std::string& Transaction::get_description() const
+{
+    return m_impl->m_description;
+}
+
+void Transaction::set_description(const std::string& description)
+{
+    m_impl->m_description = description;
+    mark_updated();
+}
+
+const std::string& Transaction::get_organisation() const
+{
+    return m_impl->m_organisation;
+}
+
+void Transaction::set_organisation(const std::string& organisation)
+{
+    m_impl->m_organisation = organisation;
+    mark_updated();
+}
+
+std::string Transaction::get_display_text() const
+{
+    const Impl& d = *m_impl;
+    if (d.m_organisation.empty())
+        return d.m_description;
+    return d.m_description + " - " + d.m_organisation;
+}
+
+const OvDate& Transaction::get_time() const
+{
+    return m_impl->m_time;
+}
+
+void Transaction::set_time(const OvDate& time)
+{
+    m_impl->m_time = time;
+    mark_updated();
+}
+
+double Transaction::get_amount() const
+{
+    return m_impl->m_amount;
+}
+
+void Transaction::set_amount(double amount)
+{
+    m_impl->m_amount = amount;
+    mark_updated();
+}
+
+void Transaction::set_amount_text(const std::string& text)
+{
+    std::string kept;
+    for (char c : text)
+        if (kAmountCharacters.find(c) != std::string_view::npos)
+            kept += c;
+    set_amount(ov_money_from_text(kept));
+}
+
+int Transaction::get_from_account() const
+{
+    return m_impl->m_side[kFromAccount].id;
+}
+
+void Transaction::set_from_account(int id)
+{
+    m_impl->m_side[kFromAccount].id = id;
+    mark_updated();
+}
+
+int Transaction::get_to_account() const
+{
+    return m_impl->m_side[kToAccount].id;
+}
+
+void Transaction::set_to_account(int id)
+{
+    m_impl->m_side[kToAccount].id = id;
+    mark_updated();
+}
+
+int Transaction::get_from_budget() const
+{
+    return m_impl->m_side[kFromBudget].id;
+}
+
+void Transaction::set_from_budget(int id)
+{
+    m_impl->m_side[kFromBudget].id = id;
+    mark_updated();
+}
+
+int Transaction::get_to_budget() const
+{
+    return m_impl->m_side[kToBudget].id;
+}
+
+void Transaction::set_to_budget(int id)
+{
+    m_impl->m_side[kToBudget].id = id;
+    mark_updated();
+}
+
+int Transaction::get_type() const
+{
+    return m_impl->m_transType;
+}
+
+void Transaction::set_type(int type)
+{
+    m_impl->m_transType = type;
+    mark_updated();
+}
+
+int Transaction::get_state(int id) const
+{
+    for (const Side& side : m_impl->m_side)
+        if (side.holds(id))
+            return side.state;
+    return New;
+}
+
+OvDate Transaction::get_clear_time(int id) const
+{
+    for (const Side& side : m_impl->m_side)
+        if (side.holds(id))
+            return side.time;
+    return OvDate::max_date();
+}
+
+int Transaction::set_state(int id, int state, bool force)
+{
+    for (Side& side : m_impl->m_side) {
+        if (!side.holds(id))
+            continue;
+        if (side.state == Locked) {
+            if (force)
+                side.state = state;
+            continue;
+        }
+        const bool firstClearing = side.state == New && !side.time.is_valid();
+        if (state == Cleared && (firstClearing || side.state == Cleared))
+            side.time = OvDate::now();
+        side.state = state;
+    }
+    mark_updated();
+    return OvErrC_ok;
+}
+
+bool Transaction::is_account_new(int id) const
+{
+    return m_impl->pair_in_state(kFromAccount, kToAccount, id, New);
+}
+
+bool Transaction::is_account_cleared(int id) const
+{
+    return m_impl->pair_in_state(kFromAccount, kToAccount, id, Cleared);
+}
+
+bool Transaction::is_budget_new(int id) const
+{
+    return m_impl->pair_in_state(kFromBudget, kToBudget, id, New);
+}
+
+bool Transaction::is_budget_cleared(int id) const
+{
+    return m_impl->pair_in_state(kFromBudget, kToBudget, id, Cleared);
+}
+
+int Transaction::move_account(int oldId, int newId)
+{
+    std::array<Side, kSideCount>& s = m_impl->m_side;
+    if (Impl::move_side(s[kFromAccount], s[kToAccount], oldId, newId))
+        mark_updated();
+    return OvErrC_ok;
+}
+
+int Transaction::move_budget(int oldId, int newId)
+{
+    std::array<Side, kSideCount>& s = m_impl->m_side;
+    if (Impl::move_side(s[kFromBudget], s[kToBudget], oldId, newId))
+        mark_updated();
+    return OvErrC_ok;
+}
+
+bool Transaction::can_delete(std::string& reason) const
+{
+    reason.clear();
+    if (can_edit_from_account() && can_edit_to_account())
+        return true;
+    reason = kClearedRefusal;
+    return false;
+}
+
+bool Transaction::can_edit_description() const
+{
+    return true;
+}
+
+bool Transaction::can_edit_organisation() const
+{
+    return true;
+}
+
+bool Transaction::can_edit_time() const
+{
+    return m_impl->all_new();
+}
+
+bool Transaction::can_edit_amount() const
+{
+    return m_impl->all_new();
+}
+
+bool Transaction::can_edit_from_account() const
+{
+    return m_impl->m_side[kFromAccount].state == New;
+}
+
+bool Transaction::can_edit_to_account() const
+{
+    return m_impl->m_side[kToAccount].state == New;
+}
+
+bool Transaction::can_edit_from_budget() const
+{
+    return m_impl->m_side[kFromBudget].state == New;
+}
+
+bool Transaction::can_edit_to_budget() const
+{
+    return m_impl->m_side[kToBudget].state == New;
+}
+
+bool Transaction::matches_text(const std::string& text) const
+{
+    const Impl& d = *m_impl;
+    if (ov_find_no_case(text, d.m_description) >= 0 || ov_find_no_case(text, d.m_organisation) >= 0)
+        return true;
+    const double amount = ov_text_to_double(text, 0.0);
+    if (amount != 0.0 && amount == d.m_amount)
+        return true;
+    return ov_find_no_case(text, d.m_time.format(std::string())) >= 0;
+}
+
+const std::string& Transaction::state_to_name(int state)
+{
+    // Built on first use, so no order of static initialisation can find them empty.
+    static const std::string kNew = "New";
+    static const std::string kCleared = "Cleared";
+    static const std::string kLocked = "Locked";
+    static const std::string kNone;
+    switch (state) {
+    case New:
+        return kNew;
+    case Cleared:
+        return kCleared;
+    case Locked:
+        return kLocked;
+    default:
+        return kNone;
+    }
+}
+
+int Transaction::name_to_state(const std::string& name)
+{
+    if (name == state_to_name(Cleared))
+        return Cleared;
+    if (name == state_to_name(Locked))
+        return Locked;
+    return New;
+}
+
+bool Transaction::earlier_time(const Transaction* a, const Transaction* b)
+{
+    return a->get_time() < b->get_time();
+}
+
+OvDate Transaction::clear_sort_date(int id) const
+{
+    const std::array<Side, kSideCount>& s = m_impl->m_side;
+    // From sides first, so the to side wins when the id is on both.
+    OvDate date;
+    for (SideIndex index : {kFromAccount, kFromBudget, kToAccount, kToBudget})
+        if (s[index].holds(id))
+            date = s[index].time;
+    return date;
+}
+
+bool Transaction::EarlierClearTime::operator()(const Transaction* a, const Transaction* b) const
+{
+    return a->clear_sort_date(m_id) < b->clear_sort_date(m_id);
+}
+
+} // namespace Orvalin
