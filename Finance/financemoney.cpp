@@ -2,6 +2,7 @@
 #include "textutils.h"
 
 #include <cctype>
+#include <cmath>
 
 namespace Orvalin {
 
@@ -67,6 +68,20 @@ double ov_money_from_text(const std::string& text)
     const std::string rounded =
         (negative ? "-" : "") + cents.substr(0, point) + "." + cents.substr(point);
     return ov_text_to_double(rounded);
+}
+
+} // namespace Orvalin
+
+namespace Orvalin {
+
+void OvMoneySum::add(double amount)
+{
+    const double sum = m_sum + amount;
+    if (std::fabs(m_sum) >= std::fabs(amount))
+        m_compensation += (m_sum - sum) + amount;
+    else
+        m_compensation += (amount - sum) + m_sum;
+    m_sum = sum;
 }
 
 } // namespace Orvalin

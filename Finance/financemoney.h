@@ -17,3 +17,21 @@ std::string ov_money_to_text(double amount);
 double ov_money_from_text(const std::string& text);
 
 } // namespace Orvalin
+
+namespace Orvalin {
+
+// A running sum of amounts with compensated (Neumaier) summation: the value is the correctly
+// rounded sum also over years of transactions, where a plain double sum drifts by more than the
+// closing tolerance.
+class OvMoneySum
+{
+public:
+    void add(double amount);
+    double value() const { return m_sum + m_compensation; }
+
+private:
+    double m_sum = 0.0;
+    double m_compensation = 0.0; // the low-order parts that the sum lost
+};
+
+} // namespace Orvalin

@@ -1,0 +1,117 @@
+#pragma once
+
+#include "account.h"
+#include "budget.h"
+#include "ovdatabase.h"
+#include "ovdateslot.h"
+#include "ovdbfactory.h"
+#include "ovptrarray.h"
+#include "transaction.h"
+
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Orvalin {
+
+// The database of one finance file: accounts, budgets and transactions in the containers "A",
+// "B" and "T" of the database object. Opening, saving, the journal, undo and commits are the
+// object database's; none of the operations here commits, the calling window does.
+class FinanceDB : public OvDatabase, public OvDBFactory<FinanceDB>
+{
+public:
+    static constexpr const char* kTransactionTag = "T";
+    static constexpr const char* kAccountTag = "A";
+    static constexpr const char* kBudgetTag = "B";
+    static constexpr const char* kAppType = "OrvalinFinance";
+    static constexpr const char* kExtension = ".ovf";
+    // An account balances when its balance is at most this far from zero.
+    static constexpr double kClosingTolerance = 1e-6;
+    // In the order the windows offer them.
+    static const std::vector<std::string>& summary_breakdowns();
+    static const std::vector<std::string>& summary_report_types();
+
+    FinanceDB();
+    FinanceDB(const FinanceDB& other);
+    FinanceDB& operator=(const FinanceDB& other);
+    ~FinanceDB() override;
+    bool operator==(const FinanceDB& other) const;
+
+    // create names the file creation; a new pooled database is OvDBFactory<FinanceDB>::create().
+    using OvDatabase::create;
+
+    std::ostream& dump(std::ostream& out, int indent) const override;
+    // A save reads its file back into one of these.
+    OvDatabase* create_database(const std::string& appType) override;
+
+    // The new record is added without a commit. The database owns it from the call on, whatever
+    // fails; after a serious failure out is null, since the record may be gone.
+    int create_account(Account*& out);
+    int create_budget(Budget*& out);
+    int create_transaction(Transaction*& out, char type);
+
+    // Lookups by id, by position in container order (null outside 0 ... count - 1) and by exact
+    // name (the first in container order). An id of another kind of record gives null.
+    int get_account_count() const;
+    Account* get_account_at(int index) const;
+    Account* get_account(int id) const;
+    Account* find_account(const std::string& name) const;
+    const std::string& get_account_name(int id) const;
+    int find_account_id(const std::string& name) const;
+    // No transaction names the id as its from or to account; budget sides are not looked at.
+    bool is_account_unused(int id) const;
+    int get_budget_count() const;
+    Budget* get_budget_at(int index) const;
+    Budget* get_budget(int id) const;
+    Budget* find_budget(const std::string& name) const;
+    const std::string& get_budget_name(int id) const;
+    int find_budget_id(const std::string& name) const;
+    // No transaction names the id as its from or to budget; account sides are not looked at.
+    bool is_budget_unused(int id) const;
+    int get_transaction_count() const;
+    Transaction* get_transaction(int id) const;
+    Transaction* get_transaction_at(int index) const;
+
+    // The sum of the amounts reaching minus those leaving the account and the budget (a negative
+    // id: any), counting a side only when the state for the id is at least the minimum. With both
+    // ids negative only sides holding an account and a budget count, so transfers do not. The
+    // period bounds are inclusive on the transaction time; a zero-length period is all time.
+    double get_balance(int accountId, int budgetId, int minAccountState, int minBudgetState,
+                       const OvDateSlot& period) const;
+    // Every side holding the account is Locked and the balance is within the tolerance.
+    bool can_close_account(int accountId) const;
+    // Every side holding the budget is Locked, whatever the balance.
+    bool can_close_budget(int budgetId) const;
+    // Cleared sides holding the id become Locked; New ones stay.
+    int lock_account_transactions(int accountId);
+    int lock_budget_transactions(int budgetId);
+
+    // The transactions holding the id with a state at most maxState into the unmanaged out,
+    // ascending by time (sortMode 1: by the clear time of the side holding the id), equal ones
+    // in container order. A managed out is refused and left as it was.
+    int get_transactions(int id, int maxState, int sortMode, OvPtrArray<Transaction>& out) const;
+    // The id of the first transaction after afterId (from the start when afterId is negative or
+    // unknown) matching the text; -1 when none. Does not wrap around.
+    int find_next_transaction(const std::string& text, int afterId) const;
+    // Completes a transaction being entered from the latest other one with the same texts and
+    // type (or only the same organisation and type): the amount when exact and still 0, and the
+    // sides that are unset (all of them while undated), skipping closed records.
+    int auto_fill(Transaction* transaction);
+    // Every transaction with the old text takes the new, whatever its states; each is stamped.
+    int rename_description(const std::string& oldText, const std::string& newText);
+    int rename_organisation(const std::string& oldText, const std::string& newText);
+    // The distinct descriptions, sorted by bytes.
+    void get_description_list(std::vector<std::string>& out) const;
+    // The organisations used with the description, sorted, then every other one, sorted.
+    void get_organisation_list(std::vector<std::string>& out, const std::string& description) const;
+
+private:
+    struct Impl;
+    void register_containers();
+    const OvPtrArray<Transaction>& transactions() const;
+
+    std::unique_ptr<Impl> m_impl;
+};
+
+} // namespace Orvalin

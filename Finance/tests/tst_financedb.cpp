@@ -1,0 +1,176 @@
+#include "ovtestfinancefile.h"
+
+#include "ovtestchild.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include <sstream>
+
+namespace Orvalin {
+
+using FinanceDBLookup = FinanceFilesFixture;
+
+TEST_F(FinanceDBLookup, EmptyDatabaseFindsNothing)
+{
+    const FinanceDB db;
+    EXPECT_EQ(0, db.get_account_count());
+    EXPECT_EQ(0, db.get_budget_count());
+    EXPECT_EQ(0, db.get_transaction_count());
+    EXPECT_EQ(nullptr, db.get_account_at(0));
+    EXPECT_EQ(nullptr, db.get_budget_at(0));
+    EXPECT_EQ(nullptr, db.get_transaction_at(0));
+    EXPECT_EQ(nullptr, db.get_account(0));
+    EXPECT_EQ(nullptr, db.find_account(""));
+    EXPECT_EQ(nullptr, db.find_budget("Food"));
+    EXPECT_EQ(-1, db.find_account_id("Bank"));
+    EXPECT_EQ(-1, db.find_budget_id("Food"));
+    EXPECT_EQ("", db.get_account_name(0));
+    EXPECT_EQ("", db.get_budget_name(-1));
+    EXPECT_TRUE(db.is_account_unused(0));
+    EXPECT_TRUE(db.is_budget_unused(0));
+}
+
+TEST_F(FinanceDBLookup, LookupsKeepToTheirKindAndRange)
+{
+    Account* bank = add_account("Bank");
+    Account* twin = add_account("Bank");
+    Budget* food = add_budget("Food");
+    Transaction* t = add_transaction('E', 5, bank->get_id(), food->get_id());
+    ASSERT_NE(nullptr, t) << m_echo.str();
+
+    EXPECT_EQ(2, m_db.get_account_count());
+    EXPECT_EQ(1, m_db.get_budget_count());
+    EXPECT_EQ(1, m_db.get_transaction_count());
+    EXPECT_EQ(twin, m_db.get_account_at(1));
+    EXPECT_EQ(food, m_db.get_budget_at(0));
+    EXPECT_EQ(t, m_db.get_transaction_at(0));
+    for (int index : {-1, 2})
+        EXPECT_EQ(nullptr, m_db.get_account_at(index)) << index;
+    EXPECT_EQ(nullptr, m_db.get_budget_at(1));
+    EXPECT_EQ(nullptr, m_db.get_transaction_at(-1));
+
+    EXPECT_EQ(bank, m_db.get_account(bank->get_id()));
+    for (int id : {food->get_id(), t->get_id(), -1, m_db.get_id()})
+        EXPECT_EQ(nullptr, m_db.get_account(id)) << id;
+    EXPECT_EQ(nullptr, m_db.get_budget(bank->get_id()));
+    EXPECT_EQ(nullptr, m_db.get_transaction(food->get_id()));
+    EXPECT_EQ(t, m_db.get_transaction(t->get_id()));
+
+    EXPECT_EQ(bank, m_db.find_account("Bank"));
+    EXPECT_EQ(nullptr, m_db.find_account("bank"));
+    EXPECT_EQ(nullptr, m_db.find_budget("FOOD"));
+    EXPECT_EQ(bank->get_id(), m_db.find_account_id("Bank"));
+    EXPECT_EQ(food->get_id(), m_db.find_budget_id("Food"));
+    EXPECT_EQ("Food", m_db.get_budget_name(food->get_id()));
+    EXPECT_EQ("", m_db.get_account_name(food->get_id()));
+}
+
+TEST_F(FinanceDBLookup, UnusedLooksAtItsOwnSideKind)
+{
+    Account* bank = add_account("Bank");
+    Account* cash = add_account("Cash");
+    Budget* food = add_budget("Food");
+    Budget* rent = add_budget("Rent");
+    add_transaction('E', 5, bank->get_id(), food->get_id());
+    // An id held only on a budget side.
+    add_transaction('B', 5, cash->get_id(), rent->get_id());
+
+    EXPECT_FALSE(m_db.is_account_unused(bank->get_id()));
+    EXPECT_TRUE(m_db.is_account_unused(cash->get_id()));
+    EXPECT_FALSE(m_db.is_budget_unused(food->get_id()));
+    EXPECT_FALSE(m_db.is_budget_unused(rent->get_id()));
+    EXPECT_TRUE(m_db.is_budget_unused(bank->get_id()));
+}
+
+TEST_F(FinanceDBLookup, NewTransactionIsLastBeforeAnyCommit)
+{
+    add_transaction('I', 1, -1, -1);
+    Transaction* t = nullptr;
+    ASSERT_EQ(OvErrC_ok, m_db.create_transaction(t, 'A'));
+    EXPECT_EQ(t, m_db.get_transaction(t->get_id()));
+    EXPECT_EQ(t, m_db.get_transaction_at(m_db.get_transaction_count() - 1));
+    EXPECT_EQ('A', t->get_type());
+}
+
+TEST_F(FinanceDBLookup, CreateOnAnUnloadedDatabaseFailsWithItsLocation)
+{
+    FinanceDB db;
+    Account* account = nullptr;
+    EXPECT_TRUE(ov_err_is_error(db.create_account(account)));
+    EXPECT_EQ(nullptr, account);
+    EXPECT_NE(std::string::npos, m_echo.str().find("financedb")) << m_echo.str();
+}
+
+TEST_F(FinanceDBLookup, ConstantsInOfferOrder)
+{
+    EXPECT_EQ((std::vector<std::string>{"Yearly to today", "Yearly by year", "Monthly to today",
+                                        "Monthly by month", "Weekly", "Daily"}),
+              FinanceDB::summary_breakdowns());
+    EXPECT_EQ((std::vector<std::string>{"Total", "Expenses Only", "Income Only"}),
+              FinanceDB::summary_report_types());
+}
+
+TEST_F(FinanceDBLookup, DumpNamesTheClassAndItsBase)
+{
+    std::ostringstream out;
+    m_db.dump(out, 0);
+    EXPECT_EQ(0u, out.str().find("FinanceDB\n")) << out.str();
+    EXPECT_NE(std::string::npos, out.str().find("Base Class")) << out.str();
+}
+
+TEST_F(FinanceDBLookup, RecordsSurviveSaveAndReopen)
+{
+    {
+        FinanceDB db;
+        ASSERT_EQ(OvErrC_ok, db.create(m_file, false, std::string(), false)) << m_echo.str();
+        Account* bank = add_account("Bank", false, &db);
+        Budget* food = add_budget("Food", true, &db);
+        ASSERT_NE(nullptr, bank) << m_echo.str();
+        ASSERT_NE(nullptr, food) << m_echo.str();
+        Transaction* t = add_transaction('E', 12.34, bank->get_id(), food->get_id(),
+                                         date(2013, 3, 4), "Lunch", "Cafe", &db);
+        ASSERT_NE(nullptr, t);
+        set_side(t, bank->get_id(), Transaction::Cleared, 60);
+        add_transaction('A', 1, bank->get_id(), -1, OvDate::max_date(), "", "", &db);
+        ASSERT_EQ(OvErrC_ok, db.commit("Add")) << m_echo.str();
+        ASSERT_EQ(OvErrC_ok, db.save()) << m_echo.str();
+        ASSERT_EQ(OvErrC_ok, db.close()) << m_echo.str();
+        // The first opening keeps its own records to compare with.
+        ASSERT_EQ(OvErrC_ok, db.open_read_only(m_file, false, false, std::string(), false))
+            << m_echo.str();
+        FinanceDB reopened;
+        ASSERT_EQ(OvErrC_ok, reopened.open_read_only(m_file, false, false, std::string(), false))
+            << m_echo.str();
+        ASSERT_EQ(1, reopened.get_account_count());
+        ASSERT_EQ(1, reopened.get_budget_count());
+        ASSERT_EQ(2, reopened.get_transaction_count());
+        EXPECT_TRUE(*db.get_account_at(0) == *reopened.get_account_at(0));
+        EXPECT_TRUE(*db.get_budget_at(0) == *reopened.get_budget_at(0));
+        for (int i = 0; i < 2; ++i)
+            EXPECT_TRUE(*db.get_transaction_at(i) == *reopened.get_transaction_at(i)) << i;
+        EXPECT_EQ("Bank", reopened.get_account_at(0)->get_name());
+        EXPECT_TRUE(reopened.get_budget_at(0)->is_closed());
+        EXPECT_EQ("Cafe", reopened.get_transaction_at(0)->get_organisation());
+    }
+    const std::string text = ov_test_read_file(m_file);
+    EXPECT_EQ(0u, text.find("OvDatabase:7685\n")) << text.substr(0, 200);
+    EXPECT_NE(std::string::npos, text.find("OrvalinFinance")) << text.substr(0, 400);
+}
+
+// The pool deletes its databases at exit, a loaded one too, while the services they use are
+// still there.
+TEST_F(FinanceDBLookup, PooledDatabasesEndCleanlyAtExit)
+{
+    const int status = ov_test_run_child([] {
+        FinanceDB* db = OvDBFactory<FinanceDB>::create();
+        const bool made = OvDBFactory<FinanceDB>::get_pool().length() == 1 &&
+                          OvDBFactory<FinanceDB>::get_pool()[0] == db &&
+                          ov_test_open_unnamed(*db) == OvErrC_ok;
+        std::exit(made ? 0 : 3);
+    });
+    EXPECT_EQ(0, status);
+}
+
+} // namespace Orvalin

@@ -1,0 +1,202 @@
+#include "ovtestfinancefile.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace Orvalin {
+
+class FinanceLists : public FinanceFilesFixture
+{
+protected:
+    std::vector<Transaction*> list(int id, int maxState, int sortMode)
+    {
+        OvPtrArray<Transaction> out(false);
+        EXPECT_EQ(OvErrC_ok, m_db.get_transactions(id, maxState, sortMode, out));
+        std::vector<Transaction*> items;
+        for (int i = 0; i < out.length(); ++i)
+            items.push_back(out[i]);
+        return items;
+    }
+};
+
+TEST_F(FinanceLists, ManagedOutputIsRefusedAndKept)
+{
+    add_transaction('I', 1, 0, -1);
+    OvPtrArray<Transaction> out(true);
+    auto* mine = new Transaction;
+    out.add(mine);
+    EXPECT_TRUE(ov_err_is_error(m_db.get_transactions(0, 20, 0, out)));
+    EXPECT_NE(std::string::npos, m_echo.str().find("Array is managed, should not be managed..."))
+        << m_echo.str();
+    ASSERT_EQ(1, out.length());
+    EXPECT_EQ(mine, out[0]);
+}
+
+TEST_F(FinanceLists, StatesAndUnknownIds)
+{
+    const int a = add_account("A")->get_id();
+    Transaction* fresh = add_transaction('I', 1, a, -1, date(2013, 0, 2));
+    Transaction* locked = add_transaction('E', 1, a, -1, date(2013, 0, 1));
+    set_side(locked, a, Transaction::Locked);
+    EXPECT_EQ((std::vector<Transaction*>{fresh}), list(a, 10, 0));
+    EXPECT_EQ((std::vector<Transaction*>{locked, fresh}), list(a, 20, 0));
+    EXPECT_TRUE(list(99, 20, 0).empty());
+    EXPECT_TRUE(list(-1, 20, 0).empty());
+}
+
+TEST_F(FinanceLists, TimeOrderKeepsContainerOrderForEqualTimes)
+{
+    const int a = add_account("A")->get_id();
+    Transaction* late = add_transaction('I', 1, a, -1, date(2013, 5, 1));
+    Transaction* first = add_transaction('I', 2, a, -1, date(2013, 0, 1));
+    Transaction* second = add_transaction('E', 3, a, -1, date(2013, 0, 1));
+    Transaction* third = add_transaction('A', 4, -1, a, date(2013, 0, 1));
+    EXPECT_EQ((std::vector<Transaction*>{first, second, third, late}), list(a, 20, 0));
+}
+
+TEST_F(FinanceLists, ClearTimeOrderForAnAccountAndABudget)
+{
+    const int a = add_account("A")->get_id();
+    const int x = add_budget("X")->get_id();
+    const int y = add_budget("Y")->get_id();
+    Transaction* never1 = add_transaction('E', 1, a, x, date(2013, 0, 1));
+    Transaction* later = add_transaction('I', 2, a, x, date(2013, 0, 2));
+    Transaction* earlier = add_transaction('B', 3, y, x, date(2013, 0, 3));
+    Transaction* never2 = add_transaction('I', 4, a, x, date(2013, 0, 4));
+    set_side(later, a, Transaction::Cleared, 50);
+    set_side(later, x, Transaction::Cleared, 50);
+    set_side(earlier, x, Transaction::Cleared, 10);
+    // The budget transfer's from side is cleared earliest, but its to side holds x.
+    set_side(earlier, y, Transaction::Cleared, 1);
+    set_side(never1, a, Transaction::Cleared, 5);
+    EXPECT_EQ((std::vector<Transaction*>{never1, later, never2}), list(a, 20, 1));
+    EXPECT_EQ((std::vector<Transaction*>{earlier, later, never1, never2}), list(x, 20, 1));
+}
+
+TEST_F(FinanceLists, SearchNeverWraps)
+{
+    Transaction* a = add_transaction('I', 1, -1, -1, date(2013, 0, 1), "Rent", "Landlord");
+    Transaction* b = add_transaction('I', 1, -1, -1, date(2013, 0, 1), "Food", "Market");
+    Transaction* c = add_transaction('I', 1, -1, -1, date(2013, 0, 1), "Rent", "Landlord");
+    EXPECT_EQ(a->get_id(), m_db.find_next_transaction("rent", -1));
+    EXPECT_EQ(c->get_id(), m_db.find_next_transaction("rent", a->get_id()));
+    EXPECT_EQ(c->get_id(), m_db.find_next_transaction("rent", b->get_id()));
+    EXPECT_EQ(-1, m_db.find_next_transaction("rent", c->get_id()));
+    EXPECT_EQ(a->get_id(), m_db.find_next_transaction("rent", 9999));
+    EXPECT_EQ(-1, m_db.find_next_transaction("nothing", -1));
+}
+
+TEST_F(FinanceLists, AutoFillTable)
+{
+    struct Case {
+        const char* name;
+        const char* description; // of the transaction being entered
+        double amount;
+        bool dated;
+        bool setFromAccount;
+        double wantAmount;
+        const char* wantFromAccount;
+        const char* wantFromBudget;
+    } cases[] = {
+        {"exact match fills a zero amount, ties go to the later", "Lunch", 0, false, false, 12,
+         "Later", "Food"},
+        {"an amount already given stays", "Lunch", 3, false, false, 3, "Later", "Food"},
+        {"organisation only fills sides but no amount", "Dinner", 0, false, false, 0, "Later",
+         "Food"},
+        {"a dated transaction keeps a set side", "Lunch", 0, true, true, 12, "Mine", "Food"},
+        {"an undated one takes the model's side", "Lunch", 0, false, true, 12, "Later", "Food"},
+    };
+    for (const Case& c : cases) {
+        FinanceDB db;
+        ASSERT_EQ(OvErrC_ok, ov_test_open_unnamed(db));
+        const int earlierAccount = add_account("Earlier", false, &db)->get_id();
+        const int laterAccount = add_account("Later", false, &db)->get_id();
+        const int mine = add_account("Mine", false, &db)->get_id();
+        const int food = add_budget("Food", false, &db)->get_id();
+        add_transaction('E', 11, earlierAccount, food, date(2013, 0, 5), "Lunch", "Cafe", &db);
+        add_transaction('E', 12, laterAccount, food, date(2013, 0, 5), "Lunch", "Cafe", &db);
+        add_transaction('E', 9, earlierAccount, food, date(2013, 0, 1), "Lunch", "Cafe", &db);
+        add_transaction('I', 99, mine, food, date(2014, 0, 1), "Lunch", "Cafe", &db);
+        Transaction* t = add_transaction('E', c.amount, c.setFromAccount ? mine : -1, -1,
+                                         c.dated ? date(2013, 2, 1) : OvDate::max_date(),
+                                         c.description, "Cafe", &db);
+        EXPECT_EQ(OvErrC_ok, db.auto_fill(t));
+        EXPECT_EQ(c.wantAmount, t->get_amount()) << c.name;
+        EXPECT_EQ(c.wantFromAccount, db.get_account_name(t->get_from_account())) << c.name;
+        EXPECT_EQ(c.wantFromBudget, db.get_budget_name(t->get_from_budget())) << c.name;
+        EXPECT_EQ(-1, t->get_to_account()) << c.name;
+    }
+}
+
+TEST_F(FinanceLists, AutoFillSkipsClosedRecordsAndPrefersUndatedModels)
+{
+    const int closed = add_account("Closed", true)->get_id();
+    const int open = add_account("Open")->get_id();
+    const int food = add_budget("Food", true)->get_id();
+    add_transaction('E', 5, open, -1, date(2013, 0, 1), "Lunch", "Cafe");
+    // Undated, so taken before every dated candidate.
+    add_transaction('E', 7, closed, food, OvDate::max_date(), "Lunch", "Cafe");
+    Transaction* t = add_transaction('E', 0, -1, -1, OvDate::max_date(), "Lunch", "Cafe");
+    EXPECT_EQ(OvErrC_ok, m_db.auto_fill(t));
+    EXPECT_EQ(7, t->get_amount());
+    EXPECT_EQ(-1, t->get_from_account());
+    EXPECT_EQ(-1, t->get_from_budget());
+
+    // A model whose account has been deleted since.
+    const int gone = add_account("Gone")->get_id();
+    add_transaction('I', 3, gone, -1, date(2015, 0, 1), "Pay", "Work");
+    ASSERT_EQ(OvErrC_ok, m_db.delete_object(gone, std::string())) << m_echo.str();
+    Transaction* pay = add_transaction('I', 0, -1, -1, OvDate::max_date(), "Pay", "Work");
+    EXPECT_EQ(OvErrC_ok, m_db.auto_fill(pay));
+    EXPECT_EQ(3, pay->get_amount());
+    EXPECT_EQ(-1, pay->get_to_account());
+
+    Transaction* alone = add_transaction('B', 0, -1, -1, OvDate::max_date(), "X", "Nobody");
+    EXPECT_EQ(OvErrC_ok, m_db.auto_fill(alone));
+    EXPECT_EQ(0, alone->get_amount());
+}
+
+TEST_F(FinanceLists, RenamingTouchesEveryStateAndStamps)
+{
+    const int a = add_account("A")->get_id();
+    Transaction* locked = add_transaction('I', 1, a, -1, date(2013, 0, 1), "", "Shop");
+    Transaction* other = add_transaction('I', 1, a, -1, date(2013, 0, 1), "Rent", "Landlord");
+    set_side(locked, a, Transaction::Locked);
+    const OvUpdateStamp since = OvUpdateCounter::get_main_counter(true);
+    EXPECT_EQ(OvErrC_ok, m_db.rename_description("", "Groceries"));
+    EXPECT_EQ("Groceries", locked->get_description());
+    EXPECT_EQ("Rent", other->get_description());
+    EXPECT_FALSE(other->is_updated_since(since));
+
+    const OvUpdateStamp again = OvUpdateCounter::get_main_counter(true);
+    EXPECT_EQ(OvErrC_ok, m_db.rename_organisation("Landlord", "Landlord"));
+    EXPECT_TRUE(other->is_updated_since(again));
+    EXPECT_FALSE(locked->is_updated_since(again));
+    EXPECT_EQ(OvErrC_ok, m_db.rename_organisation("Shop", "Store"));
+    EXPECT_EQ("Store", locked->get_organisation());
+}
+
+TEST_F(FinanceLists, DescriptionAndOrganisationLists)
+{
+    for (const char* description : {"b", "B", "a", "b"})
+        add_transaction('I', 1, -1, -1, date(2013, 0, 1), description, "");
+    std::vector<std::string> out{"stale"};
+    m_db.get_description_list(out);
+    EXPECT_EQ((std::vector<std::string>{"B", "a", "b"}), out);
+
+    FinanceDB db;
+    ASSERT_EQ(OvErrC_ok, ov_test_open_unnamed(db));
+    const char* rows[][2] = {
+        {"Other", "Beta"}, {"Lunch", "Zeta"}, {"Other", "Alpha"}, {"Lunch", "Alpha"}};
+    for (const auto& row : rows)
+        add_transaction('E', 1, -1, -1, date(2013, 0, 1), row[0], row[1], &db);
+    db.get_organisation_list(out, "Lunch");
+    EXPECT_EQ((std::vector<std::string>{"Alpha", "Zeta", "Beta"}), out);
+    db.get_organisation_list(out, "Nothing");
+    EXPECT_EQ((std::vector<std::string>{"Alpha", "Beta", "Zeta"}), out);
+    db.get_description_list(out);
+    EXPECT_EQ((std::vector<std::string>{"Lunch", "Other"}), out);
+}
+
+} // namespace Orvalin

@@ -1,0 +1,53 @@
+#include "ovdbfactory.h"
+#include "ovtestchild.h"
+#include "ovtestfiles.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+namespace Orvalin {
+
+namespace {
+
+// A pooled class that leaves a line in a file when it is deleted, since what the pool deletes at
+// exit can be seen only from outside the process.
+class PoolProbe : public OvDBFactory<PoolProbe>
+{
+public:
+    ~PoolProbe() override
+    {
+        if (!s_record.empty())
+            std::ofstream(s_record, std::ios::app) << "deleted\n";
+    }
+    static std::string s_record;
+};
+
+std::string PoolProbe::s_record;
+
+} // namespace
+
+TEST(DBFactory, CreateGivesDatabasesThePoolOwnsAndDeletesAtExit)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string record = dir.filePath("record").toStdString();
+    const int status = ov_test_run_child([&] {
+        PoolProbe::s_record = record;
+        const bool emptyBefore = PoolProbe::get_pool().length() == 0;
+        PoolProbe* first = PoolProbe::create();
+        PoolProbe* second = PoolProbe::create();
+        const OvPtrArray<PoolProbe>& pool = PoolProbe::get_pool();
+        const bool pooled = emptyBefore && pool.is_managed() && pool.length() == 2 &&
+                            pool[0] == first && pool[1] == second && first != second;
+        std::exit(pooled ? 0 : 3);
+    });
+    EXPECT_EQ(0, status);
+    EXPECT_EQ("deleted\ndeleted\n", ov_test_read_file(record));
+}
+
+} // namespace Orvalin
