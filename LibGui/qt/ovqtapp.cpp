@@ -1,0 +1,40 @@
+#include "ovqtapp.h"
+
+#include "ovapplicationqt.h"
+#include "overrdetails.h"
+#include "overrfunctions.h"
+#include "overror.h"
+#include "textutils.h"
+
+#include <QFileOpenEvent>
+
+namespace Orvalin {
+
+OvQtApp::OvQtApp(int& argc, char** argv) : QApplication(argc, argv) {}
+
+OvQtApp::~OvQtApp() = default;
+
+bool OvQtApp::event(QEvent* event)
+{
+    if (event->type() != QEvent::FileOpen)
+        return QApplication::event(event);
+    auto* request = dynamic_cast<QFileOpenEvent*>(event);
+    if (!request || !m_app)
+        return true;
+    int rc = OvErrC_ok;
+    try {
+        rc = m_app->open_file(ov_from_qstring(request->file()));
+        if (ov_err_is_error(rc))
+            ov_err_pass(OV_HERE, nullptr);
+    } catch (OvErrDetails&) {
+        rc = OvError::instance()->get_value();
+        ov_err_pass(OV_HERE, nullptr);
+    }
+    // The dialog comes from the handler pass; unless a handler dealt with the failure the
+    // request could not be served, and the program ends with 1.
+    if (ov_err_is_error(rc) && ov_err_is_error(OvError::instance()->run_handlers(false)))
+        QCoreApplication::exit(1);
+    return true;
+}
+
+} // namespace Orvalin
