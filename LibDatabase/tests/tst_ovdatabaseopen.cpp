@@ -640,8 +640,9 @@ TEST_F(DatabaseCreate, RefusedCreateLeavesNoFileAndNothingLoaded)
     for (const RefusedCreate& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string file = path("new" + std::to_string(++caseNumber) + ".ovf");
-        if (c.existing)
+        if (c.existing) {
             ASSERT_NO_FATAL_FAILURE(make_file(file, {"Old record"}));
+        }
         const std::string specFile = c.specText ? path("schema.ovs") : std::string();
         if (c.specText)
             ov_test_write_file(specFile, c.specText);
@@ -815,8 +816,9 @@ TEST_F(DatabaseOpen, LockOfASessionThatEndedWithoutClosingIsTakenOver)
     for (const StaleLockCase& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string file = path("lost" + std::to_string(++caseNumber) + ".ovf");
-        if (!c.created)
+        if (!c.created) {
             ASSERT_NO_FATAL_FAILURE(make_file(file, {"A"}));
+        }
         const int status = ov_test_run_child([&] {
             TestDatabase db;
             const int rc = c.created ? db.create(file, false, std::string(), false)
