@@ -527,10 +527,74 @@ int OvDatabase::check_leftover_files(bool keepJournal, bool deleteFiles)
     return OvErrC_ok;
 }
 
+void OvDatabase::take_into_index(OvDBObject* object, int id)
+{
+    Impl& d = *m_impl;
+    object->set_store_order(++d.m_additions);
+    object->set_change_log(&d.m_changes);
+    d.m_object.add(object, id);
+    // Its stamp may have changed before it stood in the index.
+    if (object->get_last_update() > d.m_changes.m_floor)
+        d.m_changes.m_ids.push_back(id);
+}
+
+bool OvDatabase::tracked_changes(OvUpdateStamp since, bool firstOnly,
+                                 std::vector<OvDBObject*>& changed) const
+{
+    const Impl& d = *m_impl;
+    // Looking up the ids of most objects costs more than visiting them all.
+    if (since < d.m_changes.m_floor ||
+        d.m_changes.m_ids.size() > static_cast<size_t>(d.m_object.length()) / 2)
+        return false;
+    for (const int id : d.m_changes.m_ids) {
+        OvDBObject* object = d.m_object.find(id);
+        if (!object || !object->is_updated_since(since))
+            continue;
+        changed.push_back(object);
+        if (firstOnly)
+            return true;
+    }
+    std::sort(changed.begin(), changed.end(), [](const OvDBObject* a, const OvDBObject* b) {
+        return a->get_store_order() < b->get_store_order();
+    });
+    changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
+    return true;
+}
+
+void OvDatabase::prune_tracked_changes()
+{
+    Impl& d = *m_impl;
+    if (d.m_changes.m_ids.size() > static_cast<size_t>(d.m_object.length()) / 2) {
+        restart_tracked_changes();
+        return;
+    }
+    const OvUpdateStamp floor = std::max(d.m_changes.m_floor, d.m_lastFullWrite);
+    std::vector<int> kept;
+    for (const int id : d.m_changes.m_ids) {
+        const OvDBObject* object = d.m_object.find(id);
+        if (object && object->is_updated_since(floor))
+            kept.push_back(id);
+    }
+    std::sort(kept.begin(), kept.end());
+    kept.erase(std::unique(kept.begin(), kept.end()), kept.end());
+    d.m_changes.m_ids.swap(kept);
+    d.m_changes.m_floor = floor;
+}
+
+void OvDatabase::restart_tracked_changes()
+{
+    Impl& d = *m_impl;
+    d.m_changes.m_ids.clear();
+    d.m_changes.m_floor = OvUpdateCounter::get_main_counter(false);
+}
+
 bool OvDatabase::changed_since(OvUpdateStamp stamp) const
 {
     if (is_updated_since(stamp))
         return true;
+    std::vector<OvDBObject*> changed;
+    if (tracked_changes(stamp, true, changed))
+        return !changed.empty();
     const OvPtrArrayIndex<OvDBObject>& objects = m_impl->m_object;
     for (int i = 0; i < objects.length(); ++i)
         if (objects[i]->is_updated_since(stamp))
@@ -582,7 +646,7 @@ int OvDatabase::add_object(OvDBObject* object, OvDBObject* parent, const std::st
             object->set_id(allocate_id());
             mark_structure_change(this);
         }
-        d.m_object.add(owned.release(), object->get_id());
+        take_into_index(owned.release(), object->get_id());
 
         if (ov_err_is_error(object->added_to_database()))
             return ov_err_pass(OV_HERE, nullptr);
@@ -773,11 +837,12 @@ int OvDatabase::remove_subtree(const std::vector<OvDBObject*>& subtree, OvDBObje
         tombstone->set_state(kStateDeleted);
         if (!d.m_object.take(id))
             return not_found(OV_HERE, id);
+        object->set_change_log(nullptr);
         if (object == subtree.front())
             *removed = object;
         else
             parent->add_member_child(object);
-        d.m_object.add(tombstone.release(), id);
+        take_into_index(tombstone.release(), id);
         object->relink_parent(nullptr, this);
         if (ov_err_is_error(object->commit_edit()))
             return ov_err_pass(OV_HERE, nullptr);

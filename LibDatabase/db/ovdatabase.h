@@ -351,6 +351,19 @@ private:
     // Installed on the modules that cannot know this class.
     static void install_hooks();
     static void structure_changed(OvDatabase* database, OvUpdateStamp stamp);
+    // Every addition to the object index goes through here, so that the index order and the
+    // changed objects stay known.
+    void take_into_index(OvDBObject* object, int id);
+    // The stored objects changed after the stamp, in index order (only the first with
+    // firstOnly). False when the changes tracked do not reach back that far: the caller then
+    // visits every object.
+    bool tracked_changes(OvUpdateStamp since, bool firstOnly,
+                         std::vector<OvDBObject*>& changed) const;
+    // After a journal write: keeps tracking only what changed since the last full write, or
+    // starts afresh when nearly everything changed.
+    void prune_tracked_changes();
+    // Tracks afresh from the main counter's present value, which no object's stamp exceeds.
+    void restart_tracked_changes();
     static const OvQuerySpecLookup* spec_lookup_of(OvDatabase* database);
 
     // The database object, or the parent, marked updated as the last change of the tree.

@@ -59,6 +59,9 @@ struct OvDatabase::ChildMap {
 struct OvDatabase::Impl {
     explicit Impl(const OvDatabase& database) : m_specLookup(database) {}
 
+    // Of the objects in m_object; declared first, so that it outlives the objects that write
+    // to it.
+    OvDBChangeLog m_changes;
     OvPtrArrayIndex<OvDBObject> m_object{true}; // owns every stored object, keyed by id
     OvDBContainer<OvObjectSpec> m_objectSpec{OvDB_ObjectSpecTag};
     OvDBContainer<OvQuery> m_query{OvDB_QueryTag};
@@ -67,6 +70,7 @@ struct OvDatabase::Impl {
     OvUpdateStamp m_lastPartialWrite = 0;
     bool m_firstPartialWrite = true;
     OvUpdateStamp m_lastStructureChange = 0;
+    std::int64_t m_additions = 0; // to m_object, ever: the store order of the next one
     // The complete file, journal, partial directory, base copy and transaction index.
     OvDBFileNames m_fileNames;
     bool m_readOnly = false;

@@ -191,6 +191,13 @@ int OvDatabase::write_stream(std::ostream& out, OvUpdateStamp since, bool writeH
             return ov_err_pass(OV_HERE, nullptr);
         if (since < 0)
             return OvErrC_ok;
+        std::vector<OvDBObject*> changed;
+        if (since > 0 && tracked_changes(since, false, changed)) {
+            for (const OvDBObject* object : changed)
+                if (ov_err_is_error(ov_srl_write_object(OvDB_ObjectTag, *object, out)))
+                    return ov_err_pass(OV_HERE, nullptr);
+            return OvErrC_ok;
+        }
         const OvPtrArrayIndex<OvDBObject>& objects = d.m_object;
         for (int i = 0; i < objects.length(); ++i) {
             const OvDBObject* object = objects[i];
@@ -283,6 +290,9 @@ int OvDatabase::read_objects(std::istream& in, bool journalMode, bool skipBefore
             d.m_uniqueId = nextId;
         if (ov_err_is_error(link_parents()))
             return ov_err_pass(OV_HERE, nullptr);
+        // Everything read has just changed: tracking it one by one would cost more than
+        // visiting every object, so the next commit starts from a short list.
+        restart_tracked_changes();
     } catch (OvErrDetails& e) {
         ov_err_rethrow(e, OV_HERE);
     }
@@ -314,7 +324,7 @@ int OvDatabase::apply_object_entry(const std::string& block, int& nextId, std::s
     OvDBObject* existing = m_impl->m_object.find(id);
     if (!existing) {
         owned.release();
-        m_impl->m_object.add(object, id);
+        take_into_index(object, id);
     } else if (object->get_state() == kStateDeleted) {
         // A deleted parent takes its children along: their own tombstones then find tombstones.
         if (existing->get_state() != kStateDeleted) {
@@ -386,6 +396,7 @@ int OvDatabase::write_partial(const std::string& transactionName)
         }
         d.m_lastPartialWrite = OvUpdateCounter::get_main_counter(true);
         d.m_firstPartialWrite = false;
+        prune_tracked_changes();
         // The step goes into the index only once its batch is on disk; a crash in between
         // leaves a batch that the replay takes as committed.
         std::string label;
@@ -505,10 +516,16 @@ int OvDatabase::commit_edit(int id, const std::string& transactionName)
             return ov_err_pass(OV_HERE, nullptr);
         if (ov_err_is_error(object->commit_edit()))
             return ov_err_pass(OV_HERE, nullptr);
-        // Twice: values computed in the first pass feed the variables that refer to them.
-        for (int pass = 0; pass < 2; ++pass)
-            if (ov_err_is_error(update_all_variables()))
+        // Twice: values computed in the first pass feed the variables that refer to them. A
+        // variable refers to its own object and its parents, so an object without child
+        // containers is the only one whose variables the edit can change.
+        for (int pass = 0; pass < 2; ++pass) {
+            const bool alone = object != this && !object->has_containers();
+            if (alone ? ov_err_is_error(object->update_variables()) ||
+                            ov_err_is_error(update_derived_data())
+                      : ov_err_is_error(update_all_variables()))
                 return ov_err_pass(OV_HERE, nullptr);
+        }
         if (!transactionName.empty() && ov_err_is_error(commit(transactionName)))
             return ov_err_pass(OV_HERE, nullptr);
     } catch (OvErrDetails& e) {

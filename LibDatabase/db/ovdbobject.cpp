@@ -214,6 +214,8 @@ struct OvDBObject::Impl {
     bool m_triggerUpdateVars = false;
     OvPtrArray<OvDBObject> m_child{true};
     OvPtrArray<OvDBScript> m_script{true};
+    std::int64_t m_storeOrder = 0;
+    OvDBChangeLog* m_changeLog = nullptr;
 };
 
 OvDBObject::OvDBObject() : m_impl(std::make_unique<Impl>())
@@ -706,6 +708,33 @@ void OvDBObject::mark_structure_changed()
 void OvDBObject::set_structure_change_hook(OvDBStructureChangeHook hook)
 {
     g_structureChangeHook = hook;
+}
+
+void OvDBObject::set_change_log(OvDBChangeLog* log)
+{
+    m_impl->m_changeLog = log;
+}
+
+// The stamp also changes while the object is being made, before it has its parts.
+void OvDBObject::stamp_changed(OvUpdateStamp previous)
+{
+    if (m_impl && m_impl->m_changeLog)
+        m_impl->m_changeLog->note(m_impl->m_id, previous, get_last_update());
+}
+
+std::int64_t OvDBObject::get_store_order() const
+{
+    return m_impl->m_storeOrder;
+}
+
+void OvDBObject::set_store_order(std::int64_t order)
+{
+    m_impl->m_storeOrder = order;
+}
+
+bool OvDBObject::has_containers() const
+{
+    return m_impl->m_containers.length() > 0;
 }
 
 int OvDBObject::get_id() const

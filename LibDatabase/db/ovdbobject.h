@@ -9,11 +9,13 @@
 #include <iosfwd>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace Orvalin {
 
 class OvDatabase;
 class OvDBContainerBase;
+class OvDBObject;
 class OvDBScript;
 class OvDBScriptCache;
 class OvObjectSpec;
@@ -22,6 +24,18 @@ class OvVariable;
 // Told when an object in a database records a change of the object tree; the database module
 // installs it, so that a stored object needs nothing of the database's class.
 using OvDBStructureChangeHook = void (*)(OvDatabase* database, OvUpdateStamp stamp);
+// The objects of a database's object index whose stamps rose above a floor while it stood,
+// listed by id (repeats allowed), so that finding what changed visits those alone.
+struct OvDBChangeLog {
+    std::vector<int> m_ids;
+    OvUpdateStamp m_floor = 0;
+
+    void note(int id, OvUpdateStamp previous, OvUpdateStamp stamp)
+    {
+        if (previous <= m_floor && stamp > m_floor)
+            m_ids.push_back(id);
+    }
+};
 
 // The base of every object that a database holds: its id, its place in the object tree (parent id
 // and pointer, the tag of the parent's container that lists it, its member tag), a state letter,
@@ -119,6 +133,14 @@ public:
     bool get_object_serialised() const;
 
     static void set_structure_change_hook(OvDBStructureChangeHook hook);
+    // Set while the object stands in a database's object index (not copied).
+    void set_change_log(OvDBChangeLog* log);
+    // The database's count of additions when it took the object into its object index: the
+    // index keeps that order. A copy answers 0.
+    std::int64_t get_store_order() const;
+    void set_store_order(std::int64_t order);
+    // Whether the object registered containers, so that it can list child objects.
+    bool has_containers() const;
 
     // Editing: begin locks the object for the owner and keeps a backup copy; commit drops the
     // backup and fills in prompt variables; cancel restores the object from the backup.
@@ -220,6 +242,8 @@ public:
     int run_trigger(const std::string& event);
 
 protected:
+    void stamp_changed(OvUpdateStamp previous) override;
+
     // is_equal of class T: an object of any other class differs.
     template <class T> static bool is_equal_as(const T& object, const OvDBObject& other)
     {

@@ -19,7 +19,11 @@ OvUpdateCounter::OvUpdateCounter() : m_lastUpdate(kNeverUpdated) {}
 
 OvUpdateCounter::OvUpdateCounter(const OvUpdateCounter& other) = default;
 
-OvUpdateCounter& OvUpdateCounter::operator=(const OvUpdateCounter& other) = default;
+OvUpdateCounter& OvUpdateCounter::operator=(const OvUpdateCounter& other)
+{
+    set_last_update(other.m_lastUpdate);
+    return *this;
+}
 
 OvUpdateCounter::~OvUpdateCounter() = default;
 
@@ -30,12 +34,14 @@ bool OvUpdateCounter::operator==(const OvUpdateCounter& other) const
 
 void OvUpdateCounter::reset()
 {
-    m_lastUpdate = kNeverUpdated;
+    set_last_update(kNeverUpdated);
 }
 
 OvUpdateStamp OvUpdateCounter::mark_updated()
 {
+    const OvUpdateStamp previous = m_lastUpdate;
     m_lastUpdate = get_main_counter(true);
+    stamp_changed(previous);
     return m_lastUpdate;
 }
 
@@ -53,8 +59,13 @@ OvUpdateStamp OvUpdateCounter::get_main_counter(bool advance)
 
 void OvUpdateCounter::set_last_update(OvUpdateStamp stamp)
 {
+    const OvUpdateStamp previous = m_lastUpdate;
     m_lastUpdate = stamp;
+    if (stamp != previous)
+        stamp_changed(previous);
 }
+
+void OvUpdateCounter::stamp_changed(OvUpdateStamp) {}
 
 OvUpdateStamp OvUpdateCounter::get_last_update() const
 {

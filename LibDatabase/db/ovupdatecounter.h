@@ -39,6 +39,11 @@ public:
 
     virtual std::ostream& dump(std::ostream& out, int indent) const;
 
+protected:
+    // Told after every change of the stamp, with the stamp it replaced, so that a holder of
+    // many objects can keep track of the changed ones without visiting them all.
+    virtual void stamp_changed(OvUpdateStamp previous);
+
 private:
     // Shared by every object of every database; stamps are given and compared on one thread.
     static OvUpdateStamp m_mainCounter;

@@ -4,6 +4,7 @@
 #include "ovdbscript.h"
 #include "overrdetails.h"
 #include "ovtestdatabase.h"
+#include "ovtestdbrecord.h"
 #include "ovtestfiles.h"
 #include "ovvariable.h"
 
@@ -21,6 +22,21 @@ namespace Orvalin {
 namespace {
 
 constexpr int kOwner = 7; // the window that edits
+
+// Counts how often the variable pass asks it for its system value.
+class WatchedRecord : public OvDBObject
+{
+public:
+    WatchedRecord() { add_variable(ov_test_variable("Sys", "unset", true, false, true)); }
+    std::string get_sys_value(const std::string& name, const std::string&) const override
+    {
+        ++m_asked;
+        return "sys " + name;
+    }
+    using OvDBObject::get_sys_value;
+
+    mutable int m_asked = 0;
+};
 
 // An object of a database with a journal, edited by id as the dialogs do.
 class EditById : public DatabaseFixture
@@ -70,6 +86,69 @@ TEST_F(EditById, CommitRecordsOneStepWithItsLabel)
     const std::string text = journal();
     ASSERT_NE(std::string::npos, text.find(label));
     EXPECT_NE(std::string::npos, text.find("Groceries", text.find(label)));
+}
+
+// The edit can change only the variables of the edited object and of the objects below it, so
+// those alone are computed again, in the two passes.
+TEST_F(EditById, CommitComputesTheVariablesOfTheEditedObjectAndItsChildrenOnly)
+{
+    auto* plain = new OvDBObject;
+    ASSERT_EQ(OvErrC_ok, m_db.add_object(plain, &m_db, TestDatabase::kItemTag, std::string(),
+                                         OvDBObject::kNoId, std::string()));
+    auto* other = new WatchedRecord;
+    ASSERT_EQ(OvErrC_ok, m_db.add_object(other, &m_db, TestDatabase::kItemTag, std::string(),
+                                         OvDBObject::kNoId, std::string()));
+    auto* child = new WatchedRecord;
+    ASSERT_EQ(OvErrC_ok, m_db.add_object(child, m_node, TestNode::kChildTag, std::string(),
+                                         OvDBObject::kNoId, std::string()));
+    const auto edit = [this](OvDBObject* object) {
+        const int id = object->get_id();
+        int rc = m_db.begin_edit(id, kOwner);
+        if (!ov_err_is_error(rc))
+            rc = object->set_variable("Name", "Edited", false);
+        return ov_err_is_error(rc) ? rc : m_db.commit_edit(id, "Edit");
+    };
+    struct Case {
+        const char* what;
+        OvDBObject* edited;
+        int otherAsked; // more times than before
+        int childAsked;
+    };
+    const Case cases[] = {
+        {"an object without children", plain, 0, 0},
+        {"the watched object itself", other, 2, 0},
+        {"the parent of a watched object", m_node, 2, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int otherBefore = other->m_asked;
+        const int childBefore = child->m_asked;
+        ASSERT_EQ(OvErrC_ok, edit(c.edited)) << m_echo.str();
+        EXPECT_EQ(c.otherAsked, other->m_asked - otherBefore);
+        EXPECT_EQ(c.childAsked, child->m_asked - childBefore);
+    }
+}
+
+// The batch holds the objects changed since the last one, in the order of the object index,
+// whatever the order of the changes.
+TEST_F(EditById, BatchListsTheChangedObjectsInIndexOrder)
+{
+    TestNode* second = add_node();
+    ASSERT_NE(nullptr, second);
+    TestNode* third = add_node();
+    ASSERT_NE(nullptr, third);
+    ASSERT_EQ(OvErrC_ok, m_db.commit("Add two"));
+    const size_t before = journal().size();
+    ASSERT_EQ(OvErrC_ok, third->set_variable("Name", "Third", false));
+    ASSERT_EQ(OvErrC_ok, m_node->set_variable("Name", "First", false));
+    ASSERT_EQ(OvErrC_ok, m_db.commit("Edit two"));
+    const std::string batch = journal().substr(before);
+    const size_t first = batch.find("First");
+    const size_t last = batch.find("Third");
+    ASSERT_NE(std::string::npos, first);
+    ASSERT_NE(std::string::npos, last);
+    EXPECT_LT(first, last);
+    EXPECT_EQ(std::string::npos, batch.find("!I!" + std::to_string(second->get_id()) + "\n"));
 }
 
 TEST_F(EditById, CommitWithoutNameUnlocksAndWritesNoBatch)

@@ -20,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <ostream>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
@@ -961,6 +962,54 @@ TEST_F(UndoFile, ReloadAfterASaveStartsFromTheBaseCopy)
     EXPECT_EQ(objects({m_food}), live_objects(db()));
     ASSERT_EQ(OvErrC_ok, db().undo()) << m_echo.str();
     EXPECT_EQ(Objects{}, live_objects(db()));
+}
+
+// The user's actions in a random order: adds, edits and deletions under step names, undos,
+// redos and saves. After each, the database in memory holds exactly what a fresh open of the
+// same file with its journal reads.
+TEST_F(UndoFile, RandomEditsUndosAndRedosLeaveWhatAFreshOpenReads)
+{
+    enum Kind { Add, Edit, Delete, Undo, Redo, Save, Kinds };
+    constexpr int kActions = 60;
+    for (const unsigned seed : {1u, 2u, 3u}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        m_session = std::make_unique<Session>(path("random" + std::to_string(seed) + ".ovf"));
+        ASSERT_EQ(OvErrC_ok, m_session->create()) << m_echo.str();
+        std::mt19937 random(seed); // its sequence is the same on every platform
+        int added = 0;
+        for (int action = 0; action < kActions; ++action) {
+            const Objects live = live_objects(db());
+            std::vector<std::string> keys;
+            for (const auto& object : live)
+                keys.push_back(object.second.key);
+            const Kind kind = static_cast<Kind>(random() % Kinds);
+            const std::string key = keys.empty() ? std::string() : keys[random() % keys.size()];
+            const std::string amount = std::to_string(random() % 1000);
+            const std::string label = "Step " + std::to_string(action);
+            SCOPED_TRACE("action " + std::to_string(action) + " kind " + std::to_string(kind));
+            int rc = OvErrC_ok;
+            if (kind == Add || (keys.empty() && (kind == Edit || kind == Delete)))
+                rc = m_session->add("k" + std::to_string(++added), "Name", amount, label);
+            else if (kind == Edit)
+                rc = m_session->edit(key, "Edited " + amount, amount, label);
+            else if (kind == Delete)
+                rc = m_session->remove(key, label);
+            else if (kind == Undo)
+                rc = db().undo();
+            else if (kind == Redo)
+                rc = db().redo();
+            else
+                rc = db().save();
+            ASSERT_EQ(OvErrC_ok, rc) << m_echo.str();
+
+            TestDatabase fresh;
+            ASSERT_EQ(OvErrC_ok, fresh.open_read_only(m_session->file(), true, true,
+                                                      std::string(), false))
+                << m_echo.str();
+            EXPECT_EQ(item_texts(fresh), item_texts(db()));
+            EXPECT_EQ(live_objects(fresh), live_objects(db()));
+        }
+    }
 }
 
 } // namespace

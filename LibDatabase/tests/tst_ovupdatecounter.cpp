@@ -4,6 +4,8 @@
 
 #include <climits>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 namespace Orvalin {
 
@@ -86,6 +88,47 @@ TEST(UpdateCounter, DumpShowsMainCounterAndStamp)
     object.dump(out, 0);
     const std::string main = std::to_string(OvUpdateCounter::get_main_counter(false));
     EXPECT_EQ(out.str(), "OvUpdateCounter\n mainCounter: " + main + "\n lastUpdate:  5\n");
+}
+
+namespace {
+
+// Keeps what one watched counter was told outside the counters, which an assignment copies.
+std::vector<std::pair<OvUpdateStamp, OvUpdateStamp>> g_told; // previous, new
+const OvUpdateCounter* g_watched = nullptr;
+
+class Told : public OvUpdateCounter
+{
+protected:
+    void stamp_changed(OvUpdateStamp previous) override
+    {
+        if (this == g_watched)
+            g_told.emplace_back(previous, get_last_update());
+    }
+};
+
+} // namespace
+
+// Every change of the stamp is told with the stamp it replaced; giving back the same stamp is
+// no change.
+TEST(UpdateCounter, EveryStampChangeIsToldWithTheStampItReplaced)
+{
+    g_told.clear();
+    Told object;
+    g_watched = &object;
+    const OvUpdateStamp first = object.mark_updated();
+    object.set_last_update(first);
+    object.set_last_update(first - 5);
+    Told source;
+    source.mark_updated();
+    object = source;
+    object.reset();
+    const std::vector<std::pair<OvUpdateStamp, OvUpdateStamp>> expected = {
+        {-1, first},
+        {first, first - 5},
+        {first - 5, source.get_last_update()},
+        {source.get_last_update(), -1},
+    };
+    EXPECT_EQ(expected, g_told);
 }
 
 } // namespace Orvalin
