@@ -214,7 +214,7 @@ OvQuery::OvQuery() : m_impl(std::make_unique<Impl>())
 }
 
 OvQuery::OvQuery(const OvQuery& other)
-    : OvDBObject(other), m_dateRange(other.m_dateRange), m_format(other.m_format),
+    : OvDBStored(other), m_dateRange(other.m_dateRange), m_format(other.m_format),
       m_impl(std::make_unique<Impl>())
 {
     m_impl->assign(*other.m_impl);
@@ -245,11 +245,6 @@ bool OvQuery::operator==(const OvQuery& other) const
            a.m_fileName == b.m_fileName && a.m_fileLine == b.m_fileLine;
 }
 
-bool OvQuery::is_equal(const OvDBObject& other) const
-{
-    return is_equal_as(*this, other);
-}
-
 void OvQuery::reset(bool resetBase)
 {
     if (resetBase)
@@ -268,19 +263,9 @@ void OvQuery::reset(bool resetBase)
     register_class();
 }
 
-void OvQuery::register_class()
-{
-    register_as(kName, &OvQuery::create);
-}
-
 bool OvQuery::uses_object_specs() const
 {
     return false;
-}
-
-int OvQuery::create(OvObject** out, const OvObject* from)
-{
-    return ov_create_or_copy<OvQuery>(out, from, kName);
 }
 
 const std::string& OvQuery::get_name() const
@@ -838,10 +823,7 @@ int OvQuery::serialise(std::istream* in, std::ostream* out, const std::string& p
     rc = serialise_objects(in, out, prefix, "prompt", prompts);
     if (ov_err_is_error(rc))
         return ov_err_pass(OV_HERE, nullptr);
-    rc = OvDBObject::serialise(in, out, kBasePrefix);
-    if (ov_err_is_error(rc))
-        return ov_err_pass(OV_HERE, nullptr);
-    return OvErrC_ok;
+    return serialise_base(in, out, kBasePrefix);
 }
 
 int OvQuery::write_definition(std::ostream& out) const
@@ -876,7 +858,7 @@ std::ostream& OvQuery::dump(std::ostream& out, int indent) const
     dump_elements(dump, "impl->m_prompt", d.m_prompt);
     dump.entry("impl->m_fileName", d.m_fileName);
     dump.entry("impl->m_fileLine", std::to_string(d.m_fileLine));
-    return OvDBObject::dump(dump.section("Base Class"), indent + 1);
+    return dump_base(dump, indent);
 }
 
 std::ostream& operator<<(std::ostream& out, const OvQuery& query)

@@ -2,6 +2,7 @@
 
 #include "ovdateslot.h"
 #include "ovdbobject.h"
+#include "ovdbstored.h"
 #include "ovptrarray.h"
 #include "ovqueryparser.h"
 
@@ -31,7 +32,7 @@ class OvQueryResult;
 // final, OvErrC_okFailed that the field name is none the base knows (or there is no object), so
 // the override may compute its own from the first object, reading m_dateRange (for a period
 // column, that column's period) and m_format.
-class OvQuery : public OvDBObject
+class OvQuery : public OvDBStored<OvQuery, OvDBObject>
 {
 public:
     static constexpr const char* kName = "OvQuery";
@@ -53,20 +54,16 @@ public:
     // Stored part, date range, format, name, text, expanded text, conditions (their common
     // part and kind), fields, prompts and file location.
     bool operator==(const OvQuery& other) const;
-    bool is_equal(const OvDBObject& other) const override;
 
     std::ostream& dump(std::ostream& out, int indent) const override;
     // Writing parses the text first, so the stored conditions, fields and prompts are those of
     // the text. A query whose text has an error is still written, with what the parse built up
     // to the error; only a serious failure stops the write. Reading does not parse.
     int serialise(std::istream* in, std::ostream* out, const std::string& prefix) override;
-    void register_class() override;
     bool uses_object_specs() const override;
 
     // With resetBase the stored-object part is reset too.
     void reset(bool resetBase);
-
-    static int create(OvObject** out, const OvObject* from);
 
     const std::string& get_name() const;
     void set_name(const std::string& name);

@@ -20,43 +20,12 @@ OvQueryCell::OvQueryCell(const std::string& value)
     m_value = value;
 }
 
-OvQueryCell::OvQueryCell(const OvQueryCell& other) : OvObject(other), m_value(other.m_value)
-{
-    register_class();
-}
-
-OvQueryCell& OvQueryCell::operator=(const OvQueryCell& other)
-{
-    if (this != &other) {
-        OvObject::operator=(other);
-        m_value = other.m_value;
-    }
-    return *this;
-}
-
-OvQueryCell::~OvQueryCell() = default;
-
-bool OvQueryCell::operator==(const OvQueryCell& other) const
-{
-    return OvObject::operator==(other) && m_value == other.m_value;
-}
-
 void OvQueryCell::reset(bool full)
 {
     if (full)
         OvObject::reset();
     m_value.clear();
     register_class();
-}
-
-void OvQueryCell::register_class()
-{
-    register_as(kName, &OvQueryCell::create);
-}
-
-int OvQueryCell::create(OvObject** out, const OvObject* from)
-{
-    return ov_create_or_copy<OvQueryCell>(out, from, kName);
 }
 
 void OvQueryCell::set_value(const std::string& value)
@@ -75,23 +44,15 @@ int OvQueryCell::serialise(std::istream* in, std::ostream* out, const std::strin
     int rc = serialise_string(in, out, prefix, "Value", m_value);
     if (ov_err_is_error(rc))
         return ov_err_pass(OV_HERE, nullptr);
-    rc = OvObject::serialise(in, out, "OvObject");
-    if (ov_err_is_error(rc))
-        return ov_err_pass(OV_HERE, nullptr);
-    return OvErrC_ok;
+    return serialise_base(in, out, "OvObject");
 }
 
 std::ostream& OvQueryCell::dump(std::ostream& out, int indent) const
 {
     OvDump dump(kName, out, indent);
     dump.entry("m_value", m_value);
-    OvObject::dump(dump.section("Base Class"), indent + 1);
+    dump_base(dump, indent);
     return out;
-}
-
-std::ostream& operator<<(std::ostream& out, const OvQueryCell& cell)
-{
-    return cell.dump(out, 0);
 }
 
 } // namespace Orvalin

@@ -1,36 +1,31 @@
 #pragma once
 
-#include "ovobject.h"
+#include "ovstored.h"
 
 #include <iosfwd>
 #include <string>
+#include <tuple>
 
 namespace Orvalin {
 
 // One cell of a query result: a text. Numbers stay in whatever form their producer wrote them;
 // totals and running sums read them back.
-class OvQueryCell : public OvObject
+class OvQueryCell : public OvStored<OvQueryCell, OvObject>
 {
 public:
     static constexpr const char* kName = "OvQueryCell";
 
     explicit OvQueryCell(const std::string& value = std::string());
-    OvQueryCell(const OvQueryCell& other);
-    OvQueryCell& operator=(const OvQueryCell& other);
-    ~OvQueryCell() override;
 
-    // Base part and the text byte for byte: "1.0" is not "1.00".
-    bool operator==(const OvQueryCell& other) const;
+    // Equal: base part and the text byte for byte ("1.0" is not "1.00").
+    auto stored_members() const { return std::tie(m_value); }
 
     std::ostream& dump(std::ostream& out, int indent) const override;
     // The text as the one "Value" entry.
     int serialise(std::istream* in, std::ostream* out, const std::string& prefix) override;
-    void register_class() override;
 
     // With full the unconsumed entries of the base part are dropped too.
     void reset(bool full);
-
-    static int create(OvObject** out, const OvObject* from);
 
     const std::string& get_value() const { return m_value; }
     void set_value(const std::string& value);
@@ -40,8 +35,5 @@ public:
 private:
     std::string m_value;
 };
-
-// The cell's debug dump.
-std::ostream& operator<<(std::ostream& out, const OvQueryCell& cell);
 
 } // namespace Orvalin

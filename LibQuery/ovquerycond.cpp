@@ -10,14 +10,13 @@ namespace Orvalin {
 
 namespace {
 
-const char* const kClassName = "OvQueryCond";
 constexpr char kObjectSeparator = '+';
 constexpr char kQualifierSeparator = ',';
 constexpr char kKeySeparator = '=';
 
 // Registered at start-up, so stored queries can be read before any condition exists.
 [[maybe_unused]] const int kRegistered =
-    OvObject::register_creator(kClassName, &OvQueryCond::create);
+    OvObject::register_creator(OvQueryCond::kName, &OvQueryCond::create);
 
 const std::string& empty_text()
 {
@@ -46,7 +45,6 @@ struct OvQueryCond::Impl {
 
 OvQueryCond::OvQueryCond(const std::string& objectText, const std::string& field,
                          const std::string& qualifierText)
-    : m_impl(std::make_unique<Impl>())
 {
     reset(false);
     ov_split(objectText, kObjectSeparator, m_impl->m_object);
@@ -57,19 +55,8 @@ OvQueryCond::OvQueryCond(const std::string& objectText, const std::string& field
         add_qualifier(element);
 }
 
-OvQueryCond::OvQueryCond(const OvQueryCond& other)
-    : OvObject(other), m_impl(std::make_unique<Impl>(*other.m_impl))
-{
-}
-
-OvQueryCond& OvQueryCond::operator=(const OvQueryCond& other)
-{
-    if (this != &other) {
-        OvObject::operator=(other);
-        *m_impl = *other.m_impl;
-    }
-    return *this;
-}
+OvQueryCond::OvQueryCond(const OvQueryCond& other) = default;
+OvQueryCond& OvQueryCond::operator=(const OvQueryCond& other) = default;
 
 OvQueryCond::~OvQueryCond() = default;
 
@@ -94,16 +81,6 @@ void OvQueryCond::reset(bool resetBase)
     m_impl->m_field.clear();
     m_impl->m_qualifier.clear();
     register_class();
-}
-
-void OvQueryCond::register_class()
-{
-    register_as(kClassName, &OvQueryCond::create);
-}
-
-int OvQueryCond::create(OvObject** out, const OvObject* from)
-{
-    return ov_create_or_copy<OvQueryCond>(out, from, kClassName);
 }
 
 bool OvQueryCond::match(const std::string&, OvDatabase*) const
@@ -226,21 +203,18 @@ int OvQueryCond::serialise(std::istream* in, std::ostream* out, const std::strin
     rc = serialise_string_map(in, out, prefix, "qualifier", m_impl->m_qualifier, true);
     if (ov_err_is_error(rc))
         return ov_err_pass(OV_HERE, nullptr);
-    rc = OvObject::serialise(in, out, "OvObject");
-    if (ov_err_is_error(rc))
-        return ov_err_pass(OV_HERE, nullptr);
-    return OvErrC_ok;
+    return serialise_base(in, out, "OvObject");
 }
 
 std::ostream& OvQueryCond::dump(std::ostream& out, int indent) const
 {
-    OvDump dump(kClassName, out, indent);
+    OvDump dump(kName, out, indent);
     for (int i = 0; i < get_object_count(); ++i)
         dump.entry("m_object", get_object(i), i);
     dump.entry("m_field", m_impl->m_field);
     for (int i = 0; i < get_qualifier_count(); ++i)
         dump.entry("m_qualifier", element_text(*this, i), i);
-    OvObject::dump(dump.section("Base Class"), indent + 1);
+    dump_base(dump, indent);
     return out;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ovobject.h"
+#include "ovstored.h"
 
 #include <iosfwd>
 #include <memory>
@@ -14,9 +14,11 @@ class OvDatabase;
 // of container tags), which of their fields gives the value to test, and named options (its
 // qualifiers). The base of the condition kinds and of the query field, which reuses the
 // description part for a result column.
-class OvQueryCond : public OvObject
+class OvQueryCond : public OvStored<OvQueryCond, OvObject>
 {
 public:
+    static constexpr const char* kName = "OvQueryCond";
+
     // Qualifiers by which a field carries its period and its number format.
     static const std::string qualifier_start;
     static const std::string qualifier_end;
@@ -35,15 +37,12 @@ public:
 
     std::ostream& dump(std::ostream& out, int indent) const override;
     int serialise(std::istream* in, std::ostream* out, const std::string& prefix) override;
-    void register_class() override;
     // Whether the value the query computed for this condition's field over the current tuple
     // satisfies the condition. A plain condition matches nothing.
     virtual bool match(const std::string& value, OvDatabase* database) const;
 
     // With resetBase the unconsumed entries of the base part are dropped too.
     void reset(bool resetBase);
-
-    static int create(OvObject** out, const OvObject* from);
 
     int get_object_count() const;
     // An empty text outside the path.
@@ -69,7 +68,7 @@ public:
 
 private:
     struct Impl;
-    std::unique_ptr<Impl> m_impl;
+    OvImplPtr<Impl> m_impl;
 };
 
 std::ostream& operator<<(std::ostream& out, const OvQueryCond& condition);

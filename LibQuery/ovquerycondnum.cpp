@@ -13,10 +13,8 @@ namespace Orvalin {
 
 namespace {
 
-const char* const kClassName = "OvQueryCondNum";
-
 [[maybe_unused]] const int kRegistered =
-    OvObject::register_creator(kClassName, &OvQueryCondNum::create);
+    OvObject::register_creator(OvQueryCondNum::kName, &OvQueryCondNum::create);
 
 // The shortest text that reads back as the same double, as the stored form has it.
 std::string exact_text(double value)
@@ -29,41 +27,14 @@ std::string exact_text(double value)
 } // namespace
 
 OvQueryCondNum::OvQueryCondNum(const std::string& objectText, const std::string& field,
-                               const std::string& qualifierText, int conditionType,
-                               double minimum, double maximum)
-    : OvQueryCond(objectText, field, qualifierText)
+                               const std::string& qualifierText, int conditionType, double minimum,
+                               double maximum)
+    : OvStored(objectText, field, qualifierText)
 {
     reset(false);
     m_conditionType = conditionType;
     m_minimum = minimum;
     m_maximum = maximum;
-}
-
-OvQueryCondNum::OvQueryCondNum(const OvQueryCondNum& other)
-    : OvQueryCond(other), m_conditionType(other.m_conditionType), m_minimum(other.m_minimum),
-      m_maximum(other.m_maximum), m_epsilon(other.m_epsilon)
-{
-}
-
-OvQueryCondNum& OvQueryCondNum::operator=(const OvQueryCondNum& other)
-{
-    if (this != &other) {
-        OvQueryCond::operator=(other);
-        m_conditionType = other.m_conditionType;
-        m_minimum = other.m_minimum;
-        m_maximum = other.m_maximum;
-        m_epsilon = other.m_epsilon;
-    }
-    return *this;
-}
-
-OvQueryCondNum::~OvQueryCondNum() = default;
-
-bool OvQueryCondNum::operator==(const OvQueryCondNum& other) const
-{
-    return OvQueryCond::operator==(other) && m_maximum == other.m_maximum &&
-           m_minimum == other.m_minimum && m_conditionType == other.m_conditionType &&
-           m_epsilon == other.m_epsilon;
 }
 
 void OvQueryCondNum::reset(bool resetBase)
@@ -75,16 +46,6 @@ void OvQueryCondNum::reset(bool resetBase)
     m_maximum = 0;
     m_epsilon = kDefaultEpsilon;
     register_class();
-}
-
-void OvQueryCondNum::register_class()
-{
-    register_as(kClassName, &OvQueryCondNum::create);
-}
-
-int OvQueryCondNum::create(OvObject** out, const OvObject* from)
-{
-    return ov_create_or_copy<OvQueryCondNum>(out, from, kClassName);
 }
 
 bool OvQueryCondNum::match(const std::string& value, OvDatabase*) const
@@ -163,20 +124,17 @@ int OvQueryCondNum::serialise(std::istream* in, std::ostream* out, const std::st
     rc = serialise_value(in, out, prefix, "epsilon", epsilon);
     if (ov_err_is_error(rc))
         return ov_err_pass(OV_HERE, nullptr);
-    rc = OvQueryCond::serialise(in, out, "OvQueryCond");
-    if (ov_err_is_error(rc))
-        return ov_err_pass(OV_HERE, nullptr);
-    return OvErrC_ok;
+    return serialise_base(in, out, "OvQueryCond");
 }
 
 std::ostream& OvQueryCondNum::dump(std::ostream& out, int indent) const
 {
-    OvDump dump(kClassName, out, indent);
+    OvDump dump(kName, out, indent);
     dump.entry("m_conditionType", std::to_string(m_conditionType));
     dump.entry("m_minimum", exact_text(m_minimum));
     dump.entry("m_maximum", exact_text(m_maximum));
     dump.entry("m_epsilon", exact_text(m_epsilon));
-    OvQueryCond::dump(dump.section("Base Class"), indent + 1);
+    dump_base(dump, indent);
     return out;
 }
 

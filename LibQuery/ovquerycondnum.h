@@ -1,16 +1,20 @@
 #pragma once
 
 #include "ovquerycond.h"
+#include "ovstored.h"
 
 #include <iosfwd>
 #include <string>
+#include <tuple>
 
 namespace Orvalin {
 
 // A numeric comparison of the field's value, within a tolerance.
-class OvQueryCondNum : public OvQueryCond
+class OvQueryCondNum : public OvStored<OvQueryCondNum, OvQueryCond>
 {
 public:
+    static constexpr const char* kName = "OvQueryCondNum";
+
     enum ConditionType {
         AnyValue = 0,
         AtLeast = 1,
@@ -26,24 +30,21 @@ public:
     explicit OvQueryCondNum(const std::string& objectText = std::string(),
                             const std::string& field = std::string(),
                             const std::string& qualifierText = std::string(),
-                            int conditionType = AnyValue, double minimum = 0,
-                            double maximum = 0);
-    OvQueryCondNum(const OvQueryCondNum& other);
-    OvQueryCondNum& operator=(const OvQueryCondNum& other);
-    ~OvQueryCondNum() override;
+                            int conditionType = AnyValue, double minimum = 0, double maximum = 0);
 
-    bool operator==(const OvQueryCondNum& other) const;
+    // Equal: base part, type, bounds and tolerance.
+    auto stored_members() const
+    {
+        return std::tie(m_maximum, m_minimum, m_conditionType, m_epsilon);
+    }
 
     std::ostream& dump(std::ostream& out, int indent) const override;
     int serialise(std::istream* in, std::ostream* out, const std::string& prefix) override;
-    void register_class() override;
     // The value is read as a "C" number (ov_text_to_double). A value that is not a number passes only the types that do
     // not compare: NotEqual and those that accept every value.
     bool match(const std::string& value, OvDatabase* database) const override;
 
     void reset(bool resetBase);
-
-    static int create(OvObject** out, const OvObject* from);
 
     OvQueryCondNum& set_at_least(double minimum);
     OvQueryCondNum& set_at_most(double maximum);

@@ -12,13 +12,12 @@ namespace Orvalin {
 
 namespace {
 
-const char* const kClassName = "OvQueryField";
 // An empty format writes a date in the date settings' format, which the date parser reads back.
 const std::string kSettingsFormat;
 const std::string kStepMark = "+"; // a date expression's step forward from its base
 
 [[maybe_unused]] const int kRegistered =
-    OvObject::register_creator(kClassName, &OvQueryField::create);
+    OvObject::register_creator(OvQueryField::kName, &OvQueryField::create);
 
 } // namespace
 
@@ -33,7 +32,7 @@ struct OvQueryField::Impl {
 
 OvQueryField::OvQueryField(const std::string& title, const std::string& objectText,
                            const std::string& field, const std::string& qualifierText)
-    : OvQueryCond(objectText, field, qualifierText), m_impl(std::make_unique<Impl>())
+    : OvStored(objectText, field, qualifierText)
 {
     reset(false);
     m_impl->m_title = title;
@@ -62,19 +61,8 @@ OvQueryField::OvQueryField(const std::string& title, const std::string& objectTe
     add_qualifier(qualifier_end + "=" + period.get_end().format(kSettingsFormat));
 }
 
-OvQueryField::OvQueryField(const OvQueryField& other)
-    : OvQueryCond(other), m_impl(std::make_unique<Impl>(*other.m_impl))
-{
-}
-
-OvQueryField& OvQueryField::operator=(const OvQueryField& other)
-{
-    if (this != &other) {
-        OvQueryCond::operator=(other);
-        *m_impl = *other.m_impl;
-    }
-    return *this;
-}
+OvQueryField::OvQueryField(const OvQueryField& other) = default;
+OvQueryField& OvQueryField::operator=(const OvQueryField& other) = default;
 
 OvQueryField::~OvQueryField() = default;
 
@@ -94,16 +82,6 @@ void OvQueryField::reset(bool full)
         OvQueryCond::reset(true);
     *m_impl = Impl();
     register_class();
-}
-
-void OvQueryField::register_class()
-{
-    register_as(kClassName, &OvQueryField::create);
-}
-
-int OvQueryField::create(OvObject** out, const OvObject* from)
-{
-    return ov_create_or_copy<OvQueryField>(out, from, kClassName);
 }
 
 const std::string& OvQueryField::get_title() const
@@ -229,22 +207,19 @@ int OvQueryField::serialise(std::istream* in, std::ostream* out, const std::stri
     rc = serialise_string(in, out, prefix, "ExpDivision", m_impl->m_expDivision);
     if (ov_err_is_error(rc))
         return ov_err_pass(OV_HERE, nullptr);
-    rc = OvQueryCond::serialise(in, out, "OvQueryCond");
-    if (ov_err_is_error(rc))
-        return ov_err_pass(OV_HERE, nullptr);
-    return OvErrC_ok;
+    return serialise_base(in, out, "OvQueryCond");
 }
 
 std::ostream& OvQueryField::dump(std::ostream& out, int indent) const
 {
-    OvDump dump(kClassName, out, indent);
+    OvDump dump(kName, out, indent);
     dump.entry("m_title", m_impl->m_title);
     dump.entry("m_fieldType", std::to_string(m_impl->m_fieldType));
     dump.entry("m_dateRange", m_impl->m_dateRange.to_text(kSettingsFormat));
     dump.entry("m_expStart", m_impl->m_expStart);
     dump.entry("m_expEnd", m_impl->m_expEnd);
     dump.entry("m_expDivision", m_impl->m_expDivision);
-    OvQueryCond::dump(dump.section("Base Class"), indent + 1);
+    dump_base(dump, indent);
     return out;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ovquerycond.h"
+#include "ovstored.h"
 
 #include <iosfwd>
 #include <memory>
@@ -15,9 +16,11 @@ class OvDateSlot;
 // of that object (the field name), its qualifiers and its title. A date-range field with a
 // period length stands for a family of period columns, one per period between two date
 // expressions; each carries its period, also as the qualifiers "Start" and "End".
-class OvQueryField : public OvQueryCond
+class OvQueryField : public OvStored<OvQueryField, OvQueryCond>
 {
 public:
+    static constexpr const char* kName = "OvQueryField";
+
     enum FieldType { Plain = 0, Number = 1, DateRange = 2 };
     // A daily summary of forty years; more columns than that are a mistaken range.
     static constexpr int kMaxPeriodColumns = 15000;
@@ -44,12 +47,9 @@ public:
 
     std::ostream& dump(std::ostream& out, int indent) const override;
     int serialise(std::istream* in, std::ostream* out, const std::string& prefix) override;
-    void register_class() override;
 
     // With full the condition part is reset too.
     void reset(bool full);
-
-    static int create(OvObject** out, const OvObject* from);
 
     const std::string& get_title() const;
     void set_title(const std::string& title);
@@ -75,7 +75,7 @@ public:
 
 private:
     struct Impl;
-    std::unique_ptr<Impl> m_impl;
+    OvImplPtr<Impl> m_impl;
 };
 
 std::ostream& operator<<(std::ostream& out, const OvQueryField& field);

@@ -19,43 +19,12 @@ OvQueryId::OvQueryId()
     reset(false);
 }
 
-OvQueryId::OvQueryId(const OvQueryId& other) : OvObject(other), m_id(other.m_id)
-{
-    register_class();
-}
-
-OvQueryId& OvQueryId::operator=(const OvQueryId& other)
-{
-    if (this != &other) {
-        OvObject::operator=(other);
-        m_id = other.m_id;
-    }
-    return *this;
-}
-
-OvQueryId::~OvQueryId() = default;
-
-bool OvQueryId::operator==(const OvQueryId& other) const
-{
-    return OvObject::operator==(other) && m_id == other.m_id;
-}
-
 void OvQueryId::reset(bool full)
 {
     if (full)
         OvObject::reset();
     m_id.clear();
     register_class();
-}
-
-void OvQueryId::register_class()
-{
-    register_as(kName, &OvQueryId::create);
-}
-
-int OvQueryId::create(OvObject** out, const OvObject* from)
-{
-    return ov_create_or_copy<OvQueryId>(out, from, kName);
 }
 
 int OvQueryId::add_id(int id)
@@ -88,10 +57,7 @@ int OvQueryId::serialise(std::istream* in, std::ostream* out, const std::string&
     int rc = serialise_value(in, out, prefix, "i", ids);
     if (ov_err_is_error(rc))
         return ov_err_pass(OV_HERE, nullptr);
-    rc = OvObject::serialise(in, out, "OvObject");
-    if (ov_err_is_error(rc))
-        return ov_err_pass(OV_HERE, nullptr);
-    return OvErrC_ok;
+    return serialise_base(in, out, "OvObject");
 }
 
 std::ostream& OvQueryId::dump(std::ostream& out, int indent) const
@@ -99,13 +65,8 @@ std::ostream& OvQueryId::dump(std::ostream& out, int indent) const
     OvDump dump(kName, out, indent);
     for (size_t i = 0; i < m_id.size(); ++i)
         dump.entry("m_id", std::to_string(m_id[i]), static_cast<int>(i));
-    OvObject::dump(dump.section("Base Class"), indent + 1);
+    dump_base(dump, indent);
     return out;
-}
-
-std::ostream& operator<<(std::ostream& out, const OvQueryId& row)
-{
-    return row.dump(out, 0);
 }
 
 } // namespace Orvalin

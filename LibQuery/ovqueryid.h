@@ -1,9 +1,10 @@
 #pragma once
 
-#include "ovobject.h"
+#include "ovstored.h"
 
 #include <iosfwd>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace Orvalin {
@@ -11,29 +12,23 @@ namespace Orvalin {
 // One row of a query result: the ids of the objects whose combination produced it, in the
 // order the run bound their types; the first is the row's object. Rows the table makes itself
 // carry one synthetic id (a total row its caller's, a group row a negative multiple of ten).
-class OvQueryId : public OvObject
+class OvQueryId : public OvStored<OvQueryId, OvObject>
 {
 public:
     static constexpr const char* kName = "OvQueryId";
     static constexpr int kNoId = -1;
 
     OvQueryId();
-    OvQueryId(const OvQueryId& other);
-    OvQueryId& operator=(const OvQueryId& other);
-    ~OvQueryId() override;
 
-    // Base part and the ids in order.
-    bool operator==(const OvQueryId& other) const;
+    // Equal: base part and the ids in order.
+    auto stored_members() const { return std::tie(m_id); }
 
     std::ostream& dump(std::ostream& out, int indent) const override;
     // One "i" entry per id, in order.
     int serialise(std::istream* in, std::ostream* out, const std::string& prefix) override;
-    void register_class() override;
 
     // With full the unconsumed entries of the base part are dropped too.
     void reset(bool full);
-
-    static int create(OvObject** out, const OvObject* from);
 
     int add_id(int id);
     int clear();
@@ -44,8 +39,5 @@ public:
 private:
     std::vector<int> m_id;
 };
-
-// The row's debug dump.
-std::ostream& operator<<(std::ostream& out, const OvQueryId& row);
 
 } // namespace Orvalin

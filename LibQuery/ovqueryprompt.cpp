@@ -9,10 +9,8 @@ namespace Orvalin {
 
 namespace {
 
-const char* const kClassName = "OvQueryPrompt";
-
 [[maybe_unused]] const int kRegistered =
-    OvObject::register_creator(kClassName, &OvQueryPrompt::create);
+    OvObject::register_creator(OvQueryPrompt::kName, &OvQueryPrompt::create);
 
 } // namespace
 
@@ -23,31 +21,6 @@ OvQueryPrompt::OvQueryPrompt(const std::string& title, const std::string& value)
     m_value = value;
 }
 
-OvQueryPrompt::OvQueryPrompt(const OvQueryPrompt& other)
-    : OvObject(other), m_title(other.m_title), m_value(other.m_value),
-      m_supplied(other.m_supplied)
-{
-}
-
-OvQueryPrompt& OvQueryPrompt::operator=(const OvQueryPrompt& other)
-{
-    if (this != &other) {
-        OvObject::operator=(other);
-        m_title = other.m_title;
-        m_value = other.m_value;
-        m_supplied = other.m_supplied;
-    }
-    return *this;
-}
-
-OvQueryPrompt::~OvQueryPrompt() = default;
-
-bool OvQueryPrompt::operator==(const OvQueryPrompt& other) const
-{
-    return OvObject::operator==(other) && m_title == other.m_title &&
-           m_value == other.m_value && m_supplied == other.m_supplied;
-}
-
 void OvQueryPrompt::reset(bool resetBase)
 {
     if (resetBase)
@@ -56,16 +29,6 @@ void OvQueryPrompt::reset(bool resetBase)
     m_value.clear();
     m_supplied = false;
     register_class();
-}
-
-void OvQueryPrompt::register_class()
-{
-    register_as(kClassName, &OvQueryPrompt::create);
-}
-
-int OvQueryPrompt::create(OvObject** out, const OvObject* from)
-{
-    return ov_create_or_copy<OvQueryPrompt>(out, from, kClassName);
 }
 
 void OvQueryPrompt::set_value(const std::string& value)
@@ -99,17 +62,12 @@ int OvQueryPrompt::serialise(std::istream* in, std::ostream* out, const std::str
 
 std::ostream& OvQueryPrompt::dump(std::ostream& out, int indent) const
 {
-    OvDump dump(kClassName, out, indent);
+    OvDump dump(kName, out, indent);
     dump.entry("m_title", m_title);
     dump.entry("m_value", m_value);
     dump.entry("m_supplied", ov_bool_to_text(m_supplied));
-    OvObject::dump(dump.section("Base Class"), indent + 1);
+    dump_base(dump, indent);
     return out;
-}
-
-std::ostream& operator<<(std::ostream& out, const OvQueryPrompt& prompt)
-{
-    return prompt.dump(out, 0);
 }
 
 } // namespace Orvalin

@@ -1,33 +1,31 @@
 #pragma once
 
-#include "ovobject.h"
+#include "ovstored.h"
 
 #include <iosfwd>
 #include <string>
+#include <tuple>
 
 namespace Orvalin {
 
 // A named blank of a query text: the marker "$<" title ">" stands for its value, first the
 // default of its Prompt section, later what a caller supplies.
-class OvQueryPrompt : public OvObject
+class OvQueryPrompt : public OvStored<OvQueryPrompt, OvObject>
 {
 public:
+    static constexpr const char* kName = "OvQueryPrompt";
+
     explicit OvQueryPrompt(const std::string& title = std::string(),
                            const std::string& value = std::string());
-    OvQueryPrompt(const OvQueryPrompt& other);
-    OvQueryPrompt& operator=(const OvQueryPrompt& other);
-    ~OvQueryPrompt() override;
 
-    bool operator==(const OvQueryPrompt& other) const;
+    // Equal: base part, title, value and the supplied flag.
+    auto stored_members() const { return std::tie(m_title, m_value, m_supplied); }
 
     std::ostream& dump(std::ostream& out, int indent) const override;
     // The title and the value; the supplied flag is run-time state and not stored.
     int serialise(std::istream* in, std::ostream* out, const std::string& prefix) override;
-    void register_class() override;
 
     void reset(bool resetBase);
-
-    static int create(OvObject** out, const OvObject* from);
 
     const std::string& get_title() const { return m_title; }
     const std::string& get_value() const { return m_value; }
@@ -43,7 +41,5 @@ private:
     std::string m_value;
     bool m_supplied;
 };
-
-std::ostream& operator<<(std::ostream& out, const OvQueryPrompt& prompt);
 
 } // namespace Orvalin

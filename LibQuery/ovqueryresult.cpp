@@ -230,16 +230,6 @@ void OvQueryResult::reset(bool full)
     register_class();
 }
 
-void OvQueryResult::register_class()
-{
-    register_as(kName, &OvQueryResult::create);
-}
-
-int OvQueryResult::create(OvObject** out, const OvObject* from)
-{
-    return ov_create_or_copy<OvQueryResult>(out, from, kName);
-}
-
 int OvQueryResult::get_field_count() const
 {
     return m_impl->columns();
@@ -508,10 +498,7 @@ int OvQueryResult::serialise(std::istream* in, std::ostream* out, const std::str
     rc = serialise_items(*this, in, out, prefix, "cell", m_impl->m_cell);
     if (ov_err_is_error(rc))
         return ov_err_pass(OV_HERE, nullptr);
-    rc = OvObject::serialise(in, out, "OvObject");
-    if (ov_err_is_error(rc))
-        return ov_err_pass(OV_HERE, nullptr);
-    return OvErrC_ok;
+    return serialise_base(in, out, "OvObject");
 }
 
 std::ostream& OvQueryResult::dump(std::ostream& out, int indent) const
@@ -520,7 +507,7 @@ std::ostream& OvQueryResult::dump(std::ostream& out, int indent) const
     dump_items(dump, "impl->m_field", m_impl->m_field);
     dump_items(dump, "impl->m_id", m_impl->m_id);
     dump_items(dump, "impl->m_cell", m_impl->m_cell);
-    OvObject::dump(dump.section("Base Class"), indent + 1);
+    dump_base(dump, indent);
     return out;
 }
 

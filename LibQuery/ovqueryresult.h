@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ovobject.h"
+#include "ovstored.h"
 
 #include <iosfwd>
 #include <memory>
@@ -18,7 +18,7 @@ class OvQueryId;
 // r * columns + c. The table owns all three. A cell that is missing (a run that failed half
 // way, a table built by hand) reads as null through the accessors and as the empty text in
 // totals, running sums, groups, sorting and export.
-class OvQueryResult : public OvObject
+class OvQueryResult : public OvStored<OvQueryResult, OvObject>
 {
 public:
     static constexpr const char* kName = "OvQueryResult";
@@ -38,13 +38,10 @@ public:
     std::ostream& dump(std::ostream& out, int indent) const override;
     // One "field" object per column, one "id" per row, one "cell" per cell.
     int serialise(std::istream* in, std::ostream* out, const std::string& prefix) override;
-    void register_class() override;
 
     // Deletes every column, row and cell; with full the unconsumed entries of the base part
     // are dropped too.
     void reset(bool full);
-
-    static int create(OvObject** out, const OvObject* from);
 
     // The accessors answer null outside the table.
     int get_field_count() const;

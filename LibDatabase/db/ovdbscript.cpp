@@ -11,11 +11,10 @@ namespace Orvalin {
 
 namespace {
 
-const char* const kClassName = "OvDBScript";
 constexpr int kNoErrorLine = -1;
 
 [[maybe_unused]] const int kRegistered =
-    OvObject::register_creator(kClassName, &OvDBScript::create);
+    OvObject::register_creator(OvDBScript::kName, &OvDBScript::create);
 
 OvDBScriptRunHook g_runHook;
 
@@ -32,7 +31,6 @@ struct OvDBScript::Impl
 
 OvDBScript::OvDBScript(const std::string& name, const std::string& script,
                        const std::string& shortcut)
-    : m_impl(std::make_unique<Impl>())
 {
     reset();
     m_impl->m_name = name;
@@ -40,20 +38,9 @@ OvDBScript::OvDBScript(const std::string& name, const std::string& script,
     m_impl->m_shortcut = shortcut;
 }
 
-OvDBScript::OvDBScript(const OvDBScript& other) : OvDBScript()
-{
-    *this = other;
-}
-
 // The base part is copied too, so entries this program does not know survive a copy.
-OvDBScript& OvDBScript::operator=(const OvDBScript& other)
-{
-    if (this != &other) {
-        OvObject::operator=(other);
-        *m_impl = *other.m_impl;
-    }
-    return *this;
-}
+OvDBScript::OvDBScript(const OvDBScript& other) = default;
+OvDBScript& OvDBScript::operator=(const OvDBScript& other) = default;
 
 OvDBScript::~OvDBScript() = default;
 
@@ -67,16 +54,6 @@ void OvDBScript::reset()
 {
     *m_impl = Impl();
     register_class();
-}
-
-void OvDBScript::register_class()
-{
-    register_as(kClassName, &OvDBScript::create);
-}
-
-int OvDBScript::create(OvObject** out, const OvObject* from)
-{
-    return ov_create_or_copy<OvDBScript>(out, from, kClassName);
 }
 
 const std::string& OvDBScript::get_name() const
@@ -166,15 +143,12 @@ int OvDBScript::serialise(std::istream* in, std::ostream* out, const std::string
     rc = serialise_string(in, out, prefix, "shortcut", m_impl->m_shortcut);
     if (ov_err_is_error(rc))
         return ov_err_pass(OV_HERE, nullptr);
-    rc = OvObject::serialise(in, out, "OvObject");
-    if (ov_err_is_error(rc))
-        return ov_err_pass(OV_HERE, nullptr);
-    return OvErrC_ok;
+    return serialise_base(in, out, "OvObject");
 }
 
 std::ostream& OvDBScript::dump(std::ostream& out, int indent) const
 {
-    OvDump dump(kClassName, out, indent);
+    OvDump dump(kName, out, indent);
     dump.entry("impl->m_name", m_impl->m_name);
     dump.entry("impl->m_script", m_impl->m_script);
     dump.entry("impl->m_shortcut", m_impl->m_shortcut);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ovobject.h"
+#include "ovstored.h"
 
 #include <functional>
 #include <iosfwd>
@@ -19,9 +19,11 @@ using OvDBScriptRunHook = std::function<void(const OvDBScript& script, OvDBObjec
 // "on_edit" and "on_recalculate" are triggers), its program text, a shortcut text, and the
 // outcome of its last run. A run never fails as an operation: an uncaught exception of the
 // script is recorded as its error line and error text, which are never stored.
-class OvDBScript : public OvObject
+class OvDBScript : public OvStored<OvDBScript, OvObject>
 {
 public:
+    static constexpr const char* kName = "OvDBScript";
+
     OvDBScript(const std::string& name = std::string(), const std::string& script = std::string(),
                const std::string& shortcut = std::string());
     OvDBScript(const OvDBScript& other);
@@ -33,7 +35,6 @@ public:
 
     std::ostream& dump(std::ostream& out, int indent) const override;
     int serialise(std::istream* in, std::ostream* out, const std::string& prefix) override;
-    void register_class() override;
 
     void reset();
 
@@ -57,11 +58,9 @@ public:
 
     static void set_run_hook(OvDBScriptRunHook hook);
 
-    static int create(OvObject** out, const OvObject* from);
-
 private:
     struct Impl;
-    std::unique_ptr<Impl> m_impl;
+    OvImplPtr<Impl> m_impl;
 };
 
 std::ostream& operator<<(std::ostream& out, const OvDBScript& script);

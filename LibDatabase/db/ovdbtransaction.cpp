@@ -10,12 +10,11 @@ namespace Orvalin {
 
 namespace {
 
-const char* const kClassName = "OvDBTransaction";
 constexpr int kDecimalBase = 10;
 
 // Registered at start-up, so the index file's records can be created before any step exists.
 [[maybe_unused]] const int kRegistered =
-    OvObject::register_creator(kClassName, &OvDBTransaction::create);
+    OvObject::register_creator(OvDBTransaction::kName, &OvDBTransaction::create);
 
 } // namespace
 
@@ -26,30 +25,6 @@ OvDBTransaction::OvDBTransaction(int id, const std::string& operation)
     m_operation = operation;
 }
 
-OvDBTransaction::OvDBTransaction(const OvDBTransaction& other) : OvDBTransaction()
-{
-    *this = other;
-}
-
-OvDBTransaction& OvDBTransaction::operator=(const OvDBTransaction& other)
-{
-    if (this != &other) {
-        OvObject::operator=(other);
-        m_id = other.m_id;
-        m_status = other.m_status;
-        m_operation = other.m_operation;
-    }
-    return *this;
-}
-
-OvDBTransaction::~OvDBTransaction() = default;
-
-bool OvDBTransaction::operator==(const OvDBTransaction& other) const
-{
-    return OvObject::operator==(other) && m_id == other.m_id && m_status == other.m_status &&
-           m_operation == other.m_operation;
-}
-
 void OvDBTransaction::reset(bool resetBase)
 {
     if (resetBase)
@@ -58,16 +33,6 @@ void OvDBTransaction::reset(bool resetBase)
     m_status = Done;
     m_operation.clear();
     register_class();
-}
-
-void OvDBTransaction::register_class()
-{
-    register_as(kClassName, &OvDBTransaction::create);
-}
-
-int OvDBTransaction::create(OvObject** out, const OvObject* from)
-{
-    return ov_create_or_copy<OvDBTransaction>(out, from, kClassName);
 }
 
 int OvDBTransaction::get_id() const
@@ -122,25 +87,17 @@ int OvDBTransaction::serialise(std::istream* in, std::ostream* out, const std::s
     rc = serialise_string(in, out, prefix, "op", m_operation);
     if (ov_err_is_error(rc))
         return ov_err_pass(OV_HERE, nullptr);
-    rc = OvObject::serialise(in, out, "OvObject");
-    if (ov_err_is_error(rc))
-        return ov_err_pass(OV_HERE, nullptr);
-    return OvErrC_ok;
+    return serialise_base(in, out, "OvObject");
 }
 
 std::ostream& OvDBTransaction::dump(std::ostream& out, int indent) const
 {
-    OvDump dump(kClassName, out, indent);
+    OvDump dump(kName, out, indent);
     dump.entry("m_id", std::to_string(m_id));
     dump.entry("m_status", std::to_string(m_status));
     dump.entry("m_operation", m_operation);
-    OvObject::dump(dump.section("Base Class"), indent + 1);
+    dump_base(dump, indent);
     return out;
-}
-
-std::ostream& operator<<(std::ostream& out, const OvDBTransaction& step)
-{
-    return step.dump(out, 0);
 }
 
 } // namespace Orvalin

@@ -1,32 +1,32 @@
 #pragma once
 
-#include "ovobject.h"
+#include "ovstored.h"
 
 #include <iosfwd>
 #include <string>
+#include <tuple>
 
 namespace Orvalin {
 
 // One named undo step of a database's transaction index. Its label ("3:Edit Transaction") heads
 // the journal batch of the step, so replaying the journal finds the step of every batch.
-class OvDBTransaction : public OvObject
+class OvDBTransaction : public OvStored<OvDBTransaction, OvObject>
 {
 public:
+    static constexpr const char* kName = "OvDBTransaction";
+
     enum Status { Done = 0, Undone = 1, Discarded = 2 };
 
     // What id_from_label answers for a digit run too long for an int: a corrupt label.
     static constexpr int kInvalidLabelId = -1;
 
     OvDBTransaction(int id = -1, const std::string& operation = std::string());
-    OvDBTransaction(const OvDBTransaction& other);
-    OvDBTransaction& operator=(const OvDBTransaction& other);
-    ~OvDBTransaction() override;
 
-    bool operator==(const OvDBTransaction& other) const;
+    // Equal: base part, id, status and operation.
+    auto stored_members() const { return std::tie(m_id, m_status, m_operation); }
 
     std::ostream& dump(std::ostream& out, int indent) const override;
     int serialise(std::istream* in, std::ostream* out, const std::string& prefix) override;
-    void register_class() override;
 
     // With resetBase the unconsumed entries of the base part are dropped too.
     void reset(bool resetBase);
@@ -42,14 +42,10 @@ public:
     // digit, kInvalidLabelId when the digits do not fit an int.
     static int id_from_label(const std::string& label);
 
-    static int create(OvObject** out, const OvObject* from);
-
 private:
     int m_id;
     int m_status;
     std::string m_operation;
 };
-
-std::ostream& operator<<(std::ostream& out, const OvDBTransaction& step);
 
 } // namespace Orvalin

@@ -14,12 +14,11 @@ namespace Orvalin {
 
 namespace {
 
-const char* const kClassName = "OvObjectSpec";
 const char* const kBasePrefix = "DB"; // the stored-object part's entries
 
 // Registered at start-up, so the specifications of a database file can be read.
 [[maybe_unused]] const int kRegistered =
-    OvObject::register_creator(kClassName, &OvObjectSpec::create);
+    OvObject::register_creator(OvObjectSpec::kName, &OvObjectSpec::create);
 
 template <class T>
 bool same_elements(const OvPtrArray<T>& a, const OvPtrArray<T>& b)
@@ -91,7 +90,7 @@ OvObjectSpec::OvObjectSpec(const std::string& name) : m_impl(std::make_unique<Im
 }
 
 OvObjectSpec::OvObjectSpec(const OvObjectSpec& other)
-    : OvDBObject(other), m_impl(std::make_unique<Impl>())
+    : OvDBStored(other), m_impl(std::make_unique<Impl>())
 {
     m_impl->assign(*other.m_impl);
     register_class();
@@ -119,15 +118,10 @@ bool OvObjectSpec::operator==(const OvObjectSpec& other) const
            && a.m_fileName == b.m_fileName && a.m_fileLine == b.m_fileLine;
 }
 
-bool OvObjectSpec::is_equal(const OvDBObject& other) const
-{
-    return is_equal_as(*this, other);
-}
-
 std::ostream& OvObjectSpec::dump(std::ostream& out, int indent) const
 {
     const Impl& d = *m_impl;
-    OvDump dump(kClassName, out, indent);
+    OvDump dump(kName, out, indent);
     dump.entry("impl->m_name", d.m_name);
     for (int i = 0; i < d.m_varSpec.length(); ++i)
         d.m_varSpec[i]->dump(dump.section("impl->m_varSpec", i), indent + 1);
@@ -140,7 +134,7 @@ std::ostream& OvObjectSpec::dump(std::ostream& out, int indent) const
     dump.entry("impl->m_text", d.m_text);
     dump.entry("impl->m_fileName", d.m_fileName);
     dump.entry("impl->m_fileLine", std::to_string(d.m_fileLine));
-    return OvDBObject::dump(dump.section("Base Class"), indent + 1);
+    return dump_base(dump, indent);
 }
 
 std::ostream& operator<<(std::ostream& out, const OvObjectSpec& spec)
@@ -187,14 +181,7 @@ int OvObjectSpec::serialise(std::istream* in, std::ostream* out, const std::stri
     return OvErrC_ok;
 }
 
-void OvObjectSpec::register_class() { register_as(kClassName, &OvObjectSpec::create); }
-
 bool OvObjectSpec::uses_object_specs() const { return false; }
-
-int OvObjectSpec::create(OvObject** out, const OvObject* from)
-{
-    return ov_create_or_copy<OvObjectSpec>(out, from, kClassName);
-}
 
 void OvObjectSpec::clear(bool resetBase)
 {

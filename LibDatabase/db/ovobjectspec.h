@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ovdbobject.h"
+#include "ovdbstored.h"
 
 #include <iosfwd>
 #include <memory>
@@ -19,9 +19,11 @@ class OvVarSpec;
 //
 // A specification is itself a stored object, kept in the database's "OS" container; it is
 // never bound to a specification of its own.
-class OvObjectSpec : public OvDBObject
+class OvObjectSpec : public OvDBStored<OvObjectSpec, OvDBObject>
 {
 public:
+    static constexpr const char* kName = "OvObjectSpec";
+
     explicit OvObjectSpec(const std::string& name = std::string());
     OvObjectSpec(const OvObjectSpec& other);
     OvObjectSpec& operator=(const OvObjectSpec& other);
@@ -29,14 +31,11 @@ public:
 
     // The stored-object part and every member of its own, file location included.
     bool operator==(const OvObjectSpec& other) const;
-    bool is_equal(const OvDBObject& other) const override;
 
     std::ostream& dump(std::ostream& out, int indent) const override;
     // The file location is not stored: read back, a specification has none.
     int serialise(std::istream* in, std::ostream* out, const std::string& prefix) override;
-    void register_class() override;
     bool uses_object_specs() const override;
-    static int create(OvObject** out, const OvObject* from);
 
     // With resetBase the stored-object part is reset too.
     void clear(bool resetBase);

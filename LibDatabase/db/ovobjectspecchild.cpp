@@ -9,11 +9,9 @@ namespace Orvalin {
 
 namespace {
 
-const char* const kClassName = "OvObjectSpecChild";
-
 // Registered at start-up, so stored specifications can be read before any definition exists.
 [[maybe_unused]] const int kRegistered =
-    OvObject::register_creator(kClassName, &OvObjectSpecChild::create);
+    OvObject::register_creator(OvObjectSpecChild::kName, &OvObjectSpecChild::create);
 
 } // namespace
 
@@ -53,7 +51,7 @@ OvObjectSpecChild::OvObjectSpecChild(const std::string& specName,
 }
 
 OvObjectSpecChild::OvObjectSpecChild(const OvObjectSpecChild& other)
-    : OvObject(), m_impl(std::make_unique<Impl>())
+    : OvStored(), m_impl(std::make_unique<Impl>())
 {
     clear();
     operator=(other);
@@ -75,7 +73,7 @@ bool OvObjectSpecChild::operator==(const OvObjectSpecChild& other) const
 
 std::ostream& OvObjectSpecChild::dump(std::ostream& out, int indent) const
 {
-    OvDump dump(kClassName, out, indent);
+    OvDump dump(kName, out, indent);
     dump.entry("m_specId", std::to_string(m_impl->m_specId));
     dump.entry("m_specName", m_impl->m_specName);
     dump.entry("m_defaultSpecId", std::to_string(m_impl->m_defaultSpecId));
@@ -119,13 +117,6 @@ int OvObjectSpecChild::serialise(std::istream* in, std::ostream* out, const std:
     if (ov_err_is_error(rc))
         return ov_err_pass(OV_HERE, nullptr);
     return OvErrC_ok;
-}
-
-void OvObjectSpecChild::register_class() { register_as(kClassName, &OvObjectSpecChild::create); }
-
-int OvObjectSpecChild::create(OvObject** out, const OvObject* from)
-{
-    return ov_create_or_copy<OvObjectSpecChild>(out, from, kClassName);
 }
 
 void OvObjectSpecChild::clear(bool)

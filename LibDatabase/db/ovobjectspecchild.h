@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ovobject.h"
+#include "ovstored.h"
 
 #include <iosfwd>
 #include <memory>
@@ -12,9 +12,11 @@ namespace Orvalin {
 // hang from their parent, the specification they must have and the one a new child gets, and
 // whether one must exist (mandatory) and whether several may (array). The two specification ids
 // are filled in when specifications are resolved; the line is that of the child statement.
-class OvObjectSpecChild : public OvObject
+class OvObjectSpecChild : public OvStored<OvObjectSpecChild, OvObject>
 {
 public:
+    static constexpr const char* kName = "OvObjectSpecChild";
+
     static constexpr int kUnresolved = -1; // a spec id before resolution, a line with no text
 
     OvObjectSpecChild(const std::string& specName = std::string(),
@@ -32,8 +34,6 @@ public:
     std::ostream& dump(std::ostream& out, int indent) const override;
     // Names, member tag and flags; a definition read back is unresolved and has no line.
     int serialise(std::istream* in, std::ostream* out, const std::string& prefix) override;
-    void register_class() override;
-    static int create(OvObject** out, const OvObject* from);
 
     // Ids and line unresolved, texts empty, flags false; the base part is kept.
     void clear(bool unused = false);

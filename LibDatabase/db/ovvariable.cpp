@@ -10,13 +10,12 @@ namespace Orvalin {
 
 namespace {
 
-const char* const kClassName = "OvVariable";
 // The declaration part's entries go under this prefix whatever prefix the caller passes.
 const char* const kVarSpecPrefix = "VS";
 
 // Registered at start-up, so variable blocks can be read before any variable exists.
 [[maybe_unused]] const int kRegistered =
-    OvObject::register_creator(kClassName, &OvVariable::create);
+    OvObject::register_creator(OvVariable::kName, &OvVariable::create);
 
 } // namespace
 
@@ -29,15 +28,14 @@ struct OvVariable::Impl
 };
 
 OvVariable::OvVariable(const std::string& tag, const std::string& value, bool initialised)
-    : OvVarSpec(tag), m_impl(std::make_unique<Impl>())
+    : OvStored(tag), m_impl(std::make_unique<Impl>())
 {
     copy_on_write();
     clear(false);
     set_value(value, initialised);
 }
 
-OvVariable::OvVariable(const OvVariable& other)
-    : OvVarSpec(), m_impl(std::make_unique<Impl>())
+OvVariable::OvVariable(const OvVariable& other) : OvStored(), m_impl(std::make_unique<Impl>())
 {
     copy_on_write();
     clear(false);
@@ -66,7 +64,7 @@ bool OvVariable::operator==(const OvVariable& other) const
 
 std::ostream& OvVariable::dump(std::ostream& out, int indent) const
 {
-    OvDump dump(kClassName, out, indent);
+    OvDump dump(kName, out, indent);
     dump.entry("m_value", m_impl->m_value);
     dump.entry("m_isCached", ov_bool_to_text(m_impl->m_isCached));
     dump.entry("m_isInitialised", ov_bool_to_text(m_impl->m_isInitialised));
@@ -85,17 +83,7 @@ int OvVariable::serialise(std::istream* in, std::ostream* out, const std::string
     rc = serialise_value(in, out, prefix, "i", initialised);
     if (ov_err_is_error(rc))
         return ov_err_pass(OV_HERE, nullptr);
-    rc = OvVarSpec::serialise(in, out, kVarSpecPrefix);
-    if (ov_err_is_error(rc))
-        return ov_err_pass(OV_HERE, nullptr);
-    return OvErrC_ok;
-}
-
-void OvVariable::register_class() { register_as(kClassName, &OvVariable::create); }
-
-int OvVariable::create(OvObject** out, const OvObject* from)
-{
-    return ov_create_or_copy<OvVariable>(out, from, kClassName);
+    return serialise_base(in, out, kVarSpecPrefix);
 }
 
 void OvVariable::clear(bool all)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ovstored.h"
 #include "ovvarspec.h"
 
 #include <iosfwd>
@@ -17,9 +18,11 @@ class OvDBScriptCache;
 //
 // Changes made through a variable (assignment, reading a block, clearing, its setters) never
 // reach a declaration record it shares: it takes a private copy first.
-class OvVariable : public OvVarSpec
+class OvVariable : public OvStored<OvVariable, OvVarSpec>
 {
 public:
+    static constexpr const char* kName = "OvVariable";
+
     // A record of its own with that tag and no flags; the new variable is cached.
     OvVariable(const std::string& tag = std::string(), const std::string& value = std::string(),
                bool initialised = false);
@@ -34,8 +37,6 @@ public:
 
     std::ostream& dump(std::ostream& out, int indent) const override;
     int serialise(std::istream* in, std::ostream* out, const std::string& prefix) override;
-    void register_class() override;
-    static int create(OvObject** out, const OvObject* from);
 
     // With all the declaration part (and the base's unconsumed entries) is emptied too.
     void clear(bool all);

@@ -9,11 +9,9 @@ namespace Orvalin {
 
 namespace {
 
-const char* const kClassName = "OvVarSpec";
-
 // Registered at start-up, so stored specifications can be read before any var spec exists.
 [[maybe_unused]] const int kRegistered =
-    OvObject::register_creator(kClassName, &OvVarSpec::create);
+    OvObject::register_creator(OvVarSpec::kName, &OvVarSpec::create);
 
 // Characters that end a stored variable line's tag (the '#' before its filled-in flag) or the
 // line itself.
@@ -52,8 +50,7 @@ OvVarSpec::OvVarSpec(const std::string& tag, const std::string& spec, bool isDer
     set_auto(isAuto);
 }
 
-OvVarSpec::OvVarSpec(const OvVarSpec& other)
-    : OvObject(), m_impl(std::make_unique<Impl>())
+OvVarSpec::OvVarSpec(const OvVarSpec& other) : OvStored(), m_impl(std::make_unique<Impl>())
 {
     operator=(other);
 }
@@ -85,7 +82,7 @@ bool OvVarSpec::operator==(const OvVarSpec& other) const
 std::ostream& OvVarSpec::dump(std::ostream& out, int indent) const
 {
     const OvVarSpecData& d = *m_impl->m_record;
-    OvDump dump(kClassName, out, indent);
+    OvDump dump(kName, out, indent);
     dump.entry("impl->m_tag", d.m_tag);
     dump.entry("impl->m_spec", d.m_spec);
     dump.entry("impl->m_isDerived", ov_bool_to_text(d.m_isDerived));
@@ -119,17 +116,7 @@ int OvVarSpec::serialise(std::istream* in, std::ostream* out, const std::string&
         if (ov_err_is_error(rc))
             return ov_err_pass(OV_HERE, nullptr);
     }
-    rc = OvObject::serialise(in, out, "O");
-    if (ov_err_is_error(rc))
-        return ov_err_pass(OV_HERE, nullptr);
-    return OvErrC_ok;
-}
-
-void OvVarSpec::register_class() { register_as(kClassName, &OvVarSpec::create); }
-
-int OvVarSpec::create(OvObject** out, const OvObject* from)
-{
-    return ov_create_or_copy<OvVarSpec>(out, from, kClassName);
+    return serialise_base(in, out, "O");
 }
 
 void OvVarSpec::clear(bool resetBase)

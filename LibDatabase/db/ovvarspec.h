@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ovobject.h"
+#include "ovstored.h"
 
 #include <iosfwd>
 #include <memory>
@@ -19,9 +19,11 @@ struct OvVarSpecData;
 // variables follow every later change of the declaration. A variable never writes into a record
 // it shares: before its first change it takes a private copy, so changing one object's variable
 // leaves the declaration and every other object's variables alone.
-class OvVarSpec : public OvObject
+class OvVarSpec : public OvStored<OvVarSpec, OvObject>
 {
 public:
+    static constexpr const char* kName = "OvVarSpec";
+
     // A true isPrompt clears isDerived, so with both true only the prompt flag stays set.
     OvVarSpec(const std::string& tag = std::string(), const std::string& spec = std::string(),
               bool isDerived = false, bool isPrompt = false, bool isSysValue = false,
@@ -37,8 +39,6 @@ public:
 
     std::ostream& dump(std::ostream& out, int indent) const override;
     int serialise(std::istream* in, std::ostream* out, const std::string& prefix) override;
-    void register_class() override;
-    static int create(OvObject** out, const OvObject* from);
 
     // With resetBase the unconsumed entries of the base part are dropped too.
     void clear(bool resetBase);

@@ -118,34 +118,6 @@ TEST_F(DBTransaction, UnknownEntriesMakeStepsUnequalAndSurviveCopies)
     EXPECT_EQ(cleared.get_id(), -1);
 }
 
-TEST_F(DBTransaction, CopyAndAssignmentAreEqual)
-{
-    OvDBTransaction step(7, "Add query");
-    step.set_status(OvDBTransaction::Discarded);
-    OvDBTransaction copy(step);
-    EXPECT_TRUE(copy == step);
-    OvDBTransaction assigned;
-    assigned = step;
-    EXPECT_TRUE(assigned == step);
-    const OvDBTransaction& self = assigned;
-    assigned = self;
-    EXPECT_TRUE(assigned == step);
-    assigned.set_status(OvDBTransaction::Done);
-    EXPECT_FALSE(assigned == step);
-}
-
-TEST_F(DBTransaction, CreateRefusesAnotherClass)
-{
-    return_on_all();
-    OvObject other;
-    OvObject* out = nullptr;
-    EXPECT_TRUE(ov_err_is_error(OvDBTransaction::create(&out, &other)));
-    EXPECT_EQ(out, nullptr);
-    EXPECT_EQ(m_error->get_code(), OvErrC_DynamicCast);
-    EXPECT_EQ(m_error->get_details(OvErrAspect_Details),
-              "Dynamic cast to OvDBTransaction failed.");
-}
-
 TEST_F(DBTransaction, DumpShowsMembersAndBase)
 {
     const OvDBTransaction step(3, "Edit Transaction");

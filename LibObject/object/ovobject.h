@@ -40,6 +40,9 @@
 //
 //   const int kThingRegistered = OvObject::register_creator(OvThing::kName, &OvThing::create);
 //
+// OvStored (ovstored.h) supplies the copy, the comparison, register_class, create and the base
+// part's entries and dump, so a new stored class writes only its members.
+//
 // Both registrations end at the same registry entry, whichever runs first. Reading does not
 // reset the object: a member whose entry is absent, or whose text does not parse, keeps its
 // value; a number beyond the range of its member's type fails the read. Entries that no member

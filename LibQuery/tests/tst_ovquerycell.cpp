@@ -1,5 +1,4 @@
 #include "ovquerycell.h"
-#include "ovqueryid.h"
 #include "ovtesterror.h"
 #include "ovtestquery.h"
 
@@ -53,24 +52,6 @@ TEST_F(QueryCell, TextSurvivesTheTextFormat)
         EXPECT_EQ(text, back->get_value());
         EXPECT_TRUE(*back == cell);
     }
-}
-
-TEST_F(QueryCell, CopiesAndRegistryCopiesAreEqual)
-{
-    return_on_all();
-    const OvQueryCell cell("v");
-    OvQueryCell assigned;
-    assigned = cell;
-    EXPECT_TRUE(assigned == cell);
-    EXPECT_TRUE(OvQueryCell(cell) == cell);
-    OvObject* made = nullptr;
-    ASSERT_EQ(OvErrC_ok, OvQueryCell::create(&made, nullptr));
-    std::unique_ptr<OvObject> owned(made);
-    EXPECT_TRUE(*dynamic_cast<OvQueryCell*>(made) == OvQueryCell());
-    const OvQueryId row;
-    OvObject* refused = nullptr;
-    EXPECT_TRUE(ov_err_is_error(OvQueryCell::create(&refused, &row)));
-    EXPECT_EQ("Dynamic cast to OvQueryCell failed.", ov_err_get_details());
 }
 
 TEST_F(QueryCell, DumpShowsTheText)

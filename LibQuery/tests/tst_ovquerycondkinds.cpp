@@ -6,7 +6,6 @@
 #include "ovqueryprompt.h"
 #include "ovqueryspeclookup.h"
 #include "ovregexp.h"
-#include "ovtesterror.h"
 #include "ovtestquery.h"
 
 #include <gtest/gtest.h>
@@ -391,38 +390,4 @@ TEST(CondKinds, NumStreamsItsStoredBlock)
     const OvQueryCondNum num("T", "X", "", OvQueryCondNum::AtLeast, 5, 0);
     out << num;
     EXPECT_EQ(ov_test_written(num), out.str());
-}
-
-class CondKindErrors : public OvErrorFixture
-{
-};
-
-TEST_F(CondKindErrors, CreateRefusesAnotherClass)
-{
-    struct Kind {
-        OvCreateFunction create;
-        const char* message;
-    };
-    const Kind kinds[] = {
-        {&OvQueryCondNum::create, "Dynamic cast to OvQueryCondNum failed."},
-        {&OvQueryCondId::create, "Dynamic cast to OvQueryCondId failed."},
-        {&OvQueryCondRegex::create, "Dynamic cast to OvQueryCondRegex failed."},
-        {&OvQueryCondSpec::create, "Dynamic cast to OvQueryCondSpec failed."},
-        {&OvQueryCondText::create, "Dynamic cast to OvQueryCondText failed."},
-    };
-    return_on_all();
-    // A condition of another kind is another class too.
-    const OvQueryCondText text("T", "X", "Rent", "");
-    const OvQueryCondNum num;
-    for (const Kind& kind : kinds) {
-        SCOPED_TRACE(kind.message);
-        const OvObject* other = kind.create == &OvQueryCondText::create
-                                    ? static_cast<const OvObject*>(&num)
-                                    : static_cast<const OvObject*>(&text);
-        OvObject* made = nullptr;
-        EXPECT_EQ(ov_test_err_value(kTestSeverityError, OvErrC_DynamicCast),
-                  kind.create(&made, other));
-        EXPECT_EQ(nullptr, made);
-        EXPECT_NE(std::string::npos, m_echo.str().find(kind.message));
-    }
 }

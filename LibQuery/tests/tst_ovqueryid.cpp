@@ -82,21 +82,6 @@ TEST_F(QueryRow, CopiesAreEqualAndIndependent)
     EXPECT_EQ(0, copy.get_count());
 }
 
-TEST_F(QueryRow, CreateFunctionCopiesAndRefusesOtherClasses)
-{
-    return_on_all();
-    const OvQueryId row = row_of({3});
-    OvObject* made = nullptr;
-    ASSERT_EQ(OvErrC_ok, OvQueryId::create(&made, &row));
-    std::unique_ptr<OvObject> owned(made);
-    EXPECT_TRUE(*dynamic_cast<OvQueryId*>(made) == row);
-    const OvQueryCell cell("x");
-    OvObject* refused = nullptr;
-    EXPECT_TRUE(ov_err_is_error(OvQueryId::create(&refused, &cell)));
-    EXPECT_EQ(nullptr, refused);
-    EXPECT_EQ("Dynamic cast to OvQueryId failed.", ov_err_get_details());
-}
-
 TEST_F(QueryRow, DumpListsTheIdsByPosition)
 {
     std::ostringstream out;

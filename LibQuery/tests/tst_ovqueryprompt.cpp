@@ -1,6 +1,4 @@
-#include "ovquerycond.h"
 #include "ovqueryprompt.h"
-#include "ovtesterror.h"
 #include "ovtestquery.h"
 
 #include <gtest/gtest.h>
@@ -69,19 +67,4 @@ TEST(QueryPrompt, DumpShowsMembers)
     for (const char* part : {"OvQueryPrompt", "title", "Year", "value", "2013", "supplied",
                              "Base Class"})
         EXPECT_NE(std::string::npos, dump.find(part)) << part << "\n" << dump;
-}
-
-class QueryPromptErrors : public OvErrorFixture
-{
-};
-
-TEST_F(QueryPromptErrors, CreateRefusesAnotherClass)
-{
-    return_on_all();
-    const OvQueryCond condition("T", "X", "");
-    OvObject* made = nullptr;
-    EXPECT_EQ(ov_test_err_value(kTestSeverityError, OvErrC_DynamicCast),
-              OvQueryPrompt::create(&made, &condition));
-    EXPECT_EQ(nullptr, made);
-    EXPECT_NE(std::string::npos, m_echo.str().find("Dynamic cast to OvQueryPrompt failed."));
 }
