@@ -7,8 +7,8 @@
 
 #include <cctype>
 #include <cerrno>
-#include <cstdio>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
@@ -23,14 +23,20 @@ namespace {
 
 constexpr int kCompareFirstMissing = 10;
 constexpr int kCompareSecondMissing = 11;
-constexpr size_t kCompareChunk = 8192; // bytes compared at a time
+constexpr size_t kCompareChunk = 8192;  // bytes compared at a time
 constexpr char kLinkSuffix[] = ".link"; // a link being made, before it takes its name
 
 using FilePtr = std::unique_ptr<FILE, int (*)(FILE*)>;
 
-bool is_separator(char c) { return c == '/' || c == '\\'; }
+bool is_separator(char c)
+{
+    return c == '/' || c == '\\';
+}
 
-size_t last_separator(const std::string& path) { return path.find_last_of("/\\"); }
+size_t last_separator(const std::string& path)
+{
+    return path.find_last_of("/\\");
+}
 
 // Whether a directory entry is there at all, readable or not; what delete, rename and copy need
 // to know (ov_file_exists answers whether it can be read). A dangling link is an entry too.
@@ -81,8 +87,7 @@ int check_source_and_target(const std::string& from, const std::string& to, bool
         return ov_err_error(OvErrC_FileNotExist, OV_HERE, "The file %s does not exist.",
                             from.c_str());
     if (!overwrite && entry_exists(to))
-        return ov_err_error(OvErrC_FileExists, OV_HERE, "The file %s already exists.",
-                            to.c_str());
+        return ov_err_error(OvErrC_FileExists, OV_HERE, "The file %s already exists.", to.c_str());
     return OvErrC_ok;
 }
 
@@ -99,9 +104,15 @@ bool ov_file_exists(const char* path)
     return true;
 }
 
-bool ov_file_exists(const std::string& path) { return ov_file_exists(path.c_str()); }
+bool ov_file_exists(const std::string& path)
+{
+    return ov_file_exists(path.c_str());
+}
 
-bool ov_directory_exists(const std::string& path) { return QDir(ov_to_qstring(path)).exists(); }
+bool ov_directory_exists(const std::string& path)
+{
+    return QDir(ov_to_qstring(path)).exists();
+}
 
 int ov_make_directory(const std::string& path, bool okIfExists)
 {
@@ -272,8 +283,7 @@ std::string ov_file_normalise(const std::string& path, bool toSlashes)
     return result;
 }
 
-void ov_file_split_path(const std::string& path, std::vector<std::string>& dirs,
-                        std::string& name)
+void ov_file_split_path(const std::string& path, std::vector<std::string>& dirs, std::string& name)
 {
     name = ov_file_name(path);
     dirs.clear();

@@ -50,8 +50,7 @@ bool ov_file_is_absolute(const std::string& path);
 // character on, so a leading pair (a network path) stays.
 std::string ov_file_normalise(const std::string& path, bool toSlashes);
 // name = the file name; dirs = the non-empty pieces of the directory part, in order.
-void ov_file_split_path(const std::string& path, std::vector<std::string>& dirs,
-                        std::string& name);
+void ov_file_split_path(const std::string& path, std::vector<std::string>& dirs, std::string& name);
 
 // The running program's own file, links resolved (read once, from /proc/self/exe), so that a
 // start through the search path still names the directory the program lies in; empty when the

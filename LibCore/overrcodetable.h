@@ -34,7 +34,7 @@
     X(OvErrC_DynamicCast, "Dynamic cast failed.")                                                  \
     X(OvErrC_CaseMissing, "One of the case options is not handled.")                               \
     X(OvErrC_UnknownReturnCode, "Not a recognised return code from the function.")                 \
-    X(OvErrC_VirtualOverride, "This function should be overridden the derived class.")            \
+    X(OvErrC_VirtualOverride, "This function should be overridden the derived class.")             \
     X(OvErrC_InvalidState, "This object is currently in an invalid state.")                        \
     X(OvErrC_InvalidValue, "This object has an invalid value.")                                    \
     X(OvErrC_RecordEdited, "There is already a record being edited.")                              \
@@ -58,22 +58,22 @@
     X(OvErrC_FileMissingRecord, "The requested record is missing from the file.")                  \
     X(OvErrC_OutOfMemory, "The system has run out of memory.")                                     \
     X(OvErrC_ProcessStart, "Could not start a new thread or process.")                             \
-    X(OvErrC_EnvVar, "An environment variable has not been set.")                                 \
+    X(OvErrC_EnvVar, "An environment variable has not been set.")                                  \
     X(OvErrC_ThreadStart, "Could not start a new thread.")                                         \
-    X(OvErrC_ObjectFuncNotRegistered, "The object creator function has not been registered.")     \
+    X(OvErrC_ObjectFuncNotRegistered, "The object creator function has not been registered.")      \
     X(OvErrC_ObjectUnknown, "Could not find a reference to the supplied object name.")             \
-    X(OvErrC_ObjectNotRegistered, "That object has not been registered in the object database.")  \
+    X(OvErrC_ObjectNotRegistered, "That object has not been registered in the object database.")   \
     X(OvErrC_MissingObjectType, "Object type missing from the query.")                             \
     X(OvErrC_ObjectNotLocked, "Attempting to edit a record that is not locked.")                   \
     X(OvErrC_ObjectLocked, "The specified record is locked elsewhere.")                            \
     X(OvErrC_NotADatabase, "The specified file is not a OvDatabase file.")                         \
-    X(OvErrC_InvalidDatabaseVersion, "The database file version is not recognised.")              \
+    X(OvErrC_InvalidDatabaseVersion, "The database file version is not recognised.")               \
     X(OvErrC_ObjectIdNotFound, "Could not find the specified object ID in the database.")          \
     X(OvErrC_CorruptDatabase, "Corrupt database file.")                                            \
     X(OvErrC_DatabaseNotLoaded, "No database file loaded.")                                        \
     X(OvErrC_DatabaseReadOnly, "Database opened read-only.")                                       \
     X(OvErrC_DatabaseAlreadyLoaded, "Database file already loaded.")                               \
-    X(OvErrC_WrongAppType, "Database file for different application type.")                       \
+    X(OvErrC_WrongAppType, "Database file for different application type.")                        \
     X(OvErrC_InvalidObjectSpec, "Cannot use that object spec with this type of object.")           \
     X(OvErrC_UnfilledVariables, "Not all variables have been filled in.")                          \
     X(OvErrC_ExtraVariables, "This object has extra un-needed variables.")                         \

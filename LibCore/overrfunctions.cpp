@@ -23,8 +23,8 @@ int pass_on(const std::string& location, const std::string& message)
     OvError* error = OvError::instance();
     if (!error->has_error())
         return error->last_failure();
-    error->append_details(message.empty() ? std::string() : "\n" + message,
-                          OvErrAspect_Details, location);
+    error->append_details(message.empty() ? std::string() : "\n" + message, OvErrAspect_Details,
+                          location);
     return error->get_value();
 }
 
@@ -134,9 +134,18 @@ void ov_err_rethrow(const OvErrDetails& caught, const std::string& location)
     throw OvErrDetails(*error->get_error());
 }
 
-const std::string& ov_err_get_details() { return OvError::instance()->get_details(OvErrAspect_Details); }
-const std::string& ov_err_get_message() { return OvError::instance()->get_details(OvErrAspect_Message); }
-const std::string& ov_err_get_location() { return OvError::instance()->get_location(); }
+const std::string& ov_err_get_details()
+{
+    return OvError::instance()->get_details(OvErrAspect_Details);
+}
+const std::string& ov_err_get_message()
+{
+    return OvError::instance()->get_details(OvErrAspect_Message);
+}
+const std::string& ov_err_get_location()
+{
+    return OvError::instance()->get_location();
+}
 
 int ov_err_set_message(const char* fmt, ...)
 {

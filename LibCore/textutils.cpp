@@ -5,10 +5,10 @@
 
 #include <algorithm>
 #include <climits>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <clocale>
 #include <locale>
 
 namespace Orvalin {
@@ -43,9 +43,15 @@ const std::ctype<char>& c_ctype()
     return std::use_facet<std::ctype<char>>(std::locale::classic());
 }
 
-char upper(char c) { return c_ctype().toupper(c); }
+char upper(char c)
+{
+    return c_ctype().toupper(c);
+}
 
-bool equal_no_case(char a, char b) { return upper(a) == upper(b); }
+bool equal_no_case(char a, char b)
+{
+    return upper(a) == upper(b);
+}
 
 // True when format holds exactly one conversion and its letter is one of types; flags, a width
 // and a precision are allowed, '*' and length modifiers are not (they would read other arguments
@@ -188,7 +194,10 @@ double ov_text_to_double(const std::string& text, double fallback, bool* ok)
     return value;
 }
 
-std::string ov_bool_to_text(bool value) { return value ? "1" : "0"; }
+std::string ov_bool_to_text(bool value)
+{
+    return value ? "1" : "0";
+}
 
 bool ov_text_to_bool(const std::string& text, bool fallback)
 {
@@ -235,10 +244,9 @@ bool ov_equal_no_case(const std::string& a, const std::string& b)
 
 int ov_find_no_case(const std::string& needle, const std::string& haystack)
 {
-    const auto hit = std::search(haystack.begin(), haystack.end(), needle.begin(), needle.end(),
-                                 equal_no_case);
-    return hit == haystack.end() && !needle.empty() ? -1
-                                                    : static_cast<int>(hit - haystack.begin());
+    const auto hit =
+        std::search(haystack.begin(), haystack.end(), needle.begin(), needle.end(), equal_no_case);
+    return hit == haystack.end() && !needle.empty() ? -1 : static_cast<int>(hit - haystack.begin());
 }
 
 std::string ov_escape_text(const std::string& text)
@@ -280,10 +288,10 @@ void ov_wrap_text(std::string& text, int width, int indent, bool addLeadingBlank
     constexpr int kNarrowWidth = 20; // up to this width a new line may be indented by half
     const int maxIndent = width <= kNarrowWidth ? width / 2 : width - kNarrowWidth;
     const int leading = static_cast<int>(std::min(text.find_first_not_of(' '), text.size()));
-    const int level = std::clamp(indent + (addLeadingBlanks ? leading : 0), 0,
-                                 std::max(maxIndent, 0));
-    const std::string lineStart = "\n" + std::string(static_cast<size_t>(std::max(level - 1, 0)),
-                                                     ' ');
+    const int level =
+        std::clamp(indent + (addLeadingBlanks ? leading : 0), 0, std::max(maxIndent, 0));
+    const std::string lineStart =
+        "\n" + std::string(static_cast<size_t>(std::max(level - 1, 0)), ' ');
 
     int column = 0;
     size_t lastBlank = std::string::npos;
@@ -322,7 +330,7 @@ char* ov_string_copy(const char* text, char** slot, bool freeOld)
     std::memcpy(copy, source, size);
     if (slot) {
         if (freeOld)
-            delete[] *slot;
+            delete[] * slot;
         *slot = copy;
     }
     return copy;
@@ -338,6 +346,9 @@ QString ov_to_qstring(const std::string& text)
     return QString::fromLatin1(text.data(), static_cast<int>(text.size()));
 }
 
-std::string ov_from_qstring(const QString& text) { return text.toUtf8().toStdString(); }
+std::string ov_from_qstring(const QString& text)
+{
+    return text.toUtf8().toStdString();
+}
 
 } // namespace Orvalin

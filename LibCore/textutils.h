@@ -40,8 +40,8 @@ int ov_skip_blanks(const std::string& text, int start);
 // With trimEnd answers the position of the last character kept (-1 when none is left), else 0.
 int ov_clean_whitespace(char* text, bool tabsToBlanks, bool removeLineBreaks, bool trimStart,
                         bool trimEnd);
-int ov_clean_whitespace(std::string& text, bool tabsToBlanks, bool removeLineBreaks,
-                        bool trimStart, bool trimEnd);
+int ov_clean_whitespace(std::string& text, bool tabsToBlanks, bool removeLineBreaks, bool trimStart,
+                        bool trimEnd);
 
 // Splitting, quoting, conversions and copies (textutils.cpp).
 

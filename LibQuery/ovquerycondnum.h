@@ -40,8 +40,8 @@ public:
 
     std::ostream& dump(std::ostream& out, int indent) const override;
     int serialise(std::istream* in, std::ostream* out, const std::string& prefix) override;
-    // The value is read as a "C" number (ov_text_to_double). A value that is not a number passes only the types that do
-    // not compare: NotEqual and those that accept every value.
+    // The value is read as a "C" number (ov_text_to_double). A value that is not a number passes
+    // only the types that do not compare: NotEqual and those that accept every value.
     bool match(const std::string& value, OvDatabase* database) const override;
 
     void reset(bool resetBase);

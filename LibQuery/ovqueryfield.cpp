@@ -40,8 +40,8 @@ OvQueryField::OvQueryField(const std::string& title, const std::string& objectTe
 
 OvQueryField::OvQueryField(const std::string& title, const std::string& objectText,
                            const std::string& field, const std::string& qualifierText,
-                           int fieldType, const std::string& expStart,
-                           const std::string& expEnd, const std::string& expDivision)
+                           int fieldType, const std::string& expStart, const std::string& expEnd,
+                           const std::string& expDivision)
     : OvQueryField(title, objectText, field, qualifierText)
 {
     m_impl->m_fieldType = fieldType;

@@ -31,14 +31,12 @@ public:
                           const std::string& qualifierText = std::string());
     // A field expanded from expStart, by steps of expDivision (a date expression's relative
     // part, "1 month"), while the periods start before expEnd.
-    OvQueryField(const std::string& title, const std::string& objectText,
-                 const std::string& field, const std::string& qualifierText, int fieldType,
-                 const std::string& expStart, const std::string& expEnd,
-                 const std::string& expDivision);
+    OvQueryField(const std::string& title, const std::string& objectText, const std::string& field,
+                 const std::string& qualifierText, int fieldType, const std::string& expStart,
+                 const std::string& expEnd, const std::string& expDivision);
     // A period column: a date-range field of the period, with "Start" and "End" qualifiers.
-    OvQueryField(const std::string& title, const std::string& objectText,
-                 const std::string& field, const std::string& qualifierText,
-                 const OvDateSlot& period);
+    OvQueryField(const std::string& title, const std::string& objectText, const std::string& field,
+                 const std::string& qualifierText, const OvDateSlot& period);
     OvQueryField(const OvQueryField& other);
     OvQueryField& operator=(const OvQueryField& other);
     ~OvQueryField() override;

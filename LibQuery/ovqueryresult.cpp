@@ -373,8 +373,9 @@ int OvQueryResult::accumulate(int mode, int startColumn, const std::string& form
         for (int r = 0; r < rows; ++r)
             for (int c = start + 1; c < columns; ++c)
                 if (OvQueryCell* cell = get_cell(c, r))
-                    cell->set_value(ov_double_to_text(
-                        ov_text_to_double(cell->get_value()) + ov_text_to_double(cell_text(c - 1, r)), format));
+                    cell->set_value(ov_double_to_text(ov_text_to_double(cell->get_value()) +
+                                                          ov_text_to_double(cell_text(c - 1, r)),
+                                                      format));
         return OvErrC_ok;
     }
     if (mode != Aggregate)

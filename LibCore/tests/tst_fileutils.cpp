@@ -63,7 +63,10 @@ protected:
     QTemporaryDir m_dir;
 };
 
-bool running_as_root() { return ::geteuid() == 0; }
+bool running_as_root()
+{
+    return ::geteuid() == 0;
+}
 
 } // namespace
 
@@ -95,8 +98,8 @@ TEST_F(FileHelpers, CompareAnswersIdenticalDifferentOrMissing)
     EXPECT_FALSE(m_error->has_error());
 
     EXPECT_EQ(10, ov_file_compare(path("missing"), a));
-    EXPECT_EQ(code(OvErrC_FileOpen, "ov_file_compare: Could not open " + path("missing") +
-                                        " for reading."),
+    EXPECT_EQ(code(OvErrC_FileOpen,
+                   "ov_file_compare: Could not open " + path("missing") + " for reading."),
               raised());
     EXPECT_EQ(2, m_error->get_severity());
     EXPECT_EQ(11, ov_file_compare(a.c_str(), path("gone").c_str()));

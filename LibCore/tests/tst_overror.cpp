@@ -20,8 +20,7 @@ class RecordingHandler : public OvErrHandler
 public:
     RecordingHandler(std::vector<char>* calls, char name, bool immediate, bool delayed,
                      bool handles)
-        : OvErrHandler(immediate, delayed, false), m_calls(calls), m_name(name),
-          m_handles(handles)
+        : OvErrHandler(immediate, delayed, false), m_calls(calls), m_name(name), m_handles(handles)
     {
     }
     int handle(OvErrDetails& details) override
@@ -200,7 +199,8 @@ TEST_F(OvErrorFixture, DelayedPassRunsLastInstalledFirstAndStopsWhenHandled)
     a.set_enabled(false); // not consulted by any pass
     EXPECT_EQ(200013, m_error->run_handlers(false));
     EXPECT_EQ((std::vector<char>{'B', 'A'}), calls);
-    EXPECT_EQ(OvErrC_okHandled, (m_error->add_handler(&b), ov_err_error_now(OvErrC_Error, "n.cpp:1", "x")));
+    EXPECT_EQ(OvErrC_okHandled,
+              (m_error->add_handler(&b), ov_err_error_now(OvErrC_Error, "n.cpp:1", "x")));
     m_error->remove_handler(&a);
     m_error->remove_handler(&b);
     EXPECT_EQ(OvErrC_ok, m_error->remove_handler(&a));
@@ -246,7 +246,10 @@ TEST_F(OvErrorFixture, LogfileHandlerKeepsOnlyTheLatestSeriousRecord)
     m_error->run_handlers(false);
     std::string text = read_file(log);
     EXPECT_EQ(0u, text.find(" OvError Code (OvErrC_FileRead) at "));
-    EXPECT_NE(std::string::npos, text.find("  Aspect 0: second\n  Aspect 1: Internal program error.\n  Location: b.cpp:2\n"));
+    EXPECT_NE(
+        std::string::npos,
+        text.find(
+            "  Aspect 0: second\n  Aspect 1: Internal program error.\n  Location: b.cpp:2\n"));
     EXPECT_EQ(std::string::npos, text.find("first"));
     ov_err_message(OvErrC_Error, "c.cpp:3", "only for the user");
     m_error->run_handlers(false);

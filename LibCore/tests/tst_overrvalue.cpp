@@ -10,8 +10,8 @@ struct ValueCase {
     int code;
 };
 const ValueCase kValueCases[] = {
-    {300034, 3, 34}, {0, 0, 0},      {1, 0, 1},       {499999, 4, 99999},
-    {500000, 0, -1}, {-1, 0, -1},    {-300034, 0, -1}, {2147483647, 0, -1},
+    {300034, 3, 34}, {0, 0, 0},   {1, 0, 1},        {499999, 4, 99999},
+    {500000, 0, -1}, {-1, 0, -1}, {-300034, 0, -1}, {2147483647, 0, -1},
 };
 
 TEST(ErrorValue, PacksAndDecodesWithinRangeOnly)
@@ -37,7 +37,8 @@ TEST_F(OvErrorFixture, CodeTableHasEveryCodeInOrder)
         {OvErrC_ArrayBounds, "OvErrC_ArrayBounds", "The supplied array index is out of bounds."},
         {OvErrC_FileOpen, "OvErrC_FileOpen", "Could not open the requested file."},
         {OvErrC_ThreadStart, "OvErrC_ThreadStart", "Could not start a new thread."},
-        {OvErrC_MissingObjectType, "OvErrC_MissingObjectType", "Object type missing from the query."},
+        {OvErrC_MissingObjectType, "OvErrC_MissingObjectType",
+         "Object type missing from the query."},
         {OvErrC_ObjectLocked, "OvErrC_ObjectLocked", "The specified record is locked elsewhere."},
         {OvErrC_InvalidChild, "OvErrC_InvalidChild",
          "This object type cannot have a child of that type."},

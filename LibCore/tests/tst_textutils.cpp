@@ -1,7 +1,7 @@
-#include "textutils.h"
 #include "overrfunctions.h"
 #include "ovtesterror.h"
 #include "ovtestlocale.h"
+#include "textutils.h"
 
 #include <clocale>
 
@@ -296,10 +296,10 @@ TEST(TextHelpers, EightBitTextIsUtf8ElseLatin1)
     const Case cases[] = {
         {"plain", QStringLiteral("plain")},
         {"caf\xc3\xa9", QString::fromUtf8("caf\xc3\xa9")},
-        {"caf\xe9", QString(QLatin1String("caf")) + QChar(0xe9)},       // Latin-1 é
-        {"\xc3", QString(QChar(0xc3))},                                  // cut sequence
-        {"\xc0\xaf", QString(QChar(0xc0)) + QChar(0xaf)},                // overlong slash
-        {"\xef\xbb\xbfx", QString(QChar(0xfeff)) + QLatin1Char('x')},    // a BOM is kept
+        {"caf\xe9", QString(QLatin1String("caf")) + QChar(0xe9)},     // Latin-1 é
+        {"\xc3", QString(QChar(0xc3))},                               // cut sequence
+        {"\xc0\xaf", QString(QChar(0xc0)) + QChar(0xaf)},             // overlong slash
+        {"\xef\xbb\xbfx", QString(QChar(0xfeff)) + QLatin1Char('x')}, // a BOM is kept
         {std::string("a\0b", 3), QString(QLatin1String("a\0b", 3))},
     };
     for (const Case& c : cases) {
@@ -350,8 +350,8 @@ TEST(TextHelpers, TextToDoubleTellsWhetherANumberWasRead)
         bool ok;
     };
     const Case kCases[] = {
-        {"", 9.0, false},  {"abc", 0.0, false}, {" 1.5x", 1.5, true},
-        {"-2e3", -2000.0, true}, {".5", 0.5, true},  {"+7", 7.0, true},
+        {"", 9.0, false},        {"abc", 0.0, false}, {" 1.5x", 1.5, true},
+        {"-2e3", -2000.0, true}, {".5", 0.5, true},   {"+7", 7.0, true},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.text);

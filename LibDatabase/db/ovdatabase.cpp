@@ -214,8 +214,7 @@ int OvDatabase::close()
 {
     Impl& d = *m_impl;
     // Only this opening's own side files go; an ignored journal not yet set aside stays.
-    if (d.m_ownsSideFiles &&
-        ov_err_is_error(check_leftover_files(d.m_journalFilesIgnored, true)))
+    if (d.m_ownsSideFiles && ov_err_is_error(check_leftover_files(d.m_journalFilesIgnored, true)))
         return ov_err_pass(OV_HERE, nullptr);
     d.m_ownsSideFiles = false;
     d.m_journalFilesIgnored = false;

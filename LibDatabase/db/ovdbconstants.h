@@ -4,7 +4,7 @@ namespace Orvalin {
 
 // The texts that the database's files and containers share. Compile-time constants, so they are
 // valid whatever order the modules are initialised in.
-inline constexpr char OvDB_Magic[] = "OvDatabase:7685";   // first line of every database stream
+inline constexpr char OvDB_Magic[] = "OvDatabase:7685"; // first line of every database stream
 inline constexpr char OvDB_VersionTag[] = "Version";
 inline constexpr char OvDB_TransactionTag[] = "Transaction"; // opens a journal batch
 inline constexpr char OvDB_ObjectTag[] = "O:";

@@ -61,9 +61,18 @@ void OvDBFileNames::name_base_file()
     m_baseFile = base_name();
 }
 
-std::string OvDBFileNames::new_file() const { return m_targetFile + OvDB_NewSuffix; }
-std::string OvDBFileNames::old_file() const { return m_targetFile + OvDB_OldSuffix; }
-std::string OvDBFileNames::lock_file() const { return m_targetFile + OvDB_LockSuffix; }
+std::string OvDBFileNames::new_file() const
+{
+    return m_targetFile + OvDB_NewSuffix;
+}
+std::string OvDBFileNames::old_file() const
+{
+    return m_targetFile + OvDB_OldSuffix;
+}
+std::string OvDBFileNames::lock_file() const
+{
+    return m_targetFile + OvDB_LockSuffix;
+}
 
 std::string OvDBFileNames::backup_file(int n) const
 {
@@ -94,7 +103,8 @@ std::vector<std::string> OvDBFileNames::backups_from(int first) const
 
 std::string OvDBFileNames::first_leftover() const
 {
-    for (const std::string& name : {new_file(), old_file(), m_partialFile, m_indexFile, base_name()})
+    for (const std::string& name :
+         {new_file(), old_file(), m_partialFile, m_indexFile, base_name()})
         if (ov_file_exists(name))
             return name;
     return std::string();
@@ -119,7 +129,8 @@ int OvDBFileNames::set_aside_journal_files() const
         if (!free)
             continue;
         for (const std::string& file : files)
-            if (ov_file_exists(file) && ov_err_is_error(ov_file_rename(file, aside(file, n), false)))
+            if (ov_file_exists(file) &&
+                ov_err_is_error(ov_file_rename(file, aside(file, n), false)))
                 return ov_err_pass(OV_HERE, nullptr);
         return OvErrC_ok;
     }
@@ -166,8 +177,8 @@ int OvDBFileNames::check_leftover_files(bool readOnly, bool keepJournal, bool de
             if (ov_err_is_error(rc))
                 return ov_err_pass(OV_HERE, nullptr);
         } else if (ov_file_exists(file.name)) {
-            return ov_err_error(OvErrC_FileExists, OV_HERE,
-                                "File %s exists with main database.", file.name.c_str());
+            return ov_err_error(OvErrC_FileExists, OV_HERE, "File %s exists with main database.",
+                                file.name.c_str());
         }
     }
     return OvErrC_ok;

@@ -1,8 +1,8 @@
 #include "ovdbindex.h"
+#include "fileutils.h"
 #include "ovdump.h"
 #include "ovdurablewrite.h"
 #include "overrdetails.h"
-#include "fileutils.h"
 #include "ovserialisationentry.h"
 #include "ovsrlvalue.h"
 
@@ -20,8 +20,7 @@ const char* const kClassName = "OvDBIndex";
 const char* const kTransactionRecordTag = "T:";
 const char* const kIndexRecordTag = "I:";
 
-[[maybe_unused]] const int kRegistered =
-    OvObject::register_creator(kClassName, &OvDBIndex::create);
+[[maybe_unused]] const int kRegistered = OvObject::register_creator(kClassName, &OvDBIndex::create);
 
 bool starts_with(const std::string& text, const char* prefix)
 {
@@ -122,8 +121,7 @@ OvDBIndex::~OvDBIndex() = default;
 bool OvDBIndex::operator==(const OvDBIndex& other) const
 {
     if (!OvObject::operator==(other) || m_fileName != other.m_fileName ||
-        m_lastSave != other.m_lastSave ||
-        m_transaction.length() != other.m_transaction.length())
+        m_lastSave != other.m_lastSave || m_transaction.length() != other.m_transaction.length())
         return false;
     for (int i = 0; i < m_transaction.length(); ++i) {
         const OvDBTransaction* a = m_transaction[i];
@@ -192,7 +190,10 @@ int OvDBIndex::set_file_name(const std::string& fileName)
     return OvErrC_ok;
 }
 
-const std::string& OvDBIndex::get_file_name() const { return m_fileName; }
+const std::string& OvDBIndex::get_file_name() const
+{
+    return m_fileName;
+}
 
 int OvDBIndex::record_text(const std::string& tag, const OvObject& record, std::string& text) const
 {
@@ -379,7 +380,10 @@ int OvDBIndex::get_status(int id) const
     return m_transaction[id]->get_status();
 }
 
-int OvDBIndex::get_last_save() const { return m_lastSave; }
+int OvDBIndex::get_last_save() const
+{
+    return m_lastSave;
+}
 
 const OvDBTransaction* OvDBIndex::get_newest_done() const
 {
@@ -388,7 +392,10 @@ const OvDBTransaction* OvDBIndex::get_newest_done() const
             return m_transaction[i];
     return nullptr;
 }
-int OvDBIndex::get_transaction_count() const { return m_transaction.length(); }
+int OvDBIndex::get_transaction_count() const
+{
+    return m_transaction.length();
+}
 
 const OvDBTransaction* OvDBIndex::get_transaction(int id) const
 {

@@ -81,8 +81,7 @@ int check_stored_id(const char* what, int id)
 
 // Walks an object and its parents while visit answers true; the walk is bounded, so corrupt
 // links that form a cycle end it instead of hanging.
-template <class Object, class Visit>
-void visit_chain(Object* object, bool withParents, Visit visit)
+template <class Object, class Visit> void visit_chain(Object* object, bool withParents, Visit visit)
 {
     for (int depth = 0; object && depth < kMaxParentChain; ++depth) {
         if (!visit(object) || !withParents)
@@ -133,9 +132,8 @@ std::string count_up(const std::string& old)
     const long long number = std::strtoll(old.c_str(), nullptr, kDecimal);
     const long long next = number < LLONG_MAX ? number + 1 : number;
     const bool negative = next < 0;
-    const unsigned long long magnitude = negative
-                                             ? 0ULL - static_cast<unsigned long long>(next)
-                                             : static_cast<unsigned long long>(next);
+    const unsigned long long magnitude = negative ? 0ULL - static_cast<unsigned long long>(next)
+                                                  : static_cast<unsigned long long>(next);
     std::string digits = std::to_string(magnitude);
     const size_t width = negative && !old.empty() ? old.size() - 1 : old.size();
     if (digits.size() < width)
@@ -1035,8 +1033,8 @@ int OvDBObject::set_variable(const std::string& tag, const std::string& value, b
     return OvErrC_ok;
 }
 
-int OvDBObject::copy_variables(const OvDBObject* source, bool sourceWithParents,
-                               bool withParents, bool overwrite)
+int OvDBObject::copy_variables(const OvDBObject* source, bool sourceWithParents, bool withParents,
+                               bool overwrite)
 {
     if (!source)
         return ov_err_error(OvErrC_NullPointer, OV_HERE, "No object to copy variables from.");
@@ -1281,8 +1279,7 @@ OvDBObject* OvDBObject::ancestor(int levels)
     return target;
 }
 
-std::string OvDBObject::get_variable_text(const std::string& name, bool withParents,
-                                          bool increment)
+std::string OvDBObject::get_variable_text(const std::string& name, bool withParents, bool increment)
 {
     OvDBObject* owner = nullptr;
     OvVariable* variable = find_variable_owner(name, withParents, &owner);
@@ -1338,14 +1335,14 @@ int OvDBObject::substitute_variables(std::string& text, bool increment, OvDBScri
 
     size_t from = 0;
     for (int number = 0; number < kMaxExpressions; ++number) {
-        const size_t start = static_cast<size_t>(
-            ov_find_text(text, OvDBParser::expr_open, static_cast<int>(from)));
+        const size_t start =
+            static_cast<size_t>(ov_find_text(text, OvDBParser::expr_open, static_cast<int>(from)));
         if (start >= text.size())
             return OvErrC_okFinished;
         const size_t end = expression_end(text, start);
         const std::string expression = text.substr(start, end - start + 1);
-        const std::string result = cache ? cache->evaluate(expression, number)
-                                         : OvDBScriptCache().evaluate(expression, 0);
+        const std::string result =
+            cache ? cache->evaluate(expression, number) : OvDBScriptCache().evaluate(expression, 0);
         // An expression that failed keeps its text, and the search goes on after it.
         from = start;
         if (result == expression || !replace_bounded(text, start, expression.size(), result))

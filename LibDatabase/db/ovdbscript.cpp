@@ -20,8 +20,7 @@ OvDBScriptRunHook g_runHook;
 
 } // namespace
 
-struct OvDBScript::Impl
-{
+struct OvDBScript::Impl {
     std::string m_name;
     std::string m_script;
     std::string m_shortcut;

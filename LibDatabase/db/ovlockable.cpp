@@ -23,8 +23,7 @@ int refuse_lock(int ownerId)
 
 } // namespace
 
-struct OvLockable::Record
-{
+struct OvLockable::Record {
     int m_ownerId = kNoOwner;
     int m_free = kFree;
     OvMutex m_mutex; // guards the test and change of the two fields above

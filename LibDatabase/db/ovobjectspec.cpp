@@ -20,8 +20,7 @@ const char* const kBasePrefix = "DB"; // the stored-object part's entries
 [[maybe_unused]] const int kRegistered =
     OvObject::register_creator(OvObjectSpec::kName, &OvObjectSpec::create);
 
-template <class T>
-bool same_elements(const OvPtrArray<T>& a, const OvPtrArray<T>& b)
+template <class T> bool same_elements(const OvPtrArray<T>& a, const OvPtrArray<T>& b)
 {
     if (a.length() != b.length())
         return false;
@@ -31,16 +30,14 @@ bool same_elements(const OvPtrArray<T>& a, const OvPtrArray<T>& b)
     return true;
 }
 
-template <class T>
-T* element_or_null(const OvPtrArray<T>& array, int index)
+template <class T> T* element_or_null(const OvPtrArray<T>& array, int index)
 {
     return index >= 0 && index < array.length() ? array[index] : nullptr;
 }
 
 } // namespace
 
-struct OvObjectSpec::Impl
-{
+struct OvObjectSpec::Impl {
     std::string m_name;
     OvPtrArray<OvVarSpec> m_varSpec{true};
     OvPtrArray<OvObjectSpecChild> m_child{true};
@@ -111,11 +108,11 @@ bool OvObjectSpec::operator==(const OvObjectSpec& other) const
 {
     const Impl& a = *m_impl;
     const Impl& b = *other.m_impl;
-    return OvDBObject::operator==(other) && a.m_name == b.m_name
-           && same_elements(a.m_varSpec, b.m_varSpec) && same_elements(a.m_child, b.m_child)
-           && same_elements(a.m_inherit, b.m_inherit) && a.m_baseOnly == b.m_baseOnly
-           && a.m_defunct == b.m_defunct && a.m_text == b.m_text
-           && a.m_fileName == b.m_fileName && a.m_fileLine == b.m_fileLine;
+    return OvDBObject::operator==(other) && a.m_name == b.m_name &&
+           same_elements(a.m_varSpec, b.m_varSpec) && same_elements(a.m_child, b.m_child) &&
+           same_elements(a.m_inherit, b.m_inherit) && a.m_baseOnly == b.m_baseOnly &&
+           a.m_defunct == b.m_defunct && a.m_text == b.m_text && a.m_fileName == b.m_fileName &&
+           a.m_fileLine == b.m_fileLine;
 }
 
 std::ostream& OvObjectSpec::dump(std::ostream& out, int indent) const
@@ -181,7 +178,10 @@ int OvObjectSpec::serialise(std::istream* in, std::ostream* out, const std::stri
     return OvErrC_ok;
 }
 
-bool OvObjectSpec::uses_object_specs() const { return false; }
+bool OvObjectSpec::uses_object_specs() const
+{
+    return false;
+}
 
 void OvObjectSpec::clear(bool resetBase)
 {
@@ -196,21 +196,45 @@ void OvObjectSpec::clear(bool resetBase)
     register_class();
 }
 
-const std::string& OvObjectSpec::get_name() const { return m_impl->m_name; }
+const std::string& OvObjectSpec::get_name() const
+{
+    return m_impl->m_name;
+}
 
-void OvObjectSpec::set_name(const std::string& name) { m_impl->m_name = name; }
+void OvObjectSpec::set_name(const std::string& name)
+{
+    m_impl->m_name = name;
+}
 
-const std::string& OvObjectSpec::get_text() const { return m_impl->m_text; }
+const std::string& OvObjectSpec::get_text() const
+{
+    return m_impl->m_text;
+}
 
-void OvObjectSpec::set_text(const std::string& text) { m_impl->m_text = text; }
+void OvObjectSpec::set_text(const std::string& text)
+{
+    m_impl->m_text = text;
+}
 
-bool OvObjectSpec::is_base_only() const { return m_impl->m_baseOnly; }
+bool OvObjectSpec::is_base_only() const
+{
+    return m_impl->m_baseOnly;
+}
 
-void OvObjectSpec::set_base_only(bool baseOnly) { m_impl->m_baseOnly = baseOnly; }
+void OvObjectSpec::set_base_only(bool baseOnly)
+{
+    m_impl->m_baseOnly = baseOnly;
+}
 
-bool OvObjectSpec::is_defunct() const { return m_impl->m_defunct; }
+bool OvObjectSpec::is_defunct() const
+{
+    return m_impl->m_defunct;
+}
 
-void OvObjectSpec::set_defunct(bool defunct) { m_impl->m_defunct = defunct; }
+void OvObjectSpec::set_defunct(bool defunct)
+{
+    m_impl->m_defunct = defunct;
+}
 
 void OvObjectSpec::set_file_location(const std::string& fileName, int fileLine)
 {
@@ -218,11 +242,20 @@ void OvObjectSpec::set_file_location(const std::string& fileName, int fileLine)
     m_impl->m_fileLine = fileLine;
 }
 
-const std::string& OvObjectSpec::get_file_name() const { return m_impl->m_fileName; }
+const std::string& OvObjectSpec::get_file_name() const
+{
+    return m_impl->m_fileName;
+}
 
-int OvObjectSpec::get_file_line() const { return m_impl->m_fileLine; }
+int OvObjectSpec::get_file_line() const
+{
+    return m_impl->m_fileLine;
+}
 
-int OvObjectSpec::get_var_spec_count() const { return m_impl->m_varSpec.length(); }
+int OvObjectSpec::get_var_spec_count() const
+{
+    return m_impl->m_varSpec.length();
+}
 
 OvVarSpec* OvObjectSpec::get_var_spec(int index) const
 {
@@ -266,7 +299,10 @@ void OvObjectSpec::add_var_spec(OvVarSpec* varSpec)
     m_impl->m_varSpec.add(varSpec);
 }
 
-int OvObjectSpec::get_child_count() const { return m_impl->m_child.length(); }
+int OvObjectSpec::get_child_count() const
+{
+    return m_impl->m_child.length();
+}
 
 OvObjectSpecChild* OvObjectSpec::get_child(int index) const
 {
@@ -282,9 +318,15 @@ OvObjectSpecChild* OvObjectSpec::find_child(const std::string& memberTag) const
     return nullptr;
 }
 
-void OvObjectSpec::add_child(OvObjectSpecChild* child) { m_impl->m_child.add(child); }
+void OvObjectSpec::add_child(OvObjectSpecChild* child)
+{
+    m_impl->m_child.add(child);
+}
 
-int OvObjectSpec::get_inherit_count() const { return m_impl->m_inherit.length(); }
+int OvObjectSpec::get_inherit_count() const
+{
+    return m_impl->m_inherit.length();
+}
 
 std::string OvObjectSpec::get_inherit(int index) const
 {

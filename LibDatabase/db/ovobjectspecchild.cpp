@@ -15,8 +15,7 @@ namespace {
 
 } // namespace
 
-struct OvObjectSpecChild::Impl
-{
+struct OvObjectSpecChild::Impl {
     int m_specId = kUnresolved;
     std::string m_specName;
     int m_defaultSpecId = kUnresolved;
@@ -28,10 +27,10 @@ struct OvObjectSpecChild::Impl
 
     bool operator==(const Impl& o) const
     {
-        return m_specId == o.m_specId && m_specName == o.m_specName
-               && m_defaultSpecId == o.m_defaultSpecId && m_defaultSpecName == o.m_defaultSpecName
-               && m_memberTag == o.m_memberTag && m_mandatory == o.m_mandatory
-               && m_array == o.m_array && m_lineNo == o.m_lineNo;
+        return m_specId == o.m_specId && m_specName == o.m_specName &&
+               m_defaultSpecId == o.m_defaultSpecId && m_defaultSpecName == o.m_defaultSpecName &&
+               m_memberTag == o.m_memberTag && m_mandatory == o.m_mandatory &&
+               m_array == o.m_array && m_lineNo == o.m_lineNo;
     }
 };
 
@@ -88,7 +87,10 @@ std::ostream& OvObjectSpecChild::dump(std::ostream& out, int indent) const
 
 int OvObjectSpecChild::serialise(std::istream* in, std::ostream* out, const std::string& prefix)
 {
-    struct Text { const char* tag; std::string& value; };
+    struct Text {
+        const char* tag;
+        std::string& value;
+    };
     const Text texts[] = {
         {"N", m_impl->m_specName},
         {"E", m_impl->m_defaultSpecName},
@@ -99,7 +101,10 @@ int OvObjectSpecChild::serialise(std::istream* in, std::ostream* out, const std:
         if (ov_err_is_error(rc))
             return ov_err_pass(OV_HERE, nullptr);
     }
-    struct Flag { const char* tag; bool& value; };
+    struct Flag {
+        const char* tag;
+        bool& value;
+    };
     const Flag flags[] = {{"D", m_impl->m_mandatory}, {"A", m_impl->m_array}};
     for (const Flag& flag : flags) {
         OvSrlValue<bool> binding(flag.value);
@@ -125,28 +130,55 @@ void OvObjectSpecChild::clear(bool)
     register_class();
 }
 
-const std::string& OvObjectSpecChild::get_spec_name() const { return m_impl->m_specName; }
+const std::string& OvObjectSpecChild::get_spec_name() const
+{
+    return m_impl->m_specName;
+}
 
 const std::string& OvObjectSpecChild::get_default_spec_name() const
 {
     return m_impl->m_defaultSpecName;
 }
 
-const std::string& OvObjectSpecChild::get_member_tag() const { return m_impl->m_memberTag; }
+const std::string& OvObjectSpecChild::get_member_tag() const
+{
+    return m_impl->m_memberTag;
+}
 
-int OvObjectSpecChild::get_spec_id() const { return m_impl->m_specId; }
+int OvObjectSpecChild::get_spec_id() const
+{
+    return m_impl->m_specId;
+}
 
-void OvObjectSpecChild::set_spec_id(int id) { m_impl->m_specId = id; }
+void OvObjectSpecChild::set_spec_id(int id)
+{
+    m_impl->m_specId = id;
+}
 
-int OvObjectSpecChild::get_default_spec_id() const { return m_impl->m_defaultSpecId; }
+int OvObjectSpecChild::get_default_spec_id() const
+{
+    return m_impl->m_defaultSpecId;
+}
 
-void OvObjectSpecChild::set_default_spec_id(int id) { m_impl->m_defaultSpecId = id; }
+void OvObjectSpecChild::set_default_spec_id(int id)
+{
+    m_impl->m_defaultSpecId = id;
+}
 
-bool OvObjectSpecChild::is_mandatory() const { return m_impl->m_mandatory; }
+bool OvObjectSpecChild::is_mandatory() const
+{
+    return m_impl->m_mandatory;
+}
 
-bool OvObjectSpecChild::is_array() const { return m_impl->m_array; }
+bool OvObjectSpecChild::is_array() const
+{
+    return m_impl->m_array;
+}
 
-int OvObjectSpecChild::get_line_no() const { return m_impl->m_lineNo; }
+int OvObjectSpecChild::get_line_no() const
+{
+    return m_impl->m_lineNo;
+}
 
 std::ostream& operator<<(std::ostream& out, const OvObjectSpecChild& child)
 {

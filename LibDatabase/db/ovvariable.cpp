@@ -19,8 +19,7 @@ const char* const kVarSpecPrefix = "VS";
 
 } // namespace
 
-struct OvVariable::Impl
-{
+struct OvVariable::Impl {
     OvDBScriptCache m_scriptCache;
     std::string m_value;
     bool m_isCached = false;
@@ -57,9 +56,9 @@ OvVariable::~OvVariable() = default;
 
 bool OvVariable::operator==(const OvVariable& other) const
 {
-    return OvVarSpec::operator==(other) && m_impl->m_value == other.m_impl->m_value
-           && m_impl->m_isInitialised == other.m_impl->m_isInitialised
-           && m_impl->m_scriptCache == other.m_impl->m_scriptCache;
+    return OvVarSpec::operator==(other) && m_impl->m_value == other.m_impl->m_value &&
+           m_impl->m_isInitialised == other.m_impl->m_isInitialised &&
+           m_impl->m_scriptCache == other.m_impl->m_scriptCache;
 }
 
 std::ostream& OvVariable::dump(std::ostream& out, int indent) const
@@ -104,15 +103,30 @@ void OvVariable::set_value(const std::string& value, bool initialised)
     m_impl->m_isCached = true;
 }
 
-const std::string& OvVariable::get_value() const { return m_impl->m_value; }
+const std::string& OvVariable::get_value() const
+{
+    return m_impl->m_value;
+}
 
-bool OvVariable::is_initialised() const { return m_impl->m_isInitialised; }
+bool OvVariable::is_initialised() const
+{
+    return m_impl->m_isInitialised;
+}
 
-bool OvVariable::is_cached() const { return m_impl->m_isCached; }
+bool OvVariable::is_cached() const
+{
+    return m_impl->m_isCached;
+}
 
-OvDBScriptCache* OvVariable::get_script_cache() { return &m_impl->m_scriptCache; }
+OvDBScriptCache* OvVariable::get_script_cache()
+{
+    return &m_impl->m_scriptCache;
+}
 
-const OvDBScriptCache* OvVariable::get_script_cache() const { return &m_impl->m_scriptCache; }
+const OvDBScriptCache* OvVariable::get_script_cache() const
+{
+    return &m_impl->m_scriptCache;
+}
 
 void OvVariable::apply_spec_value()
 {

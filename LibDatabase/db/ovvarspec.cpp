@@ -19,8 +19,7 @@ const std::string kUnstorableTagChars = "#\n\r";
 
 } // namespace
 
-struct OvVarSpecData
-{
+struct OvVarSpecData {
     std::string m_tag;
     std::string m_spec;
     bool m_isDerived = false;
@@ -30,15 +29,14 @@ struct OvVarSpecData
     bool m_isPrivate = false;
 };
 
-struct OvVarSpec::Impl
-{
+struct OvVarSpec::Impl {
     // Freed with its last holder.
     std::shared_ptr<OvVarSpecData> m_record = std::make_shared<OvVarSpecData>();
     bool m_copyOnWrite = false;
 };
 
-OvVarSpec::OvVarSpec(const std::string& tag, const std::string& spec, bool isDerived,
-                     bool isPrompt, bool isSysValue, bool isAuto)
+OvVarSpec::OvVarSpec(const std::string& tag, const std::string& spec, bool isDerived, bool isPrompt,
+                     bool isSysValue, bool isAuto)
     : m_impl(std::make_unique<Impl>())
 {
     clear(false);
@@ -74,9 +72,9 @@ bool OvVarSpec::operator==(const OvVarSpec& other) const
         return false;
     const OvVarSpecData& a = *m_impl->m_record;
     const OvVarSpecData& b = *other.m_impl->m_record;
-    return a.m_tag == b.m_tag && a.m_spec == b.m_spec && a.m_isDerived == b.m_isDerived
-           && a.m_isPrompt == b.m_isPrompt && a.m_isAuto == b.m_isAuto
-           && a.m_isSysValue == b.m_isSysValue && a.m_isPrivate == b.m_isPrivate;
+    return a.m_tag == b.m_tag && a.m_spec == b.m_spec && a.m_isDerived == b.m_isDerived &&
+           a.m_isPrompt == b.m_isPrompt && a.m_isAuto == b.m_isAuto &&
+           a.m_isSysValue == b.m_isSysValue && a.m_isPrivate == b.m_isPrivate;
 }
 
 std::ostream& OvVarSpec::dump(std::ostream& out, int indent) const
@@ -105,9 +103,12 @@ int OvVarSpec::serialise(std::istream* in, std::ostream* out, const std::string&
         return ov_err_pass(OV_HERE, nullptr);
     // "p" stands twice: the reader takes the first unread entry of a tag, so the first "p" is
     // the prompt flag and the second the private flag.
-    struct Flag { const char* tag; bool& value; };
+    struct Flag {
+        const char* tag;
+        bool& value;
+    };
     const Flag flags[] = {
-        {"d", d.m_isDerived}, {"p", d.m_isPrompt},  {"a", d.m_isAuto},
+        {"d", d.m_isDerived},  {"p", d.m_isPrompt},  {"a", d.m_isAuto},
         {"y", d.m_isSysValue}, {"p", d.m_isPrivate},
     };
     for (const Flag& flag : flags) {
@@ -161,11 +162,20 @@ int OvVarSpec::set_tag(const std::string& tag)
     return OvErrC_ok;
 }
 
-const std::string& OvVarSpec::get_tag() const { return m_impl->m_record->m_tag; }
+const std::string& OvVarSpec::get_tag() const
+{
+    return m_impl->m_record->m_tag;
+}
 
-void OvVarSpec::set_spec(const std::string& spec) { data_for_write().m_spec = spec; }
+void OvVarSpec::set_spec(const std::string& spec)
+{
+    data_for_write().m_spec = spec;
+}
 
-const std::string& OvVarSpec::get_spec() const { return m_impl->m_record->m_spec; }
+const std::string& OvVarSpec::get_spec() const
+{
+    return m_impl->m_record->m_spec;
+}
 
 void OvVarSpec::append_spec(const std::string& text)
 {
@@ -184,7 +194,10 @@ void OvVarSpec::set_derived(bool isDerived)
         d.m_isPrompt = false;
 }
 
-bool OvVarSpec::is_derived() const { return m_impl->m_record->m_isDerived; }
+bool OvVarSpec::is_derived() const
+{
+    return m_impl->m_record->m_isDerived;
+}
 
 void OvVarSpec::set_prompt(bool isPrompt)
 {
@@ -194,19 +207,40 @@ void OvVarSpec::set_prompt(bool isPrompt)
         d.m_isDerived = false;
 }
 
-bool OvVarSpec::is_prompt() const { return m_impl->m_record->m_isPrompt; }
+bool OvVarSpec::is_prompt() const
+{
+    return m_impl->m_record->m_isPrompt;
+}
 
-void OvVarSpec::set_auto(bool isAuto) { data_for_write().m_isAuto = isAuto; }
+void OvVarSpec::set_auto(bool isAuto)
+{
+    data_for_write().m_isAuto = isAuto;
+}
 
-bool OvVarSpec::is_auto() const { return m_impl->m_record->m_isAuto; }
+bool OvVarSpec::is_auto() const
+{
+    return m_impl->m_record->m_isAuto;
+}
 
-void OvVarSpec::set_sys_value(bool isSysValue) { data_for_write().m_isSysValue = isSysValue; }
+void OvVarSpec::set_sys_value(bool isSysValue)
+{
+    data_for_write().m_isSysValue = isSysValue;
+}
 
-bool OvVarSpec::is_sys_value() const { return m_impl->m_record->m_isSysValue; }
+bool OvVarSpec::is_sys_value() const
+{
+    return m_impl->m_record->m_isSysValue;
+}
 
-void OvVarSpec::set_private(bool isPrivate) { data_for_write().m_isPrivate = isPrivate; }
+void OvVarSpec::set_private(bool isPrivate)
+{
+    data_for_write().m_isPrivate = isPrivate;
+}
 
-bool OvVarSpec::is_private() const { return m_impl->m_record->m_isPrivate; }
+bool OvVarSpec::is_private() const
+{
+    return m_impl->m_record->m_isPrivate;
+}
 
 bool OvVarSpec::split_tag(const std::string& tag, std::string& name, std::string& assoc)
 {
@@ -235,7 +269,10 @@ bool OvVarSpec::has_definition() const
     return !d.m_isSysValue || d.m_isPrompt || d.m_isDerived || !d.m_spec.empty();
 }
 
-void OvVarSpec::copy_on_write() { m_impl->m_copyOnWrite = true; }
+void OvVarSpec::copy_on_write()
+{
+    m_impl->m_copyOnWrite = true;
+}
 
 OvVarSpecData& OvVarSpec::data_for_write()
 {

@@ -3,8 +3,8 @@
 #include "ovdbconstants.h"
 #include "ovdbindex.h"
 #include "ovtestdatabase.h"
-#include "ovtestfiles.h"
 #include "ovtestdbrecord.h"
+#include "ovtestfiles.h"
 #include "ovvariable.h"
 
 #include <QDir>
@@ -213,8 +213,8 @@ TEST_F(Journal, ReplaySkipsUndoneStepsAndWhatTheCompleteFileHolds)
         const std::string file = path(std::string(c.name) + ".ovf");
         ov_test_write_file(file + OvDB_PartialSuffix, journal);
         ov_test_write_file(file + OvDB_IndexSuffix,
-                   index + (c.undone >= 0 ? undone_record(c.undone) : "") +
-                       (c.savedSteps >= 0 ? saved_record(c.savedSteps) : ""));
+                           index + (c.undone >= 0 ? undone_record(c.undone) : "") +
+                               (c.savedSteps >= 0 ? saved_record(c.savedSteps) : ""));
         TestDatabase fresh;
         ASSERT_EQ(OvErrC_ok, replay(fresh, file, c.skipBeforeLastSave)) << m_echo.str();
         for (size_t i = 0; i < ids.size(); ++i) {

@@ -4,8 +4,8 @@
 #include "overrdetails.h"
 #include "ovtestchild.h"
 #include "ovtestdatabase.h"
-#include "ovtestfiles.h"
 #include "ovtestdbrecord.h"
+#include "ovtestfiles.h"
 #include "ovtestumask.h"
 #include "ovvariable.h"
 
@@ -404,8 +404,8 @@ TEST_F(SaveBackups, CountIsClampedWhenSetAndWhenRead)
     for (const char* value : {"500", "100000"}) {
         SCOPED_TRACE(value);
         std::string text = stored;
-        ov_test_write_file(m_file,
-                   text.replace(at, line.size(), "\n!BackupCount!" + std::string(value) + "\n"));
+        ov_test_write_file(
+            m_file, text.replace(at, line.size(), "\n!BackupCount!" + std::string(value) + "\n"));
         TestDatabase reading;
         ASSERT_EQ(OvErrC_ok, open_for_writing(reading, m_file)) << m_echo.str();
         EXPECT_EQ(99, reading.get_backup_count());

@@ -135,8 +135,8 @@ public:
     int create()
     {
         m_db = std::make_unique<TestDatabase>();
-        int rc = m_db->open_file(m_file, true, std::string(), false, false, false,
-                                 std::string(), false);
+        int rc =
+            m_db->open_file(m_file, true, std::string(), false, false, false, std::string(), false);
         if (!ov_err_is_error(rc))
             rc = m_db->add_object_spec(new OvObjectSpec(OvDB_DefaultSpec));
         if (ov_err_is_error(rc))
@@ -254,10 +254,22 @@ struct Step {
     bool modified;
 };
 
-int undo(Session& s) { return s.db().undo(); }
-int redo(Session& s) { return s.db().redo(); }
-int save(Session& s) { return s.db().save(); }
-int crash(Session& s) { return s.reopen_after_crash(); }
+int undo(Session& s)
+{
+    return s.db().undo();
+}
+int redo(Session& s)
+{
+    return s.db().redo();
+}
+int save(Session& s)
+{
+    return s.db().save();
+}
+int crash(Session& s)
+{
+    return s.reopen_after_crash();
+}
 
 // A session of several runs of the program on one file: adds and edits with undo labels, undo
 // and redo across several steps, saves, undo past a save, redo after one, crashes and
@@ -273,47 +285,82 @@ const std::vector<Step>& session_steps()
     const Values carRepaired{"car", "Car", "350"};
     static const std::vector<Step> steps = {
         {"create", [](Session& s) { return s.create(); }, {}, false, false, false},
-        {"add food", [](Session& s) { return s.add("food", "Food", "10", "Add Food"); },
-         {food}, true, false, true},
-        {"add rent", [](Session& s) { return s.add("rent", "Rent", "500", "Add Rent"); },
-         {food, rent}, true, false, true},
-        {"edit food", [](Session& s) { return s.edit("food", "Groceries", "12", "Edit Food"); },
-         {groceries, rent}, true, false, true},
+        {"add food",
+         [](Session& s) { return s.add("food", "Food", "10", "Add Food"); },
+         {food},
+         true,
+         false,
+         true},
+        {"add rent",
+         [](Session& s) { return s.add("rent", "Rent", "500", "Add Rent"); },
+         {food, rent},
+         true,
+         false,
+         true},
+        {"edit food",
+         [](Session& s) { return s.edit("food", "Groceries", "12", "Edit Food"); },
+         {groceries, rent},
+         true,
+         false,
+         true},
         {"undo edit food", undo, {food, rent}, true, true, true},
         {"crash before any save", crash, {food, rent}, true, true, true},
         {"redo edit food", redo, {groceries, rent}, true, false, true},
         {"save", save, {groceries, rent}, true, false, false},
-        {"edit rent", [](Session& s) { return s.edit("rent", "Rent", "550", "Edit Rent"); },
-         {groceries, rentRaised}, true, false, true},
+        {"edit rent",
+         [](Session& s) { return s.edit("rent", "Rent", "550", "Edit Rent"); },
+         {groceries, rentRaised},
+         true,
+         false,
+         true},
         {"undo edit rent", undo, {groceries, rent}, true, true, true},
         {"undo edit food, past the save", undo, {food, rent}, true, true, true},
         {"redo edit food, after the save", redo, {groceries, rent}, true, true, true},
         {"crash after a save", crash, {groceries, rent}, true, true, true},
         {"redo edit rent", redo, {groceries, rentRaised}, true, false, true},
-        {"delete rent", [](Session& s) { return s.remove("rent", "Delete Rent"); },
-         {groceries}, true, false, true},
+        {"delete rent",
+         [](Session& s) { return s.remove("rent", "Delete Rent"); },
+         {groceries},
+         true,
+         false,
+         true},
         {"undo delete rent", undo, {groceries, rentRaised}, true, true, true},
         {"save with a step undone", save, {groceries, rentRaised}, true, true, false},
         {"undo saved edit rent", undo, {groceries, rent}, true, true, true},
         {"crash after undoing a saved step", crash, {groceries, rent}, true, true, true},
         {"undo saved edit food", undo, {food, rent}, true, true, true},
         {"redo edit food again", redo, {groceries, rent}, true, true, true},
-        {"add holiday", [](Session& s) { return s.add("holiday", "Holiday", "900", "Add"); },
-         {groceries, rent, holiday}, true, false, true},
+        {"add holiday",
+         [](Session& s) { return s.add("holiday", "Holiday", "900", "Add"); },
+         {groceries, rent, holiday},
+         true,
+         false,
+         true},
         {"undo add holiday", undo, {groceries, rent}, true, true, true},
-        {"add car", [](Session& s) { return s.add("car", "Car", "300", "Add Car"); },
-         {groceries, rent, car}, true, false, true},
-        {"save, close and open", [](Session& s) { return s.save_close_and_reopen(); },
-         {groceries, rent, car}, false, false, false},
-        {"edit car", [](Session& s) { return s.edit("car", "Car", "350", "Edit Car"); },
-         {groceries, rent, carRepaired}, true, false, true},
+        {"add car",
+         [](Session& s) { return s.add("car", "Car", "300", "Add Car"); },
+         {groceries, rent, car},
+         true,
+         false,
+         true},
+        {"save, close and open",
+         [](Session& s) { return s.save_close_and_reopen(); },
+         {groceries, rent, car},
+         false,
+         false,
+         false},
+        {"edit car",
+         [](Session& s) { return s.edit("car", "Car", "350", "Edit Car"); },
+         {groceries, rent, carRepaired},
+         true,
+         false,
+         true},
         {"undo edit car", undo, {groceries, rent, car}, false, true, true},
         {"redo edit car", redo, {groceries, rent, carRepaired}, true, false, true},
         {"save in the new run", save, {groceries, rent, carRepaired}, true, false, false},
         {"undo saved edit car", undo, {groceries, rent, car}, false, true, true},
         {"crash after undoing it", crash, {groceries, rent, car}, false, true, true},
-        {"redo edit car after the crash", redo, {groceries, rent, carRepaired}, true, false,
-         true},
+        {"redo edit car after the crash", redo, {groceries, rent, carRepaired}, true, false, true},
     };
     return steps;
 }
@@ -369,8 +416,8 @@ TEST_F(UndoSession, KillAfterAnyStepLosesNoCommittedChangeAndRevivesNoUndoneOne)
         ASSERT_EQ(kTestChildStopped, run_then_kill(file, actions));
 
         TestDatabase db;
-        ASSERT_EQ(OvErrC_ok, db.open_file(file, false, std::string(), true, true, false,
-                                          std::string(), false))
+        ASSERT_EQ(OvErrC_ok,
+                  db.open_file(file, false, std::string(), true, true, false, std::string(), false))
             << m_echo.str();
         EXPECT_EQ(expected_objects(steps[k].objects, reference.ids()), live_objects(db));
         EXPECT_EQ(steps[k].canUndo, db.can_undo());
@@ -822,8 +869,7 @@ TEST_F(UndoFile, UncommittedChangesVanishWithTheUndoneStep)
     const std::string flushed = ov_test_read_file(journal).substr(journalSize);
     EXPECT_NE(std::string::npos, flushed.find("Flat"));
     // They join the step being undone.
-    EXPECT_NE(std::string::npos,
-              flushed.find(std::string("!") + OvDB_TransactionTag + "!2:"));
+    EXPECT_NE(std::string::npos, flushed.find(std::string("!") + OvDB_TransactionTag + "!2:"));
 
     ASSERT_EQ(OvErrC_ok, m_session->reopen_after_crash()) << m_echo.str();
     EXPECT_EQ(objects({m_food, m_rent}), live_objects(db()));
@@ -879,10 +925,10 @@ TEST_F(UndoFile, ReadOnlyDatabaseRefusesUndoAndRedoBeforeWritingAnything)
 
 struct BrokenCase {
     const char* name;
-    bool saved;         // a save before the steps, so that the base copy is the start file
-    const char* suffix; // the broken file: the complete file's name plus this
-    bool removed;       // else its bytes are replaced by some that are no database
-    bool undo;          // else redo
+    bool saved;          // a save before the steps, so that the base copy is the start file
+    const char* suffix;  // the broken file: the complete file's name plus this
+    bool removed;        // else its bytes are replaced by some that are no database
+    bool undo;           // else redo
     const char* message; // what the user is told, after the broken file's name
 };
 
@@ -894,8 +940,7 @@ TEST_F(UndoFile, FailedReloadLeavesTheDatabaseAndTheStepAsTheyWere)
         {"complete file missing", false, "", true, true, ""},
         {"complete file damaged", false, "", false, true, " contains invalid data."},
         {"base copy missing", true, OvDB_BaseSuffix, true, true, ""},
-        {"base copy damaged, redo", true, OvDB_BaseSuffix, false, false,
-         " contains invalid data."},
+        {"base copy damaged, redo", true, OvDB_BaseSuffix, false, false, " contains invalid data."},
         {"journal damaged", false, OvDB_PartialSuffix, false, true, " contains invalid data."},
         {"journal damaged, redo", true, OvDB_PartialSuffix, false, false,
          " contains invalid data."},
@@ -929,8 +974,8 @@ TEST_F(UndoFile, FailedReloadLeavesTheDatabaseAndTheStepAsTheyWere)
 
         m_echo.str("");
         EXPECT_TRUE(ov_err_is_error(c.undo ? db().undo() : db().redo()));
-        const std::string told = c.removed ? "Could not open the file " + broken
-                                           : broken + c.message;
+        const std::string told =
+            c.removed ? "Could not open the file " + broken : broken + c.message;
         EXPECT_NE(std::string::npos, m_echo.str().find(told)) << m_echo.str();
         EXPECT_TRUE(db().is_loaded());
         EXPECT_EQ(before, live_objects(db()));
@@ -1003,8 +1048,8 @@ TEST_F(UndoFile, RandomEditsUndosAndRedosLeaveWhatAFreshOpenReads)
             ASSERT_EQ(OvErrC_ok, rc) << m_echo.str();
 
             TestDatabase fresh;
-            ASSERT_EQ(OvErrC_ok, fresh.open_read_only(m_session->file(), true, true,
-                                                      std::string(), false))
+            ASSERT_EQ(OvErrC_ok,
+                      fresh.open_read_only(m_session->file(), true, true, std::string(), false))
                 << m_echo.str();
             EXPECT_EQ(item_texts(fresh), item_texts(db()));
             EXPECT_EQ(live_objects(fresh), live_objects(db()));

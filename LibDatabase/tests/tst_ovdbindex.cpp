@@ -134,7 +134,8 @@ TEST_F(DBIndexTest, RecordOfAnotherClassStopsTheRead)
 {
     return_on_all();
     const std::string file = path("w.ovdbindex");
-    write_file(file, record(0, 0, "Ok") + "@T:\n{OvDBIndex\n!lastSave!1\n}\n" + record(1, 0, "Later"));
+    write_file(file,
+               record(0, 0, "Ok") + "@T:\n{OvDBIndex\n!lastSave!1\n}\n" + record(1, 0, "Later"));
     OvDBIndex index;
     index.set_file_name(file);
     EXPECT_TRUE(ov_err_is_error(index.read()));

@@ -42,7 +42,11 @@ TEST_F(DBTransaction, CreatedStepIsEmptyAndDone)
 
 TEST_F(DBTransaction, LabelCarriesIdAndOperation)
 {
-    struct Case { int id; const char* operation; const char* label; };
+    struct Case {
+        int id;
+        const char* operation;
+        const char* label;
+    };
     const Case kCases[] = {
         {3, "Edit Transaction", "3:Edit Transaction"},
         {4, "Open Budget", "4:Open Budget"},
@@ -59,7 +63,10 @@ TEST_F(DBTransaction, LabelCarriesIdAndOperation)
 
 TEST_F(DBTransaction, IdFromLabelReadsLeadingDigitsOnly)
 {
-    struct Case { const char* label; int id; };
+    struct Case {
+        const char* label;
+        int id;
+    };
     const Case kCases[] = {
         {"12abc", 12},
         {":Edit", 0},
@@ -80,8 +87,8 @@ TEST_F(DBTransaction, IdFromLabelReadsLeadingDigitsOnly)
 
 TEST_F(DBTransaction, StatusesSurviveWriteAndRead)
 {
-    for (int status : {OvDBTransaction::Done, OvDBTransaction::Undone,
-                       OvDBTransaction::Discarded}) {
+    for (int status :
+         {OvDBTransaction::Done, OvDBTransaction::Undone, OvDBTransaction::Discarded}) {
         SCOPED_TRACE(status);
         OvDBTransaction step(5, "Delete \"Rent\"\nsecond line");
         step.set_status(status);
@@ -125,7 +132,8 @@ TEST_F(DBTransaction, DumpShowsMembersAndBase)
     out << step;
     const std::string text = out.str();
     EXPECT_EQ(text.rfind("OvDBTransaction\n id:        3\n status:    0\n"
-                         " operation: Edit Transaction\n Base Class\n    OvObject\n", 0),
+                         " operation: Edit Transaction\n Base Class\n    OvObject\n",
+                         0),
               0u)
         << text;
 }

@@ -1,5 +1,5 @@
-#include "ovlockable.h"
 #include "overrfunctions.h"
+#include "ovlockable.h"
 #include "ovtesterror.h"
 
 #include <gtest/gtest.h>

@@ -16,11 +16,9 @@
 #include <locale>
 #include <sstream>
 
-namespace Orvalin
-{
+namespace Orvalin {
 
-namespace
-{
+namespace {
 
 // No stored class nests objects this deep; a deeper file is damaged or hostile, and every level
 // holds a copy of the text below it.

@@ -59,8 +59,7 @@
 #include <string>
 #include <vector>
 
-namespace Orvalin
-{
+namespace Orvalin {
 
 class OvObject;
 class OvObjectIndexEntry;

@@ -10,11 +10,9 @@
 #include <ostream>
 #include <vector>
 
-namespace Orvalin
-{
+namespace Orvalin {
 
-namespace
-{
+namespace {
 
 // A plain text that starts with one of these would read as another kind of line.
 bool needs_plain_escape(const std::string& escaped)

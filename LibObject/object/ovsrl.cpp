@@ -6,8 +6,7 @@
 #include <istream>
 #include <iterator>
 
-namespace Orvalin
-{
+namespace Orvalin {
 
 OvSrl::~OvSrl() = default;
 

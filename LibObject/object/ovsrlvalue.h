@@ -9,8 +9,7 @@
 #include <ostream>
 #include <type_traits>
 
-namespace Orvalin
-{
+namespace Orvalin {
 
 // How one value becomes text and back. Stream insertion and extraction by default; a value that
 // does not parse leaves the member as it was.

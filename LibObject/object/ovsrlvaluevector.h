@@ -5,8 +5,7 @@
 
 #include <vector>
 
-namespace Orvalin
-{
+namespace Orvalin {
 
 // The binding of a vector of values: one entry per element, in order.
 template <class T> class OvSrlValueVector : public OvSrl

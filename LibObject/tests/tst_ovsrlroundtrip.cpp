@@ -8,8 +8,7 @@
 using namespace Orvalin;
 using namespace std::string_literals;
 
-namespace
-{
+namespace {
 
 class SrlRoundTrip : public OvErrorFixture
 {

@@ -67,9 +67,9 @@ struct IdCase {
 };
 
 const IdCase kIdCases[] = {
-    {12, "12", true},   {12, "012", true}, {12, " 12", true},   {12, "12abc", true},
-    {12, "13", false},  {12, "+12", true}, {12, "-12", false},  {0, "", true},
-    {0, "abc", true},   {0, "1", false},   {-1, "anything", true}, {-1, "", true},
+    {12, "12", true},         {12, "012", true}, {12, " 12", true},      {12, "12abc", true},
+    {12, "13", false},        {12, "+12", true}, {12, "-12", false},     {0, "", true},
+    {0, "abc", true},         {0, "1", false},   {-1, "anything", true}, {-1, "", true},
     {7, "4294967303", false}, // beyond int: no wrap-around onto 7
 };
 
@@ -85,18 +85,15 @@ const TextCase kRegexCases[] = {
     {"Rent.*", "MyRental", false},
     {"", "", true},
     {"", "x", false},
-    {"Caf.", "Caf\xc3\xa9", true}, // one character in UTF-8
+    {"Caf.", "Caf\xc3\xa9", true},    // one character in UTF-8
     {"Caf\xc3\xa9", "Caf\xe9", true}, // a Latin-1 value reads as the same character
     {"[0-9]+", "2013", true},
     {"[0-9]+", "2013a", false},
 };
 
 const TextCase kTextCases[] = {
-    {"Rent", "Rent", true},
-    {"Rent", "rent", false},
-    {"Rent", "Rent ", false},
-    {"", "", true},
-    {"", "x", false},
+    {"Rent", "Rent", true}, {"Rent", "rent", false}, {"Rent", "Rent ", false},
+    {"", "", true},         {"", "x", false},
 };
 
 // Specifications by name and the names each one lists as its bases.
@@ -377,10 +374,9 @@ TEST(CondKinds, DumpsNameOwnMemberAndBase)
         << OvQueryCondRegex("T", "X", "Rent.*", "") << OvQueryCondText("T", "X", "Rent", "");
     OvQueryCondNum("T", "X", "", OvQueryCondNum::AtLeast, 5, 0).dump(out, 0);
     const std::string dump = out.str();
-    for (const char* part :
-         {"OvQueryCondSpec", "spec", "Account", "OvQueryCondId", "id", "12", "OvQueryCondRegex",
-          "Rent.*", "OvQueryCondText", "OvQueryCondNum", "conditionType", "epsilon", "1e-10",
-          "Base Class"})
+    for (const char* part : {"OvQueryCondSpec", "spec", "Account", "OvQueryCondId", "id", "12",
+                             "OvQueryCondRegex", "Rent.*", "OvQueryCondText", "OvQueryCondNum",
+                             "conditionType", "epsilon", "1e-10", "Base Class"})
         EXPECT_NE(std::string::npos, dump.find(part)) << part << "\n" << dump;
 }
 

@@ -64,7 +64,7 @@ TEST(QueryPrompt, DumpShowsMembers)
     std::ostringstream out;
     out << OvQueryPrompt("Year", "2013");
     const std::string dump = out.str();
-    for (const char* part : {"OvQueryPrompt", "title", "Year", "value", "2013", "supplied",
-                             "Base Class"})
+    for (const char* part :
+         {"OvQueryPrompt", "title", "Year", "value", "2013", "supplied", "Base Class"})
         EXPECT_NE(std::string::npos, dump.find(part)) << part << "\n" << dump;
 }

@@ -1,9 +1,9 @@
 #include "ovqueryresult.h"
 #include "ovtesterror.h"
+#include "ovtestlocale.h"
 #include "ovtestquery.h"
 #include "ovtestresult.h"
 #include "textutils.h"
-#include "ovtestlocale.h"
 
 #include <QTemporaryDir>
 
