@@ -203,29 +203,37 @@ int OvApplication::run()
     }
     // The stack decides, not the answers: an error recorded at any earlier time stops start-up.
     if (!ov_err_is_error(-1)) {
-        int rc = OvErrC_ok;
-        try {
-            rc = init_parameters();
-            if (ov_err_is_error(rc))
-                ov_err_pass(OV_HERE, nullptr);
-        } catch (OvErrDetails& e) {
-            rc = e.get_value();
-            ov_err_pass(OV_HERE, nullptr);
-        }
-        if (!ov_err_is_error(-1)) {
-            if (rc == OvErrC_okShutdown)
-                return OvErrC_ok;
-            try {
-                if (ov_err_is_error(start()))
-                    return ov_err_pass(OV_HERE, nullptr);
-            } catch (OvErrDetails& e) {
-                ov_err_rethrow(e, OV_HERE);
-            }
-            return OvErrC_ok;
-        }
+        const int rc = run_init_parameters();
+        if (!ov_err_is_error(-1))
+            return rc == OvErrC_okShutdown ? OvErrC_ok : run_start();
     }
     std::cout << ov_err_get_message() << std::flush;
     return ov_err_current();
+}
+
+int OvApplication::run_init_parameters()
+{
+    int rc = OvErrC_ok;
+    try {
+        rc = init_parameters();
+        if (ov_err_is_error(rc))
+            ov_err_pass(OV_HERE, nullptr);
+    } catch (OvErrDetails& e) {
+        rc = e.get_value();
+        ov_err_pass(OV_HERE, nullptr);
+    }
+    return rc;
+}
+
+int OvApplication::run_start()
+{
+    try {
+        if (ov_err_is_error(start()))
+            return ov_err_pass(OV_HERE, nullptr);
+    } catch (OvErrDetails& e) {
+        ov_err_rethrow(e, OV_HERE);
+    }
+    return OvErrC_ok;
 }
 
 std::ostream& OvApplication::dump(std::ostream& out, int indent) const

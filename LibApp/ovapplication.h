@@ -72,6 +72,12 @@ public:
     // The application name, "-" and the release.
     std::string get_release_tag() const;
 
+protected:
+    // The steps of run that the GUI application shares, each with its failure traced: parameter
+    // set-up answers its value (OvErrC_okShutdown once a text was printed), start its own.
+    int run_init_parameters();
+    int run_start();
+
 private:
     int make_data_dir() const;
 

@@ -33,6 +33,38 @@ inline OvParamValueGroup ov_test_finance_group(OvTestFinanceTargets& targets)
     return group;
 }
 
+// The usage the finance definitions print, for a program of that name.
+inline std::string ov_test_finance_usage(const std::string& program)
+{
+    return program +
+           " -h|--help \n"
+           "\n"
+           "    Display this help page.\n"
+           "\n" +
+           program +
+           " --man \n"
+           "\n"
+           "    Output the program options in man-page format.\n"
+           "\n" +
+           program +
+           " -v|--version \n"
+           "\n"
+           "    Output the program version information.\n"
+           "\n" +
+           program +
+           " (DB options) [finance] \n"
+           "\n"
+           "    Specify the financial DB to load\n"
+           "\n"
+           "                  finance  Name of the finance DB file.\n"
+           "\n"
+           "  DB options:\n"
+           "\n"
+           "         --noLastDBRecord  Don't record this as the most recent DB.\n"
+           "           --noLastDBLoad  Don't load the most recent DB.\n"
+           "\n";
+}
+
 // The command line as the finance application builds it: built-in groups first.
 inline OvParamCmdLine ov_test_finance_cmdline(OvTestFinanceTargets& targets)
 {

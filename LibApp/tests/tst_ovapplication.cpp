@@ -5,6 +5,7 @@
 #include "ovtestchild.h"
 #include "ovtestenv.h"
 #include "ovtesterror.h"
+#include "ovtestparams.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -15,30 +16,7 @@ using namespace Orvalin;
 
 namespace {
 
-const char* const kTestAppUsage = "SampleApp -h|--help \n"
-                                  "\n"
-                                  "    Display this help page.\n"
-                                  "\n"
-                                  "SampleApp --man \n"
-                                  "\n"
-                                  "    Output the program options in man-page format.\n"
-                                  "\n"
-                                  "SampleApp -v|--version \n"
-                                  "\n"
-                                  "    Output the program version information.\n"
-                                  "\n"
-                                  "SampleApp (DB options) [finance] \n"
-                                  "\n"
-                                  "    Specify the financial DB to load\n"
-                                  "\n"
-                                  "                  finance  Name of the finance DB file.\n"
-                                  "\n"
-                                  "  DB options:\n"
-                                  "\n"
-                                  "         --noLastDBRecord  Don't record this as the most "
-                                  "recent DB.\n"
-                                  "           --noLastDBLoad  Don't load the most recent DB.\n"
-                                  "\n";
+const std::string kTestAppUsage = ov_test_finance_usage("SampleApp");
 
 const char* const kTestAppVersion = "SampleApp 3.1\n"
                                     "\n"

@@ -12,30 +12,7 @@ using namespace Orvalin;
 
 namespace {
 
-const char* const kUsage = "Sample -h|--help \n"
-                           "\n"
-                           "    Display this help page.\n"
-                           "\n"
-                           "Sample --man \n"
-                           "\n"
-                           "    Output the program options in man-page format.\n"
-                           "\n"
-                           "Sample -v|--version \n"
-                           "\n"
-                           "    Output the program version information.\n"
-                           "\n"
-                           "Sample (DB options) [finance] \n"
-                           "\n"
-                           "    Specify the financial DB to load\n"
-                           "\n"
-                           "                  finance  Name of the finance DB file.\n"
-                           "\n"
-                           "  DB options:\n"
-                           "\n"
-                           "         --noLastDBRecord  Don't record this as the most "
-                           "recent DB.\n"
-                           "           --noLastDBLoad  Don't load the most recent DB.\n"
-                           "\n";
+const std::string kUsage = ov_test_finance_usage("Sample");
 
 const char* const kVersion = "Sample 2.5\n"
                              "\n"
@@ -134,7 +111,7 @@ struct SwitchCase {
 
 const SwitchCase kSwitchCases[] = {
     {"--man", true, ""},
-    {"--help", false, kUsage},
+    {"--help", false, kUsage.c_str()},
     {"--version", false, kVersion},
     {"--tag", false, "b-17\n"},
     {"--release", false, "Sample-2.5\n"},

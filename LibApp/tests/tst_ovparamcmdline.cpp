@@ -12,30 +12,7 @@ using namespace Orvalin;
 
 namespace {
 
-const char* const kFinanceUsage = "P -h|--help \n"
-                                  "\n"
-                                  "    Display this help page.\n"
-                                  "\n"
-                                  "P --man \n"
-                                  "\n"
-                                  "    Output the program options in man-page format.\n"
-                                  "\n"
-                                  "P -v|--version \n"
-                                  "\n"
-                                  "    Output the program version information.\n"
-                                  "\n"
-                                  "P (DB options) [finance] \n"
-                                  "\n"
-                                  "    Specify the financial DB to load\n"
-                                  "\n"
-                                  "                  finance  Name of the finance DB file.\n"
-                                  "\n"
-                                  "  DB options:\n"
-                                  "\n"
-                                  "         --noLastDBRecord  Don't record this as the most "
-                                  "recent DB.\n"
-                                  "           --noLastDBLoad  Don't load the most recent DB.\n"
-                                  "\n";
+const std::string kFinanceUsage = ov_test_finance_usage("P");
 
 // The five switches as bits, to come back from a child process as its exit status.
 int switches()

@@ -77,29 +77,13 @@ int OvApplicationQt::init_errors()
 int OvApplicationQt::run()
 {
     init_errors();
-    int rc = OvErrC_ok;
-    try {
-        rc = init_parameters();
-        if (ov_err_is_error(rc))
-            ov_err_pass(OV_HERE, nullptr);
-    } catch (OvErrDetails&) {
-        rc = OvError::instance()->get_value();
-        ov_err_pass(OV_HERE, nullptr);
-    }
+    const int rc = run_init_parameters();
     // The stack decides, not the answers: an error recorded at any earlier time stops start-up.
     if (ov_err_is_error(-1)) {
         OvErrHandlerQt::show_error_dialog(OvError::instance()->get_error());
         return ov_err_current();
     }
-    if (rc == OvErrC_okShutdown)
-        return OvErrC_ok;
-    try {
-        if (ov_err_is_error(start()))
-            return ov_err_pass(OV_HERE, nullptr);
-    } catch (OvErrDetails& e) {
-        ov_err_rethrow(e, OV_HERE);
-    }
-    return OvErrC_ok;
+    return rc == OvErrC_okShutdown ? OvErrC_ok : run_start();
 }
 
 std::ostream& operator<<(std::ostream& out, const OvApplicationQt& application)
