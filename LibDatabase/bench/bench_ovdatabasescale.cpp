@@ -327,34 +327,32 @@ void BM_Fill(benchmark::State& state)
     report(state, files, total, runs);
 }
 
-void BM_Open(benchmark::State& state)
+// Opens the size's complete file, or the one with a journal to replay, read-only so that no
+// run changes what the next one reads.
+void bench_open(benchmark::State& state, bool withJournal)
 {
     const SizeFiles& files = files_of(static_cast<int>(state.range(0)));
+    const std::string& file = withJournal ? files.withJournal : files.complete;
     double total = 0;
     int runs = 0;
     for (auto _ : state) {
         BenchDatabase db;
         timed(state, total,
-              [&] { db.open_read_only(files.complete, true, false, std::string(), false); });
+              [&] { db.open_read_only(file, true, withJournal, std::string(), false); });
         benchmark::DoNotOptimize(db.record_count());
         ++runs;
     }
     report(state, files, total, runs);
 }
 
+void BM_Open(benchmark::State& state)
+{
+    bench_open(state, false);
+}
+
 void BM_OpenWithJournal(benchmark::State& state)
 {
-    const SizeFiles& files = files_of(static_cast<int>(state.range(0)));
-    double total = 0;
-    int runs = 0;
-    for (auto _ : state) {
-        BenchDatabase db;
-        timed(state, total,
-              [&] { db.open_read_only(files.withJournal, true, true, std::string(), false); });
-        benchmark::DoNotOptimize(db.record_count());
-        ++runs;
-    }
-    report(state, files, total, runs);
+    bench_open(state, true);
 }
 
 // A copy of the complete file opened for writing, so that its journal and saves are its own.
