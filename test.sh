@@ -22,6 +22,19 @@ if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
     locale-gen
 fi
 
+# The tree keeps one format: list every source file the project's .clang-format would change.
+mapfile -t unformatted < <(
+    find . \( -name 'build' -o -name 'build-*' -o -name '.git' \) -prune -o \
+        \( -name '*.cpp' -o -name '*.h' \) -type f -print0 |
+        xargs -0 -r -n 8 -P "$(nproc)" sh -c \
+            'for f; do clang-format --dry-run -Werror "$f" >/dev/null 2>&1 || echo "$f"; done' sh |
+        sort)
+if (( ${#unformatted[@]} )); then
+    echo "These files differ from .clang-format (run clang-format -i on them):"
+    printf '  %s\n' "${unformatted[@]}"
+    exit 1
+fi
+
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
 export LSAN_OPTIONS="suppressions=$PWD/packaging/lsan.supp:print_suppressions=0"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}"

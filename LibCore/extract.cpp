@@ -1,5 +1,5 @@
-#include "textutils.h"
 #include "overrfunctions.h"
+#include "textutils.h"
 
 #include <algorithm>
 #include <cstring>

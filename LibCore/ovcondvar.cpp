@@ -11,11 +11,17 @@ OvCondVar::OvCondVar() = default;
 
 OvCondVar::OvCondVar(const OvCondVar&) {}
 
-OvCondVar& OvCondVar::operator=(const OvCondVar&) { return *this; }
+OvCondVar& OvCondVar::operator=(const OvCondVar&)
+{
+    return *this;
+}
 
 OvCondVar::~OvCondVar() = default;
 
-bool OvCondVar::operator==(const OvCondVar&) const { return true; }
+bool OvCondVar::operator==(const OvCondVar&) const
+{
+    return true;
+}
 
 bool OvCondVar::wait(unsigned long ms)
 {
@@ -23,7 +29,10 @@ bool OvCondVar::wait(unsigned long ms)
     return m_condition.wait(&m_mutex, ms);
 }
 
-void OvCondVar::wake_all() { m_condition.wakeAll(); }
+void OvCondVar::wake_all()
+{
+    m_condition.wakeAll();
+}
 
 std::ostream& OvCondVar::dump(std::ostream& out, int indent) const
 {

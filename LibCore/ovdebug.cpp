@@ -11,7 +11,10 @@ namespace Orvalin {
 
 namespace {
 
-long no_thread_id() { return 0; }
+long no_thread_id()
+{
+    return 0;
+}
 
 constexpr long kMicrosecondsPerSecond = 1000000;
 constexpr mode_t kTraceFileMode = 0644;
@@ -109,7 +112,10 @@ struct OvDebug::Impl {
     }
 };
 
-OvDebug::OvDebug() : m_impl(std::make_unique<Impl>()) { reset(); }
+OvDebug::OvDebug() : m_impl(std::make_unique<Impl>())
+{
+    reset();
+}
 
 OvDebug::OvDebug(FILE* output, time_t start, ThreadIdFunction threadId) : OvDebug()
 {
@@ -119,8 +125,7 @@ OvDebug::OvDebug(FILE* output, time_t start, ThreadIdFunction threadId) : OvDebu
         m_impl->m_start = start;
 }
 
-OvDebug::OvDebug(const std::string& fileName, time_t start, ThreadIdFunction threadId)
-    : OvDebug()
+OvDebug::OvDebug(const std::string& fileName, time_t start, ThreadIdFunction threadId) : OvDebug()
 {
     set_thread_id_function(threadId);
     if (start != 0)
@@ -180,9 +185,15 @@ void OvDebug::set_output(FILE* output)
     m_impl->m_out = output ? output : stdout;
 }
 
-void OvDebug::set_aux_file(const std::string& name) { m_impl->m_auxFileName = name; }
+void OvDebug::set_aux_file(const std::string& name)
+{
+    m_impl->m_auxFileName = name;
+}
 
-const std::string& OvDebug::get_aux_file() const { return m_impl->m_auxFileName; }
+const std::string& OvDebug::get_aux_file() const
+{
+    return m_impl->m_auxFileName;
+}
 
 FILE* OvDebug::get_aux_output()
 {
@@ -197,7 +208,10 @@ void OvDebug::set_thread_id_function(ThreadIdFunction threadId)
     m_impl->m_threadId = m_impl->m_threadIdFunction();
 }
 
-void OvDebug::set_disabled(bool disabled) { m_impl->m_disabled = disabled; }
+void OvDebug::set_disabled(bool disabled)
+{
+    m_impl->m_disabled = disabled;
+}
 
 void OvDebug::print(const char* fmt, ...)
 {
@@ -225,8 +239,8 @@ void OvDebug::enter(const char* name, bool topLevel)
     }
     d.m_name[d.m_level] = name ? name : "";
     d.m_ticks[d.m_level] = clock();
-    const std::string heading = ov_format(" ---- %s (%ld)", d.m_name[d.m_level].c_str(),
-                                          d.elapsed());
+    const std::string heading =
+        ov_format(" ---- %s (%ld)", d.m_name[d.m_level].c_str(), d.elapsed());
     // A nested heading stands at its parent's depth, its content one deeper; a top-level
     // heading stands unindented.
     const bool nested = !topLevel && d.m_level > 0;
@@ -367,6 +381,9 @@ void ov_debug_enter(const char* name)
         OvDebug::instance()->enter(name, false);
 }
 
-void ov_debug_leave() { OvDebug::instance()->leave(nullptr); }
+void ov_debug_leave()
+{
+    OvDebug::instance()->leave(nullptr);
+}
 
 } // namespace Orvalin

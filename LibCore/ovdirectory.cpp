@@ -1,7 +1,7 @@
 #include "ovdirectory.h"
 #include "fileutils.h"
-#include "ovindent.h"
 #include "overrfunctions.h"
+#include "ovindent.h"
 #include "textutils.h"
 
 #include <QDateTime>
@@ -21,12 +21,15 @@ uint32_t seconds_since_1970(const QDateTime& time)
         return OvFile::kNoTime;
     const qint64 seconds = time.toSecsSinceEpoch();
     return seconds < 0 || seconds >= OvFile::kNoTime ? OvFile::kNoTime
-                                                      : static_cast<uint32_t>(seconds);
+                                                     : static_cast<uint32_t>(seconds);
 }
 
 } // namespace
 
-OvFile::OvFile(const std::string& path) { set_path(path); }
+OvFile::OvFile(const std::string& path)
+{
+    set_path(path);
+}
 
 OvFile::OvFile(const OvFile& other) = default;
 
@@ -60,13 +63,25 @@ void OvFile::reset()
     m_size = 0;
 }
 
-const std::string& OvFile::get_path_name() const { return m_pathName; }
+const std::string& OvFile::get_path_name() const
+{
+    return m_pathName;
+}
 
-uint32_t OvFile::get_created() const { return m_created; }
+uint32_t OvFile::get_created() const
+{
+    return m_created;
+}
 
-uint32_t OvFile::get_modified() const { return m_modified; }
+uint32_t OvFile::get_modified() const
+{
+    return m_modified;
+}
 
-int64_t OvFile::get_size() const { return m_size; }
+int64_t OvFile::get_size() const
+{
+    return m_size;
+}
 
 std::ostream& OvFile::dump(std::ostream& out, int indent) const
 {
@@ -74,9 +89,15 @@ std::ostream& OvFile::dump(std::ostream& out, int indent) const
     return out << pad << "OvFile\n" << pad << " pathName: " << m_pathName << '\n';
 }
 
-bool OvFile::is_directory() const { return false; }
+bool OvFile::is_directory() const
+{
+    return false;
+}
 
-std::ostream& operator<<(std::ostream& out, const OvFile& file) { return file.dump(out, 0); }
+std::ostream& operator<<(std::ostream& out, const OvFile& file)
+{
+    return file.dump(out, 0);
+}
 
 OvDirectory::OvDirectory(const std::string& path) : OvFile(path), m_entries(true) {}
 
@@ -105,11 +126,20 @@ void OvDirectory::reset(bool resetBase)
         OvFile::reset();
 }
 
-const std::string& OvDirectory::get_filter() const { return m_filter; }
+const std::string& OvDirectory::get_filter() const
+{
+    return m_filter;
+}
 
-void OvDirectory::set_filter(const std::string& filter) { m_filter = filter; }
+void OvDirectory::set_filter(const std::string& filter)
+{
+    m_filter = filter;
+}
 
-int OvDirectory::entry_count() const { return m_entries.length(); }
+int OvDirectory::entry_count() const
+{
+    return m_entries.length();
+}
 
 OvFile* OvDirectory::entry_at(int index) const
 {
@@ -170,15 +200,17 @@ int OvDirectory::read_dir(const std::string& path, const std::vector<std::string
 std::ostream& OvDirectory::dump(std::ostream& out, int indent) const
 {
     const std::string pad = ov_indent_text(indent);
-    out << pad << "OvDirectory\n" << pad << " filter:   " << m_filter << '\n'
-        << pad << " file: \n";
+    out << pad << "OvDirectory\n" << pad << " filter:   " << m_filter << '\n' << pad << " file: \n";
     for (int i = 0; i < m_entries.length(); ++i)
         m_entries[i]->dump(out, indent + 1);
     out << pad << " Base Class:\n";
     return OvFile::dump(out, indent + 1);
 }
 
-bool OvDirectory::is_directory() const { return true; }
+bool OvDirectory::is_directory() const
+{
+    return true;
+}
 
 std::ostream& operator<<(std::ostream& out, const OvDirectory& directory)
 {

@@ -75,8 +75,7 @@ public:
     int scan(const std::string& filter, bool recursive);
     // Replaces the entries with those matching the filter (all of them for an empty filter).
     int read(bool recursive);
-    int read_dir(const std::string& path, const std::vector<std::string>& patterns,
-                 bool recursive);
+    int read_dir(const std::string& path, const std::vector<std::string>& patterns, bool recursive);
 
     std::ostream& dump(std::ostream& out, int indent) const override;
     bool is_directory() const override;

@@ -31,7 +31,10 @@ std::string ov_dump_member_name(const std::string& name, int index)
     return cleaned;
 }
 
-void ov_dump_add_strip_prefix(const std::string& prefix) { strip_prefixes().push_back(prefix); }
+void ov_dump_add_strip_prefix(const std::string& prefix)
+{
+    strip_prefixes().push_back(prefix);
+}
 
 OvDump::OvDump(const std::string& className, std::ostream& out, int indent)
     : m_name(className), m_stream(&out), m_indent(indent)
@@ -49,7 +52,10 @@ OvDump& OvDump::operator=(const OvDump& other)
     return *this;
 }
 
-OvDump::~OvDump() { flush(); }
+OvDump::~OvDump()
+{
+    flush();
+}
 
 bool OvDump::operator==(const OvDump& other) const
 {
@@ -90,22 +96,35 @@ std::ostream& OvDump::section(const std::string& name, int index)
     return *m_stream << indent_text() << ' ' << ov_dump_member_name(name, index) << '\n';
 }
 
-std::ostream& OvDump::get_stream() const { return *m_stream; }
+std::ostream& OvDump::get_stream() const
+{
+    return *m_stream;
+}
 
-int OvDump::get_indent() const { return m_indent; }
+int OvDump::get_indent() const
+{
+    return m_indent;
+}
 
-std::string OvDump::indent_text() const { return ov_indent_text(m_indent); }
+std::string OvDump::indent_text() const
+{
+    return ov_indent_text(m_indent);
+}
 
 std::ostream& OvDump::dump(std::ostream& out, int indent) const
 {
     const std::string pad = ov_indent_text(indent);
-    out << pad << "OvDump\n" << pad << " name:   " << m_name << '\n'
+    out << pad << "OvDump\n"
+        << pad << " name:   " << m_name << '\n'
         << pad << " indent: " << m_indent << '\n';
     for (const auto& [name, value] : m_entries)
         out << pad << " entry: " << name << ':' << value << '\n';
     return out;
 }
 
-std::ostream& operator<<(std::ostream& out, const OvDump& dump) { return dump.dump(out, 0); }
+std::ostream& operator<<(std::ostream& out, const OvDump& dump)
+{
+    return dump.dump(out, 0);
+}
 
 } // namespace Orvalin

@@ -12,8 +12,7 @@ OvErrCode::OvErrCode(int code, const std::string& name, const std::string& descr
 
 bool OvErrCode::operator==(const OvErrCode& other) const
 {
-    return m_code == other.m_code && m_name == other.m_name &&
-           m_description == other.m_description;
+    return m_code == other.m_code && m_name == other.m_name && m_description == other.m_description;
 }
 
 void OvErrCode::reset()

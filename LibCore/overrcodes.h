@@ -9,14 +9,14 @@ enum OvErrCodeNumber : int {
 #define OV_ERR_CODE_ENUM(name, message) name,
     OV_ERR_CODE_TABLE(OV_ERR_CODE_ENUM)
 #undef OV_ERR_CODE_ENUM
-    OvErrC_tableSize
+        OvErrC_tableSize
 };
 
 // Which text of an error is meant.
 enum OvErrAspect { OvErrAspect_Details = 0, OvErrAspect_Message = 1, OvErrAspect_Both = 2 };
 
-constexpr int kOvErrSeverityCount = 5;  // severities 0 (information) to 4 (fatal)
-constexpr int kOvErrAllSeverities = 5;  // passed to the stream and action setters: every severity
+constexpr int kOvErrSeverityCount = 5; // severities 0 (information) to 4 (fatal)
+constexpr int kOvErrAllSeverities = 5; // passed to the stream and action setters: every severity
 constexpr int kOvErrSeverityFactor = 100000; // value = severity * factor + code
 
 // What the error service does after reporting an error.

@@ -1,6 +1,6 @@
 #include "overrdetails.h"
-#include "ovindent.h"
 #include "overror.h"
+#include "ovindent.h"
 #include "ovptrarray.h"
 
 #include <ostream>
@@ -9,7 +9,7 @@ namespace Orvalin {
 
 namespace {
 
-constexpr int kMaxValue = 499999;        // the largest value that decodes: severity 4
+constexpr int kMaxValue = 499999; // the largest value that decodes: severity 4
 constexpr size_t kTimeBufferSize = 8192;
 
 std::string format_utc(time_t time, const char* format)
@@ -87,14 +87,38 @@ void OvErrDetails::reset()
     m_impl->m_location.clear();
 }
 
-int OvErrDetails::get_code() const { return m_impl->m_code; }
-void OvErrDetails::set_code(int code) { m_impl->m_code = code; }
-int OvErrDetails::get_severity() const { return m_impl->m_severity; }
-void OvErrDetails::set_severity_level(int severity) { m_impl->m_severity = severity; }
-time_t OvErrDetails::get_time() const { return m_impl->m_time; }
-void OvErrDetails::set_time(time_t time) { m_impl->m_time = time; }
-const std::string& OvErrDetails::get_location() const { return m_impl->m_location; }
-void OvErrDetails::set_location(const std::string& location) { m_impl->m_location = location; }
+int OvErrDetails::get_code() const
+{
+    return m_impl->m_code;
+}
+void OvErrDetails::set_code(int code)
+{
+    m_impl->m_code = code;
+}
+int OvErrDetails::get_severity() const
+{
+    return m_impl->m_severity;
+}
+void OvErrDetails::set_severity_level(int severity)
+{
+    m_impl->m_severity = severity;
+}
+time_t OvErrDetails::get_time() const
+{
+    return m_impl->m_time;
+}
+void OvErrDetails::set_time(time_t time)
+{
+    m_impl->m_time = time;
+}
+const std::string& OvErrDetails::get_location() const
+{
+    return m_impl->m_location;
+}
+void OvErrDetails::set_location(const std::string& location)
+{
+    m_impl->m_location = location;
+}
 
 int OvErrDetails::get_value() const
 {

@@ -15,8 +15,7 @@ OvErrHandler::OvErrHandler(bool triggerImmediate, bool triggerDelayed, bool mana
 bool OvErrHandler::operator==(const OvErrHandler& other) const
 {
     return m_enabled == other.m_enabled && m_triggerImmediate == other.m_triggerImmediate &&
-           m_triggerDelayed == other.m_triggerDelayed &&
-           m_manageDeletion == other.m_manageDeletion;
+           m_triggerDelayed == other.m_triggerDelayed && m_manageDeletion == other.m_manageDeletion;
 }
 
 void OvErrHandler::reset()
@@ -27,7 +26,10 @@ void OvErrHandler::reset()
     m_manageDeletion = true;
 }
 
-int OvErrHandler::handle(OvErrDetails& details) { return details.get_value(); }
+int OvErrHandler::handle(OvErrDetails& details)
+{
+    return details.get_value();
+}
 
 std::ostream& OvErrHandler::dump(std::ostream& out, int indent) const
 {

@@ -39,8 +39,7 @@ int OvErrHandlerLogfile::handle(OvErrDetails& details)
     std::string failure;
     // A handler must never raise: a log that cannot be written is said on the error stream.
     if (!ov_file_write_durable(m_logName, record.str(), &failure))
-        std::cerr << "Could not write the error log " << m_logName << ": " << failure
-                  << std::endl;
+        std::cerr << "Could not write the error log " << m_logName << ": " << failure << std::endl;
     return details.get_value();
 }
 

@@ -8,6 +8,9 @@ OvErrHandlerScope::OvErrHandlerScope(OvErrHandler* handler) : m_handler(handler)
     OvError::instance()->add_handler(m_handler);
 }
 
-OvErrHandlerScope::~OvErrHandlerScope() { OvError::instance()->remove_handler(m_handler); }
+OvErrHandlerScope::~OvErrHandlerScope()
+{
+    OvError::instance()->remove_handler(m_handler);
+}
 
 } // namespace Orvalin

@@ -26,10 +26,13 @@ static_assert(sizeof kCodeTable / sizeof kCodeTable[0] == OvErrC_tableSize);
 const char* const kDefaultDetails = "Error: No details supplied.";
 const char* const kDefaultMessage = "Internal program error.";
 const int kDefaultActions[kOvErrSeverityCount] = {OvErrAction_Return, OvErrAction_Return,
-                                                   OvErrAction_Return, OvErrAction_Throw,
-                                                   OvErrAction_Abort};
+                                                  OvErrAction_Return, OvErrAction_Throw,
+                                                  OvErrAction_Abort};
 
-bool is_severity(int severity) { return severity >= 0 && severity < kOvErrSeverityCount; }
+bool is_severity(int severity)
+{
+    return severity >= 0 && severity < kOvErrSeverityCount;
+}
 
 } // namespace
 
@@ -55,8 +58,7 @@ OvError::OvError() : m_impl(std::make_unique<Impl>())
     reset();
 }
 
-OvError::OvError(const std::string& program, const std::string& release,
-                 const std::string& vendor)
+OvError::OvError(const std::string& program, const std::string& release, const std::string& vendor)
     : OvError()
 {
     set_program(program, release);
@@ -160,8 +162,8 @@ int OvError::run_handlers(bool immediate)
         return OvErrC_ok;
     for (int i = m_impl->m_handlers.length() - 1; i >= 0; --i) {
         OvErrHandler* handler = m_impl->m_handlers[i];
-        const bool takesPart = immediate ? handler->get_trigger_immediate()
-                                         : handler->get_trigger_delayed();
+        const bool takesPart =
+            immediate ? handler->get_trigger_immediate() : handler->get_trigger_delayed();
         if (takesPart && handler->handle(*get_error()) == OvErrC_okHandled)
             return OvErrC_okHandled;
     }
@@ -202,11 +204,26 @@ int OvError::perform_action()
     return get_value();
 }
 
-bool OvError::has_error() const { return m_impl->m_error.length() > 0; }
-int OvError::get_value() const { return has_error() ? get_error()->get_value() : 0; }
-int OvError::get_code() const { return has_error() ? get_error()->get_code() : OvErrC_ok; }
-int OvError::get_severity() const { return has_error() ? get_error()->get_severity() : 0; }
-int OvError::get_error_count() const { return m_impl->m_error.length(); }
+bool OvError::has_error() const
+{
+    return m_impl->m_error.length() > 0;
+}
+int OvError::get_value() const
+{
+    return has_error() ? get_error()->get_value() : 0;
+}
+int OvError::get_code() const
+{
+    return has_error() ? get_error()->get_code() : OvErrC_ok;
+}
+int OvError::get_severity() const
+{
+    return has_error() ? get_error()->get_severity() : 0;
+}
+int OvError::get_error_count() const
+{
+    return m_impl->m_error.length();
+}
 
 const std::string& OvError::get_details(OvErrAspect aspect) const
 {
@@ -256,7 +273,10 @@ void OvError::pop_error()
         m_impl->m_error.remove(0);
 }
 
-void OvError::clear() { m_impl->m_error.clear(); }
+void OvError::clear()
+{
+    m_impl->m_error.clear();
+}
 
 void OvError::fill_details(OvErrDetails& details, int code, int severity,
                            const std::string& message, OvErrAspect aspect, time_t time,
@@ -310,11 +330,26 @@ void OvError::set_program(const std::string& program, const std::string& release
     m_impl->m_release = release;
 }
 
-void OvError::set_vendor(const std::string& vendor) { m_impl->m_vendor = vendor; }
-void OvError::set_def_time(time_t time) { m_impl->m_defTime = time; }
-const std::string& OvError::get_program() const { return m_impl->m_program; }
-const std::string& OvError::get_release() const { return m_impl->m_release; }
-const std::string& OvError::get_vendor() const { return m_impl->m_vendor; }
+void OvError::set_vendor(const std::string& vendor)
+{
+    m_impl->m_vendor = vendor;
+}
+void OvError::set_def_time(time_t time)
+{
+    m_impl->m_defTime = time;
+}
+const std::string& OvError::get_program() const
+{
+    return m_impl->m_program;
+}
+const std::string& OvError::get_release() const
+{
+    return m_impl->m_release;
+}
+const std::string& OvError::get_vendor() const
+{
+    return m_impl->m_vendor;
+}
 
 void OvError::set_default_details(const std::string& text, OvErrAspect aspect)
 {
@@ -322,7 +357,10 @@ void OvError::set_default_details(const std::string& text, OvErrAspect aspect)
         *m_impl->m_defaultText[aspect] = text;
 }
 
-void OvError::add_handler(OvErrHandler* handler) { m_impl->m_handlers.add(handler); }
+void OvError::add_handler(OvErrHandler* handler)
+{
+    m_impl->m_handlers.add(handler);
+}
 
 int OvError::remove_handler(OvErrHandler* handler)
 {
@@ -335,7 +373,10 @@ int OvError::remove_handler(OvErrHandler* handler)
     return OvErrC_ok;
 }
 
-int OvError::get_handler_count() const { return m_impl->m_handlers.length(); }
+int OvError::get_handler_count() const
+{
+    return m_impl->m_handlers.length();
+}
 
 int OvError::register_code(const std::string& name, const std::string& description)
 {
@@ -351,10 +392,19 @@ const OvErrCode* OvError::get_error_code(int code) const
     return m_impl->m_codes[code];
 }
 
-int OvError::get_code_count() const { return m_impl->m_codes.length(); }
+int OvError::get_code_count() const
+{
+    return m_impl->m_codes.length();
+}
 
-void OvError::note_failure(int value) { m_impl->m_lastFailure = value; }
-int OvError::last_failure() const { return m_impl->m_lastFailure; }
+void OvError::note_failure(int value)
+{
+    m_impl->m_lastFailure = value;
+}
+int OvError::last_failure() const
+{
+    return m_impl->m_lastFailure;
+}
 
 std::ostream& OvError::dump(std::ostream& out, int indent) const
 {

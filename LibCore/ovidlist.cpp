@@ -18,9 +18,15 @@ OvIdList::OvIdList(const OvIdList& other) = default;
 OvIdList& OvIdList::operator=(const OvIdList& other) = default;
 OvIdList::~OvIdList() = default;
 
-bool OvIdList::operator==(const OvIdList& other) const { return m_id == other.m_id; }
+bool OvIdList::operator==(const OvIdList& other) const
+{
+    return m_id == other.m_id;
+}
 
-bool OvIdList::operator!=(const OvIdList& other) const { return !(*this == other); }
+bool OvIdList::operator!=(const OvIdList& other) const
+{
+    return !(*this == other);
+}
 
 void OvIdList::add(int id, int sub)
 {
@@ -58,13 +64,25 @@ bool OvIdList::contains(int id, int sub) const
     });
 }
 
-void OvIdList::clear() { m_id.clear(); }
+void OvIdList::clear()
+{
+    m_id.clear();
+}
 
-int OvIdList::count() const { return static_cast<int>(m_id.size()); }
+int OvIdList::count() const
+{
+    return static_cast<int>(m_id.size());
+}
 
-int OvIdList::first_id() const { return get_id(0); }
+int OvIdList::first_id() const
+{
+    return get_id(0);
+}
 
-int OvIdList::first_sub_id() const { return get_sub_id(0); }
+int OvIdList::first_sub_id() const
+{
+    return get_sub_id(0);
+}
 
 int OvIdList::get_id(int index) const
 {
@@ -101,6 +119,9 @@ std::ostream& OvIdList::dump(std::ostream& out, int indent) const
     return out;
 }
 
-std::ostream& operator<<(std::ostream& out, const OvIdList& list) { return list.dump(out, 0); }
+std::ostream& operator<<(std::ostream& out, const OvIdList& list)
+{
+    return list.dump(out, 0);
+}
 
 } // namespace Orvalin

@@ -4,8 +4,8 @@
 
 namespace Orvalin {
 
-constexpr int kOvIndentWidth = 4;        // blanks per indent level of every dump
-constexpr int kOvPrintMaxIndent = 100;   // the older print dumps stop indenting here
+constexpr int kOvIndentWidth = 4;      // blanks per indent level of every dump
+constexpr int kOvPrintMaxIndent = 100; // the older print dumps stop indenting here
 
 // The indentation text of a dump line; a negative maxLevels means no limit.
 inline std::string ov_indent_text(int indent, int maxLevels = -1)

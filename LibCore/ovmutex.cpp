@@ -10,11 +10,17 @@ OvMutex::OvMutex() = default;
 
 OvMutex::OvMutex(const OvMutex&) {}
 
-OvMutex& OvMutex::operator=(const OvMutex&) { return *this; }
+OvMutex& OvMutex::operator=(const OvMutex&)
+{
+    return *this;
+}
 
 OvMutex::~OvMutex() = default;
 
-bool OvMutex::operator==(const OvMutex&) const { return true; }
+bool OvMutex::operator==(const OvMutex&) const
+{
+    return true;
+}
 
 int OvMutex::lock()
 {
@@ -28,7 +34,10 @@ int OvMutex::unlock()
     return OvErrC_ok;
 }
 
-bool OvMutex::try_lock() { return m_mutex.tryLock(); }
+bool OvMutex::try_lock()
+{
+    return m_mutex.tryLock();
+}
 
 std::ostream& OvMutex::dump(std::ostream& out, int indent) const
 {

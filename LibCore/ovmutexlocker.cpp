@@ -3,7 +3,10 @@
 
 namespace Orvalin {
 
-OvMutexLocker::OvMutexLocker(OvMutex* mutex) { set_mutex(mutex); }
+OvMutexLocker::OvMutexLocker(OvMutex* mutex)
+{
+    set_mutex(mutex);
+}
 
 OvMutexLocker::OvMutexLocker() = default;
 

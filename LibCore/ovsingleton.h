@@ -4,8 +4,7 @@ namespace Orvalin {
 
 // One process-wide instance of T, created on first use or installed explicitly. Only an instance
 // the template created, or one installed as owned, is deleted when it is released.
-template <class T>
-class OvSingleton
+template <class T> class OvSingleton
 {
 public:
     virtual ~OvSingleton() = default;

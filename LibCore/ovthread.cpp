@@ -59,9 +59,15 @@ struct OvThread::Impl {
     }
 };
 
-OvThread::OvThread() : QThread(nullptr), m_impl(std::make_unique<Impl>()) { clear_state(); }
+OvThread::OvThread() : QThread(nullptr), m_impl(std::make_unique<Impl>())
+{
+    clear_state();
+}
 
-OvThread::~OvThread() { stop(); }
+OvThread::~OvThread()
+{
+    stop();
+}
 
 void OvThread::clear_state()
 {
@@ -124,7 +130,10 @@ int OvThread::body()
 
 void OvThread::wake() {}
 
-bool OvThread::is_running() const { return isRunning(); }
+bool OvThread::is_running() const
+{
+    return isRunning();
+}
 
 int OvThread::wait_finish()
 {
@@ -157,7 +166,10 @@ int OvThread::stop()
     return OvErrC_ok;
 }
 
-void OvThread::request_stop() { m_impl->set_stop_requested(true); }
+void OvThread::request_stop()
+{
+    m_impl->set_stop_requested(true);
+}
 
 bool OvThread::stop_requested() const
 {
@@ -171,7 +183,10 @@ int OvThread::get_result() const
     return m_impl->m_result;
 }
 
-int OvThread::get_id() const { return m_impl->m_id; }
+int OvThread::get_id() const
+{
+    return m_impl->m_id;
+}
 
 std::ostream& OvThread::dump(std::ostream& out, int indent) const
 {
@@ -179,7 +194,10 @@ std::ostream& OvThread::dump(std::ostream& out, int indent) const
     return out << pad << "OvThread\n" << pad << " ID: " << m_impl->m_id << '\n';
 }
 
-void OvThread::enable_termination() { QThread::setTerminationEnabled(true); }
+void OvThread::enable_termination()
+{
+    QThread::setTerminationEnabled(true);
+}
 
 long OvThread::current_id()
 {

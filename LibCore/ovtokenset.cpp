@@ -11,11 +11,26 @@ namespace {
 
 const std::string kBlank = " ";
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool is_word_char(char c) { return is_letter(c) || c == '_'; }
-bool is_identifier_char(char c) { return is_word_char(c) || is_digit(c); }
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+bool is_digit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+bool is_letter(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+bool is_word_char(char c)
+{
+    return is_letter(c) || c == '_';
+}
+bool is_identifier_char(char c)
+{
+    return is_word_char(c) || is_digit(c);
+}
+bool is_space(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n';
+}
 
 } // namespace
 
@@ -83,7 +98,10 @@ bool OvTokenSet::operator==(const OvTokenSet& other) const
     return m_impl->m_tokens == other.m_impl->m_tokens && m_impl->m_lines == other.m_impl->m_lines;
 }
 
-void OvTokenSet::reset() { clear(); }
+void OvTokenSet::reset()
+{
+    clear();
+}
 
 void OvTokenSet::clear()
 {
@@ -131,9 +149,15 @@ int OvTokenSet::add_identifier(const std::string& text, int pos, bool upper, int
     return m_impl->add_run(text, pos, line, upper, is_identifier_char);
 }
 
-void OvTokenSet::add_char(char c, int line) { add(std::string(1, c), line); }
+void OvTokenSet::add_char(char c, int line)
+{
+    add(std::string(1, c), line);
+}
 
-int OvTokenSet::count() const { return static_cast<int>(m_impl->m_tokens.size()); }
+int OvTokenSet::count() const
+{
+    return static_cast<int>(m_impl->m_tokens.size());
+}
 
 std::string OvTokenSet::first() const
 {

@@ -1,5 +1,5 @@
-#include "textutils.h"
 #include "overrfunctions.h"
+#include "textutils.h"
 
 #include <algorithm>
 #include <cstring>
@@ -8,7 +8,10 @@ namespace Orvalin {
 
 namespace {
 
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
+bool is_blank(char c)
+{
+    return c == ' ' || c == '\t';
+}
 
 int skip_blanks(const char* text, size_t length, int start)
 {
@@ -69,18 +72,18 @@ int ov_clean_whitespace(char* text, bool tabsToBlanks, bool removeLineBreaks, bo
         return 0;
     }
     int answer = 0;
-    const size_t length = clean(text, std::strlen(text), tabsToBlanks, removeLineBreaks,
-                                trimStart, trimEnd, &answer);
+    const size_t length =
+        clean(text, std::strlen(text), tabsToBlanks, removeLineBreaks, trimStart, trimEnd, &answer);
     text[length] = '\0';
     return answer;
 }
 
-int ov_clean_whitespace(std::string& text, bool tabsToBlanks, bool removeLineBreaks,
-                        bool trimStart, bool trimEnd)
+int ov_clean_whitespace(std::string& text, bool tabsToBlanks, bool removeLineBreaks, bool trimStart,
+                        bool trimEnd)
 {
     int answer = 0;
-    text.resize(clean(text.data(), text.size(), tabsToBlanks, removeLineBreaks, trimStart,
-                      trimEnd, &answer));
+    text.resize(clean(text.data(), text.size(), tabsToBlanks, removeLineBreaks, trimStart, trimEnd,
+                      &answer));
     return answer;
 }
 

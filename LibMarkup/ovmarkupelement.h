@@ -42,8 +42,7 @@ public:
 
 protected:
     // The equality test of a derived class T: the other element is a T and T's operator== holds.
-    template <class T>
-    static bool same_class_and_equal(const T& self, const OvMarkupElement& other)
+    template <class T> static bool same_class_and_equal(const T& self, const OvMarkupElement& other)
     {
         return typeid(other) == typeid(self) && self == static_cast<const T&>(other);
     }

@@ -11,9 +11,7 @@ struct OvMarkupParagraph::Impl {
     int m_indentLevel = 0;
 };
 
-OvMarkupParagraph::OvMarkupParagraph() : OvMarkupElement(true), m_impl(std::make_unique<Impl>())
-{
-}
+OvMarkupParagraph::OvMarkupParagraph() : OvMarkupElement(true), m_impl(std::make_unique<Impl>()) {}
 
 OvMarkupParagraph::OvMarkupParagraph(const std::string& text, int headerLevel, int indentLevel)
     : OvMarkupParagraph()

@@ -10,8 +10,7 @@ const char* const kOvMarkupSystemDefault = "SystemDefault";
 namespace {
 
 // The first style of a registry, or none in an empty one.
-template <class T>
-T* first_of(const OvPtrArrayIndex<T, std::string>& styles)
+template <class T> T* first_of(const OvPtrArrayIndex<T, std::string>& styles)
 {
     return styles.length() > 0 ? styles[0] : nullptr;
 }
@@ -40,8 +39,8 @@ int select_style(const OvPtrArrayIndex<T, std::string>& styles, const std::strin
 }
 
 template <class T>
-void print_styles(const OvPtrArrayIndex<T, std::string>& styles, const T* current,
-                  const char* kind, FILE* file, int indent)
+void print_styles(const OvPtrArrayIndex<T, std::string>& styles, const T* current, const char* kind,
+                  FILE* file, int indent)
 {
     const std::string prefix = ov_indent_text(indent, kOvPrintMaxIndent);
     for (int i = 0; i < styles.length(); ++i) {

@@ -55,8 +55,7 @@ public:
     // pairs to list and consuming up to the closing ";". A malformed list is a severity-1
     // message that starts with prefix and names the section; reading stops at it, and the
     // offending token and everything after it stay.
-    int read_tag_list(OvQueryTagList& list, const std::string& prefix,
-                      const std::string& section);
+    int read_tag_list(OvQueryTagList& list, const std::string& prefix, const std::string& section);
 };
 
 std::ostream& operator<<(std::ostream& out, const OvQueryParser& parser);

@@ -16,7 +16,10 @@ namespace {
 
 // The thread the trace believes it runs on.
 long s_thread = 0;
-long fake_thread() { return s_thread; }
+long fake_thread()
+{
+    return s_thread;
+}
 
 // Collects what a trace writes, with the elapsed seconds shown as "(s)".
 class TraceText

@@ -1,5 +1,5 @@
-#include "ovdirectory.h"
 #include "fileutils.h"
+#include "ovdirectory.h"
 #include "ovtesterror.h"
 
 #include <QTemporaryDir>
@@ -122,10 +122,13 @@ TEST_F(DirectoryListing, DumpShowsFilterEntriesAndBase)
               " filter:   *.ovf\n"
               " file: \n"
               "    OvFile\n"
-              "     pathName: " + m_root + "/b.ovf\n"
-              " Base Class:\n"
-              "    OvFile\n"
-              "     pathName: " + m_root + "\n",
+              "     pathName: " +
+                  m_root +
+                  "/b.ovf\n"
+                  " Base Class:\n"
+                  "    OvFile\n"
+                  "     pathName: " +
+                  m_root + "\n",
               out.str());
 }
 

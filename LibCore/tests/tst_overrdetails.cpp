@@ -6,7 +6,7 @@ using namespace Orvalin;
 namespace {
 constexpr time_t kMidnight2013 = 1356998400; // 01-Jan-2013 00:00:00 UTC
 constexpr time_t kNoon2013 = kMidnight2013 + 12 * 3600;
-}
+} // namespace
 
 TEST_F(OvErrorFixture, DetailsAspectsSetAndAppend)
 {

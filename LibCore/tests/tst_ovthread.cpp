@@ -45,7 +45,10 @@ public:
     std::atomic<int> m_priority{-1};
 };
 
-int succeed(void*) { return OvErrC_ok; }
+int succeed(void*)
+{
+    return OvErrC_ok;
+}
 
 int warn(void* counter)
 {
@@ -53,7 +56,10 @@ int warn(void* counter)
     return ov_err_warning(OvErrC_FileRead, "worker.cpp:7", "Could not read %s", "x");
 }
 
-int answer_failure(void*) { return OvErrDetails::make_value(OvErrC_InvalidState, 3); }
+int answer_failure(void*)
+{
+    return OvErrDetails::make_value(OvErrC_InvalidState, 3);
+}
 
 int throw_error(void*)
 {
@@ -198,7 +204,9 @@ TEST(Mutex, LockerHoldsTheMutexForItsScope)
     ASSERT_TRUE(mutex.try_lock());
 
     // A locker without a mutex unlocks nothing.
-    { OvMutexLocker none; }
+    {
+        OvMutexLocker none;
+    }
     EXPECT_FALSE(mutex.try_lock());
     EXPECT_EQ(OvErrC_ok, mutex.unlock());
 

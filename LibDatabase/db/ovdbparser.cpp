@@ -18,7 +18,10 @@ bool is_name_char(char c)
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
 }
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+bool is_space(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n';
+}
 
 // One pass over a definition text, appending to the parser's token set.
 class Tokeniser
@@ -129,8 +132,8 @@ private:
         const size_t contentStart = m_pos;
         size_t end = m_text.size();
         for (size_t p = m_pos; p < m_text.size(); ++p) {
-            if (m_text.compare(p, OvDBParser::raw_close.size(), OvDBParser::raw_close) == 0
-                && m_text[p - 1] != '\\') {
+            if (m_text.compare(p, OvDBParser::raw_close.size(), OvDBParser::raw_close) == 0 &&
+                m_text[p - 1] != '\\') {
                 end = p;
                 break;
             }

@@ -21,7 +21,10 @@ const char kQuote = '"';
 const char kListSeparator = ',';
 const char kCommentMark = '#';
 
-bool is_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool is_ascii_letter(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
 
 // Ends the messages about a malformed child definition.
 std::string child_usage()
@@ -33,9 +36,8 @@ std::string child_usage()
                      kAssign, OvSpecParser::kw_spec_open.c_str(),
                      OvSpecParser::kw_spec_close.c_str(), kStatementEnd,
                      OvSpecParser::kw_child_open.c_str(), OvSpecParser::kw_child_close.c_str(),
-                     kAssign, OvSpecParser::kw_spec_open.c_str(),
-                     OvSpecParser::kw_default.c_str(), OvSpecParser::kw_spec_close.c_str(),
-                     kStatementEnd);
+                     kAssign, OvSpecParser::kw_spec_open.c_str(), OvSpecParser::kw_default.c_str(),
+                     OvSpecParser::kw_spec_close.c_str(), kStatementEnd);
 }
 
 // Ends the messages about a malformed variable definition.
@@ -112,8 +114,7 @@ OvSpecParser::Quoted OvSpecParser::take_quoted(std::string& text)
     return take_char(kQuote) ? Quoted::Closed : Quoted::Unclosed;
 }
 
-int OvSpecParser::parse(int& line, const std::string& fileName, int fileLine,
-                        OvObjectSpec& spec)
+int OvSpecParser::parse(int& line, const std::string& fileName, int fileLine, OvObjectSpec& spec)
 {
     skip_space();
     while (count() > 0) {
@@ -182,9 +183,8 @@ int OvSpecParser::parse_variable(const std::string& prefix, OvObjectSpec& spec)
         tag += assoc_separator + take_first();
     }
     if (!take_text(var_close))
-        return ov_err_message(OvErrC_FileLineInvalid, OV_HERE,
-                              "%s Unterminated variable name.\n%s", prefix.c_str(),
-                              variable_usage().c_str());
+        return ov_err_message(OvErrC_FileLineInvalid, OV_HERE, "%s Unterminated variable name.\n%s",
+                              prefix.c_str(), variable_usage().c_str());
 
     // Declared from here on, even when the rest of the statement fails.
     OvVarSpec* varSpec = spec.find_var_spec(tag);
@@ -207,8 +207,7 @@ int OvSpecParser::parse_variable(const std::string& prefix, OvObjectSpec& spec)
                               kind.c_str());
     const char* const missing = "%s invalid assignment - Missing \"%c\"";
     if (!take_char(kOpenParen))
-        return ov_err_message(OvErrC_FileLineInvalid, OV_HERE, missing, prefix.c_str(),
-                              kOpenParen);
+        return ov_err_message(OvErrC_FileLineInvalid, OV_HERE, missing, prefix.c_str(), kOpenParen);
     std::string text;
     if (take_quoted(text) == Quoted::Unclosed)
         return ov_err_message(OvErrC_FileLineInvalid, OV_HERE, missing, prefix.c_str(), kQuote);
@@ -294,8 +293,8 @@ int OvSpecParser::parse_private(const std::string& prefix, OvObjectSpec& spec)
                                   prefix.c_str());
         const std::string name = take_first();
         if (!take_text(var_close))
-            return ov_err_message(OvErrC_FileLineInvalid, OV_HERE,
-                                  "%s Unterminated variable name.", prefix.c_str());
+            return ov_err_message(OvErrC_FileLineInvalid, OV_HERE, "%s Unterminated variable name.",
+                                  prefix.c_str());
         // Inherited variables are merged only after parsing, so only this text's count.
         OvVarSpec* varSpec = spec.find_var_spec(name);
         if (!varSpec)

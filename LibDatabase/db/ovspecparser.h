@@ -35,10 +35,10 @@ public:
     static const std::string kw_base_only;
     static const std::string kw_defunct;
     static const std::string kw_private;
-    static const std::string block_open;         // "{": opens a block in a specification file
-    static const std::string block_close;        // "}": closes it
-    static const std::string kw_script;          // "@Script"
-    static const std::string kw_shortcut;        // "@Shortcut"
+    static const std::string block_open;  // "{": opens a block in a specification file
+    static const std::string block_close; // "}": closes it
+    static const std::string kw_script;   // "@Script"
+    static const std::string kw_shortcut; // "@Shortcut"
 
     OvSpecParser();
     OvSpecParser(const OvSpecParser& other);

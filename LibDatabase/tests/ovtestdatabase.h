@@ -85,8 +85,7 @@ public:
     // the store's tests see just the specifications they add.
     int post_load(bool seriousOnly) override
     {
-        return m_fullPostLoad ? OvDatabase::post_load(seriousOnly)
-                              : parse_all_queries(seriousOnly);
+        return m_fullPostLoad ? OvDatabase::post_load(seriousOnly) : parse_all_queries(seriousOnly);
     }
 
     int item_count() const { return m_items.get_index().length(); }

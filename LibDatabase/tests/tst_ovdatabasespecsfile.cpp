@@ -175,8 +175,8 @@ TEST_F(SpecFile, BlocksKeepTheirLinesAndWhatCameBeforeAFailureStays)
 {
     const std::string file = path("edge.ovo");
     ov_test_write_file(file, "# comments and blanks\n\n"
-                     "{  Name  \n\tkeep\n#c\n{x\n<y\n}trailing text\n"
-                     "{Early\n$<A> = init();\n  } closes the block\nafter\n");
+                             "{  Name  \n\tkeep\n#c\n{x\n<y\n}trailing text\n"
+                             "{Early\n$<A> = init();\n  } closes the block\nafter\n");
     EXPECT_TRUE(ov_err_is_error(m_db.read_spec_file(file)));
     EXPECT_EQ("(" + file + ":12): error: Unknown line \"after\" outside spec definition.",
               message());
@@ -196,7 +196,7 @@ TEST_F(SpecFile, WindowsLineEndsReadTheSameAsLineFeeds)
 {
     const std::string file = path("windows.ovo");
     ov_test_write_file(file, "{Account\r\n$<Name> = promptField();\r\n}\r\n<Q\r\n" +
-                         std::string("Field: Title=Account, Value=Name, From=A;\r\n>\r\n"));
+                                 std::string("Field: Title=Account, Value=Name, From=A;\r\n>\r\n"));
     ASSERT_EQ(OvErrC_ok, m_db.read_spec_file(file));
     OvObjectSpec* account = m_db.find_object_spec("Account");
     ASSERT_NE(nullptr, account);
@@ -222,8 +222,9 @@ TEST_F(SpecFile, ImportIsOneUndoStepThatReplacesTextsAndAddsNewOnesWhole)
     const OvUpdateStamp before = OvUpdateCounter::get_main_counter(true);
 
     const std::string file = path("import.ovo");
-    ov_test_write_file(file, "{Account\n$<New> = init();\n}\n<Accounts\n" + std::string(kQueryText) +
-                         ">\n{Fresh\n$<Brand> = init(\"new\");\n}\n");
+    ov_test_write_file(file, "{Account\n$<New> = init();\n}\n<Accounts\n" +
+                                 std::string(kQueryText) +
+                                 ">\n{Fresh\n$<Brand> = init(\"new\");\n}\n");
     ASSERT_EQ(OvErrC_ok, m_db.read_spec_file(file));
     EXPECT_EQ("$<New> = init();\n", account->get_text());
     EXPECT_EQ(file, account->get_file_name());
@@ -333,7 +334,8 @@ TEST_F(SpecFile, CheckLeavesTheDatabaseAloneAndImportRefusesABadFile)
 
     // The check sees this database's specifications, so a file may build on them.
     const std::string good = path("good.ovo");
-    ov_test_write_file(good, "{Savings\ninherits Account;\n}\n{Account\n$<Name> = promptField();\n}\n");
+    ov_test_write_file(good,
+                       "{Savings\ninherits Account;\n}\n{Account\n$<Name> = promptField();\n}\n");
     EXPECT_EQ(OvErrC_ok, m_db.check_spec_file(good));
     EXPECT_EQ(nullptr, m_db.find_object_spec("Savings"));
     EXPECT_EQ(OvErrC_ok, m_db.import_spec_file(good));

@@ -237,8 +237,7 @@ TEST_F(DBObjectExpand, OnlyAVariableComputedForTheFirstTimeCountsUp)
 TEST_F(DBObjectExpand, EvaluatingFillsInOnlyWhenEverythingResolved)
 {
     OvVariable* done = m_object.add_variable(ov_test_variable("Done", "$<Name> $=(1+1)", false));
-    OvVariable* open =
-        m_object.add_variable(ov_test_variable("Open", "$<Name> $<Pending>", false));
+    OvVariable* open = m_object.add_variable(ov_test_variable("Open", "$<Name> $<Pending>", false));
     EXPECT_EQ(m_object.evaluate_variable(done), OvErrC_okFinished);
     EXPECT_EQ(done->get_value(), "Smith 2");
     EXPECT_TRUE(done->is_initialised());

@@ -120,9 +120,9 @@ protected:
         m_dbSpec = add_spec("Database");
         ASSERT_EQ(m_db.apply_object_spec(m_dbSpec), OvErrC_ok);
         m_object = new OvDBObject;
-        ASSERT_EQ(m_db.add_object(m_object, &m_db, ScriptDatabase::kItemTag, "", m_spec->get_id(),
-                                  ""),
-                  OvErrC_ok);
+        ASSERT_EQ(
+            m_db.add_object(m_object, &m_db, ScriptDatabase::kItemTag, "", m_spec->get_id(), ""),
+            OvErrC_ok);
         ASSERT_EQ(m_object->get_database(), &m_db);
     }
     void TearDown() override

@@ -33,8 +33,8 @@ public:
     }
     using OvDBObject::variable_changed;
     bool has_own_value(const std::string& tag) const override { return m_own.count(tag) > 0; }
-    bool validate_value(const std::string& name, const std::string& assoc,
-                        const std::string& value, std::string& message) const override
+    bool validate_value(const std::string& name, const std::string& assoc, const std::string& value,
+                        std::string& message) const override
     {
         m_asked.push_back(name + "|" + assoc + "=" + value);
         if (value != m_refused)

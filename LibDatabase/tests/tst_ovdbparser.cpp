@@ -10,7 +10,10 @@ namespace Orvalin {
 
 namespace {
 
-struct Token { std::string text; int line; };
+struct Token {
+    std::string text;
+    int line;
+};
 
 std::string dump_of(const OvTokenSet& tokens)
 {
@@ -29,7 +32,11 @@ void expect_tokens(const std::string& text, const std::vector<Token>& expected)
     EXPECT_TRUE(want == parser) << "got:\n" << dump_of(parser) << "wanted:\n" << dump_of(want);
 }
 
-struct Case { const char* name; std::string text; std::vector<Token> tokens; };
+struct Case {
+    const char* name;
+    std::string text;
+    std::vector<Token> tokens;
+};
 
 } // namespace
 
@@ -38,8 +45,9 @@ TEST(DefinitionTokeniser, SplitsTextIntoTokensWithTheirLines)
     const Case kCases[] = {
         {"empty text", "", {}},
         {"blanks only", " \t\n ", {}},
-        {"leading blanks dropped, inner run one blank", "  ab \t cd", {{"ab", 1}, {" ", 1},
-                                                                        {"cd", 1}}},
+        {"leading blanks dropped, inner run one blank",
+         "  ab \t cd",
+         {{"ab", 1}, {" ", 1}, {"cd", 1}}},
         {"blank carries the line after its run", "a\n\n  b", {{"a", 1}, {" ", 3}, {"b", 3}}},
         {"comment then a name", "# note\nname", {{"#", 1}, {" note", 1}, {"name", 2}}},
         {"hash at the very end", "a#", {{"a", 1}, {"#", 1}, {"", 1}}},
@@ -49,8 +57,9 @@ TEST(DefinitionTokeniser, SplitsTextIntoTokensWithTheirLines)
         {"greater-than alone", ">x", {{">", 1}, {"x", 1}}},
         {"carriage return is a token", "a\r\nb", {{"a", 1}, {"\r", 1}, {" ", 2}, {"b", 2}}},
         {"expression mark is three tokens", "$=(", {{"$", 1}, {"=", 1}, {"(", 1}}},
-        {"variable reference", "$<Acc:X>", {{"$", 1}, {"<", 1}, {"Acc", 1}, {":", 1},
-                                             {"X", 1}, {">", 1}}},
+        {"variable reference",
+         "$<Acc:X>",
+         {{"$", 1}, {"<", 1}, {"Acc", 1}, {":", 1}, {"X", 1}, {">", 1}}},
         {"bytes outside ASCII are single tokens", "\xC3\xA9", {{"\xC3", 1}, {"\xA9", 1}}},
     };
     for (const Case& c : kCases) {
@@ -65,22 +74,32 @@ TEST(DefinitionTokeniser, ReadsQuotedStringsWithEscapes)
         {"empty string", "\"\"", {{"\"", 1}, {"", 1}, {"\"", 1}}},
         {"escaped quote stays in the text", "\"a\\\"b\"", {{"\"", 1}, {"a\"b", 1}, {"\"", 1}}},
         {"unknown escape keeps the letter", "\"\\t\"", {{"\"", 1}, {"t", 1}, {"\"", 1}}},
-        {"newline escape, also at the start", "\"\\nx\\n\"",
-         {{"\"", 1}, {"\nx\n", 1}, {"\"", 1}}},
-        {"two backslashes then the closing quote", "\"a\\\\\"b",
+        {"newline escape, also at the start", "\"\\nx\\n\"", {{"\"", 1}, {"\nx\n", 1}, {"\"", 1}}},
+        {"two backslashes then the closing quote",
+         "\"a\\\\\"b",
          {{"\"", 1}, {"a\\", 1}, {"\"", 1}, {"b", 1}}},
         {"never closed", "\"abc", {{"\"", 1}, {"abc", 1}}},
-        {"newline inside counts, its escape does not", "x \"a\nb\\nc\" y",
+        {"newline inside counts, its escape does not",
+         "x \"a\nb\\nc\" y",
          {{"x", 1}, {" ", 1}, {"\"", 1}, {"a\nb\nc", 2}, {"\"", 2}, {" ", 2}, {"y", 2}}},
-        {"blank-separated strings join", "\"ab\" \n \"cd\"",
-         {{"\"", 1}, {"abcd", 2}, {"\"", 2}}},
-        {"a name between strings keeps them apart", "\"a\" x \"b\"",
-         {{"\"", 1}, {"a", 1}, {"\"", 1}, {" ", 1}, {"x", 1}, {" ", 1}, {"\"", 1}, {"b", 1},
+        {"blank-separated strings join", "\"ab\" \n \"cd\"", {{"\"", 1}, {"abcd", 2}, {"\"", 2}}},
+        {"a name between strings keeps them apart",
+         "\"a\" x \"b\"",
+         {{"\"", 1},
+          {"a", 1},
+          {"\"", 1},
+          {" ", 1},
+          {"x", 1},
+          {" ", 1},
+          {"\"", 1},
+          {"b", 1},
           {"\"", 1}}},
         {"a one-blank string joins the next", "\" \" \"x\"", {{"\"", 1}, {" x", 1}, {"\"", 1}}},
-        {"a comment holding a quote is no closing quote", "# \"\n\"x\"",
+        {"a comment holding a quote is no closing quote",
+         "# \"\n\"x\"",
          {{"#", 1}, {" \"", 1}, {"\"", 2}, {"x", 2}, {"\"", 2}}},
-        {"a lone quote comment is no closing quote either", "#\"\n\"x\"",
+        {"a lone quote comment is no closing quote either",
+         "#\"\n\"x\"",
          {{"#", 1}, {"\"", 1}, {"\"", 2}, {"x", 2}, {"\"", 2}}},
     };
     for (const Case& c : kCases) {
@@ -94,18 +113,23 @@ TEST(DefinitionTokeniser, ReadsRawBlocksVerbatim)
     const std::string open = OvDBParser::raw_open;
     const std::string close = OvDBParser::raw_close;
     const Case kCases[] = {
-        {"escapes and quotes kept", open + "a\\n \"b\"" + close,
+        {"escapes and quotes kept",
+         open + "a\\n \"b\"" + close,
          {{"\"", 1}, {"a\\n \"b\"", 1}, {"\"", 1}}},
         {"newline after the opener skipped, lines still counted",
          "x " + open + "\nline1\nline2" + close + " y",
          {{"x", 1}, {" ", 1}, {"\"", 1}, {"line1\nline2", 3}, {"\"", 3}, {" ", 3}, {"y", 3}}},
-        {"closer after a backslash is content", open + "a\\" + close + "b" + close,
+        {"closer after a backslash is content",
+         open + "a\\" + close + "b" + close,
          {{"\"", 1}, {"a\\" + close + "b", 1}, {"\"", 1}}},
-        {"never closed still gets its closing quote", open + "abc",
+        {"never closed still gets its closing quote",
+         open + "abc",
          {{"\"", 1}, {"abc", 1}, {"\"", 1}}},
-        {"a string after a raw block joins it", open + "a" + close + " \"b\"",
+        {"a string after a raw block joins it",
+         open + "a" + close + " \"b\"",
          {{"\"", 1}, {"ab", 1}, {"\"", 1}}},
-        {"a raw block never joins a string before it", "\"a\" " + open + "b" + close,
+        {"a raw block never joins a string before it",
+         "\"a\" " + open + "b" + close,
          {{"\"", 1}, {"a", 1}, {"\"", 1}, {" ", 1}, {"\"", 1}, {"b", 1}, {"\"", 1}}},
     };
     for (const Case& c : kCases) {
@@ -171,10 +195,13 @@ TEST(DefinitionTokeniser, TakesOneBlankTextsWhole)
 
 TEST(DefinitionTokeniser, RecognisesNames)
 {
-    struct NameCase { const char* name; bool valid; };
+    struct NameCase {
+        const char* name;
+        bool valid;
+    };
     const NameCase kCases[] = {
-        {"", true}, {"a_b", true}, {"9lives", true}, {"Acc12", true},
-        {"a b", false}, {"a-b", false}, {"a:b", false}, {"\xC3\xA9", false},
+        {"", true},     {"a_b", true},  {"9lives", true}, {"Acc12", true},
+        {"a b", false}, {"a-b", false}, {"a:b", false},   {"\xC3\xA9", false},
     };
     for (const NameCase& c : kCases) {
         SCOPED_TRACE(c.name);

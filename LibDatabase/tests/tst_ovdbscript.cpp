@@ -93,7 +93,11 @@ TEST_F(DBScript, CopiesCarryTheOutcome)
 
 TEST_F(DBScript, RunRecordsTheUncaughtException)
 {
-    struct Case { const char* text; int line; const char* error; };
+    struct Case {
+        const char* text;
+        int line;
+        const char* error;
+    };
     const Case kCases[] = {
         {"", -1, ""},
         {"1 + 2", -1, ""},

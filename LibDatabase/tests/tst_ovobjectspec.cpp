@@ -1,5 +1,5 @@
-#include "ovdbscript.h"
 #include "ovdbparser.h"
+#include "ovdbscript.h"
 #include "ovobjectspec.h"
 #include "ovobjectspecchild.h"
 #include "ovtesterror.h"
@@ -37,8 +37,8 @@ std::string tags_of_children(const OvObjectSpec& spec)
 {
     std::string tags;
     for (int i = 0; i < spec.get_child_count(); ++i)
-        tags += spec.get_child(i)->get_member_tag() + ":" + spec.get_child(i)->get_spec_name()
-                + ";";
+        tags +=
+            spec.get_child(i)->get_member_tag() + ":" + spec.get_child(i)->get_spec_name() + ";";
     return tags;
 }
 
@@ -161,8 +161,7 @@ TEST(ObjectSpec, FindsAssociativeDeclarationsOfAName)
 
 TEST(ObjectSpec, RefersToInheritedAndChildSpecsButNotDefaults)
 {
-    const OvObjectSpec spec =
-        parsed("Ledger", "inherits Book;\n$[Acc] = ${Account=NewAccount}[];");
+    const OvObjectSpec spec = parsed("Ledger", "inherits Book;\n$[Acc] = ${Account=NewAccount}[];");
     EXPECT_TRUE(spec.refers_to("Book"));
     EXPECT_TRUE(spec.refers_to("Account"));
     EXPECT_FALSE(spec.refers_to("NewAccount"));
@@ -320,7 +319,11 @@ TEST(ObjectSpec, SpecsThatInheritEachOtherMergeWithoutEnd)
 
 TEST(ObjectSpec, WritesItsBlockForASpecificationFile)
 {
-    struct Case { const char* name; std::string text; std::string body; };
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string body;
+    };
     const Case kCases[] = {
         {"text ending in a newline", "baseOnly;\n", "baseOnly;\n"},
         {"newline added", "baseOnly;\ndefunct;", "baseOnly;\ndefunct;\n"},
@@ -376,9 +379,9 @@ TEST(ObjectSpec, DumpsItsMembersThenItsBase)
     out << spec;
     const std::string dump = out.str();
     size_t at = 0;
-    for (const char* part : {"OvObjectSpec", "name", "Account", "OvVarSpec", "OvObjectSpecChild",
-                             "inherit", "Base", "baseOnly", "defunct", "text", "fileName",
-                             "fileLine", "Base Class", "OvDBObject"}) {
+    for (const char* part :
+         {"OvObjectSpec", "name", "Account", "OvVarSpec", "OvObjectSpecChild", "inherit", "Base",
+          "baseOnly", "defunct", "text", "fileName", "fileLine", "Base Class", "OvDBObject"}) {
         SCOPED_TRACE(part);
         const size_t found = dump.find(part, at);
         ASSERT_NE(std::string::npos, found) << dump;

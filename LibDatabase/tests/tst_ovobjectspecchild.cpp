@@ -31,7 +31,9 @@ using ObjectSpecChildErrors = OvErrorFixture;
 
 TEST(ObjectSpecChild, MarkersNamesAndTagSurviveWriteAndRead)
 {
-    struct Case { bool mandatory, array; };
+    struct Case {
+        bool mandatory, array;
+    };
     const Case kCases[] = {{false, false}, {true, false}, {false, true}, {true, true}};
     for (const Case& c : kCases) {
         SCOPED_TRACE(std::to_string(c.mandatory) + std::to_string(c.array));
@@ -51,8 +53,8 @@ TEST(ObjectSpecChild, MarkersNamesAndTagSurviveWriteAndRead)
         EXPECT_EQ(-1, back->get_default_spec_id());
         EXPECT_EQ(-1, back->get_line_no());
         EXPECT_FALSE(*back == child);
-        EXPECT_TRUE(*back == OvObjectSpecChild("Account", "NewAccount", "Acc", c.mandatory,
-                                               c.array, -1));
+        EXPECT_TRUE(*back ==
+                    OvObjectSpecChild("Account", "NewAccount", "Acc", c.mandatory, c.array, -1));
     }
 }
 
@@ -89,8 +91,8 @@ TEST(ObjectSpecChild, CopiesCarryIdsAndLine)
     EXPECT_TRUE(assigned == child);
     assigned.set_spec_id(8);
     EXPECT_FALSE(assigned == child);
-    EXPECT_FALSE(OvObjectSpecChild("Account", "NewAccount", "Acc", true, true, 13)
-                 == OvObjectSpecChild("Account", "NewAccount", "Acc", true, true, 12));
+    EXPECT_FALSE(OvObjectSpecChild("Account", "NewAccount", "Acc", true, true, 13) ==
+                 OvObjectSpecChild("Account", "NewAccount", "Acc", true, true, 12));
 }
 
 TEST(ObjectSpecChild, ClearUnresolvesToMinusOne)

@@ -40,8 +40,7 @@ std::string summary(const OvObjectSpec& spec)
         out << "child " << c.get_member_tag() << " " << c.get_spec_name();
         if (!c.get_default_spec_name().empty())
             out << "=" << c.get_default_spec_name();
-        out << " " << c.is_mandatory() << " " << c.is_array() << " @" << c.get_line_no()
-            << "\n";
+        out << " " << c.is_mandatory() << " " << c.is_array() << " @" << c.get_line_no() << "\n";
     }
     for (int i = 0; i < spec.get_script_count(); ++i) {
         const OvDBScript& s = *spec.get_script(i);
@@ -68,7 +67,11 @@ protected:
     OvObjectSpec m_spec{"Person"};
 };
 
-struct GoodCase { const char* name; std::string text; std::string declared; };
+struct GoodCase {
+    const char* name;
+    std::string text;
+    std::string declared;
+};
 
 const GoodCase kGoodCases[] = {
     {"empty text", "", ""},
@@ -80,8 +83,7 @@ const GoodCase kGoodCases[] = {
      "inherits Base\ninherits Other\ninherits Base\n"},
     {"flags", "baseOnly;\ndefunct;", "baseOnly\ndefunct\n"},
     {"prompt field", "$<Name> = promptField();", "var Name [p] \"\"\n"},
-    {"prompt field ignores its text", "$<Name>=promptField(\"Your name\");",
-     "var Name [p] \"\"\n"},
+    {"prompt field ignores its text", "$<Name>=promptField(\"Your name\");", "var Name [p] \"\"\n"},
     {"init", "$<Amount> = init(\"0.00\");", "var Amount [] \"0.00\"\n"},
     {"init with empty parentheses", "$<Amount> = init();", "var Amount [] \"\"\n"},
     {"init with one blank", "$<Gap> = init(\" \");", "var Gap [] \" \"\n"},
@@ -123,7 +125,12 @@ const GoodCase kGoodCases[] = {
 };
 
 // The message that ends a statement, in the words the writer of the text reads.
-struct BadCase { const char* name; std::string text; int line; std::string message; };
+struct BadCase {
+    const char* name;
+    std::string text;
+    int line;
+    std::string message;
+};
 
 const std::string kVariableUsage =
     "Variable definitions are of the form \"$<VARIABLE[:ASSOC]> = VALUE;\" (where VARIABLE and "

@@ -1,6 +1,6 @@
 #include "ovdbscriptcache.h"
-#include "ovvariable.h"
 #include "ovtesterror.h"
+#include "ovvariable.h"
 
 #include <gtest/gtest.h>
 
@@ -18,8 +18,7 @@ std::string text_of(const OvObject& object)
 }
 
 // The declaration of an object type and two objects' variables bound to it.
-struct BoundPair
-{
+struct BoundPair {
     OvVarSpec declaration{"Total", "$=(1+1)", true, false, false, false};
     OvVariable first{"Total", "", false};
     OvVariable second{"Total", "", false};
@@ -54,8 +53,8 @@ TEST(Variable, NewVariableIsCachedAndACopyIsNot)
     EXPECT_EQ("Bob", made.get_value());
     EXPECT_TRUE(made.is_cached());
     EXPECT_TRUE(made.is_initialised());
-    EXPECT_FALSE(made.is_derived() || made.is_prompt() || made.is_auto() || made.is_sys_value()
-                 || made.is_private());
+    EXPECT_FALSE(made.is_derived() || made.is_prompt() || made.is_auto() || made.is_sys_value() ||
+                 made.is_private());
 
     const OvVariable copy(made);
     EXPECT_FALSE(copy.is_cached());
@@ -245,7 +244,10 @@ TEST(VariableSharing, DeclarationChangesReachEveryBoundVariable)
 
 TEST(VariableSharing, WritesThroughAVariableTakeAPrivateCopy)
 {
-    struct Case { const char* name; void (*write)(OvVariable&); };
+    struct Case {
+        const char* name;
+        void (*write)(OvVariable&);
+    };
     const Case kCases[] = {
         {"setter", [](OvVariable& v) { v.set_spec("mine"); }},
         {"flag setter", [](OvVariable& v) { v.set_prompt(true); }},

@@ -1,5 +1,5 @@
-#include "ovvarspec.h"
 #include "ovtesterror.h"
+#include "ovvarspec.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +23,9 @@ std::string dump_of(const OvObject& object)
     return out.str();
 }
 
-struct Flags { bool derived, prompt, isAuto, sysValue, isPrivate; };
+struct Flags {
+    bool derived, prompt, isAuto, sysValue, isPrivate;
+};
 
 Flags flags_of(const OvVarSpec& spec)
 {
@@ -80,9 +82,9 @@ TEST(VarSpec, EveryFlagSurvivesWriteAndRead)
         {false, true, false, false, true},   {true, false, true, true, true},
     };
     for (const Flags& c : kCases) {
-        SCOPED_TRACE(std::to_string(c.derived) + std::to_string(c.prompt)
-                     + std::to_string(c.isAuto) + std::to_string(c.sysValue)
-                     + std::to_string(c.isPrivate));
+        SCOPED_TRACE(std::to_string(c.derived) + std::to_string(c.prompt) +
+                     std::to_string(c.isAuto) + std::to_string(c.sysValue) +
+                     std::to_string(c.isPrivate));
         OvVarSpec spec("Name:Key", "first line\nsecond \"quoted\" line");
         spec.set_derived(c.derived);
         spec.set_prompt(c.prompt);
@@ -193,7 +195,12 @@ TEST(VarSpec, ClearEmptiesDataAndKeepsTheClass)
 
 TEST(VarSpec, SplitsAssociativeTags)
 {
-    struct Case { const char* tag; bool split; const char* name; const char* assoc; };
+    struct Case {
+        const char* tag;
+        bool split;
+        const char* name;
+        const char* assoc;
+    };
     const Case kCases[] = {
         {"ACC", false, "unchanged", "unchanged"},
         {"ACC:", true, "ACC", ""},
@@ -217,9 +224,12 @@ TEST(VarSpec, SplitsAssociativeTags)
 
 TEST(VarSpec, KnowsItsAssociativeName)
 {
-    struct Case { const char* tag; bool assoc; };
-    const Case kCases[] = {{"A:B", true}, {"A:", true}, {"AB:C", false}, {"XA:B", false},
-                           {"A", false}};
+    struct Case {
+        const char* tag;
+        bool assoc;
+    };
+    const Case kCases[] = {
+        {"A:B", true}, {"A:", true}, {"AB:C", false}, {"XA:B", false}, {"A", false}};
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.tag);
         EXPECT_EQ(c.assoc, OvVarSpec(c.tag).is_assoc_of("A"));
@@ -228,18 +238,20 @@ TEST(VarSpec, KnowsItsAssociativeName)
 
 TEST(VarSpec, OnlyABareSystemValueHasNoDefinition)
 {
-    struct Case { const char* spec; bool derived, prompt, sysValue, hasDefinition; };
+    struct Case {
+        const char* spec;
+        bool derived, prompt, sysValue, hasDefinition;
+    };
     const Case kCases[] = {
         {"", false, false, true, false}, {"x", false, false, true, true},
         {"", true, false, true, true},   {"", false, true, true, true},
         {"", false, false, false, true},
     };
     for (const Case& c : kCases) {
-        SCOPED_TRACE(std::string(c.spec) + std::to_string(c.derived) + std::to_string(c.prompt)
-                     + std::to_string(c.sysValue));
+        SCOPED_TRACE(std::string(c.spec) + std::to_string(c.derived) + std::to_string(c.prompt) +
+                     std::to_string(c.sysValue));
         EXPECT_EQ(c.hasDefinition,
-                  OvVarSpec("T", c.spec, c.derived, c.prompt, c.sysValue, false)
-                      .has_definition());
+                  OvVarSpec("T", c.spec, c.derived, c.prompt, c.sysValue, false).has_definition());
     }
 }
 

@@ -34,8 +34,7 @@ struct OvCountedElement : OvMarkupElement {
 };
 
 // What an older print dump writes.
-template <class T>
-std::string ov_printed(const T& object, int indent)
+template <class T> std::string ov_printed(const T& object, int indent)
 {
     char* buffer = nullptr;
     size_t size = 0;

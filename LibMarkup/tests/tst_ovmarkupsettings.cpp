@@ -87,8 +87,7 @@ TEST_F(MarkupSettings, PageResetWithThePageStyleTakesItsContent)
     auto* heading = dynamic_cast<OvMarkupParagraph*>(page.get_element(0));
     ASSERT_NE(nullptr, heading);
     EXPECT_EQ(1, heading->get_header_level());
-    EXPECT_EQ("Statement",
-              dynamic_cast<OvMarkupTextElement*>(heading->get_element(0))->get_text());
+    EXPECT_EQ("Statement", dynamic_cast<OvMarkupTextElement*>(heading->get_element(0))->get_text());
 
     page.reset(false, true);
     EXPECT_EQ("", page.get_title());

@@ -8,8 +8,7 @@
 #include <ostream>
 #include <vector>
 
-namespace Orvalin
-{
+namespace Orvalin {
 
 OvConnection::OvConnection(OvObject* target, int signal, OvConnectionCallback callback)
     : m_target(target), m_signal(signal), m_callback(callback)

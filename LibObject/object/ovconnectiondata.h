@@ -5,8 +5,7 @@
 #include <iosfwd>
 #include <memory>
 
-namespace Orvalin
-{
+namespace Orvalin {
 
 class OvObject;
 

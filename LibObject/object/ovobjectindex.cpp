@@ -3,8 +3,7 @@
 #include "ovobjectindexentry.h"
 #include "ovptrarrayindex.h"
 
-namespace Orvalin
-{
+namespace Orvalin {
 
 struct OvObjectIndex::Impl {
     // The entry with id n stands at position n.

@@ -7,8 +7,7 @@
 #include <memory>
 #include <string>
 
-namespace Orvalin
-{
+namespace Orvalin {
 
 class OvObjectIndexEntry;
 

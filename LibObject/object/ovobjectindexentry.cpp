@@ -1,8 +1,7 @@
 #include "ovobjectindexentry.h"
 #include "ovindent.h"
 
-namespace Orvalin
-{
+namespace Orvalin {
 
 OvObjectIndexEntry::OvObjectIndexEntry(int id, const std::string& name, OvCreateFunction function)
     : m_id(id), m_name(name), m_createFunction(function)

@@ -5,8 +5,7 @@
 #include <cstdio>
 #include <string>
 
-namespace Orvalin
-{
+namespace Orvalin {
 
 // One registered class: its id, its name and its create-or-copy function.
 class OvObjectIndexEntry

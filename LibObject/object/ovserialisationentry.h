@@ -4,8 +4,7 @@
 #include <iosfwd>
 #include <string>
 
-namespace Orvalin
-{
+namespace Orvalin {
 
 class OvObject;
 

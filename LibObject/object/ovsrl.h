@@ -3,8 +3,7 @@
 #include <cstdio>
 #include <iosfwd>
 
-namespace Orvalin
-{
+namespace Orvalin {
 
 // The binding of one member to the text format: OvObject::serialise_value and
 // OvObject::serialise_objects drive it, so that one serialise override serves both directions

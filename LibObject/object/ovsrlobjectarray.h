@@ -9,8 +9,7 @@
 #include <istream>
 #include <ostream>
 
-namespace Orvalin
-{
+namespace Orvalin {
 
 // The binding of an array of objects: one object entry per element, each read back as the class
 // its block names, so derived elements come back as themselves.

@@ -6,8 +6,7 @@
 #include <iterator>
 #include <ostream>
 
-namespace Orvalin
-{
+namespace Orvalin {
 
 OvSrlStringMapArray::OvSrlStringMapArray(OvStringMap& array, bool forceUnique)
     : m_array(&array), m_forceUnique(forceUnique)

@@ -5,8 +5,7 @@
 
 #include <string>
 
-namespace Orvalin
-{
+namespace Orvalin {
 
 // The binding of a keyed list of strings: one "key=value" entry per element, in array order.
 class OvSrlStringMapArray : public OvSrl

@@ -1,10 +1,8 @@
 #include "ovtestobjects.h"
 
-namespace Orvalin
-{
+namespace Orvalin {
 
-namespace
-{
+namespace {
 
 // Registered at start-up, so that their blocks can be read before any object exists.
 const int kItemRegistered = OvObject::register_creator(TstItem::kName, &TstItem::create);

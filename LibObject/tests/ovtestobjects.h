@@ -9,8 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace Orvalin
-{
+namespace Orvalin {
 
 // A stored class with a member of every kind the format knows.
 class TstItem : public OvObject

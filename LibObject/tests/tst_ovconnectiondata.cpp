@@ -9,8 +9,7 @@
 
 using namespace Orvalin;
 
-namespace
-{
+namespace {
 
 constexpr int kPing = 1;
 constexpr int kOther = 2;

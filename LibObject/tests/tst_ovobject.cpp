@@ -13,8 +13,7 @@
 
 using namespace Orvalin;
 
-namespace
-{
+namespace {
 
 class ObjectTest : public OvErrorFixture
 {

@@ -9,8 +9,7 @@
 
 using namespace Orvalin;
 
-namespace
-{
+namespace {
 
 class ClassRegistryTest : public OvErrorFixture
 {

@@ -159,8 +159,8 @@ TEST(QueryCond, DumpNamesMembersAndBase)
     std::ostringstream out;
     out << OvQueryCond("A+T", "X", "Format=%.2f");
     const std::string dump = out.str();
-    for (const char* part : {"OvQueryCond", "object[0]", "object[1]", "field", "X",
-                             "qualifier[0]", "Format=%.2f", "Base Class"})
+    for (const char* part : {"OvQueryCond", "object[0]", "object[1]", "field", "X", "qualifier[0]",
+                             "Format=%.2f", "Base Class"})
         EXPECT_NE(std::string::npos, dump.find(part)) << part << "\n" << dump;
 }
 

@@ -1,5 +1,5 @@
-#include "ovdatetestsupport.h"
 #include "ovdateslot.h"
+#include "ovdatetestsupport.h"
 #include "ovqueryfield.h"
 #include "ovqueryprompt.h"
 #include "ovtestquery.h"
@@ -43,21 +43,36 @@ struct ExpansionCase {
 
 // Every period ends one second before the next begins; the last one runs past the end.
 const ExpansionCase kExpansionCases[] = {
-    {"daily", utc(2013, 1, 1), utc(2013, 1, 3, 12), "1 day",
+    {"daily",
+     utc(2013, 1, 1),
+     utc(2013, 1, 3, 12),
+     "1 day",
      {{utc(2013, 1, 1), utc(2013, 1, 1, 23, 59, 59)},
       {utc(2013, 1, 2), utc(2013, 1, 2, 23, 59, 59)},
       {utc(2013, 1, 3), utc(2013, 1, 3, 23, 59, 59)}}},
-    {"weekly", utc(2013, 1, 7), utc(2013, 1, 21, 12), "1 week",
+    {"weekly",
+     utc(2013, 1, 7),
+     utc(2013, 1, 21, 12),
+     "1 week",
      {{utc(2013, 1, 7), utc(2013, 1, 13, 23, 59, 59)},
       {utc(2013, 1, 14), utc(2013, 1, 20, 23, 59, 59)},
       {utc(2013, 1, 21), utc(2013, 1, 27, 23, 59, 59)}}},
-    {"monthly", utc(2013, 1, 1), utc(2013, 3, 15), "1 month",
+    {"monthly",
+     utc(2013, 1, 1),
+     utc(2013, 3, 15),
+     "1 month",
      {{utc(2013, 1, 1), utc(2013, 1, 31, 23, 59, 59)},
       {utc(2013, 2, 1), utc(2013, 2, 28, 23, 59, 59)},
       {utc(2013, 3, 1), utc(2013, 3, 31, 23, 59, 59)}}},
-    {"leap month", utc(2012, 2, 1), utc(2012, 3, 1), "1 month",
+    {"leap month",
+     utc(2012, 2, 1),
+     utc(2012, 3, 1),
+     "1 month",
      {{utc(2012, 2, 1), utc(2012, 2, 29, 23, 59, 59)}}},
-    {"yearly", utc(2010, 1, 1), utc(2012, 6, 1), "1 year",
+    {"yearly",
+     utc(2010, 1, 1),
+     utc(2012, 6, 1),
+     "1 year",
      {{utc(2010, 1, 1), utc(2010, 12, 31, 23, 59, 59)},
       {utc(2011, 1, 1), utc(2011, 12, 31, 23, 59, 59)},
       {utc(2012, 1, 1), utc(2012, 12, 31, 23, 59, 59)}}},
@@ -127,8 +142,8 @@ TEST_F(QueryField, PeriodColumnReplacesStartAndEndQualifiers)
     const OvDateSlot period(utc(2013, 1, 1), utc(2013, 1, 31, 23, 59, 59));
     const OvQueryField column("Jan", "T", "Amount", "Start=old,Format=%.0f,End=old", period);
     EXPECT_EQ(3, column.get_qualifier_count());
-    EXPECT_EQ("Format=%.0f,Start=" + text_of(period.get_start()) + ",End=" +
-                  text_of(period.get_end()),
+    EXPECT_EQ("Format=%.0f,Start=" + text_of(period.get_start()) +
+                  ",End=" + text_of(period.get_end()),
               column.get_qualifier_text());
 }
 
@@ -138,8 +153,7 @@ TEST_F(QueryField, PlainFieldIsNotExpanded)
     EXPECT_FALSE(plain.is_expanded());
     EXPECT_EQ(OvQueryField::Plain, plain.get_field_type());
     const OvQueryField rangeWithoutDivision("%b", "T", "Amount", "", OvQueryField::DateRange,
-                                            text_of(utc(2013, 1, 1)), text_of(utc(2014, 1, 1)),
-                                            "");
+                                            text_of(utc(2013, 1, 1)), text_of(utc(2014, 1, 1)), "");
     EXPECT_FALSE(rangeWithoutDivision.is_expanded());
 }
 
@@ -171,8 +185,8 @@ TEST_F(QueryField, UnreadableRangeIsRefused)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
-        const OvQueryField field("Days", "T", "Amount", "", OvQueryField::DateRange, c.start,
-                                 c.end, c.division);
+        const OvQueryField field("Days", "T", "Amount", "", OvQueryField::DateRange, c.start, c.end,
+                                 c.division);
         std::vector<OvDateSlot> periods;
         EXPECT_EQ(ov_test_err_value(kTestSeverityMessage, OvErrC_InvalidValue),
                   field.expand_periods(periods));
@@ -199,8 +213,8 @@ TEST_F(QueryField, PeriodCountIsCapped)
 TEST_F(QueryField, UnreadableStartMakesNoColumns)
 {
     OvPtrArray<OvQueryField> columns;
-    const OvQueryField field("Days", "T", "Amount", "", OvQueryField::DateRange, "not a date",
-                             "", "1 day");
+    const OvQueryField field("Days", "T", "Amount", "", OvQueryField::DateRange, "not a date", "",
+                             "1 day");
     EXPECT_EQ(ov_test_err_value(kTestSeverityMessage, OvErrC_InvalidValue),
               field.expand_columns(columns));
     EXPECT_EQ(0, columns.length());
@@ -264,8 +278,8 @@ TEST_F(QueryField, DumpShowsMembersAndPeriod)
     const std::string dump = out.str();
     for (const std::string& part :
          {std::string("OvQueryField"), std::string("title"), std::string("fieldType"),
-          std::string("dateRange"), text_of(period.get_start()) + " to " +
-                                        text_of(period.get_end()),
+          std::string("dateRange"),
+          text_of(period.get_start()) + " to " + text_of(period.get_end()),
           std::string("expDivision"), std::string("Base Class"), std::string("OvQueryCond")})
         EXPECT_NE(std::string::npos, dump.find(part)) << part << "\n" << dump;
 }

@@ -42,9 +42,9 @@ const ListCase kListCases[] = {
 
 struct BadCase {
     const char* text;
-    const char* message;   // after the prefix
-    OvQueryTagList pairs;  // read before the failure
-    const char* left;      // the offending token, left in place
+    const char* message;  // after the prefix
+    OvQueryTagList pairs; // read before the failure
+    const char* left;     // the offending token, left in place
 };
 
 const char* const kFieldHelp = "Field should be defined as Field: Tag=Value,Tag=\"Value\";";
@@ -52,23 +52,29 @@ const char* const kFieldHelp = "Field should be defined as Field: Tag=Value,Tag=
 const BadCase kBadCases[] = {
     {"Field Title=a;", "Q:1: error  Missing ':' - %s", {}, "Title"},
     {"Field:;", "Q:1: error  Unknown ';' - Should be a new tag - %s", {}, ";"},
-    {"Field: Title=a,;", "Q:1: error  Unknown ';' - Should be a new tag - %s",
-     {{"Title", "a"}}, ";"},
+    {"Field: Title=a,;",
+     "Q:1: error  Unknown ';' - Should be a new tag - %s",
+     {{"Title", "a"}},
+     ";"},
     {"Field:", "Q:1: error  Unknown '' - Should be a new tag - %s", {}, ""},
-    {"Field: Title2=a;", "Q:1: error  Unknown 'Title2' - Should be a new tag - %s", {},
-     "Title2"},
+    {"Field: Title2=a;", "Q:1: error  Unknown 'Title2' - Should be a new tag - %s", {}, "Title2"},
     {"Field: _x=1;", "Q:1: error  Unknown '_x' - Should be a new tag - %s", {}, "_x"},
     {"Field: Title a;", "Q:1: error  Unknown 'a' - Should be '=' sign - %s", {}, "a"},
     {"Field: Title=\"abc", "Q:1: error  Missing quote after 'abc' - %s", {}, ""},
-    {"Field: Title=a", "Q:1: error  Unknown '' - Should be ';' or ',' - %s",
-     {{"Title", "a"}}, ""},
-    {"Field: Title=\"a\" b;", "Q:1: error  Unknown 'b' - Should be ';' or ',' - %s",
-     {{"Title", "a"}}, "b"},
+    {"Field: Title=a", "Q:1: error  Unknown '' - Should be ';' or ',' - %s", {{"Title", "a"}}, ""},
+    {"Field: Title=\"a\" b;",
+     "Q:1: error  Unknown 'b' - Should be ';' or ',' - %s",
+     {{"Title", "a"}},
+     "b"},
     {"Field: Title=a, # note\n From=T;",
-     "Q:1: error  Unknown '#' - Should be a new tag - %s", {{"Title", "a"}}, "#"},
+     "Q:1: error  Unknown '#' - Should be a new tag - %s",
+     {{"Title", "a"}},
+     "#"},
     {"\n\nField: Title", "Q:3: error  Unknown '' - Should be '=' sign - %s", {}, ""},
-    {"Field: Title=a,\n\n  2=b;", "Q:1: error  Unknown '2' - Should be a new tag - %s",
-     {{"Title", "a"}}, "2"},
+    {"Field: Title=a,\n\n  2=b;",
+     "Q:1: error  Unknown '2' - Should be a new tag - %s",
+     {{"Title", "a"}},
+     "2"},
 };
 
 // The prefix as the query makes it: the name and the line of the section's keyword.
@@ -133,15 +139,15 @@ TEST(QueryParser, KeywordsAreTheQueryTextWords)
     EXPECT_EQ("<", OvQueryParser::block_open);
     EXPECT_EQ(">", OvQueryParser::block_close);
     const std::string words[] = {
-        OvQueryParser::field_section,    OvQueryParser::condition_section,
-        OvQueryParser::prompt_section,   OvQueryParser::tag_title,
-        OvQueryParser::tag_from,         OvQueryParser::tag_value,
-        OvQueryParser::tag_range_type,   OvQueryParser::tag_range_start,
-        OvQueryParser::tag_range_end,    OvQueryParser::tag_range_div,
-        OvQueryParser::tag_less_than,    OvQueryParser::tag_greater_than,
-        OvQueryParser::tag_equal,        OvQueryParser::tag_not_equal,
-        OvQueryParser::tag_regex,        OvQueryParser::tag_id,
-        OvQueryParser::tag_spec,         OvQueryParser::tag_text,
+        OvQueryParser::field_section,  OvQueryParser::condition_section,
+        OvQueryParser::prompt_section, OvQueryParser::tag_title,
+        OvQueryParser::tag_from,       OvQueryParser::tag_value,
+        OvQueryParser::tag_range_type, OvQueryParser::tag_range_start,
+        OvQueryParser::tag_range_end,  OvQueryParser::tag_range_div,
+        OvQueryParser::tag_less_than,  OvQueryParser::tag_greater_than,
+        OvQueryParser::tag_equal,      OvQueryParser::tag_not_equal,
+        OvQueryParser::tag_regex,      OvQueryParser::tag_id,
+        OvQueryParser::tag_spec,       OvQueryParser::tag_text,
     };
     std::string joined;
     for (const std::string& word : words)
