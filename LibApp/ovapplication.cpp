@@ -19,7 +19,6 @@ namespace Orvalin {
 
 namespace {
 
-constexpr int kUserMessageSeverity = 1; // user messages are shown by the handlers, not echoed
 constexpr char kErrorLogSuffix[] = "_error.log";
 
 } // namespace
@@ -147,7 +146,7 @@ int OvApplication::init_errors()
         const std::string logName = ov_get_data_dir() + "/" + m_application + kErrorLogSuffix;
         error->add_handler(new OvErrHandlerLogfile(logName, false, true, true));
         error->add_handler(new OvErrHandlerStream(std::cerr, false, true, true));
-        error->set_stream(nullptr, kUserMessageSeverity);
+        error->set_stream(nullptr, OvErrSeverity_Message); // user messages are shown, not echoed
         if (ov_err_is_error(make_data_dir()))
             return ov_err_pass(OV_HERE, nullptr);
     } catch (OvErrDetails& e) {

@@ -301,8 +301,8 @@ void OvParamErrHandler::reset(bool all)
 
 int OvParamErrHandler::handle(OvErrDetails& details)
 {
-    constexpr int kUserError = 1; // the severity of errors in the user's own input
-    if (details.get_severity() != kUserError || details.get_code() != OvErrC_ParamInvalid)
+    if (details.get_severity() != OvErrSeverity_Message ||
+        details.get_code() != OvErrC_ParamInvalid)
         return details.get_value();
     const std::string text = ov_err_get_message() + "\n\n" + m_usage;
     ov_err_set_message("%s", text.c_str());

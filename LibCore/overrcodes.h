@@ -15,7 +15,16 @@ enum OvErrCodeNumber : int {
 // Which text of an error is meant.
 enum OvErrAspect { OvErrAspect_Details = 0, OvErrAspect_Message = 1, OvErrAspect_Both = 2 };
 
-constexpr int kOvErrSeverityCount = 5; // severities 0 (information) to 4 (fatal)
+// The severity of an error: stored and compared as these numbers, 0 to 4.
+enum OvErrSeverity : int {
+    OvErrSeverity_Information = 0, // an ordinary answer, never a failure
+    OvErrSeverity_Message = 1,     // a mistake in the user's input, told to the user
+    OvErrSeverity_Warning = 2,
+    OvErrSeverity_Error = 3, // serious: thrown with the default actions
+    OvErrSeverity_Fatal = 4  // serious: ends the process with the default actions
+};
+
+constexpr int kOvErrSeverityCount = 5; // OvErrSeverity_Information to OvErrSeverity_Fatal
 constexpr int kOvErrAllSeverities = 5; // passed to the stream and action setters: every severity
 constexpr int kOvErrSeverityFactor = 100000; // value = severity * factor + code
 

@@ -55,25 +55,25 @@ int ov_err_raise(int code, int severity, const std::string& location, const std:
 int ov_err_error(int code, const std::string& location, const char* fmt, ...)
 {
     OV_FORMAT(fmt, text);
-    return ov_err_raise(code, 3, location, text);
+    return ov_err_raise(code, OvErrSeverity_Error, location, text);
 }
 
 int ov_err_warning(int code, const std::string& location, const char* fmt, ...)
 {
     OV_FORMAT(fmt, text);
-    return ov_err_raise(code, 2, location, text);
+    return ov_err_raise(code, OvErrSeverity_Warning, location, text);
 }
 
 int ov_err_fatal(int code, const std::string& location, const char* fmt, ...)
 {
     OV_FORMAT(fmt, text);
-    return ov_err_raise(code, 4, location, text);
+    return ov_err_raise(code, OvErrSeverity_Fatal, location, text);
 }
 
 int ov_err_error_now(int code, const std::string& location, const char* fmt, ...)
 {
     OV_FORMAT(fmt, text);
-    ov_err_raise(code, 3, location, text);
+    ov_err_raise(code, OvErrSeverity_Error, location, text);
     return OvError::instance()->run_handlers(false);
 }
 
@@ -82,15 +82,16 @@ int ov_err_message(int code, const std::string& location, const char* fmt, ...)
     OV_FORMAT(fmt, text);
     OvError* error = OvError::instance();
     OvErrDetails details;
-    error->fill_details(details, code, 1, text, OvErrAspect_Both, 0, location);
+    error->fill_details(details, code, OvErrSeverity_Message, text, OvErrAspect_Both, 0, location);
     return error->report(details);
 }
 
 bool ov_err_is_error(int value)
 {
     OvError* error = OvError::instance();
-    const bool failed = value >= 0 ? OvErrDetails::value_severity(value) > 0
-                                   : error->has_error() && error->get_severity() > 0;
+    const bool failed =
+        value >= 0 ? OvErrDetails::value_severity(value) > OvErrSeverity_Information
+                   : error->has_error() && error->get_severity() > OvErrSeverity_Information;
     if (failed)
         error->note_failure(value >= 0 ? value : error->get_value());
     return failed;
@@ -100,8 +101,8 @@ bool ov_err_is_serious(int value)
 {
     OvError* error = OvError::instance();
     if (value >= 0)
-        return OvErrDetails::value_severity(value) > 2;
-    return error->has_error() && error->get_severity() > 2;
+        return OvErrDetails::value_severity(value) >= OvErrSeverity_Error;
+    return error->has_error() && error->get_severity() >= OvErrSeverity_Error;
 }
 
 int ov_err_current()

@@ -17,16 +17,13 @@ namespace Orvalin {
 
 namespace {
 
-constexpr int kSeverityMessage = 1;
-constexpr int kSeverityError = 3;
-constexpr int kSeverityFatal = 4;
 constexpr int kDumpIndentWidth = 4;
 
 QString title_for(int severity)
 {
-    if (severity == kSeverityError)
+    if (severity == OvErrSeverity_Error)
         return QStringLiteral("Error");
-    if (severity == kSeverityFatal)
+    if (severity == OvErrSeverity_Fatal)
         return QStringLiteral("Fatal Error");
     return QStringLiteral("Warning");
 }
@@ -100,7 +97,7 @@ int OvErrHandlerQt::handle(OvErrDetails& details)
 {
     show_error_dialog(&details);
     const int severity = details.get_severity();
-    if (severity == kSeverityError || severity == kSeverityFatal)
+    if (severity == OvErrSeverity_Error || severity == OvErrSeverity_Fatal)
         QCoreApplication::exit(details.get_value());
     return details.get_value();
 }
@@ -115,7 +112,7 @@ int OvErrHandlerQt::show_error_dialog(OvErrDetails* details)
     const QString title = title_for(severity);
     const std::string& userText = shown.get_details(OvErrAspect_Message);
     const std::string& technical = shown.get_details(OvErrAspect_Details);
-    if (userText == technical || severity == kSeverityMessage) {
+    if (userText == technical || severity == OvErrSeverity_Message) {
         show_warning_box(title, userText);
         return OvErrC_ok;
     }
