@@ -1,6 +1,7 @@
 #include "financeclasses.h"
 #include "account.h"
 #include "budget.h"
+#include "financequery.h"
 #include "transaction.h"
 
 namespace Orvalin {
@@ -10,6 +11,7 @@ void ov_register_finance_classes()
     OvObject::register_creator(Account::kName, &Account::create);
     OvObject::register_creator(Budget::kName, &Budget::create);
     OvObject::register_creator(Transaction::kName, &Transaction::create);
+    OvObject::register_creator(FinanceQuery::kName, &FinanceQuery::create);
 }
 
 } // namespace Orvalin

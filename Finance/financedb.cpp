@@ -1,9 +1,14 @@
 #include "financedb.h"
 #include "financeclasses.h"
 #include "financemoney.h"
+#include "financequery.h"
+#include "financesummaryindex.h"
 #include "ovdbcontainer.h"
 #include "ovdump.h"
 #include "overrdetails.h"
+#include "ovqueryfield.h"
+#include "ovqueryresult.h"
+#include "textutils.h"
 
 #include <algorithm>
 #include <cmath>
@@ -105,19 +110,28 @@ void add_unseen(std::vector<std::string>& out, std::unordered_set<std::string>& 
         out.push_back(text);
 }
 
+const std::string kYearlyToToday = "Yearly to today";
+const std::string kYearlyByYear = "Yearly by year";
+const std::string kMonthlyToToday = "Monthly to today";
+const std::string kMonthlyByMonth = "Monthly by month";
+const std::string kWeekly = "Weekly";
+const std::string kDaily = "Daily";
+const std::string kTotal = "Total";
+const std::string kExpensesOnly = "Expenses Only";
+const std::string kIncomeOnly = "Income Only";
+
 } // namespace
 
 const std::vector<std::string>& FinanceDB::summary_breakdowns()
 {
-    static const std::vector<std::string> breakdowns = {"Yearly to today",  "Yearly by year",
-                                                        "Monthly to today", "Monthly by month",
-                                                        "Weekly",           "Daily"};
+    static const std::vector<std::string> breakdowns = {
+        kYearlyToToday, kYearlyByYear, kMonthlyToToday, kMonthlyByMonth, kWeekly, kDaily};
     return breakdowns;
 }
 
 const std::vector<std::string>& FinanceDB::summary_report_types()
 {
-    static const std::vector<std::string> types = {"Total", "Expenses Only", "Income Only"};
+    static const std::vector<std::string> types = {kTotal, kExpensesOnly, kIncomeOnly};
     return types;
 }
 
@@ -285,7 +299,7 @@ Transaction* FinanceDB::get_transaction_at(int index) const
 double FinanceDB::get_balance(int accountId, int budgetId, int minAccountState, int minBudgetState,
                               const OvDateSlot& period) const
 {
-    const bool allTime = (period.get_end() - period.get_start()) == 0;
+    const bool allTime = is_all_time(period);
     OvMoneySum sum;
     const auto& ts = transactions();
     for (int i = 0; i < ts.length(); ++i) {
@@ -307,6 +321,43 @@ double FinanceDB::get_balance(int accountId, int budgetId, int minAccountState, 
             sum.add(t.get_amount());
     }
     return sum.value();
+}
+
+bool FinanceDB::is_all_time(const OvDateSlot& period)
+{
+    return (period.get_end() - period.get_start()) == 0;
+}
+
+void FinanceDB::get_all_balances(int minState, std::unordered_map<int, double>& accounts,
+                                 std::unordered_map<int, double>& budgets) const
+{
+    // Each record's sum takes its sides in the order get_balance does, so it ends the same.
+    std::unordered_map<int, OvMoneySum> accountSums;
+    std::unordered_map<int, OvMoneySum> budgetSums;
+    for (int i = 0; i < get_account_count(); ++i)
+        accountSums[get_account_at(i)->get_id()];
+    for (int i = 0; i < get_budget_count(); ++i)
+        budgetSums[get_budget_at(i)->get_id()];
+    const auto add = [minState](std::unordered_map<int, OvMoneySum>& sums, const Transaction& t,
+                                int id, double amount) {
+        const auto found = sums.find(id);
+        if (found != sums.end() && t.get_state(id) >= minState)
+            found->second.add(amount);
+    };
+    const auto& ts = transactions();
+    for (int i = 0; i < ts.length(); ++i) {
+        const Transaction& t = *ts[i];
+        add(accountSums, t, t.get_from_account(), -t.get_amount());
+        add(budgetSums, t, t.get_from_budget(), -t.get_amount());
+        add(accountSums, t, t.get_to_account(), t.get_amount());
+        add(budgetSums, t, t.get_to_budget(), t.get_amount());
+    }
+    accounts.clear();
+    for (const auto& [id, sum] : accountSums)
+        accounts[id] = sum.value();
+    budgets.clear();
+    for (const auto& [id, sum] : budgetSums)
+        budgets[id] = sum.value();
 }
 
 bool FinanceDB::can_close_account(int accountId) const
@@ -483,6 +534,238 @@ void FinanceDB::get_organisation_list(std::vector<std::string>& out,
     for (int i = 0; i < ts.length(); ++i)
         add_unseen(out, seen, ts[i]->get_organisation());
     std::sort(out.begin() + firstPart, out.end());
+}
+
+namespace {
+
+// Spans shorter than these many days are summarised by day, then by week; longer ones by month.
+constexpr int kDailyUnderDays = 100;
+constexpr int kWeeklyUnderDays = 1000;
+constexpr int kMonthsPerYear = 12;
+// The steps back from now may have to pass a year beyond the years between the first transaction
+// and now: the base may lie in the next year, and the step found is the first before the first.
+constexpr int kSpareYearSteps = 2;
+// The date range field is the second of the text written: after the name field.
+constexpr int kRangeFieldIndex = 1;
+const char* const kQueryIndent = "       "; // seven blanks begin the range field's further lines
+const char* const kFirstDateFormat = "%d-%b-%Y";
+const char* const kTomorrow = "now 12:00AM +1d"; // midnight to midnight, today's column included
+
+// What a summary query writes for one kind of record.
+struct SummaryRecord {
+    const char* word;
+    const char* nameField;
+    const char* tag;
+    const char* totalField;
+    const char* expenseField;
+    const char* incomeField;
+};
+
+const SummaryRecord kAccountSummary = {"Account",
+                                       FinanceQuery::kAccountName,
+                                       FinanceDB::kAccountTag,
+                                       FinanceQuery::kAccountTotal,
+                                       FinanceQuery::kAccountExpense,
+                                       FinanceQuery::kAccountIncome};
+const SummaryRecord kBudgetSummary = {"Budget",
+                                      FinanceQuery::kBudgetName,
+                                      FinanceDB::kBudgetTag,
+                                      FinanceQuery::kBudgetTotal,
+                                      FinanceQuery::kBudgetExpense,
+                                      FinanceQuery::kBudgetIncome};
+
+// The date-range field of a breakdown: from start to end in steps of division, each column
+// titled by its start in titleFormat.
+struct SummaryRange {
+    std::string start;
+    std::string end;
+    std::string division;
+    std::string titleFormat;
+};
+
+// The first step back " +-N <unit>" (N from 1, stepFormat filled with N) that takes the base
+// earlier than first. It gives up with a message when a step reads no date, does not move
+// earlier or is the maxSteps-th: a first transaction near year 0 is out of reach.
+int find_step_back(const std::string& base, const char* stepFormat, int maxSteps,
+                   const OvDate& first, const std::string& breakdown, std::string& step)
+{
+    OvDate previous = OvDate::from_text(base);
+    for (int n = 1; n <= maxSteps; ++n) {
+        std::string candidate = ov_format(stepFormat, n);
+        const OvDate date = OvDate::from_text(base + candidate);
+        if (!date.is_valid() || !(date < previous))
+            break;
+        if (date < first) {
+            step = std::move(candidate);
+            return OvErrC_ok;
+        }
+        previous = date;
+    }
+    return ov_err_message(OvErrC_InvalidValue, OV_HERE,
+                          "The summary \"%s\" cannot reach back to the first transaction, "
+                          "dated %s.",
+                          breakdown.c_str(), first.format(kFirstDateFormat).c_str());
+}
+
+int summary_range(const std::string& breakdown, const OvDate& first, SummaryRange& range)
+{
+    const OvDate now = OvDate::now();
+    const std::string tomorrow = kTomorrow;
+    if (breakdown == kWeekly) {
+        range = {first.format("%d-%b-%Y 12:00AM Mon"), now.format("%d-%b-%Y Sun"), "1 week",
+                 "%d-%b-%y"};
+        return OvErrC_ok;
+    }
+    if (breakdown == kDaily) {
+        range = {first.format("%d-%b-%Y 12:00AM"), tomorrow, "1 day", "%d-%b-%y"};
+        return OvErrC_ok;
+    }
+    // The others start a whole number of years or months back from tomorrow, or from the first
+    // of this year or month.
+    const bool byMonth = breakdown == kMonthlyToToday || breakdown == kMonthlyByMonth;
+    const bool calendar = breakdown == kYearlyByYear || breakdown == kMonthlyByMonth;
+    const int years = std::max(0, now.get_year() - first.get_year()) + kSpareYearSteps;
+    const char* base = !calendar ? kTomorrow : byMonth ? "12:00AM 1st" : "1-Jan 12:00AM";
+    std::string step;
+    if (ov_err_is_error(find_step_back(base, byMonth ? " +-%d months" : " +-%d years",
+                                       byMonth ? years * kMonthsPerYear : years, first, breakdown,
+                                       step)))
+        return ov_err_pass(OV_HERE, nullptr);
+    if (breakdown == kYearlyByYear)
+        range = {"12:00AM 1-Jan " + step, "12:00AM 1-Jan +1 year", "1 year", "%Y"};
+    else if (breakdown == kMonthlyByMonth)
+        range = {"12:00AM 1st " + step, "12:00AM +1 Month 1st", "1 month", "%b-%Y"};
+    else if (breakdown == kMonthlyToToday)
+        range = {tomorrow + step, tomorrow, "1 month", "%d-%b-%y"};
+    else
+        range = {tomorrow + " " + step, tomorrow, "1 year", "%d-%b-%y"};
+    return OvErrC_ok;
+}
+
+// The summary's periods stay within what a table holds; at the cap the engine's message gets
+// a text naming the breakdown, before any cell is computed.
+int check_period_count(const FinanceQuery& query, const std::string& breakdown)
+{
+    const OvQueryField& field = *query.get_field(kRangeFieldIndex);
+    // A day is the shortest division: a range of fewer days than the cap (less one for a day
+    // that a change of daylight saving shortens) cannot reach it.
+    const OvDate start(field.get_exp_start());
+    const OvDate end(field.get_exp_end());
+    if (start.is_valid() && end.is_valid() &&
+        (end - start).get_days() + 1 < OvQueryField::kMaxPeriodColumns)
+        return OvErrC_ok;
+    std::vector<OvDateSlot> periods;
+    bool capped = false;
+    const int rc = field.expand_periods(periods, &capped);
+    if (capped)
+        ov_err_set_message("The summary \"%s\" would have more than %d columns; choose a "
+                           "longer breakdown.",
+                           breakdown.c_str(), OvQueryField::kMaxPeriodColumns);
+    if (ov_err_is_error(rc) || capped)
+        return ov_err_pass(OV_HERE, nullptr);
+    return OvErrC_ok;
+}
+
+} // namespace
+
+OvDateSlot FinanceDB::get_transaction_span() const
+{
+    OvDate start;
+    OvDate end;
+    const auto& ts = transactions();
+    for (int i = 0; i < ts.length(); ++i) {
+        const OvDate& time = ts[i]->get_time();
+        if (!time.is_valid())
+            continue;
+        if (!start.is_valid() || time < start)
+            start = time;
+        if (!end.is_valid() || time > end)
+            end = time;
+    }
+    return OvDateSlot(start, end);
+}
+
+std::string FinanceDB::get_default_period() const
+{
+    const OvDateSlot span = get_transaction_span();
+    const int days = (span.get_end() - span.get_start()).get_days();
+    if (days < kDailyUnderDays)
+        return kDaily;
+    if (days < kWeeklyUnderDays)
+        return kWeekly;
+    return kMonthlyToToday;
+}
+
+int FinanceDB::write_summary_query(bool accounts, int id, const std::string& reportType,
+                                   const std::string& breakdown, std::string& text) const
+{
+    text.clear();
+    const OvDate first = get_transaction_span().get_start();
+    if (!first.is_valid())
+        return OvErrC_ok;
+    if (ov_err_is_error(write_summary_text(first, accounts, id, reportType, breakdown, text)))
+        return ov_err_pass(OV_HERE, nullptr);
+    return OvErrC_ok;
+}
+
+int FinanceDB::write_summary_text(const OvDate& first, bool accounts, int id,
+                                  const std::string& reportType, const std::string& breakdown,
+                                  std::string& text) const
+{
+    SummaryRange range;
+    if (ov_err_is_error(summary_range(breakdown, first, range)))
+        return ov_err_pass(OV_HERE, nullptr);
+    const SummaryRecord& record = accounts ? kAccountSummary : kBudgetSummary;
+    const std::string tag = id == get_id() ? get_container_tag() : record.tag;
+    const char* value = reportType == kExpensesOnly ? record.expenseField
+                        : reportType == kIncomeOnly ? record.incomeField
+                                                    : record.totalField;
+    const std::string indent = kQueryIndent;
+    text = "Field: Title=" + std::string(record.word) + ", Value=" + record.nameField +
+           ", From=" + tag + ";\n";
+    text += "Field: Title=\"" + range.titleFormat + "\", ";
+    text += indent + "Value=" + value + ",\n";
+    text += indent + "From=" + tag + ",\n";
+    text += indent + "RangeType=Date,\n";
+    text += indent + "RangeStart=\"" + range.start + "\",\n";
+    text += indent + "RangeEnd=\"" + range.end + "\",\n";
+    text += indent + "RangeDiv=\"" + range.division + "\";\n";
+    text += "Condition: ID=" + ov_int_to_text(id) + ",\n";
+    text += indent + "From=" + tag + ";\n";
+    return OvErrC_ok;
+}
+
+int FinanceDB::build_summary(bool accounts, int id, const std::string& reportType,
+                             const std::string& breakdown, OvQueryResult* result)
+{
+    if (!result)
+        return ov_err_error(OvErrC_NullPointer, OV_HERE, "No table to build the summary into.");
+    try {
+        // The index reads every transaction once, the span's start among them.
+        const FinanceSummaryIndex index(*this);
+        const OvDate& first = index.get_span_start();
+        if (!first.is_valid()) {
+            result->reset(true);
+            return OvErrC_ok;
+        }
+        std::string text;
+        if (ov_err_is_error(write_summary_text(first, accounts, id, reportType, breakdown, text)))
+            return ov_err_pass(OV_HERE, nullptr);
+        FinanceQuery query;
+        query.set_text(text);
+        if (ov_err_is_error(query.parse(false, nullptr)))
+            return ov_err_pass(OV_HERE, nullptr);
+        if (ov_err_is_error(check_period_count(query, breakdown)))
+            return ov_err_pass(OV_HERE, nullptr);
+        query.set_index(&index);
+        OvQueryResult table;
+        if (ov_err_is_error(query.run(this, table)))
+            return ov_err_pass(OV_HERE, nullptr);
+        *result = table;
+    } catch (OvErrDetails& e) {
+        ov_err_rethrow(e, OV_HERE);
+    }
+    return OvErrC_ok;
 }
 
 } // namespace Orvalin

@@ -11,9 +11,12 @@
 #include <iosfwd>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace Orvalin {
+
+class OvQueryResult;
 
 // The database of one finance file: accounts, budgets and transactions in the containers "A",
 // "B" and "T" of the database object. Opening, saving, the journal, undo and commits are the
@@ -79,6 +82,12 @@ public:
     // period bounds are inclusive on the transaction time; a zero-length period is all time.
     double get_balance(int accountId, int budgetId, int minAccountState, int minBudgetState,
                        const OvDateSlot& period) const;
+    // Whether get_balance counts every transaction over the period, whatever its time.
+    static bool is_all_time(const OvDateSlot& period);
+    // The all-time balance of every account and every budget, by id, as get_balance gives it
+    // with the minimum state for the record: the account and budget lists in one pass.
+    void get_all_balances(int minState, std::unordered_map<int, double>& accounts,
+                          std::unordered_map<int, double>& budgets) const;
     // Every side holding the account is Locked and the balance is within the tolerance.
     bool can_close_account(int accountId) const;
     // Every side holding the budget is Locked, whatever the balance.
@@ -106,9 +115,32 @@ public:
     // The organisations used with the description, sorted, then every other one, sorted.
     void get_organisation_list(std::vector<std::string>& out, const std::string& description) const;
 
+    // From the earliest to the latest valid transaction time; both dates null when none has one.
+    OvDateSlot get_transaction_span() const;
+    // The breakdown that suits the span: "Daily" under 100 days, "Weekly" under 1000, else
+    // "Monthly to today".
+    std::string get_default_period() const;
+    // The query text of a summary: one row per account (or budget; id -1: all of them, the
+    // database object's id: the whole file) and one column per period of the breakdown, each
+    // cell the record's total, expenses or income in that period. An unknown breakdown is
+    // "Yearly to today", an unknown report type "Total". Empty for a file without dated
+    // transactions. Reaching back to the first transaction is bounded: a date text that stops
+    // moving earlier is a severity-1 message.
+    int write_summary_query(bool accounts, int id, const std::string& reportType,
+                            const std::string& breakdown, std::string& text) const;
+    // Runs the summary's query into result, each balance cell taken from an index built once
+    // for the run. A file without dated transactions empties result; a failure (more periods
+    // than a table holds among them) keeps what result held.
+    int build_summary(bool accounts, int id, const std::string& reportType,
+                      const std::string& breakdown, OvQueryResult* result);
+
 private:
     struct Impl;
     void register_containers();
+    // The summary's query text once the first transaction time is known.
+    int write_summary_text(const OvDate& first, bool accounts, int id,
+                           const std::string& reportType, const std::string& breakdown,
+                           std::string& text) const;
     const OvPtrArray<Transaction>& transactions() const;
 
     std::unique_ptr<Impl> m_impl;

@@ -29,6 +29,15 @@ void increment_digits(std::string& digits)
     digits.insert(digits.begin(), '1');
 }
 
+// The digits from pos on, moving pos past them.
+size_t skip_digits(const std::string& text, size_t& pos)
+{
+    const size_t start = pos;
+    while (pos < text.size() && is_digit(text[pos]))
+        ++pos;
+    return pos - start;
+}
+
 } // namespace
 
 std::string ov_money_to_text(double amount)
@@ -68,6 +77,33 @@ double ov_money_from_text(const std::string& text)
     const std::string rounded =
         (negative ? "-" : "") + cents.substr(0, point) + "." + cents.substr(point);
     return ov_text_to_double(rounded);
+}
+
+bool ov_money_is_amount(const std::string& text)
+{
+    constexpr size_t kGroupDigits = 3; // digits between thousands commas
+    size_t pos = 0;
+    const auto take = [&](char c) {
+        if (pos >= text.size() || text[pos] != c)
+            return false;
+        ++pos;
+        return true;
+    };
+    const auto take_sign = [&] { return take('-') || take('+'); };
+    if (take('$'))
+        take_sign();
+    else if (take_sign())
+        take('$');
+    const size_t whole = skip_digits(text, pos);
+    if (pos < text.size() && text[pos] == ',') {
+        if (whole == 0 || whole > kGroupDigits)
+            return false;
+        while (take(','))
+            if (skip_digits(text, pos) != kGroupDigits)
+                return false;
+    }
+    const size_t fraction = take('.') ? skip_digits(text, pos) : 0;
+    return pos == text.size() && whole + fraction > 0;
 }
 
 } // namespace Orvalin

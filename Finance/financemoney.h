@@ -16,6 +16,13 @@ std::string ov_money_to_text(double amount);
 // The rounding never goes through a binary value: the result is the double nearest the cents.
 double ov_money_from_text(const std::string& text);
 
+// Whether the text is an amount as a user writes one: an optional "$" and an optional sign ("-"
+// or "+", in either order), then digits, with thousands commas only in groups of three, and an
+// optional decimal part; at least one digit before or after the point. So "$-3.00",
+// "$1,234.50", "+5", ".5" and "5." are amounts, and "12,50", "1-2", "(12.50)", "$" and "-" are
+// not. No blanks are allowed.
+bool ov_money_is_amount(const std::string& text);
+
 } // namespace Orvalin
 
 namespace Orvalin {

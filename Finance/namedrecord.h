@@ -1,49 +1,31 @@
 #pragma once
 
 #include "financeserialise.h"
-#include "ovdbobject.h"
+#include "ovdbstored.h"
 #include "ovindent.h"
 #include "ovsrlvalue.h"
 
 #include <ostream>
 #include <string>
+#include <tuple>
 
 namespace Orvalin {
 
 // What accounts and budgets are made of: a name and a closed flag on a stored object. Named is
 // the class itself (its kName the class name its blocks carry), so an account is never compared
 // with, ordered against or copied from a budget.
-template <class Named> class NamedRecord : public OvDBObject
+//
+// Like the stored-object part, a copy is stamped, also one onto itself.
+template <class Named> class NamedRecord : public OvDBStored<Named, OvDBObject>
 {
 public:
     NamedRecord() { reset(false); }
-    NamedRecord(const NamedRecord& other)
-        : OvDBObject(other), m_name(other.m_name), m_isClosed(other.m_isClosed)
-    {
-        register_class();
-    }
-    // Like the stored-object part, a copy is stamped, also one onto itself.
-    NamedRecord& operator=(const NamedRecord& other)
-    {
-        OvDBObject::operator=(other);
-        m_name = other.m_name;
-        m_isClosed = other.m_isClosed;
-        return *this;
-    }
 
-    // The stored-object part leaves the id out.
-    bool operator==(const Named& other) const
-    {
-        return OvDBObject::operator==(other) && m_name == other.m_name &&
-               m_isClosed == other.m_isClosed;
-    }
+    // Compared with the stored-object part, which leaves the id out.
+    auto stored_members() const { return std::tie(m_name, m_isClosed); }
     // By the bytes of the names as unsigned values, so upper case comes before lower case and a
     // prefix before the longer name.
     bool operator<(const Named& other) const { return m_name < other.m_name; }
-    bool is_equal(const OvDBObject& other) const override
-    {
-        return is_equal_as(static_cast<const Named&>(*this), other);
-    }
 
     // With resetBase the stored-object part is reset too; the class stays registered.
     void reset(bool resetBase)
@@ -52,13 +34,7 @@ public:
             OvDBObject::reset();
         m_name.clear();
         m_isClosed = false;
-        register_class();
-    }
-
-    void register_class() override { register_as(Named::kName, &Named::create); }
-    static int create(OvObject** out, const OvObject* from)
-    {
-        return ov_create_or_copy<Named>(out, from, Named::kName);
+        this->register_class();
     }
 
     // Every setter stamps, also with the value the record already has.
@@ -66,13 +42,13 @@ public:
     void set_name(const std::string& name)
     {
         m_name = name;
-        mark_updated();
+        this->mark_updated();
     }
     bool is_closed() const { return m_isClosed; }
     void set_closed(bool closed)
     {
         m_isClosed = closed;
-        mark_updated();
+        this->mark_updated();
     }
 
     std::ostream& dump(std::ostream& out, int indent) const override
@@ -91,8 +67,8 @@ public:
         OvSrlValue<bool> closed(m_isClosed);
         return ov_finance_serialise(
             OV_HERE, {
-                         [&] { return serialise_string(in, out, prefix, "Name", m_name); },
-                         [&] { return serialise_value(in, out, prefix, "isClosed", closed); },
+                         [&] { return this->serialise_string(in, out, prefix, "Name", m_name); },
+                         [&] { return this->serialise_value(in, out, prefix, "isClosed", closed); },
                          [&] { return OvDBObject::serialise(in, out, "D"); },
                      });
     }

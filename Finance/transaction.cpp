@@ -73,36 +73,19 @@ struct Transaction::Impl {
     }
 };
 
-Transaction::Transaction(int type) : m_impl(std::make_unique<Impl>())
+Transaction::Transaction(int type)
 {
     reset(false);
     set_type(type);
 }
 
-Transaction::Transaction(const Transaction& other)
-    : OvDBObject(other), m_impl(std::make_unique<Impl>(*other.m_impl))
-{
-    register_class();
-}
-
+Transaction::Transaction(const Transaction& other) = default;
 Transaction::~Transaction() = default;
-
-Transaction& Transaction::operator=(const Transaction& other)
-{
-    OvDBObject::operator=(other);
-    if (this != &other)
-        *m_impl = *other.m_impl;
-    return *this;
-}
+Transaction& Transaction::operator=(const Transaction& other) = default;
 
 bool Transaction::operator==(const Transaction& other) const
 {
     return OvDBObject::operator==(other) && *m_impl == *other.m_impl;
-}
-
-bool Transaction::is_equal(const OvDBObject& other) const
-{
-    return is_equal_as(*this, other);
 }
 
 void Transaction::reset(bool resetBase)
@@ -111,16 +94,6 @@ void Transaction::reset(bool resetBase)
         OvDBObject::reset();
     *m_impl = Impl();
     register_class();
-}
-
-void Transaction::register_class()
-{
-    register_as(kName, &Transaction::create);
-}
-
-int Transaction::create(OvObject** out, const OvObject* from)
-{
-    return ov_create_or_copy<Transaction>(out, from, kName);
 }
 
 std::ostream& Transaction::dump(std::ostream& out, int indent) const
@@ -145,8 +118,7 @@ std::ostream& Transaction::dump(std::ostream& out, int indent) const
     s[kFromBudget].time.dump(dump.section("impl->m_fromBTime"), indent + 1);
     s[kToBudget].time.dump(dump.section("impl->m_toBTime"), indent + 1);
     dump.entry("impl->m_transType", std::to_string(d.m_transType));
-    OvDBObject::dump(dump.section("Base Class"), indent + 1);
-    return out;
+    return dump_base(dump, indent);
 }
 
 int Transaction::serialise(std::istream* in, std::ostream* out, const std::string& prefix)

@@ -1,10 +1,9 @@
 #pragma once
 
 #include "ovdate.h"
-#include "ovdbobject.h"
+#include "ovdbstored.h"
 
 #include <iosfwd>
-#include <memory>
 #include <string>
 
 namespace Orvalin {
@@ -17,7 +16,7 @@ namespace Orvalin {
 //
 // Sides are addressed by id: an operation given an id concerns the sides holding it. kNoId, or
 // any other negative id, names no record and so is held by no side.
-class Transaction : public OvDBObject
+class Transaction : public OvDBStored<Transaction, OvDBObject>
 {
 public:
     static constexpr const char* kName = "Transaction";
@@ -44,10 +43,10 @@ public:
 
     // Like the stored-object part, a copy is stamped, also one onto itself.
     Transaction& operator=(const Transaction& other);
+
     // Every member exactly (dates with their zone code, the amount as a double); the
     // stored-object part leaves the id out.
     bool operator==(const Transaction& other) const;
-    bool is_equal(const OvDBObject& other) const override;
 
     // With resetBase the stored-object part is reset too; the class stays registered.
     void reset(bool resetBase);
@@ -55,8 +54,6 @@ public:
     std::ostream& dump(std::ostream& out, int indent) const override;
     // The own entries under the caller's prefix, then the stored-object part under "D".
     int serialise(std::istream* in, std::ostream* out, const std::string& prefix) override;
-    void register_class() override;
-    static int create(OvObject** out, const OvObject* from);
 
     // Every setter stamps, also with the value the transaction already has. None checks the
     // states: the can_edit tests say what the user may change.
@@ -152,7 +149,7 @@ private:
     // The date the clear-time ordering sorts the transaction by, relative to the id.
     OvDate clear_sort_date(int id) const;
 
-    std::unique_ptr<Impl> m_impl;
+    OvImplPtr<Impl> m_impl;
 };
 
 } // namespace Orvalin

@@ -89,15 +89,10 @@ bool OvParamBase::operator==(const OvParamBase& other) const
 {
     const Impl& a = *m_impl;
     const Impl& b = *other.m_impl;
-    if (a.m_name != b.m_name || a.m_description != b.m_description ||
-        a.m_latestSource != b.m_latestSource || a.m_multipleValues != b.m_multipleValues ||
-        a.m_mandatory != b.m_mandatory || a.m_hidden != b.m_hidden ||
-        a.m_value.length() != b.m_value.length())
-        return false;
-    for (int i = 0; i < a.m_value.length(); ++i)
-        if (*a.m_value[i] != *b.m_value[i])
-            return false;
-    return true;
+    return a.m_name == b.m_name && a.m_description == b.m_description &&
+           a.m_latestSource == b.m_latestSource && a.m_multipleValues == b.m_multipleValues &&
+           a.m_mandatory == b.m_mandatory && a.m_hidden == b.m_hidden &&
+           ov_same_items(a.m_value, b.m_value);
 }
 
 const std::string& OvParamBase::get_name() const

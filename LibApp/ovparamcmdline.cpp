@@ -20,16 +20,6 @@ const char* const kReleaseName = "release";
 const char* const kSystemGroupName = "SystemGroup";
 const char* const kSelectionIndent = "    ";
 
-template <class T> bool same_items(const OvPtrArray<T>& a, const OvPtrArray<T>& b)
-{
-    if (a.length() != b.length())
-        return false;
-    for (int i = 0; i < a.length(); ++i)
-        if (!(*a[i] == *b[i]))
-            return false;
-    return true;
-}
-
 OvParamValueGroup built_in_group(const char* name, const char* description, bool* target,
                                  const char* equivalent, bool hidden)
 {
@@ -74,8 +64,8 @@ OvParamCmdLine::~OvParamCmdLine() = default;
 
 bool OvParamCmdLine::operator==(const OvParamCmdLine& other) const
 {
-    return same_items(m_impl->m_valueGroup, other.m_impl->m_valueGroup) &&
-           same_items(m_impl->m_optionGroup, other.m_impl->m_optionGroup) &&
+    return ov_same_items(m_impl->m_valueGroup, other.m_impl->m_valueGroup) &&
+           ov_same_items(m_impl->m_optionGroup, other.m_impl->m_optionGroup) &&
            m_params == other.m_params;
 }
 

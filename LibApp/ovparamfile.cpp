@@ -165,11 +165,11 @@ int OvParamFile::write()
         if (!m_params.get(i)->get_name().empty())
             m_params.get(i)->write_values(text);
     const std::string tempPath = m_fileName + kTempSuffix;
-    std::string failure;
-    if (!ov_file_write_durable(m_fileName, text.str(), &failure, nullptr, tempPath)) {
+    const OvWriteResult written = ov_file_write_durable(m_fileName, text.str(), nullptr, tempPath);
+    if (!written) {
         ov_err_warning(OvErrC_FileCreate, OV_HERE, "Could not create the file %s",
                        tempPath.c_str());
-        return ov_err_pass(OV_HERE, "%s", failure.c_str());
+        return ov_err_pass(OV_HERE, "%s", written.m_text.c_str());
     }
     return OvErrC_ok;
 }

@@ -12,10 +12,10 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace Orvalin {
 
@@ -24,6 +24,7 @@ namespace {
 constexpr int kCompareFirstMissing = 10;
 constexpr int kCompareSecondMissing = 11;
 constexpr size_t kCompareChunk = 8192;  // bytes compared at a time
+constexpr size_t kReadChunk = 65536;    // read at a time from a file whose size is not known
 constexpr char kLinkSuffix[] = ".link"; // a link being made, before it takes its name
 
 using FilePtr = std::unique_ptr<FILE, int (*)(FILE*)>;
@@ -55,15 +56,6 @@ FilePtr open_for_compare(const char* path)
     return file;
 }
 
-bool read_whole(const std::string& path, std::string& data)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
-}
-
 // The source's content and permissions under the target's name, through the one durable
 // replacement: the target holds the old or the complete new file at every moment.
 bool copy_durable(const std::string& from, const std::string& to)
@@ -71,13 +63,12 @@ bool copy_durable(const std::string& from, const std::string& to)
     struct stat source = {};
     std::string data;
     // Only a regular file has content to copy (a directory would become an empty file).
-    if (::stat(from.c_str(), &source) != 0 || !S_ISREG(source.st_mode) || !read_whole(from, data))
+    if (::stat(from.c_str(), &source) != 0 || !S_ISREG(source.st_mode) || !ov_file_read(from, data))
         return false;
-    std::string failure;
     // The copy has the source's permissions from the moment it exists (as QFile::copy gives
     // them), so a private file never has a readable copy.
-    return ov_file_write_durable(to, data, &failure, nullptr, std::string(),
-                                 static_cast<int>(source.st_mode & 07777));
+    return static_cast<bool>(ov_file_write_durable(to, data, nullptr, std::string(),
+                                                   static_cast<int>(source.st_mode & 07777)));
 }
 
 // The checks shared by rename and copy; OvErrC_ok when the operation may go ahead.
@@ -92,6 +83,40 @@ int check_source_and_target(const std::string& from, const std::string& to, bool
 }
 
 } // namespace
+
+bool ov_file_read(const std::string& path, std::string& data)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool ok = true;
+    // What one read gives: 0 at the end, and false in ok after a failure.
+    const auto read_some = [fd, &ok](char* to, size_t size) -> size_t {
+        for (;;) {
+            const ssize_t got = ::read(fd, to, size);
+            if (got >= 0)
+                return static_cast<size_t>(got);
+            if (errno != EINTR) {
+                ok = false;
+                return 0;
+            }
+        }
+    };
+    struct stat info = {};
+    data.clear();
+    if (::fstat(fd, &info) == 0 && info.st_size > 0)
+        data.resize(static_cast<size_t>(info.st_size));
+    size_t used = 0;
+    for (size_t got = 1; used < data.size() && got > 0; used += got)
+        got = read_some(&data[used], data.size() - used);
+    data.resize(used);
+    // A file that grew meanwhile, or one whose size is not known, is read on to its end.
+    std::vector<char> chunk(kReadChunk);
+    for (size_t got = 1; ok && got > 0; data.append(chunk.data(), got))
+        got = read_some(chunk.data(), chunk.size());
+    ::close(fd);
+    return ok;
+}
 
 bool ov_file_exists(const char* path)
 {
@@ -189,8 +214,7 @@ int ov_file_link(const std::string& from, const std::string& to)
     ::unlink(temp.c_str());
     bool made = false;
     if (::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-        std::string failure;
-        made = ::rename(temp.c_str(), to.c_str()) == 0 && ov_directory_sync(to, &failure);
+        made = ::rename(temp.c_str(), to.c_str()) == 0 && ov_directory_sync(to);
         ::unlink(temp.c_str());
     } else if (errno == EPERM || errno == EXDEV || errno == EMLINK || errno == EOPNOTSUPP) {
         made = copy_durable(from, to);

@@ -33,6 +33,8 @@ int ov_file_compare(const char* first, const char* second);
 int ov_file_compare(const std::string& first, const std::string& second);
 // True when the file's last byte is there and is not a line end: an append to it was cut short.
 bool ov_file_ends_mid_line(const std::string& path);
+// The whole file into data, read in one piece; false when it cannot be opened or read.
+bool ov_file_read(const std::string& path, std::string& data);
 
 // Paths; slash and backslash both separate.
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace Orvalin {
@@ -18,11 +19,16 @@ constexpr mode_t kPermissionBits = 07777;
 constexpr int kMaxLinkDepth = 40;      // as the kernel follows: more is a loop
 constexpr int kTempNameAttempts = 100; // names taken by leftovers before giving up
 
-bool fail(std::string* failure, const std::string& what, const std::string& path)
+// The failure of a step, saying what and why with the system's own reason.
+OvWriteResult failed(OvWriteFailure failure, const std::string& what, const std::string& path,
+                     int error)
 {
-    if (failure)
-        *failure = what + " " + path + ": " + std::strerror(errno);
-    return false;
+    return OvWriteResult{failure, what + " " + path + ": " + std::strerror(error)};
+}
+
+OvWriteResult failed(OvWriteFailure failure, const std::string& what, const std::string& path)
+{
+    return failed(failure, what, path, errno);
 }
 
 bool write_all(int fd, const std::string& data)
@@ -94,19 +100,47 @@ std::string ov_file_write_target(const std::string& path)
     return path;
 }
 
-bool ov_directory_sync(const std::string& path, std::string* failure)
+OvWriteResult ov_directory_sync(const std::string& path)
 {
     const std::string dir = directory_of(path);
     const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
-        return fail(failure, "Could not open the directory", dir);
+        return failed(OvWriteFailure::Sync, "Could not open the directory", dir);
     const bool ok = ::fsync(fd) == 0 || errno == EINVAL; // some file systems cannot sync dirs
+    const int error = errno;
     ::close(fd);
-    return ok || fail(failure, "Could not sync the directory", dir);
+    if (!ok)
+        return failed(OvWriteFailure::Sync, "Could not sync the directory", dir, error);
+    return OvWriteResult();
 }
 
-bool ov_file_write_durable(const std::string& path, const std::string& data, std::string* failure,
-                           const OvDurableVerify& verify, const std::string& tempPath, int mode)
+// The sync of a written file on a thread of its own, so that the caller's check of the file
+// runs meanwhile: the check reads what the write left, which the sync does not change. Joined at
+// the latest when it goes.
+class Syncing
+{
+public:
+    explicit Syncing(int fd) : m_thread([this, fd] { m_error = ::fsync(fd) == 0 ? 0 : errno; }) {}
+    Syncing(const Syncing&) = delete;
+    Syncing& operator=(const Syncing&) = delete;
+    ~Syncing() { wait(); }
+
+    // The sync's errno, 0 when it succeeded.
+    int wait()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_error;
+    }
+
+private:
+    int m_error = 0;
+    std::thread m_thread;
+};
+
+OvWriteResult ov_file_write_durable(const std::string& path, const std::string& data,
+                                    const OvDurableVerify& verify, const std::string& tempPath,
+                                    int mode)
 {
     const std::string target = ov_file_write_target(path);
     // The temporary is never more open than the file will be: a new file's usual mode is left
@@ -120,37 +154,50 @@ bool ov_file_write_durable(const std::string& path, const std::string& data, std
     std::string temp;
     const int fd = create_temp(target, tempPath, createMode, temp);
     if (fd < 0)
-        return fail(failure, "Could not create a temporary file for", path);
-    bool ok = finalMode == OvFile_UsualMode || ::fchmod(fd, static_cast<mode_t>(finalMode)) == 0 ||
-              fail(failure, "Could not set the mode of", temp);
-    ok = ok && (write_all(fd, data) || fail(failure, "Could not write", temp));
-    ok = ok && (::fsync(fd) == 0 || fail(failure, "Could not sync", temp));
-    if (::close(fd) != 0 && ok)
-        ok = fail(failure, "Could not close", temp);
-    if (ok && verify)
-        ok = verify(temp, failure);
-    ok = ok &&
-         (::rename(temp.c_str(), target.c_str()) == 0 || fail(failure, "Could not rename", temp));
-    if (!ok) {
-        ::unlink(temp.c_str());
-        return false;
+        return failed(OvWriteFailure::Create, "Could not create a temporary file for", path);
+    OvWriteResult result;
+    if (finalMode != OvFile_UsualMode && ::fchmod(fd, static_cast<mode_t>(finalMode)) != 0)
+        result = failed(OvWriteFailure::Write, "Could not set the mode of", temp);
+    if (result && !write_all(fd, data))
+        result = failed(OvWriteFailure::Write, "Could not write", temp);
+    if (result) {
+        Syncing syncing(fd);
+        std::string why;
+        if (verify && !verify(temp, &why))
+            result = OvWriteResult{OvWriteFailure::Check, why};
+        const int error = syncing.wait();
+        if (result && error != 0)
+            result = failed(OvWriteFailure::Sync, "Could not sync", temp, error);
     }
-    return ov_directory_sync(target, failure);
+    if (::close(fd) != 0 && result)
+        result = failed(OvWriteFailure::Write, "Could not close", temp);
+    if (result && ::rename(temp.c_str(), target.c_str()) != 0)
+        result = failed(OvWriteFailure::Rename, "Could not rename", temp);
+    if (!result) {
+        ::unlink(temp.c_str());
+        return result;
+    }
+    return ov_directory_sync(target);
 }
 
-bool ov_file_append_durable(const std::string& path, const std::string& data, std::string* failure)
+OvWriteResult ov_file_append_durable(const std::string& path, const std::string& data)
 {
     struct stat existing = {};
     const bool created = ::stat(path.c_str(), &existing) != 0;
     const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, kNewFileMode);
     if (fd < 0)
-        return fail(failure, "Could not open", path);
-    bool ok = write_all(fd, data) || fail(failure, "Could not write", path);
-    ok = ok && (::fdatasync(fd) == 0 || fail(failure, "Could not sync", path));
-    if (::close(fd) != 0 && ok)
-        ok = fail(failure, "Could not close", path);
+        return failed(OvWriteFailure::Create, "Could not open", path);
+    OvWriteResult result;
+    if (!write_all(fd, data))
+        result = failed(OvWriteFailure::Write, "Could not write", path);
+    else if (::fdatasync(fd) != 0)
+        result = failed(OvWriteFailure::Sync, "Could not sync", path);
+    if (::close(fd) != 0 && result)
+        result = failed(OvWriteFailure::Write, "Could not close", path);
     // A new file's name must reach the disk as well as its data.
-    return ok && (!created || ov_directory_sync(path, failure));
+    if (result && created)
+        return ov_directory_sync(path);
+    return result;
 }
 
 } // namespace Orvalin

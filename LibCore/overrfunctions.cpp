@@ -86,7 +86,7 @@ int ov_err_message(int code, const std::string& location, const char* fmt, ...)
     return error->report(details);
 }
 
-bool ov_err_is_error(int value)
+bool ov_err_check_failure(int value)
 {
     OvError* error = OvError::instance();
     const bool failed =

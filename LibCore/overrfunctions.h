@@ -28,8 +28,14 @@ int ov_err_error_now(int code, const std::string& location, const char* fmt, ...
 int ov_err_message(int code, const std::string& location, const char* fmt, ...)
     __attribute__((format(printf, 3, 4)));
 
-// Testing values: a negative value stands for the latest recorded error.
-bool ov_err_is_error(int value);
+// Testing values: a negative value stands for the latest recorded error. ov_err_is_error is
+// asked after nearly every call, so it tells an ordinary answer at once and leaves the rest to
+// ov_err_check_failure, which also notes a failure for ov_err_pass.
+bool ov_err_check_failure(int value);
+inline bool ov_err_is_error(int value)
+{
+    return !(value >= 0 && value < kOvErrSeverityFactor) && ov_err_check_failure(value);
+}
 bool ov_err_is_serious(int value);
 int ov_err_current();
 

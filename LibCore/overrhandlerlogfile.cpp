@@ -36,10 +36,11 @@ int OvErrHandlerLogfile::handle(OvErrDetails& details)
         return details.get_value();
     std::ostringstream record;
     record << details;
-    std::string failure;
     // A handler must never raise: a log that cannot be written is said on the error stream.
-    if (!ov_file_write_durable(m_logName, record.str(), &failure))
-        std::cerr << "Could not write the error log " << m_logName << ": " << failure << std::endl;
+    const OvWriteResult written = ov_file_write_durable(m_logName, record.str());
+    if (!written)
+        std::cerr << "Could not write the error log " << m_logName << ": " << written.m_text
+                  << std::endl;
     return details.get_value();
 }
 

@@ -13,6 +13,234 @@
 
 namespace Orvalin {
 
+// --- Searching and extracting by position ------------------------------------------------
+
+namespace {
+
+int assert_failed(const std::string& location, const char* argument)
+{
+    ov_err_error(OvErrC_Assert, location, "Assertion Failed: (%s != NULL)", argument);
+    return 0;
+}
+
+int out_of_bounds(const std::string& location)
+{
+    ov_err_error(OvErrC_StringBounds, location, "Position out of bounds.");
+    return 0;
+}
+
+int text_out_of_bounds(const std::string& location)
+{
+    ov_err_error(OvErrC_StringBounds, location, "String position out of bounds.");
+    return 0;
+}
+
+bool within(int start, size_t length)
+{
+    return start >= 0 && static_cast<size_t>(start) <= length;
+}
+
+// Copies source[start, end) into target, cut to what target holds.
+void copy_cut(const char* source, int start, int end, char* target, int targetSize)
+{
+    if (targetSize <= 0)
+        return;
+    const int n = std::min(end - start, targetSize - 1);
+    std::memcpy(target, source + start, static_cast<size_t>(n));
+    target[n] = '\0';
+}
+
+void empty_target(char* target, int targetSize)
+{
+    if (targetSize > 0)
+        target[0] = '\0';
+}
+
+} // namespace
+
+int ov_find_char(const char* source, char c, int start)
+{
+    if (!source)
+        return assert_failed(OV_HERE, "source");
+    const size_t length = std::strlen(source);
+    if (!within(start, length))
+        return out_of_bounds(OV_HERE);
+    const void* hit = std::memchr(source + start, c, length - static_cast<size_t>(start));
+    return hit ? static_cast<int>(static_cast<const char*>(hit) - source)
+               : static_cast<int>(length);
+}
+
+int ov_find_char(const std::string& source, char c, int start)
+{
+    if (start < 0 || static_cast<size_t>(start) >= source.size())
+        return out_of_bounds(OV_HERE);
+    const size_t pos = source.find(c, static_cast<size_t>(start));
+    return static_cast<int>(pos == std::string::npos ? source.size() : pos);
+}
+
+int ov_find_text(const char* source, const char* match, int start)
+{
+    if (!source)
+        return assert_failed(OV_HERE, "source");
+    if (!match)
+        return assert_failed(OV_HERE, "match");
+    const size_t length = std::strlen(source);
+    if (!within(start, length))
+        return text_out_of_bounds(OV_HERE);
+    const char* hit = *match ? std::strstr(source + start, match) : nullptr;
+    return hit ? static_cast<int>(hit - source) : static_cast<int>(length);
+}
+
+int ov_find_text(const std::string& source, const std::string& match, int start)
+{
+    if (!within(start, source.size()))
+        return text_out_of_bounds(OV_HERE);
+    const size_t pos = source.find(match, static_cast<size_t>(start));
+    return static_cast<int>(pos == std::string::npos ? source.size() : pos);
+}
+
+int ov_extract_to_char(const char* source, char* target, int targetSize, char c, int start)
+{
+    if (!target)
+        return assert_failed(OV_HERE, "target");
+    empty_target(target, targetSize);
+    if (!source)
+        return assert_failed(OV_HERE, "source");
+    if (!within(start, std::strlen(source)))
+        return out_of_bounds(OV_HERE);
+    const int end = ov_find_char(source, c, start);
+    copy_cut(source, start, end, target, targetSize);
+    return end;
+}
+
+int ov_extract_to_char(const std::string& source, std::string& out, char c, int start)
+{
+    out.clear();
+    if (!within(start, source.size())) {
+        ov_err_error(OvErrC_StringBounds, OV_HERE, "Position %d out of bounds in \"%s\".", start,
+                     source.c_str());
+        return 0;
+    }
+    size_t end = source.find(c, static_cast<size_t>(start));
+    if (end == std::string::npos)
+        end = source.size();
+    out = source.substr(static_cast<size_t>(start), end - static_cast<size_t>(start));
+    return static_cast<int>(end);
+}
+
+int ov_extract_to_text(const char* source, char* target, int targetSize, const char* match,
+                       int start)
+{
+    if (!target)
+        return assert_failed(OV_HERE, "target");
+    empty_target(target, targetSize);
+    if (!source)
+        return assert_failed(OV_HERE, "source");
+    if (!match)
+        return assert_failed(OV_HERE, "match");
+    if (!within(start, std::strlen(source)))
+        return out_of_bounds(OV_HERE);
+    const int end = ov_find_text(source, match, start);
+    copy_cut(source, start, end, target, targetSize);
+    return end;
+}
+
+int ov_extract_to_text(const std::string& source, std::string& out, const std::string& match,
+                       int start)
+{
+    out.clear();
+    if (!within(start, source.size()))
+        return out_of_bounds(OV_HERE);
+    const int end = ov_find_text(source, match, start);
+    out = source.substr(static_cast<size_t>(start), static_cast<size_t>(end - start));
+    return end;
+}
+
+// --- Whitespace --------------------------------------------------------------------------
+
+namespace {
+
+bool is_blank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+int skip_blanks(const char* text, size_t length, int start)
+{
+    if (start < 0 || static_cast<size_t>(start) > length) {
+        ov_err_error(OvErrC_StringBounds, OV_HERE, "Start position %d out of bounds in %s.", start,
+                     text);
+        return 0;
+    }
+    const char* end = text + length;
+    return static_cast<int>(std::find_if_not(text + start, end, is_blank) - text);
+}
+
+// Cleans text[0, length) in place; answers the new length and sets the caller's answer.
+size_t clean(char* text, size_t length, bool tabsToBlanks, bool removeLineBreaks, bool trimStart,
+             bool trimEnd, int* answer)
+{
+    char* end = text + length;
+    if (tabsToBlanks)
+        std::replace(text, end, '\t', ' ');
+    if (removeLineBreaks)
+        end = std::remove_if(text, end, [](char c) { return c == '\r' || c == '\n'; });
+    if (trimStart) {
+        // A carriage return at the start stays: only blanks, tabs and line feeds go.
+        const char* first =
+            std::find_if(text, end, [](char c) { return c != ' ' && c != '\t' && c != '\n'; });
+        end = std::copy(first, static_cast<const char*>(end), text);
+    }
+    *answer = 0;
+    if (trimEnd) {
+        while (end > text && (is_blank(end[-1]) || end[-1] == '\n' || end[-1] == '\r'))
+            --end;
+        *answer = static_cast<int>(end - text) - 1;
+    }
+    return static_cast<size_t>(end - text);
+}
+
+} // namespace
+
+int ov_skip_blanks(const char* text, int start)
+{
+    if (!text) {
+        ov_err_error(OvErrC_Assert, OV_HERE, "Assertion Failed: (strng != NULL)");
+        return 0;
+    }
+    return skip_blanks(text, std::strlen(text), start);
+}
+
+int ov_skip_blanks(const std::string& text, int start)
+{
+    return skip_blanks(text.c_str(), text.size(), start);
+}
+
+int ov_clean_whitespace(char* text, bool tabsToBlanks, bool removeLineBreaks, bool trimStart,
+                        bool trimEnd)
+{
+    if (!text) {
+        ov_err_error(OvErrC_Assert, OV_HERE, "Assertion Failed: (strng != NULL)");
+        return 0;
+    }
+    int answer = 0;
+    const size_t length =
+        clean(text, std::strlen(text), tabsToBlanks, removeLineBreaks, trimStart, trimEnd, &answer);
+    text[length] = '\0';
+    return answer;
+}
+
+int ov_clean_whitespace(std::string& text, bool tabsToBlanks, bool removeLineBreaks, bool trimStart,
+                        bool trimEnd)
+{
+    int answer = 0;
+    text.resize(clean(text.data(), text.size(), tabsToBlanks, removeLineBreaks, trimStart, trimEnd,
+                      &answer));
+    return answer;
+}
+
+// --- Splitting, quoting, conversions and copies ------------------------------------------
+
 namespace {
 
 constexpr size_t kFormatStartSize = 8192; // most formatted texts fit at the first try

@@ -8,7 +8,7 @@
 
 namespace Orvalin {
 
-// Searching and extracting by position (extract.cpp). Positions count from 0. A null pointer
+// Searching and extracting by position. Positions count from 0. A null pointer
 // raises OvErrC_Assert and a start out of range OvErrC_StringBounds, both at severity 3; when that
 // severity's action returns, the answer is 0 and any output is emptied.
 
@@ -30,7 +30,7 @@ int ov_extract_to_text(const char* source, char* target, int targetSize, const c
 int ov_extract_to_text(const std::string& source, std::string& out, const std::string& match,
                        int start);
 
-// Whitespace (whitespace.cpp).
+// Whitespace.
 
 // The first position at or after start holding neither a blank nor a tab; the length when none.
 int ov_skip_blanks(const char* text, int start);
@@ -43,7 +43,7 @@ int ov_clean_whitespace(char* text, bool tabsToBlanks, bool removeLineBreaks, bo
 int ov_clean_whitespace(std::string& text, bool tabsToBlanks, bool removeLineBreaks, bool trimStart,
                         bool trimEnd);
 
-// Splitting, quoting, conversions and copies (textutils.cpp).
+// Splitting, quoting, conversions and copies.
 
 // At the first c: before and after it; without a c the whole text goes to after.
 int ov_split_at_char(const std::string& source, char c, std::string& before, std::string& after);

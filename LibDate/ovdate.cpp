@@ -5,8 +5,11 @@
 #include "ovdateparser.h"
 #include "ovdatesettings.h"
 #include "ovdatetext_p.h"
+#include "overrcodes.h"
 #include "ovindent.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <istream>
 #include <ostream>
@@ -65,7 +68,7 @@ std::string number(const char* format, long long value)
 }
 
 // The current form: the fields by their widths, in UTC, then the zone code.
-bool read_form(const std::string& text, OvDate& date)
+bool read_form(std::string_view text, OvDate& date)
 {
     if (text.size() > kFormLength)
         return false;
@@ -84,7 +87,7 @@ bool read_form(const std::string& text, OvDate& date)
 
 // The older form: seconds since 1970, shown in the default zone with the daylight-saving bit
 // that the system's rule gives that local day.
-bool read_old_form(const std::string& text, OvDate& date)
+bool read_old_form(std::string_view text, OvDate& date)
 {
     long long seconds = 0;
     if (!ov_date_read_field(text, 0, text.size(), seconds))
@@ -371,40 +374,91 @@ std::ostream& OvDate::dump(std::ostream& out, int indent) const
     return out;
 }
 
-std::ostream& operator<<(std::ostream& out, const OvDate& date)
+void ov_srl_format(std::string& text, const OvDate& date)
 {
     int year = 0;
     int month = 0;
     int day = 0;
     ov_day_of_year_to_date(date.get_day_of_year(), date.get_year(), year, month, day);
     const int seconds = date.get_seconds();
-    char buffer[96];
-    std::snprintf(buffer, sizeof buffer, "%02d%02d%02d%02d%02d%05d%06d",
-                  seconds % kOvSecondsPerMinute, seconds / kOvSecondsPerMinute % kOvMinutesPerHour,
-                  seconds / kOvSecondsPerHour, day, month, year, date.get_zone());
-    return out << buffer;
+    const int fields[] = {seconds % kOvSecondsPerMinute,
+                          seconds / kOvSecondsPerMinute % kOvMinutesPerHour,
+                          seconds / kOvSecondsPerHour,
+                          day,
+                          month,
+                          year,
+                          date.get_zone()};
+    static_assert(std::size(fields) == std::size(kFieldWidths));
+    // Each field zero-padded to its width, as "%02d%02d%02d%02d%02d%05d%06d" writes them; a
+    // save writes millions of dates, so only a field that does not fit goes through printf.
+    text.assign(kFormLength, '0');
+    size_t end = 0;
+    for (size_t i = 0; i < std::size(fields); ++i) {
+        end += kFieldWidths[i];
+        char digits[kFormLength];
+        char* last = std::to_chars(digits, digits + sizeof digits, fields[i]).ptr;
+        const size_t count = static_cast<size_t>(last - digits);
+        if (fields[i] < 0 || count > kFieldWidths[i]) {
+            char buffer[96];
+            const int length =
+                std::snprintf(buffer, sizeof buffer, "%02d%02d%02d%02d%02d%05d%06d", fields[0],
+                              fields[1], fields[2], fields[3], fields[4], fields[5], fields[6]);
+            text.assign(buffer, static_cast<size_t>(std::clamp(length, 0, int(sizeof buffer) - 1)));
+            return;
+        }
+        std::copy(digits, last, text.begin() + static_cast<std::ptrdiff_t>(end - count));
+    }
 }
+
+std::ostream& operator<<(std::ostream& out, const OvDate& date)
+{
+    std::string text;
+    ov_srl_format(text, date);
+    return out << text;
+}
+
+namespace {
+
+// Nothing to read is a failed read; the date keeps its value rather than becoming 1970. So is a
+// date that would not be written back as itself.
+bool read_stored(std::string_view text, OvDate& date)
+{
+    OvDate read;
+    const bool whole =
+        !text.empty() &&
+        (text.size() > kOldFormMaxLength ? read_form(text, read) : read_old_form(text, read));
+    if (!whole || !read.in_year_range())
+        return false;
+    date = read;
+    return true;
+}
+
+bool is_stored_date_char(char c)
+{
+    return ov_date_is_digit(c) || c == '-';
+}
+
+} // namespace
 
 std::istream& operator>>(std::istream& in, OvDate& date)
 {
     std::string text;
     for (int c = in.peek(); c != std::char_traits<char>::eof(); c = in.peek()) {
-        if (!ov_date_is_digit(char(c)) && c != '-')
+        if (!is_stored_date_char(char(c)))
             break;
         text += char(in.get());
     }
-    // Nothing to read is a failed read; the date keeps its value rather than becoming 1970. So
-    // is a date that would not be written back as itself.
-    OvDate read;
-    const bool whole =
-        !text.empty() &&
-        (text.size() > kOldFormMaxLength ? read_form(text, read) : read_old_form(text, read));
-    if (!whole || !read.in_year_range()) {
+    if (!read_stored(text, date))
         in.setstate(std::ios::failbit);
-        return in;
-    }
-    date = read;
     return in;
+}
+
+int ov_srl_parse(std::string_view text, OvDate& date)
+{
+    const auto end = std::find_if_not(text.begin(), text.end(), is_stored_date_char);
+    return read_stored(text.substr(0, static_cast<size_t>(end - text.begin())), date)
+               ? OvErrC_ok
+               : OvErrC_okEndOfFile;
 }
 
 } // namespace Orvalin

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <iosfwd>
 #include <string>
+#include <string_view>
 
 namespace Orvalin {
 
@@ -110,5 +111,9 @@ OvDuration operator-(const OvDate& a, const OvDate& b);
 // that is not a whole number and a date outside the year range.
 std::ostream& operator<<(std::ostream& out, const OvDate& date);
 std::istream& operator>>(std::istream& in, OvDate& date);
+// The same on the text of one stored value, without a stream, for the value binding of the
+// serialisation: parsing answers OvErrC_okEndOfFile where reading would fail.
+void ov_srl_format(std::string& text, const OvDate& date);
+int ov_srl_parse(std::string_view text, OvDate& date);
 
 } // namespace Orvalin

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <string>
+#include <string_view>
 
 namespace Orvalin {
 
@@ -34,8 +35,7 @@ inline std::string ov_date_upper(const std::string& text)
 // One field of a fixed text form: at most width characters from start, read as a decimal number
 // (a field past the end of the text is 0). False when the field holds anything else, so that no
 // character of a stored value is dropped unseen.
-inline bool ov_date_read_field(const std::string& text, size_t start, size_t width,
-                               long long& value)
+inline bool ov_date_read_field(std::string_view text, size_t start, size_t width, long long& value)
 {
     value = 0;
     if (start >= text.size())

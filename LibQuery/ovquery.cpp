@@ -54,34 +54,6 @@ constexpr char kValueSeparator = ' ';
 [[maybe_unused]] const int kRegistered =
     OvObject::register_creator(OvQuery::kName, &OvQuery::create);
 
-template <class T> bool same_elements(const OvPtrArray<T>& a, const OvPtrArray<T>& b)
-{
-    if (a.length() != b.length())
-        return false;
-    for (int i = 0; i < a.length(); ++i)
-        if (!(*a[i] == *b[i]))
-            return false;
-    return true;
-}
-
-template <class T> T* element_or_null(const OvPtrArray<T>& array, int index)
-{
-    return index >= 0 && index < array.length() ? array[index] : nullptr;
-}
-
-// Copies through the class registry, so that each condition keeps its kind.
-void copy_conditions(const OvPtrArray<OvQueryCond>& from, OvPtrArray<OvQueryCond>& to)
-{
-    to.clear();
-    for (int i = 0; i < from.length(); ++i) {
-        OvObject* copy = from[i]->clone();
-        if (auto* condition = dynamic_cast<OvQueryCond*>(copy))
-            to.add(condition);
-        else
-            delete copy;
-    }
-}
-
 template <class T>
 void dump_elements(OvDump& dump, const std::string& member, const OvPtrArray<T>& elements)
 {
@@ -185,50 +157,42 @@ struct OvQuery::Impl {
     std::string m_name;
     std::string m_text;
     std::string m_expanded;
+    // Each condition is copied with its own kind.
     OvPtrArray<OvQueryCond> m_condition{true};
     OvPtrArray<OvQueryField> m_field{true};
     OvPtrArray<OvQueryPrompt> m_prompt{true};
     std::string m_fileName;
     int m_fileLine = -1;
+
     // State of a run only, neither copied nor compared: the object list of the value being
     // computed (kept to spare an allocation per value) and the dates of the qualifier texts.
-    ObjectList m_objects{false};
-    RunScope::Dates m_dates;
+    struct RunState {
+        ObjectList m_objects{false};
+        RunScope::Dates m_dates;
 
-    void assign(const Impl& other)
-    {
-        m_name = other.m_name;
-        m_text = other.m_text;
-        m_expanded = other.m_expanded;
-        copy_conditions(other.m_condition, m_condition);
-        m_field = other.m_field;
-        m_prompt = other.m_prompt;
-        m_fileName = other.m_fileName;
-        m_fileLine = other.m_fileLine;
-    }
+        RunState() = default;
+        RunState(const RunState&) {}
+        RunState& operator=(const RunState&) { return *this; }
+    };
+    RunState m_run;
 };
 
-OvQuery::OvQuery() : m_impl(std::make_unique<Impl>())
+OvQuery::OvQuery()
 {
     reset(false);
 }
 
-OvQuery::OvQuery(const OvQuery& other)
-    : OvDBStored(other), m_dateRange(other.m_dateRange), m_format(other.m_format),
-      m_impl(std::make_unique<Impl>())
-{
-    m_impl->assign(*other.m_impl);
-    register_class();
-}
+OvQuery::OvQuery(const OvQuery& other) = default;
 
+// Onto itself a query stays as it is, not even stamped.
 OvQuery& OvQuery::operator=(const OvQuery& other)
 {
-    if (this == &other)
-        return *this;
-    OvDBObject::operator=(other);
-    m_dateRange = other.m_dateRange;
-    m_format = other.m_format;
-    m_impl->assign(*other.m_impl);
+    if (this != &other) {
+        OvDBStored::operator=(other);
+        m_dateRange = other.m_dateRange;
+        m_format = other.m_format;
+        m_impl = other.m_impl;
+    }
     return *this;
 }
 
@@ -240,8 +204,8 @@ bool OvQuery::operator==(const OvQuery& other) const
     const Impl& b = *other.m_impl;
     return OvDBObject::operator==(other) && m_dateRange == other.m_dateRange &&
            m_format == other.m_format && a.m_name == b.m_name && a.m_text == b.m_text &&
-           a.m_expanded == b.m_expanded && same_elements(a.m_condition, b.m_condition) &&
-           same_elements(a.m_field, b.m_field) && same_elements(a.m_prompt, b.m_prompt) &&
+           a.m_expanded == b.m_expanded && ov_same_items(a.m_condition, b.m_condition) &&
+           ov_same_items(a.m_field, b.m_field) && ov_same_items(a.m_prompt, b.m_prompt) &&
            a.m_fileName == b.m_fileName && a.m_fileLine == b.m_fileLine;
 }
 
@@ -317,7 +281,7 @@ int OvQuery::get_condition_count() const
 
 OvQueryCond* OvQuery::get_condition(int index) const
 {
-    return element_or_null(m_impl->m_condition, index);
+    return ov_item_or_null(m_impl->m_condition, index);
 }
 
 void OvQuery::add_condition(OvQueryCond* condition)
@@ -332,7 +296,7 @@ int OvQuery::get_field_count() const
 
 OvQueryField* OvQuery::get_field(int index) const
 {
-    return element_or_null(m_impl->m_field, index);
+    return ov_item_or_null(m_impl->m_field, index);
 }
 
 int OvQuery::add_field(OvQueryField* field)
@@ -354,12 +318,12 @@ int OvQuery::get_prompt_count() const
 
 OvQueryPrompt* OvQuery::get_prompt(int index)
 {
-    return element_or_null(m_impl->m_prompt, index);
+    return ov_item_or_null(m_impl->m_prompt, index);
 }
 
 const OvQueryPrompt* OvQuery::get_prompt(int index) const
 {
-    return element_or_null(m_impl->m_prompt, index);
+    return ov_item_or_null(m_impl->m_prompt, index);
 }
 
 OvQueryPrompt* OvQuery::find_prompt(const std::string& title) const
@@ -618,7 +582,7 @@ int OvQuery::run(OvDatabase* database, OvQueryResult& result)
 {
     try {
         result.reset(false);
-        const RunScope scope(m_dateRange, m_format, m_impl->m_dates);
+        const RunScope scope(m_dateRange, m_format, m_impl->m_run.m_dates);
         if (!database)
             return no_database(OV_HERE);
         for (int i = 0; i < get_field_count(); ++i)
@@ -677,7 +641,7 @@ int OvQuery::enumerate_tuples(OvDatabase* database, OvQueryResult& result, int c
             return OvErrC_ok;
         }
 
-        ObjectList& objects = m_impl->m_objects;
+        ObjectList& objects = m_impl->m_run.m_objects;
         objects.clear();
         for (int k = 0; k < condition.get_object_count(); ++k)
             objects.add(first_of_type(tuple, condition.get_object(k)));
@@ -699,7 +663,7 @@ int OvQuery::fill_cells(OvDatabase* database, OvQueryResult& result)
     if (!database)
         return no_database(OV_HERE);
     ObjectList rowObjects(false);
-    ObjectList& objects = m_impl->m_objects;
+    ObjectList& objects = m_impl->m_run.m_objects;
     for (int r = 0; r < result.get_row_count(); ++r) {
         const OvQueryId& row = *result.get_row(r);
         rowObjects.clear();
@@ -789,9 +753,9 @@ int OvQuery::apply_qualifiers(const OvQueryCond& item)
 
 const OvDate& OvQuery::date_of(const std::string& text)
 {
-    auto found = m_impl->m_dates.find(text);
-    if (found == m_impl->m_dates.end())
-        found = m_impl->m_dates.emplace(text, OvDate(text)).first;
+    auto found = m_impl->m_run.m_dates.find(text);
+    if (found == m_impl->m_run.m_dates.end())
+        found = m_impl->m_run.m_dates.emplace(text, OvDate(text)).first;
     return found->second;
 }
 

@@ -8,7 +8,6 @@
 
 #include <cstddef>
 #include <iosfwd>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -161,7 +160,7 @@ private:
     const OvDate& date_of(const std::string& text);
 
     struct Impl;
-    std::unique_ptr<Impl> m_impl;
+    OvImplPtr<Impl> m_impl;
 };
 
 // The query's block of the text format.

@@ -481,8 +481,7 @@ int OvQueryResult::export_csv(const std::string& path) const
     if (written == 0 || written % perLine != 0)
         text << kLineEnd;
 
-    std::string failure;
-    if (!ov_file_write_durable(path, text.str(), &failure))
+    if (!ov_file_write_durable(path, text.str()))
         return ov_err_message(OvErrC_FileWrite, OV_HERE, "Could not write to the file %s",
                               path.c_str());
     return OvErrC_ok;

@@ -6,12 +6,16 @@ namespace Orvalin {
 
 class OvDatabase;
 
-// What the specification condition asks of the database its query runs over. The database
-// answers it; this library sits below the database and reaches it only through this interface.
+// What the specification condition asks of the database its query runs over. The condition
+// asks only through this interface, which the database installs, so a test can answer for a
+// database with a stand-in; running a query (OvQuery::run) walks the database itself.
+// LibDatabase and LibQuery need each other: the database holds and parses the stored
+// queries, and a query is a stored object that runs over a database and asks it in its
+// specification condition.
 class OvQuerySpecLookup
 {
 public:
-    // How a database gives its answers; installed by the database library at start-up.
+    // How a database gives its answers; installed by every database made.
     using Resolver = const OvQuerySpecLookup* (*)(OvDatabase* database);
 
     OvQuerySpecLookup() = default;

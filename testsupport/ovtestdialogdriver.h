@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <vector>
 
 namespace Orvalin {
@@ -46,7 +47,13 @@ public:
 
     void arm(const QString& title, const QStringList& presses, const QString& input = QString())
     {
-        m_expected.push_back({title, presses, input});
+        m_expected.push_back({title, presses, input, {}});
+    }
+    // As arm, with a step of the test's own (typing into the dialog's fields, say) before the
+    // presses; a dialog that opens in turn is answered by what is armed after this one.
+    void arm(const QString& title, std::function<void(QDialog*)> action, const QStringList& presses)
+    {
+        m_expected.push_back({title, presses, QString(), std::move(action)});
     }
 
     const std::vector<Seen>& seen() const { return m_seen; }
@@ -71,6 +78,7 @@ private:
         QString title;
         QStringList presses;
         QString input;
+        std::function<void(QDialog*)> action;
     };
 
     static QAbstractButton* button_by_text(QDialog* dialog, const QString& text)
@@ -112,6 +120,8 @@ private:
         QPointer<QDialog> guard(dialog);
         if (!expected.input.isNull())
             type_input(dialog, expected.input);
+        if (expected.action)
+            expected.action(dialog);
         for (const QString& press : expected.presses) {
             if (!guard) {
                 ADD_FAILURE() << "dialog closed before " << press.toStdString();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <unordered_map>
 
 namespace Orvalin {
 
@@ -92,6 +93,29 @@ TEST_F(FinanceBalance, UndatedTransactionsCountOnlyWithoutPeriod)
     EXPECT_DOUBLE_EQ(25, m_db.get_balance(b, -1, 0, 0, OvDateSlot()));
     EXPECT_DOUBLE_EQ(
         20, m_db.get_balance(b, -1, 0, 0, OvDateSlot(date(2013, 0, 1), date(2013, 11, 31))));
+}
+
+TEST_F(FinanceBalance, AllBalancesInOnePassAreEachRecordsBalance)
+{
+    const int unused = add_account("Unused")->get_id();
+    // Amounts a double holds inexactly, so that sums taken in another order could differ; a
+    // side holding no record is no record's balance.
+    add_transaction('E', 0.1, a, y, date(2013, 1, 1));
+    add_transaction('I', 0.2, b, x, date(2013, 1, 2));
+    add_transaction('I', 0.3, a, 999);
+    std::unordered_map<int, double> accounts;
+    std::unordered_map<int, double> budgets;
+    for (const int state : {Transaction::New, Transaction::Cleared, Transaction::Locked}) {
+        SCOPED_TRACE(state);
+        m_db.get_all_balances(state, accounts, budgets);
+        EXPECT_EQ(3u, accounts.size());
+        EXPECT_EQ(2u, budgets.size());
+        for (const int id : {a, b, unused})
+            EXPECT_EQ(m_db.get_balance(id, -1, state, state, OvDateSlot()), accounts[id]) << id;
+        for (const int id : {x, y})
+            EXPECT_EQ(m_db.get_balance(-1, id, state, state, OvDateSlot()), budgets[id]) << id;
+    }
+    EXPECT_EQ(0.0, accounts[unused]);
 }
 
 TEST(FinanceMoneySum, HundredThousandCentsSumExactly)

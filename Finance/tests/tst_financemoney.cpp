@@ -25,6 +25,27 @@ TEST(FinanceMoney, WritesTwoDecimalsAndNeverANegativeZero)
     }
 }
 
+TEST(FinanceMoney, TellsAmountsAsUsersWriteThemFromOtherTexts)
+{
+    struct Case {
+        const char* text;
+        bool amount;
+    };
+    const Case kCases[] = {
+        {"$-3.00", true}, {"$1234.50", true}, {"$1,234.50", true}, {"+5", true},
+        {".5", true},     {"5.", true},       {"-$5", true},       {"+$1,234,567", true},
+        {"0", true},      {"12,50", false},   {"1-2", false},      {"(12.50)", false},
+        {"$", false},     {"-", false},       {".", false},        {"ten", false},
+        {"", false},      {"1,2345", false},  {"1234,567", false}, {",123", false},
+        {"$$5", false},   {"--5", false},     {"5$", false},       {" 5", false},
+        {"1.2.3", false}, {"1,234,", false},  {"1e3", false},      {"$-", false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(c.amount, ov_money_is_amount(c.text));
+    }
+}
+
 TEST(FinanceMoney, ReadsTheLeadingNumberRoundedToWholeCentsOnItsDigits)
 {
     struct Case {

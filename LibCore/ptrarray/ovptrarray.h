@@ -20,9 +20,11 @@ struct has_clone<T, std::void_t<decltype(std::declval<const T&>().clone())>>
 } // namespace ptrarray_detail
 
 // A growable array of pointers. A managed array owns its items: it deletes what it loses and
-// copies items when assigned; an unmanaged one only lists pointers that others own. Every index
-// operation, operator[] included, checks its bounds and raises OvErrC_ArrayBounds. Appends are
-// amortised constant: the slots grow geometrically.
+// copies items when assigned; an unmanaged one only lists pointers that others own. An index
+// outside the items raises OvErrC_ArrayBounds, in operator[] too, which then answers null. Three
+// are lenient: insert also takes the end, a search of an empty array may start at 0, and a sort's
+// last index, negative or past the end, means the last item (fewer than two items are never
+// sorted, whatever the range). Appends are amortised constant: the slots grow geometrically.
 template <class T> class OvPtrArray
 {
 public:
@@ -183,5 +185,26 @@ private:
     std::vector<T*> m_items;
     bool m_managed;
 };
+
+// Whether both hold equal items in the same order, compared by value (a null item equals only a
+// null one).
+template <class T> bool ov_same_items(const OvPtrArray<T>& a, const OvPtrArray<T>& b)
+{
+    if (a.length() != b.length())
+        return false;
+    for (int i = 0; i < a.length(); ++i) {
+        const T* mine = a[i];
+        const T* theirs = b[i];
+        if ((mine == nullptr) != (theirs == nullptr) || (mine && !(*mine == *theirs)))
+            return false;
+    }
+    return true;
+}
+
+// The item at index, or null outside the array, which is then no error.
+template <class T> T* ov_item_or_null(const OvPtrArray<T>& array, int index)
+{
+    return index >= 0 && index < array.length() ? array[index] : nullptr;
+}
 
 } // namespace Orvalin

@@ -2,17 +2,26 @@
 
 #include "ovptrarray.h"
 
+#include <algorithm>
 #include <map>
+#include <type_traits>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace Orvalin {
 
 // A pointer array that also maps keys to its elements, so that elements can be found, taken or
 // removed by key while the array keeps them in insertion order. The positional operations of the
-// base leave the map alone: callers that use them keep the map right themselves.
+// base leave the map alone: callers that use them keep the map right themselves. Number keys
+// (object ids) are hashed, so a lookup costs the same in any size of array; other keys are
+// ordered.
 template <class T, class K = int> class OvPtrArrayIndex : public OvPtrArray<T>
 {
 public:
+    using Map =
+        std::conditional_t<std::is_integral_v<K>, std::unordered_map<K, T*>, std::map<K, T*>>;
+
     using OvPtrArray<T>::add;
     using OvPtrArray<T>::find;
 
@@ -34,7 +43,14 @@ public:
         counterpart.reserve(static_cast<size_t>(other.length()));
         for (int i = other.length() - 1; i >= 0; --i)
             counterpart[other[i]] = (*this)[i];
-        for (const auto& [key, item] : other.m_index) {
+        // In key order whatever the map's own, so that a corrupt map is met at the same key.
+        std::vector<std::pair<K, T*>> keyed(other.m_index.begin(), other.m_index.end());
+        if constexpr (std::is_integral_v<K>) {
+            std::sort(keyed.begin(), keyed.end(),
+                      [](const auto& a, const auto& b) { return a.first < b.first; });
+            m_index.reserve(keyed.size());
+        }
+        for (const auto& [key, item] : keyed) {
             auto it = counterpart.find(item);
             if (it == counterpart.end()) {
                 ov_err_error(OvErrC_MapCorrupt, OV_HERE, "Corrupt map.");
@@ -49,6 +65,21 @@ public:
     {
         OvPtrArray<T>::add(item);
         m_index[key] = item;
+    }
+
+    // At a position, keyed: what add does at the end.
+    void insert(T* item, int index, const K& key)
+    {
+        OvPtrArray<T>::insert(item, index);
+        m_index[key] = item;
+    }
+
+    // The item at the position, which is the one keyed by key, out of the array and the map
+    // without deleting it: take without the search for the position.
+    T* take_at(int index, const K& key)
+    {
+        m_index.erase(key);
+        return OvPtrArray<T>::take(index);
     }
 
     T* find(const K& key) const
@@ -72,17 +103,9 @@ public:
         m_index.swap(other.m_index);
     }
 
-    const std::map<K, T*>& index() const { return m_index; }
+    const Map& index() const { return m_index; }
 
 private:
-    int position_of(const T* item) const
-    {
-        for (int i = 0; i < this->length(); ++i)
-            if ((*this)[i] == item)
-                return i;
-        return -1;
-    }
-
     T* take_keyed(const K& key, bool destroy)
     {
         auto it = m_index.find(key);
@@ -91,8 +114,10 @@ private:
             return nullptr;
         }
         T* item = it->second;
-        for (int pos = position_of(item); pos >= 0; pos = position_of(item))
-            OvPtrArray<T>::take(pos);
+        // One pass, from the end: the item may stand in the array more than once.
+        for (int pos = this->length() - 1; pos >= 0; --pos)
+            if ((*this)[pos] == item)
+                OvPtrArray<T>::take(pos);
         m_index.erase(it);
         if (destroy && this->is_managed()) {
             delete item;
@@ -101,7 +126,7 @@ private:
         return item;
     }
 
-    std::map<K, T*> m_index;
+    Map m_index;
 };
 
 } // namespace Orvalin

@@ -273,8 +273,8 @@ TEST_F(FileHelpers, LinkOfASymbolicLinkNamesTheFileItPointsAt)
     EXPECT_EQ(original.st_ino, linked.st_ino);
 
     // A kept copy must not follow the file when the link's target is replaced.
-    std::string failure;
-    ASSERT_TRUE(ov_file_write_durable(link, "replaced", &failure)) << failure;
+    const OvWriteResult written = ov_file_write_durable(link, "replaced");
+    ASSERT_TRUE(written) << written.m_text;
     EXPECT_EQ("kept", read(second));
     EXPECT_EQ("replaced", read(real));
     EXPECT_FALSE(m_error->has_error());

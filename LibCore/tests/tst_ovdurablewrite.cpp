@@ -90,12 +90,11 @@ TEST_F(DurableWrite, NewFilesTakeTheUmaskAndReplacedFilesKeepTheirMode)
             tempMode = ov_test_mode_of(temp);
             return true;
         };
-        std::string failure;
         {
             const OvScopedUmask mask(c.umask);
-            ASSERT_TRUE(
-                ov_file_write_durable(file, "new", &failure, seeTemp, std::string(), c.given))
-                << failure;
+            const OvWriteResult written =
+                ov_file_write_durable(file, "new", seeTemp, std::string(), c.given);
+            ASSERT_TRUE(written) << written.m_text;
         }
         EXPECT_EQ(c.expected, ov_test_mode_of(file));
         EXPECT_EQ(c.expected, tempMode);
@@ -109,10 +108,10 @@ TEST_F(DurableWrite, NamedTemporaryLeftOverIsReplacedWithTheRightMode)
     const std::string temp = path("a.ovf.new");
     std::ofstream(temp) << "left by a crash";
     ASSERT_EQ(0, ::chmod(temp.c_str(), 0666));
-    std::string failure;
     {
         const OvScopedUmask mask(077);
-        ASSERT_TRUE(ov_file_write_durable(file, "saved", &failure, nullptr, temp)) << failure;
+        const OvWriteResult written = ov_file_write_durable(file, "saved", nullptr, temp);
+        ASSERT_TRUE(written) << written.m_text;
     }
     EXPECT_EQ(0600u, ov_test_mode_of(file));
     EXPECT_EQ("saved", read(file));
@@ -124,10 +123,10 @@ TEST_F(DurableWrite, AppendedNewFileTakesTheUmask)
     for (const mode_t mask : {mode_t(077), mode_t(022), mode_t(002)}) {
         SCOPED_TRACE(mask);
         const std::string file = path("journal" + std::to_string(mask));
-        std::string failure;
         {
             const OvScopedUmask scoped(mask);
-            ASSERT_TRUE(ov_file_append_durable(file, "line\n", &failure)) << failure;
+            const OvWriteResult appended = ov_file_append_durable(file, "line\n");
+            ASSERT_TRUE(appended) << appended.m_text;
         }
         EXPECT_EQ(0666u & ~mask, ov_test_mode_of(file));
     }
@@ -171,8 +170,8 @@ TEST_F(DurableWrite, WritesThroughASymbolicLinkInTheTargetsDirectory)
             tempDir = QFileInfo(QString::fromStdString(temp)).absolutePath().toStdString();
             return true;
         };
-        std::string failure;
-        ASSERT_TRUE(ov_file_write_durable(link, "saved", &failure, seeTemp)) << failure;
+        const OvWriteResult written = ov_file_write_durable(link, "saved", seeTemp);
+        ASSERT_TRUE(written) << written.m_text;
         EXPECT_TRUE(is_link(link));
         EXPECT_EQ(text, link_text(link));
         EXPECT_EQ("saved", read(link));
@@ -193,8 +192,8 @@ TEST_F(DurableWrite, ChainOfLinksIsFollowedToTheEndAndALoopIsNot)
     ASSERT_EQ(0, ::symlink("file", path("first").c_str()));
     ASSERT_EQ(0, ::symlink("first", path("second").c_str()));
     EXPECT_EQ(file, ov_file_write_target(path("second")));
-    std::string failure;
-    ASSERT_TRUE(ov_file_write_durable(path("second"), "saved", &failure)) << failure;
+    const OvWriteResult written = ov_file_write_durable(path("second"), "saved");
+    ASSERT_TRUE(written) << written.m_text;
     EXPECT_TRUE(is_link(path("second")));
     EXPECT_TRUE(is_link(path("first")));
     EXPECT_EQ("saved", read(file));
@@ -203,6 +202,48 @@ TEST_F(DurableWrite, ChainOfLinksIsFollowedToTheEndAndALoopIsNot)
     ASSERT_EQ(0, ::symlink("loop-a", path("loop-b").c_str()));
     EXPECT_EQ(path("loop-a"), ov_file_write_target(path("loop-a")));
     EXPECT_EQ(path("plain"), ov_file_write_target(path("plain")));
+}
+
+// A caller chooses its error by the step that failed, never by the text, which names the file.
+TEST_F(DurableWrite, ResultTellsTheStepThatFailed)
+{
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir("taken"));
+    std::ofstream(path("taken/inside")) << "keeps the directory from being replaced";
+    const auto refuse = [](const std::string&, std::string* failure) {
+        *failure = "the check said no";
+        return false;
+    };
+    struct Case {
+        const char* what;
+        std::string file;
+        OvDurableVerify verify;
+        OvWriteFailure failure;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"no directory for the temporary", path("missing/a.ovf"), nullptr, OvWriteFailure::Create,
+         "Could not create a temporary file for " + path("missing/a.ovf")},
+        {"refused by the check", path("b.ovf"), refuse, OvWriteFailure::Check, "the check said no"},
+        {"a directory in the file's place", path("taken"), nullptr, OvWriteFailure::Rename,
+         "Could not rename " + path("taken.tmp")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const OvWriteResult written = ov_file_write_durable(c.file, "data", c.verify);
+        EXPECT_FALSE(written);
+        EXPECT_EQ(c.failure, written.m_failure);
+        EXPECT_EQ(0u, written.m_text.find(c.text)) << written.m_text;
+    }
+    EXPECT_EQ((QStringList{"taken"}), entries(m_dir.path().toStdString()));
+
+    const OvWriteResult appended = ov_file_append_durable(path("missing/journal"), "line\n");
+    EXPECT_EQ(OvWriteFailure::Create, appended.m_failure);
+    EXPECT_EQ(0u, appended.m_text.find("Could not open " + path("missing/journal")));
+
+    const OvWriteResult done = ov_file_write_durable(path("c.ovf"), "data");
+    EXPECT_TRUE(done);
+    EXPECT_EQ(OvWriteFailure::None, done.m_failure);
+    EXPECT_EQ("", done.m_text);
 }
 
 } // namespace

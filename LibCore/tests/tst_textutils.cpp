@@ -225,7 +225,7 @@ TEST_F(TextHelpersRaise, PositionsAnswerAndCheckTheirStart)
     } catch (OvErrDetails& e) {
         EXPECT_EQ(OvErrC_StringBounds, e.get_code());
         EXPECT_EQ("Position out of bounds.", e.get_details(OvErrAspect_Details));
-        EXPECT_EQ(0u, e.get_location().find("extract.cpp:"));
+        EXPECT_EQ(0u, e.get_location().find("textutils.cpp:"));
     }
 }
 

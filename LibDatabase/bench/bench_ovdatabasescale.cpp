@@ -6,6 +6,7 @@
 //
 //   bench_LibDatabase_scale [--sizes=10000,100000,1000000] [Google Benchmark options]
 
+#include "ovbenchsupport.h"
 #include "ovdatabase.h"
 #include "ovdate.h"
 #include "ovdbconstants.h"
@@ -17,17 +18,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
-
-#include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <sstream>
 #include <string>
-#include <string_view>
 #include <vector>
 
 using namespace Orvalin;
@@ -136,20 +132,6 @@ private:
     OvDBContainer<OvDBObject> m_records{kRecordTag};
 };
 
-// A fixed pseudo-random sequence, so that every run builds the same file.
-class Sequence
-{
-public:
-    unsigned next(unsigned bound)
-    {
-        m_state = m_state * 6364136223846793005ULL + 1442695040888963407ULL;
-        return static_cast<unsigned>(m_state >> 33) % bound;
-    }
-
-private:
-    unsigned long long m_state = 27;
-};
-
 // Into an unnamed database, or into a new file of the given name.
 void fill(BenchDatabase& db, int records, const std::string& file = std::string())
 {
@@ -169,7 +151,7 @@ void fill(BenchDatabase& db, int records, const std::string& file = std::string(
         holder->set_variable("Name", (account ? "Account " : "Budget ") + std::to_string(i), false);
         (account ? accounts : budgets).push_back(holder->get_id());
     }
-    Sequence random;
+    OvBenchSequence random;
     for (int i = 0; i < records; ++i) {
         auto* record = new BenchRecord;
         record->m_date = OvDate(2016 + random.next(kYears), 0, random.next(365), 12, 0, 0, 0);
@@ -190,50 +172,10 @@ void fill(BenchDatabase& db, int records, const std::string& file = std::string(
     }
 }
 
-std::string read_whole(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary | std::ios::ate);
-    std::string text(static_cast<size_t>(file.tellg()), '\0');
-    file.seekg(0);
-    file.read(text.data(), static_cast<std::streamsize>(text.size()));
-    return text;
-}
-
 void copy_file(const std::string& from, const std::string& to)
 {
     std::ofstream copy(to, std::ios::binary | std::ios::trunc);
-    copy << read_whole(from);
-}
-
-// What a plain-text program does at least: the whole file into memory, then its lines found.
-double read_and_split_ms(const std::string& path)
-{
-    double best = 0;
-    for (int run = 0; run < 3; ++run) {
-        const auto start = std::chrono::steady_clock::now();
-        const std::string text = read_whole(path);
-        std::vector<std::string_view> lines;
-        for (size_t at = 0; at < text.size();) {
-            size_t end = text.find('\n', at);
-            if (end == std::string::npos)
-                end = text.size();
-            lines.emplace_back(text.data() + at, end - at);
-            at = end + 1;
-        }
-        benchmark::DoNotOptimize(lines.data());
-        const double ms =
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                .count();
-        best = run == 0 ? ms : std::min(best, ms);
-    }
-    return best;
-}
-
-double peak_mib()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024;
+    copy << ov_bench_read_whole(from);
 }
 
 // The complete file of each size, with and without a journal of single-record commits, made once
@@ -289,8 +231,8 @@ const SizeFiles& files_of(int records)
         }
         // Dropped without a close, as a session that ended before its save leaves the journal.
     }
-    files.baselineMs = read_and_split_ms(files.complete);
-    files.bytes = static_cast<long long>(read_whole(files.complete).size());
+    files.baselineMs = ov_bench_read_and_split_ms(files.complete);
+    files.bytes = static_cast<long long>(ov_bench_read_whole(files.complete).size());
     return files;
 }
 
@@ -300,18 +242,7 @@ void report(benchmark::State& state, const SizeFiles& files, double totalMs, int
     state.counters["x_baseline"] = iterations > 0 ? totalMs / iterations / files.baselineMs : 0;
     state.counters["bytes_per_record"] =
         static_cast<double>(files.bytes) / static_cast<double>(state.range(0));
-    state.counters["peak_MiB"] = peak_mib();
-}
-
-// Times the body's run in milliseconds, and keeps the total for the ratio to the baseline.
-template <class Body> void timed(benchmark::State& state, double& totalMs, Body body)
-{
-    const auto start = std::chrono::steady_clock::now();
-    body();
-    const double ms =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    totalMs += ms;
-    state.SetIterationTime(ms / 1000);
+    state.counters["peak_MiB"] = ov_bench_peak_mib();
 }
 
 void BM_Fill(benchmark::State& state)
@@ -321,7 +252,7 @@ void BM_Fill(benchmark::State& state)
     int runs = 0;
     for (auto _ : state) {
         BenchDatabase db;
-        timed(state, total, [&] { fill(db, static_cast<int>(state.range(0))); });
+        ov_bench_timed(state, total, [&] { fill(db, static_cast<int>(state.range(0))); });
         ++runs;
     }
     report(state, files, total, runs);
@@ -337,8 +268,8 @@ void bench_open(benchmark::State& state, bool withJournal)
     int runs = 0;
     for (auto _ : state) {
         BenchDatabase db;
-        timed(state, total,
-              [&] { db.open_read_only(file, true, withJournal, std::string(), false); });
+        ov_bench_timed(state, total,
+                       [&] { db.open_read_only(file, true, withJournal, std::string(), false); });
         benchmark::DoNotOptimize(db.record_count());
         ++runs;
     }
@@ -372,7 +303,7 @@ void BM_EditCommitted(benchmark::State& state)
     double total = 0;
     int runs = 0;
     for (auto _ : state) {
-        timed(state, total, [&] { edit_record(*db, runs * 7919, runs); });
+        ov_bench_timed(state, total, [&] { edit_record(*db, runs * 7919, runs); });
         ++runs;
     }
     report(state, files, total, runs);
@@ -390,7 +321,7 @@ void undo_or_redo(benchmark::State& state, bool undo)
     double total = 0;
     int runs = 0;
     for (auto _ : state) {
-        timed(state, total, [&] { undo ? db->undo() : db->redo(); });
+        ov_bench_timed(state, total, [&] { undo ? db->undo() : db->redo(); });
         undo ? db->redo() : db->undo();
         ++runs;
     }
@@ -418,7 +349,7 @@ void BM_Save(benchmark::State& state)
     int runs = 0;
     for (auto _ : state) {
         edit_record(*db, runs * 7919, runs);
-        timed(state, total, [&] { db->save(); });
+        ov_bench_timed(state, total, [&] { db->save(); });
         ++runs;
     }
     report(state, files, total, runs);

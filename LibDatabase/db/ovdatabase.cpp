@@ -43,6 +43,7 @@ const char* const kAddObjectSpecText = "Add objectspec";
 const char* const kDeleteQueryText = "Delete query";
 const char* const kCreateEvent = "create";
 const char* const kRecalculateEvent = "recalculate";
+const char* const kEditEvent = "edit";
 
 const std::string& database_tag()
 {
@@ -92,19 +93,6 @@ int parent_cycle(const std::string& location, int id)
 }
 
 } // namespace
-
-// --- Specification lookup for the query engine -------------------------------------------
-
-int OvDBSpecLookup::find_object_spec_id(const std::string& name) const
-{
-    const OvObjectSpec* spec = m_database.find_object_spec(name);
-    return spec ? spec->get_id() : OvDBObject::kNoId;
-}
-
-bool OvDBSpecLookup::is_spec_based_on(int baseSpecId, int specId) const
-{
-    return m_database.is_spec_based_on(baseSpecId, specId);
-}
 
 // --- Construction, copy, destruction -------------------------------------------------------
 
@@ -176,6 +164,7 @@ int OvDatabase::init(bool resetObjectPart)
     if (resetObjectPart)
         OvDBObject::reset();
     d.m_object.clear();
+    d.m_history.clear();
     d.m_uniqueId = 0;
     d.m_lastFullWrite = 0;
     d.m_lastPartialWrite = 0;
@@ -223,6 +212,7 @@ int OvDatabase::close()
     if (ov_err_is_error(clear_containers()))
         return ov_err_pass(OV_HERE, nullptr);
     d.m_object.clear();
+    d.m_history.clear();
     d.m_isLoaded = false;
     d.m_isResolved = false;
     // The next file's journal starts with the stream header again.
@@ -529,12 +519,43 @@ int OvDatabase::check_leftover_files(bool keepJournal, bool deleteFiles)
 void OvDatabase::take_into_index(OvDBObject* object, int id)
 {
     Impl& d = *m_impl;
-    object->set_store_order(++d.m_additions);
+    // A block of a file gives the object its place; one made in this session comes after
+    // everything the files hold.
+    const std::int64_t place = d.m_entryPlace != OvDBHistory::kNoPlace
+                                   ? d.m_entryPlace
+                                   : OvDBHistory::session_place(++d.m_additions);
+    place_into_index(object, id, place);
+}
+
+void OvDatabase::place_into_index(OvDBObject* object, int id, std::int64_t place)
+{
+    Impl& d = *m_impl;
+    object->set_store_order(place);
     object->set_change_log(&d.m_changes);
-    d.m_object.add(object, id);
+    OvPtrArrayIndex<OvDBObject>& objects = d.m_object;
+    // Nearly always at the end, which is asked first.
+    int at = objects.length();
+    if (at > 0 && objects[at - 1]->get_store_order() > place)
+        at = position_in_index(place);
+    objects.insert(object, at, id);
     // Its stamp may have changed before it stood in the index.
     if (object->get_last_update() > d.m_changes.m_floor)
         d.m_changes.m_ids.push_back(id);
+}
+
+int OvDatabase::position_in_index(std::int64_t place) const
+{
+    const OvPtrArrayIndex<OvDBObject>& objects = m_impl->m_object;
+    int low = 0;
+    int high = objects.length();
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        if (objects[middle]->get_store_order() <= place)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return low;
 }
 
 bool OvDatabase::tracked_changes(OvUpdateStamp since, bool firstOnly,
@@ -1330,6 +1351,127 @@ int OvDatabase::set_object_parent(OvDBObject* object, OvDBObject* parent)
 {
     object->set_parent(parent, object->get_container_tag(), object->get_member_tag(), this);
     if (ov_err_is_error(link_parents()))
+        return ov_err_pass(OV_HERE, nullptr);
+    return OvErrC_ok;
+}
+
+// --- Editing by id -------------------------------------------------------------------------
+
+int OvDatabase::find_for_edit(int id, OvDBObject** object) const
+{
+    *object = nullptr;
+    if (!m_impl->m_isLoaded)
+        return ov_db_not_loaded(OV_HERE, get_complete_file());
+    *object = get_object(id);
+    if (!*object)
+        return ov_err_error(OvErrC_ObjectIdNotFound, OV_HERE,
+                            "Could not edit - Object ID %d not found.", id);
+    return OvErrC_ok;
+}
+
+int OvDatabase::begin_edit(int id, int owner)
+{
+    try {
+        OvDBObject* object = nullptr;
+        if (ov_err_is_error(find_for_edit(id, &object)))
+            return ov_err_pass(OV_HERE, nullptr);
+        if (ov_err_is_error(object->begin_edit(owner)))
+            return ov_err_pass(OV_HERE, nullptr);
+    } catch (OvErrDetails& e) {
+        ov_err_rethrow(e, OV_HERE);
+    }
+    return OvErrC_ok;
+}
+
+int OvDatabase::commit_edit(int id, const std::string& transactionName)
+{
+    try {
+        OvDBObject* object = nullptr;
+        if (ov_err_is_error(find_for_edit(id, &object)))
+            return ov_err_pass(OV_HERE, nullptr);
+        const OvUpdateStamp before = OvUpdateCounter::get_main_counter(true);
+        if (ov_err_is_error(object->run_trigger(kEditEvent)))
+            return ov_err_pass(OV_HERE, nullptr);
+        if (ov_err_is_error(object->commit_edit()))
+            return ov_err_pass(OV_HERE, nullptr);
+        // Twice: values computed in the first pass feed the variables that refer to them. The
+        // objects the commit changed are the edited one and those its trigger script changed.
+        if (ov_err_is_error(update_variables_of(changed_after(before), 2)))
+            return ov_err_pass(OV_HERE, nullptr);
+        if (!transactionName.empty() && ov_err_is_error(commit(transactionName)))
+            return ov_err_pass(OV_HERE, nullptr);
+    } catch (OvErrDetails& e) {
+        ov_err_rethrow(e, OV_HERE);
+    }
+    return OvErrC_ok;
+}
+
+int OvDatabase::cancel_edit(int id)
+{
+    try {
+        OvDBObject* object = nullptr;
+        if (ov_err_is_error(find_for_edit(id, &object)))
+            return ov_err_pass(OV_HERE, nullptr);
+        const OvUpdateStamp before = OvUpdateCounter::get_main_counter(true);
+        if (ov_err_is_error(object->cancel_edit()))
+            return ov_err_pass(OV_HERE, nullptr);
+        if (ov_err_is_error(update_variables_of(changed_after(before), 1)))
+            return ov_err_pass(OV_HERE, nullptr);
+    } catch (OvErrDetails& e) {
+        ov_err_rethrow(e, OV_HERE);
+    }
+    return OvErrC_ok;
+}
+
+// What changed after the stamp, the database object standing for every object when it did.
+std::vector<OvDBObject*> OvDatabase::changed_after(OvUpdateStamp stamp)
+{
+    if (is_updated_since(stamp))
+        return {this};
+    std::vector<OvDBObject*> changed;
+    if (tracked_changes(stamp, false, changed))
+        return changed;
+    const OvPtrArrayIndex<OvDBObject>& objects = m_impl->m_object;
+    for (int i = 0; i < objects.length(); ++i)
+        if (objects[i]->is_updated_since(stamp))
+            changed.push_back(objects[i]);
+    return changed;
+}
+
+// A variable refers to its own object and its parents, so the objects changed, when none has
+// child containers, are the only ones whose variables can have changed.
+int OvDatabase::update_variables_of(std::vector<OvDBObject*> objects, int passes)
+{
+    try {
+        const bool everything =
+            std::any_of(objects.begin(), objects.end(), [this](const OvDBObject* object) {
+                return object == this || object->has_containers();
+            });
+        std::sort(objects.begin(), objects.end(), [](const OvDBObject* a, const OvDBObject* b) {
+            return a->get_store_order() < b->get_store_order();
+        });
+        for (int pass = 0; pass < passes; ++pass) {
+            if (everything) {
+                if (ov_err_is_error(update_all_variables()))
+                    return ov_err_pass(OV_HERE, nullptr);
+                continue;
+            }
+            for (OvDBObject* object : objects)
+                if (object->get_state() != kStateDeleted &&
+                    ov_err_is_error(object->update_variables()))
+                    return ov_err_pass(OV_HERE, nullptr);
+            if (ov_err_is_error(update_derived_data()))
+                return ov_err_pass(OV_HERE, nullptr);
+        }
+    } catch (OvErrDetails& e) {
+        ov_err_rethrow(e, OV_HERE);
+    }
+    return OvErrC_ok;
+}
+
+int OvDatabase::begin_spec_edit(int id, int owner)
+{
+    if (ov_err_is_error(begin_edit(id, owner)))
         return ov_err_pass(OV_HERE, nullptr);
     return OvErrC_ok;
 }

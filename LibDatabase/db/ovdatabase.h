@@ -4,9 +4,11 @@
 #include "ovthread.h"
 #include "ovupdatecounter.h"
 
+#include <cstdint>
 #include <iosfwd>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Orvalin {
@@ -193,8 +195,9 @@ public:
     // Saving (ovdatabasesave.cpp). The file on disk is at every instant either the previous
     // complete file or the new one, verified by reading it back before it takes the name.
     int save();
-    // Reads the file into a fresh read-only database of that type and compares every stored
-    // object with this database's.
+    // Reads the file back object by object and compares each with this database's object of
+    // its id, by their texts; the file must be of that application type and hold every live
+    // object.
     int verify_written(const std::string& fileName, const std::string& appType);
     // Called with the name of each step a save has finished; a test installs one to stop the
     // process there.
@@ -324,6 +327,23 @@ private:
     // Reads a complete file or the journal into the database; a failure carries the user
     // message "<path> contains invalid data.".
     int read_file(const std::string& path, bool journalMode, bool skipBeforeLastSave);
+    // read_objects on a stream's whole text, or a file's: the blocks of the database's own
+    // files are noted in the history when it is kept, and give the objects they add their
+    // places.
+    int read_text(std::string_view text, bool journalMode, bool skipBeforeLastSave, bool fromFile);
+    // Where a block of a file stands: its offset and length, whether in the journal and under
+    // which step, and whether the history notes it.
+    struct BlockOrigin {
+        std::int64_t m_offset = 0;
+        size_t m_length = 0;
+        bool m_inJournal = false;
+        int m_step = -1;
+        bool m_noted = false;
+        std::int64_t place() const;
+    };
+    void note_block(const BlockOrigin& origin, int id, bool tombstone);
+    // After the batch was appended to the journal at offset, under the step (-1 none).
+    void note_batch(std::string_view batch, std::int64_t offset, int step);
     // Names the files of the file opened or created, forgetting what belonged to the last one.
     void take_file_name(const std::string& fileName);
     // What an open or a create changes in the database, put back when the call is refused.
@@ -336,12 +356,36 @@ private:
     // The complete save; create's own save takes no base copy, since a file it overwrites
     // is not this database's.
     int save_file(bool mayTakeBaseCopy);
-    // Verifies the written new file and, before it takes the name, keeps the previous one.
-    int keep_previous_file(const std::string& newFile, bool mayTakeBaseCopy);
+    // Verifies the written new file, which is to hold text, and, before it takes the name,
+    // keeps the previous one.
+    int keep_previous_file(const std::string& newFile, const std::string& text,
+                           bool mayTakeBaseCopy);
+    // The file holds the text, byte for byte.
+    int check_file_holds(const std::string& fileName, std::string_view text) const;
+    // The database stream text, as the file of that name holds it, against this database; with
+    // blocksAreOwn each object's block is the text this database wrote for it.
+    int compare_written(const std::string& fileName, std::string_view text,
+                        const std::string& appType, bool blocksAreOwn) const;
     int rotate_backups();
     int change_step(bool undo);
+    // Undo and redo while the files are those the history was made from (ovdatabaseundo.cpp).
+    struct StepTarget;
+    int apply_step(int step);
+    int read_step_targets(int step, std::vector<StepTarget>& targets) const;
+    bool apply_database_target(StepTarget& target);
+    OvDBObject* apply_target(StepTarget& target, bool& moved);
+    // Out of the object index and its parent's container, kept or deleted.
+    void take_from_index(OvDBObject* object);
+    void drop_from_index(OvDBObject* object);
+    int relink_object(OvDBObject* object);
+    // The variables of the objects, in index order, in as many passes, then the derived data.
+    // An object with child containers, or the database object, concerns every object: then all
+    // are computed.
+    int update_variables_of(std::vector<OvDBObject*> objects, int passes);
+    std::vector<OvDBObject*> changed_after(OvUpdateStamp stamp);
     // One "O:" entry of a stream; the database object's block is kept for the end of the read.
-    int apply_object_entry(const std::string& block, int& nextId, std::string& databaseText);
+    int apply_object_entry(std::string_view block, const BlockOrigin* origin, int& nextId,
+                           std::string& databaseText);
     // The object to edit by id, or the refusal.
     int find_for_edit(int id, OvDBObject** object) const;
     // An object bound to "Default" because its own specification is gone; apply_specs tells
@@ -354,6 +398,10 @@ private:
     // Every addition to the object index goes through here, so that the index order and the
     // changed objects stay known.
     void take_into_index(OvDBObject* object, int id);
+    // At the place given, among the others by theirs.
+    void place_into_index(OvDBObject* object, int id, std::int64_t place);
+    // Where an object of that place stands in the object index: after those of places up to it.
+    int position_in_index(std::int64_t place) const;
     // The stored objects changed after the stamp, in index order (only the first with
     // firstOnly). False when the changes tracked do not reach back that far: the caller then
     // visits every object.

@@ -8,12 +8,13 @@
 #include "ovdbconstants.h"
 #include "ovdbcontainer.h"
 #include "ovdbfilenames.h"
+#include "ovdbhistory.h"
 #include "ovdbindex.h"
+#include "ovdbspeclookup.h"
 #include "ovmutex.h"
 #include "ovobjectspec.h"
 #include "ovptrarrayindex.h"
 #include "ovquery.h"
-#include "ovqueryspeclookup.h"
 
 #include <QLockFile>
 
@@ -23,19 +24,6 @@
 #include <vector>
 
 namespace Orvalin {
-
-// Answers the query engine's specification condition from one database.
-class OvDBSpecLookup : public OvQuerySpecLookup
-{
-public:
-    explicit OvDBSpecLookup(const OvDatabase& database) : m_database(database) {}
-
-    int find_object_spec_id(const std::string& name) const override;
-    bool is_spec_based_on(int baseSpecId, int specId) const override;
-
-private:
-    const OvDatabase& m_database;
-};
 
 // The refusals every part of the database raises alike.
 inline int ov_db_not_loaded(const std::string& location, const std::string& completeFile)
@@ -62,7 +50,9 @@ struct OvDatabase::Impl {
     // Of the objects in m_object; declared first, so that it outlives the objects that write
     // to it.
     OvDBChangeLog m_changes;
-    OvPtrArrayIndex<OvDBObject> m_object{true}; // owns every stored object, keyed by id
+    // Owns every stored object, keyed by id, in the order of their places (store orders): the
+    // order a rebuild from the files gives them.
+    OvPtrArrayIndex<OvDBObject> m_object{true};
     OvDBContainer<OvObjectSpec> m_objectSpec{OvDB_ObjectSpecTag};
     OvDBContainer<OvQuery> m_query{OvDB_QueryTag};
     int m_uniqueId = 0;
@@ -70,7 +60,11 @@ struct OvDatabase::Impl {
     OvUpdateStamp m_lastPartialWrite = 0;
     bool m_firstPartialWrite = true;
     OvUpdateStamp m_lastStructureChange = 0;
-    std::int64_t m_additions = 0; // to m_object, ever: the store order of the next one
+    std::int64_t m_additions = 0; // to m_object in this session: the place after the files'
+    // While a block of a file is applied: its place, which an object it adds to m_object takes.
+    std::int64_t m_entryPlace = OvDBHistory::kNoPlace;
+    // Where the objects' texts stand in the start file and the journal, for undo and redo.
+    OvDBHistory m_history;
     // The complete file, journal, partial directory, base copy and transaction index.
     OvDBFileNames m_fileNames;
     bool m_readOnly = false;

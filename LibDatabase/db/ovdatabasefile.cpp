@@ -4,22 +4,24 @@
 #include "ovdurablewrite.h"
 #include "overrdetails.h"
 #include "ovserialisationentry.h"
+#include "ovstringstream.h"
 #include "textutils.h"
 
 #include <climits>
-#include <fstream>
+#include <forward_list>
 #include <iterator>
 #include <sstream>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace Orvalin {
 
 namespace {
 
 constexpr int kFileVersion = 0; // the only format version written and read
-const char* const kEditEvent = "edit";
 // How a transaction line begins: a batch of a named step starts with it.
 const std::string kTransactionLineStart = std::string("!") + OvDB_TransactionTag + "!";
 
@@ -56,7 +58,7 @@ struct JournalParts {
 // is still open when the text ends or a new session's magic line comes, or a last line without
 // its line end. A batch starts at the session's magic line or at its transaction line; where the
 // incomplete line is the only line of its top-level entry, that line is all the batch wrote.
-void find_torn_batches(const std::string& text, JournalParts& parts)
+void find_torn_batches(std::string_view text, JournalParts& parts)
 {
     size_t keptFrom = 0;
     size_t batchStart = 0;
@@ -106,27 +108,10 @@ void find_torn_batches(const std::string& text, JournalParts& parts)
     parts.m_kept.emplace_back(keptFrom, text.size());
 }
 
-// The top-level entries of a stream; a stray closing line at the top level ends nothing.
-int read_stream_entries(std::istream& in, std::vector<OvSerialisationEntry>& entries)
-{
-    for (;;) {
-        OvSerialisationEntry entry;
-        const int rc = entry.read(in);
-        if (ov_err_is_error(rc))
-            return ov_err_pass(OV_HERE, nullptr);
-        if (rc == OvErrC_okEndOfRecord) {
-            if (in.fail())
-                return OvErrC_ok;
-            continue;
-        }
-        entries.push_back(std::move(entry));
-    }
-}
-
 // An object entry of a skipped batch keeps its id handed out: an undone creation's id must never
 // go to another object, which a redo of that step would then meet. A damaged block that is never
 // applied cannot stop a read: only its id line is looked at.
-void reserve_skipped_id(const std::string& block, int& nextId)
+void reserve_skipped_id(std::string_view block, int& nextId)
 {
     const int id = OvDBObject::id_of_block(block);
     if (id >= 1 && id < INT_MAX && id >= nextId)
@@ -146,6 +131,23 @@ bool opens_step(const std::string& transactionName, OvUpdateStamp since)
 {
     return !transactionName.empty() && since >= 1;
 }
+
+// Gives the place for as long as it lives: objects added meanwhile take it.
+class EntryPlace
+{
+public:
+    EntryPlace(std::int64_t& current, std::int64_t place) : m_current(current), m_before(current)
+    {
+        m_current = place;
+    }
+    ~EntryPlace() { m_current = m_before; }
+    EntryPlace(const EntryPlace&) = delete;
+    EntryPlace& operator=(const EntryPlace&) = delete;
+
+private:
+    std::int64_t& m_current;
+    const std::int64_t m_before;
+};
 
 } // namespace
 
@@ -220,11 +222,24 @@ std::ostream& operator<<(std::ostream& out, OvDatabase& database)
 
 int OvDatabase::read_objects(std::istream& in, bool journalMode, bool skipBeforeLastSave)
 {
+    // Objects that come from no file of the database's: an undo cannot read them back.
+    m_impl->m_history.clear();
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (ov_err_is_error(read_text(text, journalMode, skipBeforeLastSave, false)))
+        return ov_err_pass(OV_HERE, nullptr);
+    return OvErrC_ok;
+}
+
+// One pass over the text where it lies: each object entry's block is read straight into its
+// object.
+int OvDatabase::read_text(std::string_view text, bool journalMode, bool skipBeforeLastSave,
+                          bool fromFile)
+{
     Impl& d = *m_impl;
     try {
-        std::string first;
-        const bool gotLine = static_cast<bool>(std::getline(in, first));
-        const bool lineEnded = gotLine && !in.eof();
+        const size_t firstEnd = text.find('\n');
+        const bool lineEnded = firstEnd != std::string_view::npos;
+        std::string first(text.substr(0, firstEnd));
         ov_clean_whitespace(first, false, true, false, true);
         // A journal without a whole first line is its first batch cut short: nothing in it was
         // ever committed.
@@ -232,55 +247,78 @@ int OvDatabase::read_objects(std::istream& in, bool journalMode, bool skipBefore
             warn_dropped(1, first.size());
             return OvErrC_ok;
         }
-        if (!gotLine || first != OvDB_Magic)
+        if (text.empty() || first != OvDB_Magic)
             return not_a_database(OV_HERE);
 
-        const std::string text{std::istreambuf_iterator<char>(in),
-                               std::istreambuf_iterator<char>()};
+        const std::string_view rest = lineEnded ? text.substr(firstEnd + 1) : std::string_view();
         JournalParts parts;
         if (journalMode)
-            find_torn_batches(text, parts);
+            find_torn_batches(rest, parts);
         else
-            parts.m_kept.emplace_back(0, text.size());
+            parts.m_kept.emplace_back(0, rest.size());
         if (parts.m_droppedBatches > 0)
             warn_dropped(parts.m_droppedBatches, parts.m_droppedBytes);
-        std::vector<OvSerialisationEntry> entries;
-        for (const auto& [begin, end] : parts.m_kept) {
-            std::istringstream part(text.substr(begin, end - begin));
-            if (ov_err_is_error(read_stream_entries(part, entries)))
-                return ov_err_pass(OV_HERE, nullptr);
-        }
 
         const int lastSave = d.m_dbIndex.get_last_save();
-        bool skipping = journalMode && skipBeforeLastSave && lastSave > 0;
+        // What the complete file already holds: those batches are no part of the history.
+        bool saved = journalMode && skipBeforeLastSave && lastSave > 0;
+        bool skipping = saved;
         int nextId = d.m_uniqueId;
         std::string databaseText;
-        for (const OvSerialisationEntry& entry : entries) {
-            const std::string& tag = entry.get_tag();
-            if (entry.get_type() == OvSrlEntry_Value && tag == OvDB_VersionTag) {
-                // A header begins a batch that belongs to no step unless a step line follows.
-                skipping = journalMode && skipBeforeLastSave && lastSave > 0;
-                d.m_databaseFileVersion = ov_text_to_int(entry.get_value());
-                if (d.m_databaseFileVersion != kFileVersion)
-                    return ov_err_error(
-                        OvErrC_InvalidDatabaseVersion, OV_HERE,
-                        "Does not handle database version %d (max version handled is %d)",
-                        d.m_databaseFileVersion, kFileVersion);
-            } else if (entry.get_type() == OvSrlEntry_Value && tag == OvDB_TransactionTag) {
-                if (!journalMode)
+        OvSrlEntryView entry;
+        std::forward_list<std::string> owned;
+        const size_t restOffset = lineEnded ? firstEnd + 1 : text.size();
+        BlockOrigin origin;
+        origin.m_inJournal = journalMode;
+        for (const auto& [begin, end] : parts.m_kept) {
+            OvSrlText part(rest.substr(begin, end - begin));
+            for (;; owned.clear()) {
+                const size_t at = part.position();
+                const int rc = ov_srl_read_entry(part, entry, owned);
+                if (ov_err_is_error(rc))
+                    return ov_err_pass(OV_HERE, nullptr);
+                // A stray closing line at the top level ends nothing.
+                if (rc == OvErrC_okEndOfRecord) {
+                    if (part.failed())
+                        break;
                     continue;
-                // The index may not hold the step yet: the journal decides what was committed.
-                if (ov_err_is_error(d.m_dbIndex.adopt_transaction(entry.get_value())))
-                    return ov_err_pass(OV_HERE, nullptr);
-                const int id = OvDBTransaction::id_from_label(entry.get_value());
-                skipping = d.m_dbIndex.get_status(id) != OvDBTransaction::Done ||
-                           (skipBeforeLastSave && id < lastSave);
-            } else if (entry.get_type() == OvSrlEntry_Object && starts_with(tag, OvDB_ObjectTag)) {
-                if (skipping)
-                    reserve_skipped_id(entry.get_value(), nextId);
-                else if (ov_err_is_error(
-                             apply_object_entry(entry.get_value(), nextId, databaseText)))
-                    return ov_err_pass(OV_HERE, nullptr);
+                }
+                const std::string_view tag = entry.m_tag;
+                if (entry.m_type == OvSrlEntry_Value && tag == OvDB_VersionTag) {
+                    // A header begins a batch that belongs to no step unless a step line follows.
+                    saved = skipping = journalMode && skipBeforeLastSave && lastSave > 0;
+                    origin.m_step = OvDBHistory::kNoStep;
+                    d.m_databaseFileVersion = ov_text_to_int(std::string(entry.m_value));
+                    if (d.m_databaseFileVersion != kFileVersion)
+                        return ov_err_error(
+                            OvErrC_InvalidDatabaseVersion, OV_HERE,
+                            "Does not handle database version %d (max version handled is %d)",
+                            d.m_databaseFileVersion, kFileVersion);
+                } else if (entry.m_type == OvSrlEntry_Value && tag == OvDB_TransactionTag) {
+                    if (!journalMode)
+                        continue;
+                    // The index may not hold the step yet: the journal decides what was committed.
+                    const std::string label(entry.m_value);
+                    if (ov_err_is_error(d.m_dbIndex.adopt_transaction(label)))
+                        return ov_err_pass(OV_HERE, nullptr);
+                    const int id = OvDBTransaction::id_from_label(label);
+                    saved = skipBeforeLastSave && id < lastSave;
+                    skipping = saved || d.m_dbIndex.get_status(id) != OvDBTransaction::Done;
+                    origin.m_step = id;
+                } else if (entry.m_type == OvSrlEntry_Object && starts_with(tag, OvDB_ObjectTag)) {
+                    origin.m_offset = static_cast<std::int64_t>(restOffset + begin + at);
+                    origin.m_length = part.position() - at;
+                    origin.m_noted = fromFile && !saved && d.m_history.is_known();
+                    const BlockOrigin* placed = fromFile ? &origin : nullptr;
+                    if (skipping && origin.m_noted)
+                        note_block(origin, OvDBObject::id_of_block(entry.m_value),
+                                   OvDBObject::is_tombstone_block(entry.m_value));
+                    if (skipping)
+                        reserve_skipped_id(entry.m_value, nextId);
+                    else if (ov_err_is_error(
+                                 apply_object_entry(entry.m_value, placed, nextId, databaseText)))
+                        return ov_err_pass(OV_HERE, nullptr);
+                }
             }
         }
         // The database object's attributes go last, whatever the position of its entry.
@@ -299,10 +337,27 @@ int OvDatabase::read_objects(std::istream& in, bool journalMode, bool skipBefore
     return OvErrC_ok;
 }
 
-int OvDatabase::apply_object_entry(const std::string& block, int& nextId, std::string& databaseText)
+std::int64_t OvDatabase::BlockOrigin::place() const
+{
+    return m_inJournal ? OvDBHistory::journal_place(m_offset) : OvDBHistory::start_place(m_offset);
+}
+
+void OvDatabase::note_block(const BlockOrigin& origin, int id, bool tombstone)
+{
+    OvDBHistory& history = m_impl->m_history;
+    if (!origin.m_noted)
+        return;
+    if (origin.m_inJournal)
+        history.note_journal(id, origin.m_offset, origin.m_length, origin.m_step, tombstone);
+    else
+        history.note_start(id, origin.m_offset, origin.m_length);
+}
+
+int OvDatabase::apply_object_entry(std::string_view block, const BlockOrigin* origin, int& nextId,
+                                   std::string& databaseText)
 {
     OvObject* created = nullptr;
-    const int rc = OvObject::create_from_string(block, &created);
+    const int rc = OvObject::create_from_text(block, &created);
     std::unique_ptr<OvObject> owned(created);
     if (ov_err_is_error(rc))
         return ov_err_pass(OV_HERE, nullptr);
@@ -317,10 +372,14 @@ int OvDatabase::apply_object_entry(const std::string& block, int& nextId, std::s
         return ov_err_error(OvErrC_FileInvalid, OV_HERE,
                             "The stream holds a %s block with the invalid id %d.",
                             object->class_name().c_str(), id);
+    if (origin)
+        note_block(*origin, id, object->get_state() == kStateDeleted);
     if (isDatabase) {
         databaseText = block;
         return OvErrC_ok;
     }
+    // What the block adds to the object index stands at the block's place.
+    const EntryPlace place(m_impl->m_entryPlace, origin ? origin->place() : OvDBHistory::kNoPlace);
     OvDBObject* existing = m_impl->m_object.find(id);
     if (!existing) {
         owned.release();
@@ -334,9 +393,11 @@ int OvDatabase::apply_object_entry(const std::string& block, int& nextId, std::s
             if (ov_err_is_error(removal))
                 return ov_err_pass(OV_HERE, nullptr);
         }
-    } else if (ov_err_is_error(existing->read_from_string(block))) {
+    } else {
         // Read in place, so that pointers to the object stay valid.
-        return ov_err_pass(OV_HERE, nullptr);
+        OvSrlText in(block);
+        if (ov_err_is_error(OvObject::read_object(in, nullptr, existing)))
+            return ov_err_pass(OV_HERE, nullptr);
     }
     if (id >= nextId)
         nextId = id + 1;
@@ -371,7 +432,10 @@ int OvDatabase::write_partial(const std::string& transactionName)
     const std::string& journal = d.m_fileNames.get_partial_file();
     const OvUpdateStamp since = d.m_lastPartialWrite;
     try {
-        std::ostringstream batch;
+        OvStringStream batch;
+        struct stat before = {};
+        const std::int64_t offset =
+            ::stat(journal.c_str(), &before) == 0 ? static_cast<std::int64_t>(before.st_size) : 0;
         // A line cut short by an interrupted write must not swallow the batch's first line.
         if (ov_file_ends_mid_line(journal))
             batch << '\n';
@@ -381,21 +445,28 @@ int OvDatabase::write_partial(const std::string& transactionName)
         const bool header = d.m_firstPartialWrite || transactionName.empty();
         const OvDBTransaction* joined =
             transactionName.empty() ? d.m_dbIndex.get_newest_done() : nullptr;
-        if (ov_err_is_error(write_stream(batch, since, header, transactionName,
-                                         joined ? joined->get_label() : std::string())))
+        const std::string joinedLabel = joined ? joined->get_label() : std::string();
+        if (ov_err_is_error(write_stream(batch, since, header, transactionName, joinedLabel)))
             return ov_err_pass(OV_HERE, nullptr);
-        std::string failure;
-        if (!ov_file_append_durable(journal, batch.str(), &failure)) {
+        const OvWriteResult appended = ov_file_append_durable(journal, batch.text());
+        if (!appended) {
             // Part of the batch may be on disk: the next one starts again with the header, and
             // the step it named never counts as done. Its changes go with the next batch.
             d.m_firstPartialWrite = true;
             if (opens_step(transactionName, since))
                 d.m_dbIndex.add_failed_transaction(transactionName);
             return ov_err_error(OvErrC_FileWrite, OV_HERE, "Failed write of %s (%s)",
-                                journal.c_str(), failure.c_str());
+                                journal.c_str(), appended.m_text.c_str());
         }
         d.m_lastPartialWrite = OvUpdateCounter::get_main_counter(true);
         d.m_firstPartialWrite = false;
+        const std::string stepLabel = opens_step(transactionName, since)
+                                          ? d.m_dbIndex.next_label(transactionName)
+                                          : joinedLabel;
+        note_batch(batch.text(), offset,
+                   stepLabel.empty() ? OvDBHistory::kNoStep
+                                     : OvDBTransaction::id_from_label(stepLabel));
+        d.m_history.journal_changed(journal);
         prune_tracked_changes();
         // The step goes into the index only once its batch is on disk; a crash in between
         // leaves a batch that the replay takes as committed.
@@ -407,6 +478,31 @@ int OvDatabase::write_partial(const std::string& transactionName)
         ov_err_rethrow(e, OV_HERE);
     }
     return OvErrC_ok;
+}
+
+// The objects of the batch now stand in the journal: those made in this session take their
+// places there, which keeps their order, and the history learns where each one's text is.
+void OvDatabase::note_batch(std::string_view batch, std::int64_t offset, int step)
+{
+    Impl& d = *m_impl;
+    OvSrlText in(batch);
+    OvSrlEntryView entry;
+    std::forward_list<std::string> owned;
+    for (;; owned.clear()) {
+        const size_t at = in.position();
+        const int rc = ov_srl_read_entry(in, entry, owned);
+        if (rc == OvErrC_okEndOfRecord && in.failed())
+            return;
+        if (rc != OvErrC_ok || entry.m_type != OvSrlEntry_Object)
+            continue;
+        const int id = OvDBObject::id_of_block(entry.m_value);
+        const std::int64_t start = offset + static_cast<std::int64_t>(at);
+        d.m_history.note_journal(id, start, in.position() - at, step,
+                                 OvDBObject::is_tombstone_block(entry.m_value));
+        OvDBObject* object = d.m_object.find(id);
+        if (object && object->get_store_order() >= OvDBHistory::session_place(0))
+            object->set_store_order(OvDBHistory::journal_place(start));
+    }
 }
 
 int OvDatabase::load_partial(bool skipBeforeLastSave)
@@ -432,12 +528,12 @@ int OvDatabase::load_partial(bool skipBeforeLastSave)
 
 int OvDatabase::read_file(const std::string& path, bool journalMode, bool skipBeforeLastSave)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
+    std::string text;
+    if (!ov_file_read(path, text))
         return ov_err_message(OvErrC_FileOpen, OV_HERE, "Could not open the file %s", path.c_str());
     int rc = OvErrC_ok;
     try {
-        rc = read_objects(file, journalMode, skipBeforeLastSave);
+        rc = read_text(text, journalMode, skipBeforeLastSave, true);
     } catch (OvErrDetails& e) {
         ov_err_set_message("%s contains invalid data.", path.c_str());
         ov_err_rethrow(e, OV_HERE);
@@ -476,85 +572,6 @@ const std::string& OvDatabase::get_partial_dir() const
 void OvDatabase::set_partial_dir(const std::string& dir)
 {
     m_impl->m_fileNames.set_partial_dir(dir);
-}
-
-// --- Editing by id -------------------------------------------------------------------------
-
-int OvDatabase::find_for_edit(int id, OvDBObject** object) const
-{
-    *object = nullptr;
-    if (!m_impl->m_isLoaded)
-        return ov_db_not_loaded(OV_HERE, get_complete_file());
-    *object = get_object(id);
-    if (!*object)
-        return ov_err_error(OvErrC_ObjectIdNotFound, OV_HERE,
-                            "Could not edit - Object ID %d not found.", id);
-    return OvErrC_ok;
-}
-
-int OvDatabase::begin_edit(int id, int owner)
-{
-    try {
-        OvDBObject* object = nullptr;
-        if (ov_err_is_error(find_for_edit(id, &object)))
-            return ov_err_pass(OV_HERE, nullptr);
-        if (ov_err_is_error(object->begin_edit(owner)))
-            return ov_err_pass(OV_HERE, nullptr);
-    } catch (OvErrDetails& e) {
-        ov_err_rethrow(e, OV_HERE);
-    }
-    return OvErrC_ok;
-}
-
-int OvDatabase::commit_edit(int id, const std::string& transactionName)
-{
-    try {
-        OvDBObject* object = nullptr;
-        if (ov_err_is_error(find_for_edit(id, &object)))
-            return ov_err_pass(OV_HERE, nullptr);
-        if (ov_err_is_error(object->run_trigger(kEditEvent)))
-            return ov_err_pass(OV_HERE, nullptr);
-        if (ov_err_is_error(object->commit_edit()))
-            return ov_err_pass(OV_HERE, nullptr);
-        // Twice: values computed in the first pass feed the variables that refer to them. A
-        // variable refers to its own object and its parents, so an object without child
-        // containers is the only one whose variables the edit can change.
-        for (int pass = 0; pass < 2; ++pass) {
-            const bool alone = object != this && !object->has_containers();
-            if (alone ? ov_err_is_error(object->update_variables()) ||
-                            ov_err_is_error(update_derived_data())
-                      : ov_err_is_error(update_all_variables()))
-                return ov_err_pass(OV_HERE, nullptr);
-        }
-        if (!transactionName.empty() && ov_err_is_error(commit(transactionName)))
-            return ov_err_pass(OV_HERE, nullptr);
-    } catch (OvErrDetails& e) {
-        ov_err_rethrow(e, OV_HERE);
-    }
-    return OvErrC_ok;
-}
-
-int OvDatabase::cancel_edit(int id)
-{
-    try {
-        OvDBObject* object = nullptr;
-        if (ov_err_is_error(find_for_edit(id, &object)))
-            return ov_err_pass(OV_HERE, nullptr);
-        if (ov_err_is_error(object->cancel_edit()))
-            return ov_err_pass(OV_HERE, nullptr);
-        if (ov_err_is_error(update_all_variables()))
-            return ov_err_pass(OV_HERE, nullptr);
-    } catch (OvErrDetails& e) {
-        ov_err_rethrow(e, OV_HERE);
-    }
-    return OvErrC_ok;
-}
-
-int OvDatabase::begin_spec_edit(int id, int owner)
-{
-    if (ov_err_is_error(begin_edit(id, owner)))
-        return ov_err_pass(OV_HERE, nullptr);
-    return OvErrC_ok;
 }
 
 } // namespace Orvalin

@@ -125,6 +125,7 @@ private:
     void restore()
     {
         m_d.m_lock.reset();
+        m_d.m_history.clear();
         if (m_objectsAside) {
             m_database.clear_containers();
             m_d.m_object.clear();
@@ -233,6 +234,9 @@ int OvDatabase::open(const std::string& fileName, bool readOnly, bool createIfMi
         const bool replay = loadJournal && !journalDeleted && partial_file_exists(std::string());
         const std::string base = d.m_fileNames.base_name();
         const bool fromBase = replay && ov_file_exists(base);
+        // Only a file that can change keeps the history its undo steps read back.
+        if (!readOnly)
+            d.m_history.begin(fromBase ? base : fileName, d.m_fileNames.get_partial_file());
         if (ov_err_is_error(read_file(fromBase ? base : fileName, false, false)))
             return ov_err_pass(OV_HERE, nullptr);
         d.m_isLoaded = true;

@@ -3,10 +3,18 @@
 #include "ovdatabase_p.h"
 #include "ovdurablewrite.h"
 #include "overrdetails.h"
+#include "ovserialisationentry.h"
+#include "ovstringstream.h"
 
+#include <algorithm>
 #include <exception>
+#include <forward_list>
+#include <fstream>
 #include <memory>
-#include <sstream>
+#include <string_view>
+#include <vector>
+
+#include <sys/stat.h>
 
 namespace Orvalin {
 
@@ -20,8 +28,8 @@ void step_done(const char* step)
         g_saveStepHook(step);
 }
 
-// How the durable writer says it could not make the temporary at all.
-const char* const kCreateFailure = "Could not create";
+constexpr size_t kCompareChunk = 1 << 20; // of the written file read back at a time
+constexpr size_t kGrowthRoom = 8;         // a save's text may be this part larger than the last one
 
 } // namespace
 
@@ -64,15 +72,22 @@ int OvDatabase::save_file(bool mayTakeBaseCopy)
             return ov_err_pass(OV_HERE, nullptr);
         step_done("flushed");
 
-        std::ostringstream stream;
+        OvStringStream stream;
+        // Room for the whole text at once, from the size of the file it replaces: one grown by
+        // doubling is copied again and again, and may end with twice the room it needs.
+        struct stat previous = {};
+        if (::stat(complete.c_str(), &previous) == 0 && previous.st_size > 0)
+            stream.text().reserve(static_cast<size_t>(previous.st_size) +
+                                  static_cast<size_t>(previous.st_size) / kGrowthRoom);
         if (ov_err_is_error(write_objects(stream, 0, true, std::string())))
             return ov_err_pass(OV_HERE, nullptr);
         const std::string newFile = d.m_fileNames.new_file();
         if (!stream)
             return ov_err_error(OvErrC_FileWrite, OV_HERE, "Failed write of %s", newFile.c_str());
+        const std::string& text = stream.text();
 
-        // The check runs inside the durable write, between the sync of the new file and its
-        // rename; what it raises is carried out of the writer and passed on afterwards.
+        // The check runs inside the durable write, while the new file is synced and before
+        // its rename; what it raises is carried out of the writer and passed on afterwards.
         bool checked = false;
         int checkRc = OvErrC_ok;
         std::exception_ptr thrown;
@@ -80,28 +95,29 @@ int OvDatabase::save_file(bool mayTakeBaseCopy)
             checked = true;
             step_done("new written");
             try {
-                checkRc = keep_previous_file(written, mayTakeBaseCopy);
+                checkRc = keep_previous_file(written, text, mayTakeBaseCopy);
             } catch (...) {
                 thrown = std::current_exception();
                 return false;
             }
             return !ov_err_is_error(checkRc);
         };
-        std::string failure;
-        if (!ov_file_write_durable(complete, stream.str(), &failure, check, newFile)) {
+        const OvWriteResult written = ov_file_write_durable(complete, text, check, newFile);
+        if (!written) {
             if (thrown)
                 std::rethrow_exception(thrown);
-            if (checked && ov_err_is_error(checkRc))
+            if (written.m_failure == OvWriteFailure::Check)
                 return ov_err_pass(OV_HERE, nullptr);
-            // The rename failed after the previous file was kept: the file is still in place.
+            // The sync or the rename failed after the previous file was kept: the file is still
+            // in place.
             if (checked)
                 ov_file_delete(d.m_fileNames.old_file(), false);
-            if (!checked && failure.rfind(kCreateFailure, 0) == 0)
+            if (written.m_failure == OvWriteFailure::Create)
                 return ov_err_message(OvErrC_FileCreate, OV_HERE,
                                       "Could not create the file %s (%s)", newFile.c_str(),
-                                      failure.c_str());
+                                      written.m_text.c_str());
             return ov_err_error(OvErrC_FileWrite, OV_HERE, "Failed write of %s (%s)",
-                                newFile.c_str(), failure.c_str());
+                                newFile.c_str(), written.m_text.c_str());
         }
         step_done("replaced");
         if (ov_err_is_error(rotate_backups()))
@@ -118,10 +134,14 @@ int OvDatabase::save_file(bool mayTakeBaseCopy)
     return OvErrC_ok;
 }
 
-int OvDatabase::keep_previous_file(const std::string& newFile, bool mayTakeBaseCopy)
+int OvDatabase::keep_previous_file(const std::string& newFile, const std::string& text,
+                                   bool mayTakeBaseCopy)
 {
     Impl& d = *m_impl;
-    if (ov_err_is_error(verify_written(newFile, d.m_appType)))
+    // The file holds what was meant, byte for byte, and that reads back as the database: each
+    // block of it is one object's text as this database wrote it.
+    if (ov_err_is_error(check_file_holds(newFile, text)) ||
+        ov_err_is_error(compare_written(newFile, text, d.m_appType, true)))
         return ov_err_pass(OV_HERE, nullptr);
     step_done("verified");
     const std::string& complete = d.m_fileNames.get_target_file();
@@ -172,35 +192,106 @@ int OvDatabase::verify_written(const std::string& fileName, const std::string& a
             return ov_db_not_loaded(OV_HERE, get_complete_file());
         if (get_complete_file().empty())
             return OvErrC_ok;
-        // Read-only, so the check writes nothing, and lenient about definition messages that
-        // the file carries as it should.
-        const std::unique_ptr<OvDatabase> written(create_database(appType));
-        if (ov_err_is_error(written->open(fileName, true, false, std::string(), true, false, false,
-                                          std::string(), true, true)))
+        std::string text;
+        if (!ov_file_read(fileName, text))
+            return ov_err_message(OvErrC_FileOpen, OV_HERE, "Could not open the file %s",
+                                  fileName.c_str());
+        if (ov_err_is_error(compare_written(fileName, text, appType, false)))
             return ov_err_pass(OV_HERE, nullptr);
-        for (int i = 1; i < get_item_count(); ++i) {
-            const OvDBObject* object = item_at(i);
-            const OvDBObject* read = written->get_object(object->get_id());
-            if (!read) {
-                if (object->get_state() != kStateDeleted)
-                    return ov_err_error(OvErrC_CorruptDatabase, OV_HERE,
-                                        "Object ID %d missing from written database.",
-                                        object->get_id());
-                continue;
-            }
-            if (!object->same_text(*read)) {
-                std::string original;
-                std::string loaded;
-                object->to_string(original);
-                read->to_string(loaded);
-                const std::string both = "--Original\n" + original + "--Loaded\n" + loaded;
-                return ov_err_error(OvErrC_CorruptDatabase, OV_HERE,
-                                    "Objects ID %d do not match.\n%s", object->get_id(),
-                                    both.c_str());
-            }
-        }
     } catch (OvErrDetails& e) {
         ov_err_rethrow(e, OV_HERE);
+    }
+    return OvErrC_ok;
+}
+
+int OvDatabase::check_file_holds(const std::string& fileName, std::string_view text) const
+{
+    std::ifstream file(fileName, std::ios::binary);
+    std::vector<char> chunk(kCompareChunk);
+    size_t at = 0;
+    while (file) {
+        file.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+        const size_t got = static_cast<size_t>(file.gcount());
+        if (got > text.size() - at || text.compare(at, got, std::string_view(chunk.data(), got)))
+            break;
+        at += got;
+    }
+    if (!file.eof() || at != text.size())
+        return ov_err_error(OvErrC_CorruptDatabase, OV_HERE,
+                            "The written file %s does not hold what was written.",
+                            fileName.c_str());
+    return OvErrC_ok;
+}
+
+// Block by block, so that only one object read back is held at a time. An object of the file
+// that the database does not hold is no mismatch; a live one of the database that the file does
+// not hold is.
+int OvDatabase::compare_written(const std::string& fileName, std::string_view text,
+                                const std::string& appType, bool blocksAreOwn) const
+{
+    OvSrlText in(text);
+    std::string_view line;
+    if (!in.read_line(line) || line != OvDB_Magic)
+        return ov_err_error(OvErrC_NotADatabase, OV_HERE,
+                            "The file you are opening is not a database file.");
+    std::vector<int> seen;
+    OvStringStream heldText;
+    OvStringStream back;
+    OvSrlEntryView entry;
+    std::forward_list<std::string> owned;
+    for (;; owned.clear()) {
+        const int rc = ov_srl_read_entry(in, entry, owned);
+        if (ov_err_is_error(rc))
+            return ov_err_pass(OV_HERE, nullptr);
+        if (rc == OvErrC_okEndOfRecord) {
+            if (in.failed())
+                break;
+            continue;
+        }
+        if (entry.m_type != OvSrlEntry_Object)
+            continue;
+        OvObject* created = nullptr;
+        const int read = OvObject::create_from_text(entry.m_value, &created);
+        const std::unique_ptr<OvObject> loaded(created);
+        if (ov_err_is_error(read))
+            return ov_err_pass(OV_HERE, nullptr);
+        if (const auto* database = dynamic_cast<const OvDatabase*>(created)) {
+            if (!appType.empty() && appType != database->get_app_type())
+                return ov_err_message(OvErrC_WrongAppType, OV_HERE,
+                                      "%s is not a %s data file (it is a %s data file).",
+                                      fileName.c_str(), appType.c_str(),
+                                      database->get_app_type().c_str());
+            continue;
+        }
+        const auto* object = dynamic_cast<const OvDBObject*>(created);
+        const OvDBObject* held = object ? m_impl->m_object.find(object->get_id()) : nullptr;
+        if (!held)
+            continue;
+        seen.push_back(held->get_id());
+        // One stream for every object: making one costs more than writing most objects.
+        std::string_view original = entry.m_value;
+        if (!blocksAreOwn) {
+            heldText.text().clear();
+            held->write(heldText);
+            original = heldText.text();
+        }
+        back.text().clear();
+        loaded->write(back);
+        if (back.text() != original) {
+            const std::string both =
+                "--Original\n" + std::string(original) + "--Loaded\n" + back.text();
+            return ov_err_error(OvErrC_CorruptDatabase, OV_HERE, "Objects ID %d do not match.\n%s",
+                                held->get_id(), both.c_str());
+        }
+    }
+    std::sort(seen.begin(), seen.end());
+    const OvPtrArrayIndex<OvDBObject>& objects = m_impl->m_object;
+    for (int i = 0; i < objects.length(); ++i) {
+        const OvDBObject* object = objects[i];
+        if (object->get_state() != kStateDeleted &&
+            !std::binary_search(seen.begin(), seen.end(), object->get_id()))
+            return ov_err_error(OvErrC_CorruptDatabase, OV_HERE,
+                                "Object ID %d missing from written database.", object->get_id());
     }
     return OvErrC_ok;
 }

@@ -672,11 +672,11 @@ int OvDatabase::export_specs(const std::string& fileName)
         if (!out)
             return ov_err_message(OvErrC_FileCreate, OV_HERE, "Could not write to the file %s",
                                   fileName.c_str());
-        std::string failure;
-        if (!ov_file_write_durable(fileName, out.str(), &failure)) {
+        const OvWriteResult written = ov_file_write_durable(fileName, out.str());
+        if (!written) {
             ov_err_message(OvErrC_FileCreate, OV_HERE, "Could not create the file %s",
                            fileName.c_str());
-            return ov_err_pass(OV_HERE, "%s", failure.c_str());
+            return ov_err_pass(OV_HERE, "%s", written.m_text.c_str());
         }
     } catch (OvErrDetails& e) {
         ov_err_rethrow(e, OV_HERE);

@@ -2,10 +2,89 @@
 #include "ovdatabase.h"
 #include "ovdatabase_p.h"
 #include "overrdetails.h"
+#include "ovserialisationentry.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <forward_list>
 #include <map>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace Orvalin {
+
+namespace {
+
+// The step that an undo or a redo changes: the newest done one, or the oldest undone one.
+int step_changed(const OvDBIndex& index, bool undo)
+{
+    if (undo) {
+        const OvDBTransaction* newest = index.get_newest_done();
+        return newest ? OvDBTransaction::id_from_label(newest->get_label()) : OvDBHistory::kNoStep;
+    }
+    for (int id = 0; id < index.get_transaction_count(); ++id)
+        if (index.get_status(id) == OvDBTransaction::Undone)
+            return id;
+    return OvDBHistory::kNoStep;
+}
+
+// A file of the database, opened once for the blocks read back from it.
+class BlockFile
+{
+public:
+    explicit BlockFile(const std::string& path)
+        : m_path(path), m_fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC))
+    {
+    }
+    ~BlockFile()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    BlockFile(const BlockFile&) = delete;
+    BlockFile& operator=(const BlockFile&) = delete;
+
+    // The bytes of the entry at offset, whole.
+    bool read(std::int64_t offset, size_t length, std::string& text) const
+    {
+        text.resize(length);
+        for (size_t done = 0; done < length;) {
+            const ssize_t got =
+                ::pread(m_fd, &text[done], length - done,
+                        static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                return false;
+            done += static_cast<size_t>(got);
+        }
+        return true;
+    }
+    const std::string& path() const { return m_path; }
+
+private:
+    std::string m_path;
+    int m_fd;
+};
+
+} // namespace
+
+// What an object of the step is to be once the step's status has changed: absent, or the object
+// its last applied block makes, at its place.
+struct OvDatabase::StepTarget {
+    int m_id = kNoId;
+    std::int64_t m_place = OvDBHistory::kNoPlace; // none: absent
+    bool m_tombstone = false;
+    std::string m_entry; // the entry read back, its "@" line first
+    std::string_view m_block;
+    std::forward_list<std::string> m_owned;
+    std::unique_ptr<OvObject> m_fresh; // the block read into a new object
+};
 
 int OvDatabase::undo()
 {
@@ -21,8 +100,10 @@ int OvDatabase::redo()
     return OvErrC_ok;
 }
 
-// A read-only database is refused before the index records anything, and a rebuild that
-// fails takes the status back, so the index never describes a state the database is not in.
+// A read-only database is refused before the index records anything, and a change that fails
+// takes the status back, so the index never describes a state the database is not in. While the
+// files are those the history was made from, only the objects of the step are read back from
+// them; otherwise, and when that fails, the database is rebuilt from them.
 int OvDatabase::change_step(bool undo)
 {
     Impl& d = *m_impl;
@@ -37,11 +118,16 @@ int OvDatabase::change_step(bool undo)
         // Changes not yet committed join the step now newest, and go or stay with it.
         if (changed_since(d.m_lastPartialWrite) && ov_err_is_error(write_partial(std::string())))
             return ov_err_pass(OV_HERE, nullptr);
+        const int step = step_changed(d.m_dbIndex, undo);
+        const bool known =
+            d.m_history.files_unchanged(start_file(), d.m_fileNames.get_partial_file());
         if (ov_err_is_error(undo ? d.m_dbIndex.undo() : d.m_dbIndex.redo()))
             return ov_err_pass(OV_HERE, nullptr);
         int rc = OvErrC_ok;
         try {
-            rc = reload();
+            rc = known ? apply_step(step) : reload();
+            if (known && ov_err_is_error(rc))
+                rc = reload();
         } catch (OvErrDetails&) {
             undo ? d.m_dbIndex.redo() : d.m_dbIndex.undo();
             throw;
@@ -55,6 +141,209 @@ int OvDatabase::change_step(bool undo)
     } catch (OvErrDetails& e) {
         ov_err_rethrow(e, OV_HERE);
     }
+    return OvErrC_ok;
+}
+
+// Each object of the step takes the state a rebuild from the files would give it: the block of
+// its last batch that is replayed now (or of the start file), at the place where that rebuild
+// puts it, or none at all. Every block is read back and parsed before anything changes, so that
+// a failure leaves the database as it was.
+int OvDatabase::apply_step(int step)
+{
+    Impl& d = *m_impl;
+    std::vector<StepTarget> targets;
+    if (ov_err_is_error(read_step_targets(step, targets)))
+        return ov_err_pass(OV_HERE, nullptr);
+    std::vector<OvDBObject*> changed;
+    std::vector<OvDBObject*> moved;
+    bool everything = false;
+    for (StepTarget& target : targets) {
+        if (target.m_id == get_id()) {
+            everything = apply_database_target(target) || everything;
+            continue;
+        }
+        bool relink = false;
+        OvDBObject* object = apply_target(target, relink);
+        if (!object)
+            continue;
+        changed.push_back(object);
+        if (relink)
+            moved.push_back(object);
+        everything =
+            everything || dynamic_cast<OvObjectSpec*>(object) || dynamic_cast<OvQuery*>(object);
+    }
+    // Once every object of the step is in place, so that a parent of the step is found.
+    for (OvDBObject* object : moved)
+        if (ov_err_is_error(relink_object(object)))
+            return ov_err_pass(OV_HERE, nullptr);
+    d.m_checker.reset_schedule();
+    // A specification, a query or the variables of the database object concern every object.
+    if (everything) {
+        if (ov_err_is_error(post_load(true)))
+            return ov_err_pass(OV_HERE, nullptr);
+        return OvErrC_ok;
+    }
+    for (OvDBObject* object : changed)
+        if (object->get_state() != kStateDeleted &&
+            ov_err_is_error(apply_spec(object, object->get_spec_id())))
+            return ov_err_pass(OV_HERE, nullptr);
+    if (ov_err_is_error(update_variables_of(changed, 1)))
+        return ov_err_pass(OV_HERE, nullptr);
+    return OvErrC_ok;
+}
+
+int OvDatabase::read_step_targets(int step, std::vector<StepTarget>& targets) const
+{
+    const Impl& d = *m_impl;
+    const BlockFile startFile(start_file());
+    const BlockFile journal(d.m_fileNames.get_partial_file());
+    const std::vector<int> ids = d.m_history.objects_of(step);
+    // Room for all at once: a target's block points into its own texts, which stay where they
+    // are however the list grows.
+    targets.reserve(ids.size());
+    for (const int id : ids) {
+        StepTarget& target = targets.emplace_back();
+        target.m_id = id;
+        const std::vector<OvDBHistory::Entry> entries = d.m_history.entries_of(id);
+        const OvDBHistory::Entry* last = nullptr;
+        bool wasLive = false;
+        bool removed = false;
+        for (const OvDBHistory::Entry& entry : entries) {
+            if (entry.m_step != OvDBHistory::kNoStep &&
+                d.m_dbIndex.get_status(entry.m_step) != OvDBTransaction::Done)
+                continue;
+            // An object stands where it first appears, or, once its removal is replayed, at the
+            // end of what was read by then.
+            if (!last)
+                target.m_place = entry.m_place;
+            else if (entry.m_tombstone && wasLive && !removed)
+                target.m_place = entry.m_place;
+            removed = removed || (entry.m_tombstone && wasLive);
+            wasLive = wasLive || !entry.m_tombstone;
+            last = &entry;
+        }
+        if (last) {
+            const BlockFile& file = OvDBHistory::in_journal(last->m_place) ? journal : startFile;
+            if (!file.read(OvDBHistory::offset_of(last->m_place), last->m_length, target.m_entry))
+                return ov_err_message(OvErrC_FileRead, OV_HERE, "Could not read the file %s",
+                                      file.path().c_str());
+            OvSrlText in(target.m_entry);
+            OvSrlEntryView entry;
+            if (ov_err_is_error(ov_srl_read_entry(in, entry, target.m_owned)) ||
+                entry.m_type != OvSrlEntry_Object)
+                return ov_err_error(OvErrC_FileInvalid, OV_HERE, "%s contains invalid data.",
+                                    file.path().c_str());
+            target.m_block = entry.m_value;
+            OvObject* fresh = nullptr;
+            const int rc = OvObject::create_from_text(target.m_block, &fresh);
+            target.m_fresh.reset(fresh);
+            if (ov_err_is_error(rc))
+                return ov_err_pass(OV_HERE, nullptr);
+            const auto* read = dynamic_cast<const OvDBObject*>(fresh);
+            if (!read || read->get_id() != id)
+                return ov_err_error(OvErrC_FileInvalid, OV_HERE, "%s contains invalid data.",
+                                    file.path().c_str());
+            target.m_tombstone = read->get_state() == kStateDeleted;
+        }
+    }
+    return OvErrC_ok;
+}
+
+// The database object reads its block where it is; answers whether its variables changed.
+bool OvDatabase::apply_database_target(StepTarget& target)
+{
+    Impl& d = *m_impl;
+    if (target.m_block.empty())
+        return false;
+    const auto variables = [this] {
+        std::string text;
+        for (int i = 0; i < get_variable_count(false); ++i)
+            text += variable_to_text(*get_variable(i, false)) + '\n';
+        return text;
+    };
+    const std::string before = variables();
+    const int uniqueId = d.m_uniqueId;
+    OvSrlText in(target.m_block);
+    OvObject::read_object(in, nullptr, this);
+    // An id handed out stays handed out, as a rebuild keeps it.
+    d.m_uniqueId = std::max(d.m_uniqueId, uniqueId);
+    return variables() != before;
+}
+
+// The object the target makes, in the object index at its place; null when it is to be absent.
+// moved tells that it must be listed again in its parent's container.
+OvDBObject* OvDatabase::apply_target(StepTarget& target, bool& moved)
+{
+    Impl& d = *m_impl;
+    OvDBObject* current = d.m_object.find(target.m_id);
+    moved = true;
+    if (target.m_place == OvDBHistory::kNoPlace) {
+        if (current)
+            drop_from_index(current);
+        return nullptr;
+    }
+    const auto* fresh = dynamic_cast<const OvDBObject*>(target.m_fresh.get());
+    const bool currentLive = current && current->get_state() != kStateDeleted;
+    if (current && currentLive == !target.m_tombstone) {
+        // Read where it is, so that pointers to it stay valid; a tombstone stays as it is.
+        moved = current->get_store_order() != target.m_place ||
+                current->get_parent_id() != fresh->get_parent_id() ||
+                current->get_container_tag() != fresh->get_container_tag();
+        if (moved)
+            take_from_index(current);
+        if (currentLive) {
+            OvSrlText in(target.m_block);
+            OvObject::read_object(in, nullptr, current);
+        }
+        if (moved)
+            place_into_index(current, target.m_id, target.m_place);
+        return current;
+    }
+    auto* made = dynamic_cast<OvDBObject*>(target.m_fresh.release());
+    if (current) {
+        made->set_last_update(current->get_last_update());
+        drop_from_index(current);
+    }
+    place_into_index(made, target.m_id, target.m_place);
+    return made;
+}
+
+void OvDatabase::take_from_index(OvDBObject* object)
+{
+    Impl& d = *m_impl;
+    OvPtrArrayIndex<OvDBObject>& objects = d.m_object;
+    if (object->get_state() != kStateDeleted)
+        if (OvDBObject* parent = get_object(object->get_parent_id()))
+            if (OvDBContainerBase* container = parent->find_container(object->get_container_tag()))
+                container->remove(object, true);
+    const int at = position_in_index(object->get_store_order()) - 1;
+    if (at >= 0 && objects[at] == object)
+        objects.take_at(at, object->get_id());
+    else
+        objects.take(object->get_id());
+    object->set_change_log(nullptr);
+}
+
+void OvDatabase::drop_from_index(OvDBObject* object)
+{
+    take_from_index(object);
+    delete object;
+}
+
+// Its parent pointers and its place in the parent's container, as link_parents gives them.
+int OvDatabase::relink_object(OvDBObject* object)
+{
+    if (object->get_state() == kStateDeleted || object->get_parent_id() < 0)
+        return OvErrC_ok;
+    OvDBObject* parent = get_object(object->get_parent_id());
+    if (!parent)
+        return ov_err_error(OvErrC_ObjectIdNotFound, OV_HERE,
+                            "Could not find parent (ID %d) of object (ID %d)",
+                            object->get_parent_id(), object->get_id());
+    if (OvDBContainerBase* container = parent->find_container(object->get_container_tag()))
+        if (ov_err_is_error(container->place(object)))
+            return ov_err_pass(OV_HERE, nullptr);
+    object->relink_parent(parent, this);
     return OvErrC_ok;
 }
 
@@ -81,6 +370,7 @@ int OvDatabase::reload()
             clear_containers();
             d.m_object.clear();
             d.m_object.swap(previous);
+            d.m_history.clear();
             read_from_string(databaseText);
             link_parents();
             d.m_isLoaded = true;
@@ -88,6 +378,7 @@ int OvDatabase::reload()
         };
         d.m_isLoaded = false;
         d.m_isResolved = false;
+        d.m_history.begin(start_file(), d.m_fileNames.get_partial_file());
         int rc = OvErrC_ok;
         try {
             rc = read_file(start_file(), false, false);

@@ -41,6 +41,11 @@ int OvDBContainerBase::add(OvDBObject*)
     return OvErrC_ok;
 }
 
+int OvDBContainerBase::place(OvDBObject*)
+{
+    return OvErrC_ok;
+}
+
 int OvDBContainerBase::remove(OvDBObject*, bool)
 {
     return OvErrC_ok;

@@ -27,6 +27,9 @@ public:
     // The base bodies list nothing: they succeed, find nothing and count 0.
     virtual std::ostream& dump(std::ostream& out, int indent) const;
     virtual int add(OvDBObject* object);
+    // As add, but where the object's store order puts it among those listed: a container lists
+    // its objects in the order of the database's object index.
+    virtual int place(OvDBObject* object);
     virtual int remove(OvDBObject* object, bool quiet);
     virtual int clear();
     virtual OvDBObject* find_member(const std::string& memberTag) const;
@@ -88,12 +91,25 @@ public:
         return OvErrC_ok;
     }
 
+    int place(OvDBObject* object) override
+    {
+        T* item = dynamic_cast<T*>(object);
+        if (!item)
+            return ov_db_container_cast_failed(OV_HERE);
+        const int id = item->get_id();
+        if (T* listed = m_index.find(id))
+            take_listed(listed, id);
+        m_index.insert(item, first_after(item->get_store_order()), id);
+        return OvErrC_ok;
+    }
+
     int remove(OvDBObject* object, bool quiet) override
     {
         const int id = object ? object->get_id() : OvDBObject::kNoId;
-        if (!m_index.find(id))
+        T* listed = m_index.find(id);
+        if (!listed)
             return quiet ? int(OvErrC_ok) : ov_db_container_not_found(id, OV_HERE);
-        m_index.take(id);
+        take_listed(listed, id);
         return OvErrC_ok;
     }
 
@@ -135,6 +151,32 @@ public:
     const OvPtrArrayIndex<T>& get_index() const { return m_index; }
 
 private:
+    // The position after every listed object of that store order or an earlier one.
+    int first_after(std::int64_t order) const
+    {
+        int low = 0;
+        int high = m_index.length();
+        while (low < high) {
+            const int middle = low + (high - low) / 2;
+            if (m_index[middle]->get_store_order() <= order)
+                low = middle + 1;
+            else
+                high = middle;
+        }
+        return low;
+    }
+
+    // Found where its store order puts it, as the objects of a database are listed; searched
+    // for among objects listed some other way.
+    void take_listed(T* listed, int id)
+    {
+        const int at = first_after(listed->get_store_order()) - 1;
+        if (at >= 0 && m_index[at] == listed)
+            m_index.take_at(at, id);
+        else
+            m_index.take(id);
+    }
+
     // Hands visit the objects with exactly that member tag, in order, while it answers true.
     template <class Visit> void visit_members(const std::string& memberTag, Visit visit) const
     {

@@ -16,11 +16,11 @@ namespace Orvalin {
 
 namespace {
 
-const char* const kClassName = "OvDBIndex";
 const char* const kTransactionRecordTag = "T:";
 const char* const kIndexRecordTag = "I:";
 
-[[maybe_unused]] const int kRegistered = OvObject::register_creator(kClassName, &OvDBIndex::create);
+[[maybe_unused]] const int kRegistered =
+    OvObject::register_creator(OvDBIndex::kName, &OvDBIndex::create);
 
 bool starts_with(const std::string& text, const char* prefix)
 {
@@ -97,39 +97,10 @@ OvDBIndex::OvDBIndex()
     reset(false);
 }
 
-OvDBIndex::OvDBIndex(const OvDBIndex& other) : OvDBIndex()
-{
-    *this = other;
-}
-
-OvDBIndex& OvDBIndex::operator=(const OvDBIndex& other)
-{
-    if (this == &other)
-        return *this;
-    OvObject::operator=(other);
-    m_fileName = other.m_fileName;
-    m_transaction = other.m_transaction;
-    m_lastSave = other.m_lastSave;
-    m_queued = other.m_queued;
-    register_class();
-    return *this;
-}
-
-OvDBIndex::~OvDBIndex() = default;
-
-// What is still to be written is no part of the steps.
 bool OvDBIndex::operator==(const OvDBIndex& other) const
 {
-    if (!OvObject::operator==(other) || m_fileName != other.m_fileName ||
-        m_lastSave != other.m_lastSave || m_transaction.length() != other.m_transaction.length())
-        return false;
-    for (int i = 0; i < m_transaction.length(); ++i) {
-        const OvDBTransaction* a = m_transaction[i];
-        const OvDBTransaction* b = other.m_transaction[i];
-        if ((a == nullptr) != (b == nullptr) || (a && !(*a == *b)))
-            return false;
-    }
-    return true;
+    return OvObject::operator==(other) && m_fileName == other.m_fileName &&
+           m_lastSave == other.m_lastSave && ov_same_items(m_transaction, other.m_transaction);
 }
 
 void OvDBIndex::reset(bool resetBase)
@@ -143,43 +114,24 @@ void OvDBIndex::reset(bool resetBase)
     register_class();
 }
 
-void OvDBIndex::register_class()
-{
-    register_as(kClassName, &OvDBIndex::create);
-}
-
-int OvDBIndex::create(OvObject** out, const OvObject* from)
-{
-    return ov_create_or_copy<OvDBIndex>(out, from, kClassName);
-}
-
 int OvDBIndex::serialise(std::istream* in, std::ostream* out, const std::string& prefix)
 {
     OvSrlValue<int> lastSave(m_lastSave);
     int rc = serialise_value(in, out, prefix, "lastSave", lastSave);
     if (ov_err_is_error(rc))
         return ov_err_pass(OV_HERE, nullptr);
-    rc = OvObject::serialise(in, out, "OvObject");
-    if (ov_err_is_error(rc))
-        return ov_err_pass(OV_HERE, nullptr);
-    return OvErrC_ok;
+    return serialise_base(in, out, "OvObject");
 }
 
 std::ostream& OvDBIndex::dump(std::ostream& out, int indent) const
 {
-    OvDump dump(kClassName, out, indent);
+    OvDump dump(kName, out, indent);
     dump.entry("m_fileName", m_fileName);
     dump.entry("m_lastSave", std::to_string(m_lastSave));
     for (int i = 0; i < m_transaction.length(); ++i)
         if (m_transaction[i])
             m_transaction[i]->dump(dump.section("m_transaction", i), indent + 1);
-    OvObject::dump(dump.section("Base Class"), indent + 1);
-    return out;
-}
-
-std::ostream& operator<<(std::ostream& out, const OvDBIndex& index)
-{
-    return index.dump(out, 0);
+    return dump_base(dump, indent);
 }
 
 int OvDBIndex::set_file_name(const std::string& fileName)
@@ -213,10 +165,10 @@ int OvDBIndex::append_records(const std::string& records)
     if (g_appendHook)
         g_appendHook(m_fileName, text);
     // The records are on disk before the operation that caused them reports success.
-    std::string failure;
-    if (!ov_file_append_durable(m_fileName, text, &failure))
+    const OvWriteResult appended = ov_file_append_durable(m_fileName, text);
+    if (!appended)
         return ov_err_error(OvErrC_FileCreate, OV_HERE, "Could not create the file %s (%s)",
-                            m_fileName.c_str(), failure.c_str());
+                            m_fileName.c_str(), appended.m_text.c_str());
     m_queued.clear();
     return OvErrC_ok;
 }

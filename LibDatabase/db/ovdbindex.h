@@ -1,8 +1,8 @@
 #pragma once
 
 #include "ovdbtransaction.h"
-#include "ovobject.h"
 #include "ovptrarray.h"
+#include "ovstored.h"
 
 #include <iosfwd>
 #include <string>
@@ -12,24 +12,23 @@ namespace Orvalin {
 // The undo steps of an open database and their append-only file. Every new step, status change
 // and complete save appends its records; reading keeps the last record of each step and the last
 // save mark. A step's id is its position.
-class OvDBIndex : public OvObject
+class OvDBIndex : public OvStored<OvDBIndex, OvObject>
 {
 public:
+    static constexpr const char* kName = "OvDBIndex";
+
     // Called with the file and the text of every append before it is written; a test installs
     // one to stop the process before or inside the append.
     using AppendHook = void (*)(const std::string& fileName, const std::string& text);
     static void set_append_hook(AppendHook hook);
 
     OvDBIndex();
-    OvDBIndex(const OvDBIndex& other);
-    OvDBIndex& operator=(const OvDBIndex& other);
-    ~OvDBIndex() override;
 
+    // What is still to be written is no part of the steps.
     bool operator==(const OvDBIndex& other) const;
 
     std::ostream& dump(std::ostream& out, int indent) const override;
     int serialise(std::istream* in, std::ostream* out, const std::string& prefix) override;
-    void register_class() override;
 
     void reset(bool resetBase);
 
@@ -73,8 +72,6 @@ public:
     // The save mark; one that cannot be written stays queued for the next append.
     int append_index_record();
 
-    static int create(OvObject** out, const OvObject* from);
-
 private:
     int record_text(const std::string& tag, const OvObject& record, std::string& text) const;
     // Appends the queued records and then these ones with one sync; on success the queue is
@@ -97,7 +94,5 @@ private:
     // in the file yet; they go first in the next append.
     std::string m_queued;
 };
-
-std::ostream& operator<<(std::ostream& out, const OvDBIndex& index);
 
 } // namespace Orvalin

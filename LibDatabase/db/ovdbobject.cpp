@@ -19,7 +19,6 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <istream>
 #include <ostream>
 #include <set>
@@ -187,6 +186,12 @@ bool is_trigger_name(const std::string& name)
     return name.compare(0, std::strlen(kTriggerPrefix), kTriggerPrefix) == 0;
 }
 
+// Runs the steps in order up to the first that fails; true when none did.
+template <class... Steps> bool all_succeed(Steps&&... steps)
+{
+    return (!ov_err_is_error(steps()) && ...);
+}
+
 struct ParsedLine {
     std::string tag;
     std::string value;
@@ -241,12 +246,11 @@ void OvDBObject::register_class()
     register_as(kName, &OvDBObject::create);
 }
 
-int OvDBObject::id_of_block(const std::string& block)
+std::string_view OvDBObject::value_of_block(std::string_view block, std::string_view tag)
 {
     // The block's own lines are those of its first level: a nested block is a member child's.
-    // A derived class writes its own members first, none under the id's tag, and this part
-    // under a prefix of its choosing, so the id line's tag is "I" or ends in "+I".
-    static const std::string kPrefixedIdTag = std::string("+") + kIdTag;
+    // A derived class writes its own members first, none under this part's tags, and this part
+    // under a prefix of its choosing, so the line's tag is the tag itself or ends in "+" and it.
     int depth = 0;
     for (size_t pos = 0; pos < block.size();) {
         const size_t lineEnd = std::min(block.find('\n', pos), block.size());
@@ -258,25 +262,35 @@ int OvDBObject::id_of_block(const std::string& block)
                 break;
         } else if (first == '!' && depth == 1) {
             const size_t tagEnd = block.find('!', pos + 1);
-            const std::string_view tag =
-                tagEnd < lineEnd ? std::string_view(block).substr(pos + 1, tagEnd - pos - 1)
-                                 : std::string_view();
-            const bool isIdTag =
-                tag == kIdTag || (tag.size() > kPrefixedIdTag.size() &&
-                                  tag.substr(tag.size() - kPrefixedIdTag.size()) == kPrefixedIdTag);
-            if (isIdTag) {
-                const char* digits = block.c_str() + tagEnd + 1;
-                char* end = nullptr;
-                errno = 0;
-                const long id = std::strtol(digits, &end, kDecimalBase);
-                if (end == digits || errno != 0 || id < 0 || id > INT_MAX)
-                    return kNoId;
-                return static_cast<int>(id);
-            }
+            const std::string_view found =
+                tagEnd < lineEnd ? block.substr(pos + 1, tagEnd - pos - 1) : std::string_view();
+            const bool matches = found == tag || (found.size() > tag.size() + 1 &&
+                                                  found.substr(found.size() - tag.size()) == tag &&
+                                                  found[found.size() - tag.size() - 1] == '+');
+            if (matches)
+                return block.substr(tagEnd + 1, lineEnd - tagEnd - 1);
         }
         pos = lineEnd + 1;
     }
-    return kNoId;
+    return std::string_view();
+}
+
+int OvDBObject::id_of_block(std::string_view block)
+{
+    const std::string line(value_of_block(block, kIdTag));
+    const char* digits = line.c_str();
+    char* end = nullptr;
+    errno = 0;
+    const long id = std::strtol(digits, &end, kDecimalBase);
+    if (end == digits || errno != 0 || id < 0 || id > INT_MAX)
+        return kNoId;
+    return static_cast<int>(id);
+}
+
+bool OvDBObject::is_tombstone_block(std::string_view block)
+{
+    const std::string_view state = value_of_block(block, kStateTag);
+    return !state.empty() && state[0] == kStateDeleted;
 }
 
 int OvDBObject::create(OvObject** out, const OvObject* from)
@@ -413,27 +427,25 @@ int OvDBObject::serialise(std::istream* in, std::ostream* out, const std::string
         return rc;
     };
 
-    const std::function<int()> steps[] = {
-        [&] { return serialise_value(in, out, prefix, kIdTag, idValue); },
-        [&] { return storeId("object id", id, d.m_id); },
-        [&] { return serialise_value(in, out, prefix, kStateTag, stateValue); },
-        [&] { return serialise_value(in, out, prefix, kExpandableTag, expandableValue); },
-        [&] { return serialise_value(in, out, prefix, kParentTag, parentValue); },
-        [&] { return storeId("parent id", parentId, d.m_parentId); },
-        [&] { return serialise_string(in, out, prefix, kContainerTag, d.m_containerTag); },
-        [&] { return serialise_string(in, out, prefix, kMemberTag, d.m_memberTag); },
-        [&] { return serialise_value(in, out, prefix, kSpecTag, specValue); },
-        [&] { return storeId("object spec id", specId, d.m_specId); },
-        [&] { return serialise_string_array(in, out, prefix, kVariableTag, lines); },
-        [&] { return serialise_objects(in, out, prefix, kChildTag, children); },
-        [&] { return serialise_objects(in, out, prefix, kScriptTag, scripts); },
-        [&] { return in ? read_variable_lines(lines) : int(OvErrC_ok); },
-        [&] { return OvObject::serialise(in, out, kBasePrefix); },
-    };
     try {
-        for (const std::function<int()>& step : steps)
-            if (ov_err_is_error(step()))
-                return ov_err_pass(OV_HERE, nullptr);
+        const bool done = all_succeed(
+            [&] { return serialise_value(in, out, prefix, kIdTag, idValue); },
+            [&] { return storeId("object id", id, d.m_id); },
+            [&] { return serialise_value(in, out, prefix, kStateTag, stateValue); },
+            [&] { return serialise_value(in, out, prefix, kExpandableTag, expandableValue); },
+            [&] { return serialise_value(in, out, prefix, kParentTag, parentValue); },
+            [&] { return storeId("parent id", parentId, d.m_parentId); },
+            [&] { return serialise_string(in, out, prefix, kContainerTag, d.m_containerTag); },
+            [&] { return serialise_string(in, out, prefix, kMemberTag, d.m_memberTag); },
+            [&] { return serialise_value(in, out, prefix, kSpecTag, specValue); },
+            [&] { return storeId("object spec id", specId, d.m_specId); },
+            [&] { return serialise_string_array(in, out, prefix, kVariableTag, lines); },
+            [&] { return serialise_objects(in, out, prefix, kChildTag, children); },
+            [&] { return serialise_objects(in, out, prefix, kScriptTag, scripts); },
+            [&] { return in ? read_variable_lines(lines) : int(OvErrC_ok); },
+            [&] { return OvObject::serialise(in, out, kBasePrefix); });
+        if (!done)
+            return ov_err_pass(OV_HERE, nullptr);
     } catch (OvErrDetails& e) {
         ov_err_rethrow(e, OV_HERE);
     }

@@ -9,6 +9,7 @@
 #include <iosfwd>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Orvalin {
@@ -154,7 +155,9 @@ public:
     // The id a stored block carries, read from its id line alone (so a block too damaged to read
     // whole still gives it), under whatever prefix the block's class writes this part; kNoId
     // when the block has no valid one.
-    static int id_of_block(const std::string& block);
+    static int id_of_block(std::string_view block);
+    // Whether the block is a tombstone's (its state line is 'D'), read the same way.
+    static bool is_tombstone_block(std::string_view block);
     // The stored variable line: the tag, "#1 " or "#0 " (initialised or not), the escaped value.
     static std::string variable_to_text(const OvVariable& variable);
     // Sets the own variable that the line names, or appends a new one.
@@ -252,6 +255,9 @@ protected:
     }
 
 private:
+    // The value of the block's own line of this part's tag, under whatever prefix; empty when
+    // it has none.
+    static std::string_view value_of_block(std::string_view block, std::string_view tag);
     // The tag, value and flag of a stored variable line; a malformed line is refused.
     static int parse_variable_line(const std::string& line, std::string& tag, std::string& value,
                                    bool& initialised);

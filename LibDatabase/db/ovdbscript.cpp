@@ -1,6 +1,6 @@
 #include "ovdbscript.h"
 
-#include "ovdbscriptengine.h"
+#include "ovdbscriptengineqt.h"
 #include "ovdump.h"
 #include "ovscriptbudget.h"
 #include "textutils.h"

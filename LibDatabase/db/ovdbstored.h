@@ -3,6 +3,8 @@
 #include "ovdbobject.h"
 #include "ovstored.h"
 
+#include <ostream>
+
 namespace Orvalin {
 
 // OvStored for a stored database record: the database and the member children compare it by all
@@ -22,5 +24,14 @@ protected:
     OvDBStored& operator=(const OvDBStored& other) = default;
     ~OvDBStored() override = default;
 };
+
+// A stored record streams as its block of the text format, as every stored object does, not as
+// OvStored's dump.
+template <class Derived, class Base>
+std::ostream& operator<<(std::ostream& out, const OvDBStored<Derived, Base>& object)
+{
+    object.write(out);
+    return out;
+}
 
 } // namespace Orvalin

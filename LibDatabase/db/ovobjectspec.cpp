@@ -20,21 +20,6 @@ const char* const kBasePrefix = "DB"; // the stored-object part's entries
 [[maybe_unused]] const int kRegistered =
     OvObject::register_creator(OvObjectSpec::kName, &OvObjectSpec::create);
 
-template <class T> bool same_elements(const OvPtrArray<T>& a, const OvPtrArray<T>& b)
-{
-    if (a.length() != b.length())
-        return false;
-    for (int i = 0; i < a.length(); ++i)
-        if (!(*a[i] == *b[i]))
-            return false;
-    return true;
-}
-
-template <class T> T* element_or_null(const OvPtrArray<T>& array, int index)
-{
-    return index >= 0 && index < array.length() ? array[index] : nullptr;
-}
-
 } // namespace
 
 struct OvObjectSpec::Impl {
@@ -47,20 +32,6 @@ struct OvObjectSpec::Impl {
     std::string m_text;
     std::string m_fileName;
     int m_fileLine = 0;
-
-    // The managed arrays copy their elements.
-    void assign(const Impl& other)
-    {
-        m_name = other.m_name;
-        m_varSpec = other.m_varSpec;
-        m_child = other.m_child;
-        m_inherit = other.m_inherit;
-        m_baseOnly = other.m_baseOnly;
-        m_defunct = other.m_defunct;
-        m_text = other.m_text;
-        m_fileName = other.m_fileName;
-        m_fileLine = other.m_fileLine;
-    }
 
     void clear_definition()
     {
@@ -80,25 +51,22 @@ struct OvObjectSpec::Impl {
     }
 };
 
-OvObjectSpec::OvObjectSpec(const std::string& name) : m_impl(std::make_unique<Impl>())
+OvObjectSpec::OvObjectSpec(const std::string& name)
 {
     clear(false);
     m_impl->m_name = name;
 }
 
-OvObjectSpec::OvObjectSpec(const OvObjectSpec& other)
-    : OvDBStored(other), m_impl(std::make_unique<Impl>())
-{
-    m_impl->assign(*other.m_impl);
-    register_class();
-}
+// The managed arrays copy their elements.
+OvObjectSpec::OvObjectSpec(const OvObjectSpec& other) = default;
 
+// Onto itself a specification stays as it is, not even stamped.
 OvObjectSpec& OvObjectSpec::operator=(const OvObjectSpec& other)
 {
-    if (this == &other)
-        return *this;
-    OvDBObject::operator=(other);
-    m_impl->assign(*other.m_impl);
+    if (this != &other) {
+        OvDBStored::operator=(other);
+        m_impl = other.m_impl;
+    }
     return *this;
 }
 
@@ -109,8 +77,8 @@ bool OvObjectSpec::operator==(const OvObjectSpec& other) const
     const Impl& a = *m_impl;
     const Impl& b = *other.m_impl;
     return OvDBObject::operator==(other) && a.m_name == b.m_name &&
-           same_elements(a.m_varSpec, b.m_varSpec) && same_elements(a.m_child, b.m_child) &&
-           same_elements(a.m_inherit, b.m_inherit) && a.m_baseOnly == b.m_baseOnly &&
+           ov_same_items(a.m_varSpec, b.m_varSpec) && ov_same_items(a.m_child, b.m_child) &&
+           ov_same_items(a.m_inherit, b.m_inherit) && a.m_baseOnly == b.m_baseOnly &&
            a.m_defunct == b.m_defunct && a.m_text == b.m_text && a.m_fileName == b.m_fileName &&
            a.m_fileLine == b.m_fileLine;
 }
@@ -259,7 +227,7 @@ int OvObjectSpec::get_var_spec_count() const
 
 OvVarSpec* OvObjectSpec::get_var_spec(int index) const
 {
-    return element_or_null(m_impl->m_varSpec, index);
+    return ov_item_or_null(m_impl->m_varSpec, index);
 }
 
 OvVarSpec* OvObjectSpec::find_var_spec(const std::string& tag) const
@@ -306,7 +274,7 @@ int OvObjectSpec::get_child_count() const
 
 OvObjectSpecChild* OvObjectSpec::get_child(int index) const
 {
-    return element_or_null(m_impl->m_child, index);
+    return ov_item_or_null(m_impl->m_child, index);
 }
 
 OvObjectSpecChild* OvObjectSpec::find_child(const std::string& memberTag) const
@@ -330,7 +298,7 @@ int OvObjectSpec::get_inherit_count() const
 
 std::string OvObjectSpec::get_inherit(int index) const
 {
-    const std::string* name = element_or_null(m_impl->m_inherit, index);
+    const std::string* name = ov_item_or_null(m_impl->m_inherit, index);
     return name ? *name : std::string();
 }
 

@@ -3,7 +3,6 @@
 #include "ovdbstored.h"
 
 #include <iosfwd>
-#include <memory>
 #include <string>
 
 namespace Orvalin {
@@ -92,7 +91,7 @@ public:
 
 private:
     struct Impl;
-    std::unique_ptr<Impl> m_impl;
+    OvImplPtr<Impl> m_impl;
 };
 
 std::ostream& operator<<(std::ostream& out, const OvObjectSpec& spec);

@@ -129,6 +129,29 @@ TEST_F(EditById, CommitComputesTheVariablesOfTheEditedObjectAndItsChildrenOnly)
     }
 }
 
+// What the edit's trigger script changes is changed by the commit as well: the objects below an
+// object the script renamed follow its new name, though the edited object has no children.
+TEST_F(EditById, CommitComputesWhatTheEditTriggerChangedAndWhatLiesBelowIt)
+{
+    auto* leaf = new OvDBObject;
+    ASSERT_EQ(OvErrC_ok, m_db.add_object(leaf, &m_db, TestDatabase::kItemTag, std::string(),
+                                         OvDBObject::kNoId, std::string()));
+    leaf->add_script(new OvDBScript("on_edit", "OvCallAll(\"rename\", true);"));
+    m_node->add_script(new OvDBScript("rename", "OvSet(\"Name\", \"Renamed\");"));
+    auto* child = new OvDBObject;
+    ASSERT_EQ(OvErrC_ok, m_db.add_object(child, m_node, TestNode::kChildTag, std::string(),
+                                         OvDBObject::kNoId, std::string()));
+    OvVariable* owner = child->add_variable(ov_test_variable("Owner", "", false, true));
+    owner->set_spec("$<^Name>");
+    ASSERT_EQ(OvErrC_ok, child->update_variables());
+    ASSERT_EQ("Food", owner->get_value());
+
+    ASSERT_EQ(OvErrC_ok, m_db.begin_edit(leaf->get_id(), kOwner));
+    ASSERT_EQ(OvErrC_ok, m_db.commit_edit(leaf->get_id(), "Edit leaf")) << m_echo.str();
+    EXPECT_EQ("Renamed", name());
+    EXPECT_EQ("Renamed", owner->get_value());
+}
+
 // The batch holds the objects changed since the last one, in the order of the object index,
 // whatever the order of the changes.
 TEST_F(EditById, BatchListsTheChangedObjectsInIndexOrder)

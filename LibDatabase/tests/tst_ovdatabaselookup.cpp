@@ -1,7 +1,6 @@
 #include "ovdatabase.h"
 #include "ovdbconstants.h"
 #include "overrdetails.h"
-#include "ovquerycondspec.h"
 #include "ovtestdatabase.h"
 #include "ovtestdbrecord.h"
 
@@ -42,20 +41,6 @@ TEST_F(DatabaseLookup, SpecificationsAreBasedOnThemselvesAndTheirDirectBases)
         SCOPED_TRACE(k.name);
         EXPECT_EQ(k.based, m_db.is_spec_based_on(k.base, k.spec));
     }
-}
-
-// The specification condition of the query engine asks the database it runs over.
-TEST_F(DatabaseLookup, SpecConditionMatchesThroughTheDatabase)
-{
-    ASSERT_NE(nullptr, add_spec("Account"));
-    ASSERT_NE(nullptr, add_spec("Savings", {"Account"}));
-    const OvQueryCondSpec condition("", "Account");
-    EXPECT_TRUE(condition.match("Account", &m_db));
-    EXPECT_TRUE(condition.match("Savings", &m_db));
-    EXPECT_FALSE(condition.match("Budget", &m_db));
-    EXPECT_FALSE(condition.match("Savings", nullptr));
-    const OvQueryCondSpec exact("", "Account", OvQueryCondSpec::qualifier_exact + "=1");
-    EXPECT_FALSE(exact.match("Savings", &m_db));
 }
 
 TEST_F(DatabaseLookup, GoverningSpecificationComesFromTheParentsChildDefinition)

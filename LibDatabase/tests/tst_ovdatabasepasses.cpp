@@ -2,7 +2,6 @@
 #include "ovdbscript.h"
 #include "overrdetails.h"
 #include "overror.h"
-#include "ovquery.h"
 #include "ovtestdatabase.h"
 
 #include <gtest/gtest.h>
@@ -161,42 +160,6 @@ TEST_F(DatabasePasses, TriggersRunOnCreationAndOnEveryLiveObjectWhenRecalculatin
     runs.m_runs.clear();
     ASSERT_EQ(OvErrC_ok, m_db.recalculate_all());
     EXPECT_EQ((std::vector<std::string>{"on_recalculate@" + nodeId}), runs.m_runs);
-}
-
-TEST_F(DatabasePasses, QueriesAreListedFoundAndParsedInOrder)
-{
-    return_on_all();
-    OvQuery* broken = m_db.create_query();
-    broken->set_name("Broken");
-    broken->set_text("Bogus");
-    OvQuery* good = m_db.create_query();
-    good->set_name("Good");
-    good->set_text("Field: Title=a, From=T, Value=x;");
-    ASSERT_EQ(OvErrC_ok, m_db.add_query(broken));
-    ASSERT_EQ(OvErrC_ok, m_db.add_query(good));
-    EXPECT_EQ(2, m_db.get_query_count());
-    EXPECT_EQ(broken, m_db.get_query_at(0));
-    EXPECT_EQ(good, m_db.find_query("Good"));
-    EXPECT_EQ(nullptr, m_db.find_query("good"));
-    EXPECT_EQ(good, m_db.get_query(good->get_id()));
-    EXPECT_EQ(nullptr, m_db.get_query(m_default->get_id()));
-    EXPECT_EQ(nullptr, m_db.get_object_spec(good->get_id()));
-    EXPECT_EQ(OvDB_QueryTag, good->get_container_tag());
-
-    // Only serious failures stop the walk when asked so; the message stays recorded.
-    ASSERT_EQ(OvErrC_ok, m_db.parse_all_queries(true));
-    EXPECT_EQ(1, good->get_field_count());
-    EXPECT_TRUE(m_error->has_error());
-    ASSERT_EQ(OvErrC_ok, good->clear_fields());
-    const int rc = m_db.parse_all_queries(false);
-    EXPECT_EQ(OvErrC_FileLineInvalid, OvErrDetails::value_code(rc));
-    EXPECT_EQ(0, good->get_field_count());
-
-    const int id = good->get_id();
-    ASSERT_EQ(OvErrC_ok, m_db.delete_query(id));
-    EXPECT_EQ(nullptr, m_db.get_query(id));
-    EXPECT_EQ(OvDBObject::kStateDeleted, m_db.get_object(id)->get_state());
-    EXPECT_EQ(1, m_db.get_query_count());
 }
 
 class ScriptErrors : public DatabaseFixture

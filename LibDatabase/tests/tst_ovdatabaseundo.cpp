@@ -1012,6 +1012,39 @@ TEST_F(UndoFile, ReloadAfterASaveStartsFromTheBaseCopy)
 // The user's actions in a random order: adds, edits and deletions under step names, undos,
 // redos and saves. After each, the database in memory holds exactly what a fresh open of the
 // same file with its journal reads.
+// An undo or a redo reads back only the objects of its step and changes them where they stand:
+// an object outside the step is left alone, and one the step edited is read in place.
+TEST_F(UndoFile, UndoAndRedoChangeOnlyTheObjectsOfTheirStepWhereTheyStand)
+{
+    ASSERT_EQ(OvErrC_ok, add_food());
+    ASSERT_EQ(OvErrC_ok, add_rent());
+    ASSERT_EQ(OvErrC_ok, edit_food());
+    const OvDBObject* food = db().get_object(id("food"));
+    const OvDBObject* rent = db().get_object(id("rent"));
+    std::string rentText;
+    rent->to_string(rentText);
+
+    struct Case {
+        const char* what;
+        bool undo;
+        std::vector<Values> live;
+    };
+    const Case cases[] = {
+        {"edit undone", true, {m_food, m_rent}},
+        {"edit redone", false, {m_groceries, m_rent}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(OvErrC_ok, c.undo ? db().undo() : db().redo()) << m_echo.str();
+        EXPECT_EQ(objects(c.live), live_objects(db()));
+        EXPECT_EQ(food, db().get_object(id("food")));
+        EXPECT_EQ(rent, db().get_object(id("rent")));
+        std::string text;
+        db().get_object(id("rent"))->to_string(text);
+        EXPECT_EQ(rentText, text);
+    }
+}
+
 TEST_F(UndoFile, RandomEditsUndosAndRedosLeaveWhatAFreshOpenReads)
 {
     enum Kind { Add, Edit, Delete, Undo, Redo, Save, Kinds };

@@ -1,5 +1,6 @@
 #include "ovobjectspecchild.h"
 #include "ovtesterror.h"
+#include "ovtesttext.h"
 
 #include <gtest/gtest.h>
 
@@ -8,13 +9,6 @@
 namespace Orvalin {
 
 namespace {
-
-std::string text_of(const OvObject& object)
-{
-    std::string text;
-    EXPECT_EQ(OvErrC_ok, object.to_string(text));
-    return text;
-}
 
 // A definition as the specification language makes it, then resolved.
 OvObjectSpecChild resolved(bool mandatory, bool array)
@@ -39,7 +33,7 @@ TEST(ObjectSpecChild, MarkersNamesAndTagSurviveWriteAndRead)
         SCOPED_TRACE(std::to_string(c.mandatory) + std::to_string(c.array));
         const OvObjectSpecChild child = resolved(c.mandatory, c.array);
         OvObject* read = nullptr;
-        ASSERT_EQ(OvErrC_ok, OvObject::create_from_string(text_of(child), &read));
+        ASSERT_EQ(OvErrC_ok, OvObject::create_from_string(ov_test_text_of(child), &read));
         std::unique_ptr<OvObject> owner(read);
         const OvObjectSpecChild* back = dynamic_cast<const OvObjectSpecChild*>(read);
         ASSERT_NE(nullptr, back);

@@ -1,5 +1,6 @@
 #include "ovdbscriptcache.h"
 #include "ovtesterror.h"
+#include "ovtesttext.h"
 #include "ovvariable.h"
 
 #include <gtest/gtest.h>
@@ -9,13 +10,6 @@
 namespace Orvalin {
 
 namespace {
-
-std::string text_of(const OvObject& object)
-{
-    std::string text;
-    EXPECT_EQ(OvErrC_ok, object.to_string(text));
-    return text;
-}
 
 // The declaration of an object type and two objects' variables bound to it.
 struct BoundPair {
@@ -160,7 +154,7 @@ TEST(Variable, EvaluatesEmbeddedExpressionsThroughItsOwnCache)
     EXPECT_FALSE(fresh == v);
     OvVariable noMemo(v);
     noMemo.get_script_cache()->clear();
-    EXPECT_EQ(text_of(noMemo), text_of(v));
+    EXPECT_EQ(ov_test_text_of(noMemo), ov_test_text_of(v));
 
     v.clear(false);
     EXPECT_EQ("", v.get_value());
@@ -179,7 +173,7 @@ TEST(Variable, BlockRoundTripRestoresValueFlagAndDeclaration)
     v.get_script_cache()->evaluate("$=(1)", 0);
 
     OvObject* read = nullptr;
-    ASSERT_EQ(OvErrC_ok, OvObject::create_from_string(text_of(v), &read));
+    ASSERT_EQ(OvErrC_ok, OvObject::create_from_string(ov_test_text_of(v), &read));
     std::unique_ptr<OvObject> owner(read);
     const OvVariable* back = dynamic_cast<const OvVariable*>(read);
     ASSERT_NE(nullptr, back);

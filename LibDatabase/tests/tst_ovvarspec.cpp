@@ -1,4 +1,5 @@
 #include "ovtesterror.h"
+#include "ovtesttext.h"
 #include "ovvarspec.h"
 
 #include <gtest/gtest.h>
@@ -8,20 +9,6 @@
 namespace Orvalin {
 
 namespace {
-
-std::string text_of(const OvObject& object)
-{
-    std::string text;
-    EXPECT_EQ(OvErrC_ok, object.to_string(text));
-    return text;
-}
-
-std::string dump_of(const OvObject& object)
-{
-    std::ostringstream out;
-    object.dump(out, 0);
-    return out.str();
-}
 
 struct Flags {
     bool derived, prompt, isAuto, sysValue, isPrivate;
@@ -93,7 +80,7 @@ TEST(VarSpec, EveryFlagSurvivesWriteAndRead)
         spec.set_private(c.isPrivate);
 
         OvObject* read = nullptr;
-        ASSERT_EQ(OvErrC_ok, OvObject::create_from_string(text_of(spec), &read));
+        ASSERT_EQ(OvErrC_ok, OvObject::create_from_string(ov_test_text_of(spec), &read));
         std::unique_ptr<OvObject> owner(read);
         const OvVarSpec* back = dynamic_cast<const OvVarSpec*>(read);
         ASSERT_NE(nullptr, back);
@@ -117,7 +104,7 @@ TEST(VarSpec, BothPromptAndPrivateFlagsShareTheTagP)
     EXPECT_EQ(std::string::npos, text.find("S+i"));
 
     OvVarSpec back;
-    ASSERT_EQ(OvErrC_ok, back.read_from_string(text_of(spec)));
+    ASSERT_EQ(OvErrC_ok, back.read_from_string(ov_test_text_of(spec)));
     EXPECT_FALSE(back.is_prompt());
     EXPECT_TRUE(back.is_private());
 }
@@ -126,7 +113,7 @@ TEST(VarSpec, OnePEntryIsThePromptFlagAndLeavesPrivateAlone)
 {
     OvVarSpec stored("V");
     stored.set_prompt(true);
-    std::string text = text_of(stored);
+    std::string text = ov_test_text_of(stored);
     // Drop the second "p" entry (the private flag), as an older file would lack it.
     const size_t first = text.find("p!");
     const size_t second = text.find("p!", first + 1);
@@ -160,11 +147,11 @@ TEST(VarSpec, SharedRecordShowsEveryDeclarationChange)
     holder->share_spec_data(declaration);
     declaration.share_spec_data(declaration);
     EXPECT_EQ("43", holder->get_spec());
-    EXPECT_NE(std::string::npos, dump_of(declaration).find(" referenceCount: 2\n"));
+    EXPECT_NE(std::string::npos, ov_test_dump_of(declaration).find(" referenceCount: 2\n"));
 
     holder.reset();
     EXPECT_EQ("Amount", declaration.get_tag());
-    EXPECT_NE(std::string::npos, dump_of(declaration).find(" referenceCount: 1\n"));
+    EXPECT_NE(std::string::npos, ov_test_dump_of(declaration).find(" referenceCount: 1\n"));
 }
 
 TEST(VarSpec, CopyHasARecordOfItsOwn)
@@ -316,7 +303,7 @@ TEST(VarSpec, DumpListsTheRecord)
               " Base Class\n"
               "    OvObject\n"
               "     Read Entries\n",
-              dump_of(spec));
+              ov_test_dump_of(spec));
 }
 
 } // namespace Orvalin

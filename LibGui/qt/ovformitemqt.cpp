@@ -139,12 +139,8 @@ bool OvFormItemQt::operator==(const OvFormItemQt& other) const
 {
     const Impl& d = *m_impl;
     const Impl& o = *other.m_impl;
-    if (d.m_choice.length() != o.m_choice.length())
-        return false;
-    for (int i = 0; i < d.m_choice.length(); ++i)
-        if (*d.m_choice[i] != *o.m_choice[i])
-            return false;
-    return d.m_label == o.m_label && d.m_value == o.m_value && d.m_completer == o.m_completer &&
+    return ov_same_items(d.m_choice, o.m_choice) && d.m_label == o.m_label &&
+           d.m_value == o.m_value && d.m_completer == o.m_completer &&
            d.m_checkbox == o.m_checkbox && d.m_readonly == o.m_readonly &&
            d.m_fieldWidth == o.m_fieldWidth && d.m_fieldHeight == o.m_fieldHeight &&
            d.m_browseType == o.m_browseType;

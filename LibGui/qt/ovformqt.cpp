@@ -58,14 +58,8 @@ OvFormQt& OvFormQt::operator=(const OvFormQt& other)
 
 bool OvFormQt::operator==(const OvFormQt& other) const
 {
-    const OvPtrArray<OvFormItemQt>& mine = m_impl->m_items;
-    const OvPtrArray<OvFormItemQt>& theirs = other.m_impl->m_items;
-    if (mine.length() != theirs.length() || m_impl->m_fieldWidth != other.m_impl->m_fieldWidth)
-        return false;
-    for (int i = 0; i < mine.length(); ++i)
-        if (*mine[i] != *theirs[i])
-            return false;
-    return true;
+    return m_impl->m_fieldWidth == other.m_impl->m_fieldWidth &&
+           ov_same_items(m_impl->m_items, other.m_impl->m_items);
 }
 
 void OvFormQt::set_field_width(int width)

@@ -6,15 +6,17 @@
 #include "ovobjectindexentry.h"
 #include "ovsrl.h"
 #include "ovsrlstringmaparray.h"
+#include "ovstringstream.h"
 #include "textutils.h"
 
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <array>
+#include <forward_list>
 #include <fstream>
-#include <functional>
-#include <locale>
 #include <sstream>
+#include <string_view>
 
 namespace Orvalin {
 
@@ -25,6 +27,8 @@ namespace {
 constexpr int kMaxObjectNesting = 32;
 
 const char* const kSelfTestFile = "ovclassST.txt";
+// Read into room for this many entries at once: most blocks have no more.
+constexpr size_t kTypicalEntries = 24;
 
 thread_local int t_readDepth = 0;
 
@@ -37,67 +41,180 @@ public:
     ReadDepthGuard(const ReadDepthGuard&) = delete;
     ReadDepthGuard& operator=(const ReadDepthGuard&) = delete;
     bool too_deep() const { return t_readDepth > kMaxObjectNesting; }
+    int level() const { return t_readDepth; }
 };
+
+// Only the closing line tells a whole block from a file that was cut short.
+int too_short(const std::string& location)
+{
+    return ov_err_error(OvErrC_FileTooShort, location,
+                        "Could not find the end of the class marker.");
+}
 
 // Which entries a member operation takes.
 enum class EntryKinds { Value, Object, Any, Plain };
 
-bool entry_matches(const OvSerialisationEntry& entry, EntryKinds kinds, const std::string& tag)
+// A member's tag as its block holds it: the prefix, "+" and the member's own tag, or the own
+// tag alone. Entries are matched against the parts; the whole text is made only to be written.
+class FullTag
+{
+public:
+    FullTag(std::string_view prefix, std::string_view tag) : m_prefix(prefix), m_tag(tag) {}
+
+    bool matches(std::string_view candidate) const
+    {
+        const size_t prefix = m_prefix.size();
+        if (prefix == 0)
+            return candidate == m_tag;
+        return candidate.size() == prefix + 1 + m_tag.size() &&
+               candidate.compare(0, prefix, m_prefix) == 0 && candidate[prefix] == '+' &&
+               candidate.substr(prefix + 1) == m_tag;
+    }
+    std::string text() const
+    {
+        std::string full;
+        OvObject::full_tag(std::string(m_prefix), std::string(m_tag), full);
+        return full;
+    }
+
+private:
+    std::string_view m_prefix;
+    std::string_view m_tag;
+};
+
+// An entry that the object keeps (read from a stream, or left by a read), and one of the block
+// being read from a text, pointing into the text; each with whether a member has taken it.
+struct KeptEntry {
+    OvSerialisationEntry m_entry;
+    bool m_taken = false;
+
+    OvSrlEntryType type() const { return m_entry.get_type(); }
+    std::string_view tag() const { return m_entry.get_tag(); }
+    std::string_view value() const { return m_entry.get_value(); }
+};
+struct ViewEntry {
+    OvSrlEntryView m_view;
+    bool m_taken = false;
+
+    OvSrlEntryType type() const { return m_view.m_type; }
+    std::string_view tag() const { return m_view.m_tag; }
+    std::string_view value() const { return m_view.m_value; }
+};
+
+template <class Entry> bool entry_matches(const Entry& entry, EntryKinds kinds, const FullTag& tag)
 {
     switch (kinds) {
     case EntryKinds::Plain:
-        return entry.get_type() == OvSrlEntry_Plain;
+        return entry.type() == OvSrlEntry_Plain;
     case EntryKinds::Value:
-        return entry.get_type() == OvSrlEntry_Value && entry.get_tag() == tag;
+        return entry.type() == OvSrlEntry_Value && tag.matches(entry.tag());
     case EntryKinds::Object:
-        return entry.get_type() == OvSrlEntry_Object && entry.get_tag() == tag;
+        return entry.type() == OvSrlEntry_Object && tag.matches(entry.tag());
     case EntryKinds::Any:
         break;
     }
-    return entry.get_tag() == tag;
+    return tag.matches(entry.tag());
 }
 
-using Entries = std::vector<std::unique_ptr<OvSerialisationEntry>>;
-using TakeEntry = std::function<int(const std::string& value)>;
-
-// Taken entries are emptied where they stand and leave together when the member is done, also
-// when a take throws: removing each one from the middle would make a block cost the square of
-// its entries.
-class TakenEntries
+// The entries of a block that no member has taken yet, in block order. Members mostly take them
+// in the order they stand, so those taken at the front just leave the front behind; only one
+// taken from the middle makes the rest close up. Removing each from the middle at once would
+// make a block cost the square of its entries.
+template <class Entry> class EntryList
 {
 public:
-    explicit TakenEntries(Entries& entries) : m_entries(entries) {}
+    using Iterator = typename std::vector<Entry>::iterator;
+    using ConstIterator = typename std::vector<Entry>::const_iterator;
+
+    Iterator begin() { return m_list.begin() + static_cast<std::ptrdiff_t>(m_first); }
+    Iterator end() { return m_list.end(); }
+    ConstIterator begin() const { return m_list.begin() + static_cast<std::ptrdiff_t>(m_first); }
+    ConstIterator end() const { return m_list.end(); }
+    size_t size() const { return m_list.size() - m_first; }
+    Entry& operator[](size_t index) { return m_list[m_first + index]; }
+
+    void assign(const EntryList& other)
+    {
+        m_list.assign(other.begin(), other.end());
+        m_first = 0;
+    }
+    void clear()
+    {
+        m_list.clear();
+        m_first = 0;
+    }
+    void reserve(size_t count) { m_list.reserve(count); }
+    Entry& add()
+    {
+        m_list.emplace_back();
+        return m_list.back();
+    }
+    void drop_last() { m_list.pop_back(); }
+    void erase(size_t index) { m_list.erase(begin() + static_cast<std::ptrdiff_t>(index)); }
+
+    // After a member took count entries: they leave.
+    void drop_taken(int count)
+    {
+        for (; m_first < m_list.size() && m_list[m_first].m_taken && count > 0; --count)
+            ++m_first;
+        if (count > 0)
+            m_list.erase(
+                std::remove_if(begin(), end(), [](const Entry& entry) { return entry.m_taken; }),
+                end());
+    }
+    // Keeps what no member took, for as long as the object lives, in no more room than it needs.
+    void settle()
+    {
+        m_list.erase(m_list.begin(), begin());
+        m_first = 0;
+        m_list.shrink_to_fit();
+    }
+
+private:
+    std::vector<Entry> m_list;
+    size_t m_first = 0; // those before it are taken
+};
+
+using KeptEntries = EntryList<KeptEntry>;
+using ViewEntries = EntryList<ViewEntry>;
+
+// Taken entries are marked where they stand and leave together when the member is done, also
+// when a take throws.
+template <class List> class TakenEntries
+{
+public:
+    explicit TakenEntries(List& entries) : m_entries(entries) {}
     TakenEntries(const TakenEntries&) = delete;
     TakenEntries& operator=(const TakenEntries&) = delete;
     ~TakenEntries()
     {
         if (m_count > 0)
-            m_entries.erase(std::remove(m_entries.begin(), m_entries.end(), nullptr),
-                            m_entries.end());
+            m_entries.drop_taken(m_count);
     }
 
-    void take(std::unique_ptr<OvSerialisationEntry>& entry)
+    template <class Entry> void take(Entry& entry)
     {
-        entry.reset();
+        entry.m_taken = true;
         ++m_count;
     }
     int count() const { return m_count; }
 
 private:
-    Entries& m_entries;
+    List& m_entries;
     int m_count = 0;
 };
 
-// Hands the matching unconsumed entries to take in block order and removes each one taken (all
-// of them, or only the first). An entry whose take fails stays, and the failure is answered.
-int take_entries(Entries& entries, EntryKinds kinds, const std::string& tag, bool all,
-                 const TakeEntry& take, int* found)
+// Hands the text of each matching unconsumed entry to take in block order and removes each one
+// taken (all of them, or only the first). An entry whose take fails stays, and the failure is
+// answered.
+template <class List, class Take>
+int take_from(List& entries, EntryKinds kinds, const FullTag& tag, bool all, Take& take, int* found)
 {
-    TakenEntries taken(entries);
-    for (std::unique_ptr<OvSerialisationEntry>& entry : entries) {
-        if (!entry_matches(*entry, kinds, tag))
+    TakenEntries<List> taken(entries);
+    for (auto& entry : entries) {
+        if (!entry_matches(entry, kinds, tag))
             continue;
-        if (ov_err_is_error(take(entry->get_value())))
+        if (ov_err_is_error(take(entry.value())))
             return ov_err_pass(OV_HERE, nullptr);
         taken.take(entry);
         if (!all)
@@ -108,38 +225,119 @@ int take_entries(Entries& entries, EntryKinds kinds, const std::string& tag, boo
     return OvErrC_ok;
 }
 
-std::string full_tag_of(const std::string& prefix, const std::string& tag)
+// Where a member takes its entries from: the block being read from a text, else what the
+// object keeps.
+struct EntrySources {
+    KeptEntries& m_kept;
+    ViewEntries* m_reading;
+};
+
+template <class Impl> EntrySources sources_of(Impl& d)
 {
-    std::string full;
-    OvObject::full_tag(prefix, tag, full);
-    return full;
+    return EntrySources{d.m_readEntries, d.m_reading};
 }
 
-// Numbers in the format are "C" whatever the user's locale.
-void use_c_locale(std::ios& stream)
+template <class Take>
+int take_entries(const EntrySources& from, EntryKinds kinds, const FullTag& tag, bool all,
+                 Take take, int* found)
 {
-    stream.imbue(std::locale::classic());
+    if (from.m_reading)
+        return take_from(*from.m_reading, kinds, tag, all, take, found);
+    return take_from(from.m_kept, kinds, tag, all, take, found);
 }
 
-// Feeds a binding the entries of its tag, each through its own stream.
-int read_binding(Entries& entries, EntryKinds kinds, const std::string& tag, OvSrl& binding)
+// Feeds a binding the entries of its tag, each as its text.
+int read_binding(const EntrySources& from, EntryKinds kinds, const FullTag& tag, OvSrl& binding)
 {
     int rc = binding.clear();
     if (ov_err_is_error(rc))
         return ov_err_pass(OV_HERE, nullptr);
     int found = 0;
     rc = take_entries(
-        entries, kinds, tag, binding.is_array(),
-        [&binding](const std::string& value) {
-            std::istringstream text(value);
-            use_c_locale(text);
-            return binding.read(text);
-        },
-        &found);
+        from, kinds, tag, binding.is_array(),
+        [&binding](std::string_view value) { return binding.read_from_text(value); }, &found);
     if (ov_err_is_error(rc))
         return ov_err_pass(OV_HERE, nullptr);
     return binding.is_array() || found > 0 ? OvErrC_ok : OvErrC_okEndOfFile;
 }
+
+// The blocks read from a text, one list a level deep, so that a block's entries need no room
+// of their own while it is read.
+thread_local std::array<ViewEntries, kMaxObjectNesting> t_viewEntries;
+
+// Points the object at the entries of the block being read from a text, for as long as it lives.
+class ReadingScope
+{
+public:
+    ReadingScope(ViewEntries*& reading, ViewEntries& entries) : m_reading(reading)
+    {
+        m_reading = &entries;
+    }
+    ~ReadingScope() { m_reading = nullptr; }
+    ReadingScope(const ReadingScope&) = delete;
+    ReadingScope& operator=(const ReadingScope&) = delete;
+
+private:
+    ViewEntries*& m_reading;
+};
+
+// The lines of a stream and its entries, for the block reader.
+class StreamSource
+{
+public:
+    static constexpr bool kReadsText = false;
+
+    explicit StreamSource(std::istream& in) : m_in(in) {}
+    bool read_line(std::string& line) { return ov_srl_read_line(m_in, line); }
+    int read_entry(OvSerialisationEntry& entry) { return entry.read(m_in); }
+    bool failed() const { return m_in.fail(); }
+    std::istream& reading() { return m_in; }
+
+private:
+    std::istream& m_in;
+};
+
+// The same for a text in memory, whose entries are read where they stand. serialise only asks
+// whether it reads: it takes the entries from the object, never from the stream, so a text's
+// reading hands it one that stays empty.
+class TextSource
+{
+public:
+    static constexpr bool kReadsText = true;
+
+    explicit TextSource(OvSrlText& in) : m_in(in) {}
+    bool read_line(std::string& line)
+    {
+        std::string_view view;
+        if (!m_in.read_line(view))
+            return false;
+        line.assign(view);
+        return true;
+    }
+    // The block's entries up to its closing line.
+    int read_entries(ViewEntries& entries, std::forward_list<std::string>& owned)
+    {
+        entries.clear();
+        for (;;) {
+            const int rc = ov_srl_read_entry(m_in, entries.add().m_view, owned);
+            if (rc != OvErrC_ok)
+                entries.drop_last();
+            if (ov_err_is_error(rc))
+                return ov_err_pass(OV_HERE, nullptr);
+            if (rc == OvErrC_okEndOfRecord)
+                return OvErrC_ok;
+        }
+    }
+    bool failed() const { return m_in.failed(); }
+    std::istream& reading()
+    {
+        static std::istringstream marker;
+        return marker;
+    }
+
+private:
+    OvSrlText& m_in;
+};
 
 void end_line(std::ostream& out)
 {
@@ -150,7 +348,9 @@ void end_line(std::ostream& out)
 } // namespace
 
 struct OvObject::Impl {
-    Entries m_readEntries;
+    KeptEntries m_readEntries;
+    // While a block is read from a text: its entries, which members take before those kept.
+    ViewEntries* m_reading = nullptr;
     std::unique_ptr<OvConnectionData> m_connections;
     int m_classId = -1;
 };
@@ -167,10 +367,7 @@ OvObject& OvObject::operator=(const OvObject& other)
     if (this == &other)
         return *this;
     m_impl->m_classId = other.m_impl->m_classId;
-    m_impl->m_readEntries.clear();
-    m_impl->m_readEntries.reserve(other.m_impl->m_readEntries.size());
-    for (const std::unique_ptr<OvSerialisationEntry>& entry : other.m_impl->m_readEntries)
-        m_impl->m_readEntries.push_back(std::make_unique<OvSerialisationEntry>(*entry));
+    m_impl->m_readEntries.assign(other.m_impl->m_readEntries);
     m_impl->m_connections.reset();
     if (other.m_impl->m_connections) {
         m_impl->m_connections = std::make_unique<OvConnectionData>(*other.m_impl->m_connections);
@@ -187,10 +384,9 @@ OvObject::~OvObject()
 
 bool OvObject::operator==(const OvObject& other) const
 {
-    const Entries& mine = m_impl->m_readEntries;
-    const Entries& theirs = other.m_impl->m_readEntries;
-    const auto same = [](const std::unique_ptr<OvSerialisationEntry>& a,
-                         const std::unique_ptr<OvSerialisationEntry>& b) { return *a == *b; };
+    const KeptEntries& mine = m_impl->m_readEntries;
+    const KeptEntries& theirs = other.m_impl->m_readEntries;
+    const auto same = [](const KeptEntry& a, const KeptEntry& b) { return a.m_entry == b.m_entry; };
     return m_impl->m_classId == other.m_impl->m_classId &&
            m_impl->m_connections == other.m_impl->m_connections &&
            std::equal(mine.begin(), mine.end(), theirs.begin(), theirs.end(), same);
@@ -200,8 +396,8 @@ std::ostream& OvObject::dump(std::ostream& out, int indent) const
 {
     OvDump dump("OvObject", out, indent);
     dump.section("Read Entries");
-    for (const std::unique_ptr<OvSerialisationEntry>& entry : m_impl->m_readEntries)
-        entry->dump(out, indent + 1);
+    for (const KeptEntry& entry : m_impl->m_readEntries)
+        entry.m_entry.dump(out, indent + 1);
     if (m_impl->m_connections) {
         dump.section("Connections");
         m_impl->m_connections->dump(out, indent + 1);
@@ -235,7 +431,7 @@ OvSerialisationEntry* OvObject::read_entry(int index) const
 {
     if (index < 0 || index >= read_entry_count())
         return nullptr;
-    return m_impl->m_readEntries[static_cast<size_t>(index)].get();
+    return &m_impl->m_readEntries[static_cast<size_t>(index)].m_entry;
 }
 
 void OvObject::remove_read_entry(int index)
@@ -245,7 +441,7 @@ void OvObject::remove_read_entry(int index)
                      read_entry_count());
         return;
     }
-    m_impl->m_readEntries.erase(m_impl->m_readEntries.begin() + index);
+    m_impl->m_readEntries.erase(static_cast<size_t>(index));
 }
 
 OvObject* OvObject::clone() const
@@ -334,7 +530,13 @@ int OvObject::get_class_id() const
 
 void OvObject::full_tag(const std::string& prefix, const std::string& tag, std::string& out)
 {
-    out = prefix.empty() ? tag : prefix + "+" + tag;
+    // Built in place: every member of every object read or written asks for its tag.
+    out.clear();
+    if (!prefix.empty()) {
+        out.reserve(prefix.size() + 1 + tag.size());
+        out.append(prefix).append(1, '+');
+    }
+    out.append(tag);
 }
 
 int OvObject::write(std::ostream& out) const
@@ -360,27 +562,48 @@ int OvObject::write(std::ostream& out) const
 
 int OvObject::write_read_entries(std::ostream& out) const
 {
-    for (const std::unique_ptr<OvSerialisationEntry>& entry : m_impl->m_readEntries)
-        if (ov_err_is_error(entry->write(out)))
+    for (const KeptEntry& entry : m_impl->m_readEntries)
+        if (ov_err_is_error(entry.m_entry.write(out)))
             return ov_err_pass(OV_HERE, nullptr);
     return OvErrC_ok;
 }
 
 int OvObject::read_entries(std::istream& in)
 {
-    m_impl->m_readEntries.clear();
+    StreamSource source(in);
+    return read_entries_from(source);
+}
+
+template <class Source> int OvObject::read_entries_from(Source& source)
+{
+    KeptEntries& entries = m_impl->m_readEntries;
+    entries.clear();
+    entries.reserve(kTypicalEntries);
     for (;;) {
-        auto entry = std::make_unique<OvSerialisationEntry>();
-        const int rc = entry->read(in);
+        const int rc = source.read_entry(entries.add().m_entry);
+        if (rc != OvErrC_ok)
+            entries.drop_last();
         if (ov_err_is_error(rc))
             return ov_err_pass(OV_HERE, nullptr);
         if (rc == OvErrC_okEndOfRecord)
             return OvErrC_ok;
-        m_impl->m_readEntries.push_back(std::move(entry));
     }
 }
 
 int OvObject::read_object(std::istream& in, OvObject** outClass, OvObject* inClass)
+{
+    StreamSource source(in);
+    return read_object_from(source, outClass, inClass);
+}
+
+int OvObject::read_object(OvSrlText& in, OvObject** outClass, OvObject* inClass)
+{
+    TextSource source(in);
+    return read_object_from(source, outClass, inClass);
+}
+
+template <class Source>
+int OvObject::read_object_from(Source& source, OvObject** outClass, OvObject* inClass)
 {
     if (!outClass && !inClass)
         return ov_err_error(OvErrC_NullPointer, OV_HERE, "Both inClass and outClass were NULL.");
@@ -389,7 +612,7 @@ int OvObject::read_object(std::istream& in, OvObject** outClass, OvObject* inCla
                             "Both inClass and outClass were supplied.");
     std::string line;
     do {
-        if (!ov_srl_read_line(in, line))
+        if (!source.read_line(line))
             return OvErrC_okEndOfFile;
     } while (line.empty() || line[0] != '{');
     const std::string name = line.substr(1);
@@ -417,14 +640,34 @@ int OvObject::read_object(std::istream& in, OvObject** outClass, OvObject* inCla
                                     "Create function failed for %s", name.c_str());
             target = created;
         }
-        if (ov_err_is_error(target->read_entries(in)))
-            return ov_err_pass(OV_HERE, "while reading %s", name.c_str());
-        // Only the closing line tells a whole block from a file that was cut short.
-        if (in.fail())
-            return ov_err_error(OvErrC_FileTooShort, OV_HERE,
-                                "Could not find the end of the class marker.");
-        if (ov_err_is_error(target->serialise(&in, nullptr, std::string())))
-            return ov_err_pass(OV_HERE, "while reading %s", name.c_str());
+        Impl& d = *target->m_impl;
+        if constexpr (Source::kReadsText) {
+            ViewEntries& entries = t_viewEntries[static_cast<size_t>(depth.level() - 1)];
+            std::forward_list<std::string> owned;
+            if (ov_err_is_error(source.read_entries(entries, owned)))
+                return ov_err_pass(OV_HERE, "while reading %s", name.c_str());
+            if (source.failed())
+                return too_short(OV_HERE);
+            d.m_readEntries.clear();
+            {
+                const ReadingScope reading(d.m_reading, entries);
+                if (ov_err_is_error(target->serialise(&source.reading(), nullptr, std::string())))
+                    return ov_err_pass(OV_HERE, "while reading %s", name.c_str());
+            }
+            for (const ViewEntry& left : entries) {
+                const OvSrlEntryView& view = left.m_view;
+                d.m_readEntries.add().m_entry = OvSerialisationEntry(
+                    view.m_type, std::string(view.m_tag), std::string(view.m_value));
+            }
+        } else {
+            if (ov_err_is_error(target->read_entries_from(source)))
+                return ov_err_pass(OV_HERE, "while reading %s", name.c_str());
+            if (source.failed())
+                return too_short(OV_HERE);
+            if (ov_err_is_error(target->serialise(&source.reading(), nullptr, std::string())))
+                return ov_err_pass(OV_HERE, "while reading %s", name.c_str());
+        }
+        d.m_readEntries.settle();
     } catch (OvErrDetails& e) {
         ov_err_rethrow(e, OV_HERE);
     }
@@ -448,25 +691,33 @@ int OvObject::create_from_stream(std::istream& in, OvObject** out)
 
 int OvObject::read_from_string(const std::string& text)
 {
-    std::istringstream in(text);
-    if (ov_err_is_error(read(in)))
+    OvSrlText in(text);
+    if (ov_err_is_error(read_object(in, nullptr, this)))
         return ov_err_pass(OV_HERE, nullptr);
     return OvErrC_ok;
 }
 
 int OvObject::create_from_string(const std::string& text, OvObject** out)
 {
-    std::istringstream in(text);
-    if (ov_err_is_error(create_from_stream(in, out)))
+    if (ov_err_is_error(create_from_text(text, out)))
         return ov_err_pass(OV_HERE, nullptr);
     return OvErrC_ok;
 }
 
+int OvObject::create_from_text(std::string_view text, OvObject** out)
+{
+    OvSrlText in(text);
+    const int rc = read_object(in, out, nullptr);
+    if (ov_err_is_error(rc))
+        return ov_err_pass(OV_HERE, nullptr);
+    return rc;
+}
+
 int OvObject::to_string(std::string& text) const
 {
-    std::ostringstream out;
+    OvStringStream out;
     write(out);
-    text = out.str();
+    text.swap(out.text());
     return OvErrC_ok;
 }
 
@@ -481,10 +732,10 @@ bool OvObject::same_text(const OvObject& other) const
 
 int OvObject::copy_via_text(const OvObject& other)
 {
-    std::ostringstream out;
+    OvStringStream out;
     if (ov_err_is_error(other.write(out)))
         return ov_err_pass(OV_HERE, nullptr);
-    if (ov_err_is_error(read_from_string(out.str())))
+    if (ov_err_is_error(read_from_string(out.text())))
         return ov_err_pass(OV_HERE, nullptr);
     return OvErrC_ok;
 }
@@ -562,16 +813,16 @@ bool OvObject::self_test(bool compare, std::ostream* report, OvObject* readInto)
     }
 }
 
-int OvObject::serialise_string(std::istream* in, std::ostream* out, const std::string& prefix,
-                               const std::string& tag, std::string& value)
+int OvObject::serialise_string(std::istream* in, std::ostream* out, std::string_view prefix,
+                               std::string_view tag, std::string& value)
 {
-    const std::string full = full_tag_of(prefix, tag);
+    const FullTag full(prefix, tag);
     try {
         if (in) {
             const int rc = take_entries(
-                m_impl->m_readEntries, EntryKinds::Value, full, false,
-                [&value](const std::string& text) {
-                    value = text;
+                sources_of(*m_impl), EntryKinds::Value, full, false,
+                [&value](std::string_view text) {
+                    value.assign(text);
                     return int(OvErrC_ok);
                 },
                 nullptr);
@@ -579,57 +830,56 @@ int OvObject::serialise_string(std::istream* in, std::ostream* out, const std::s
                 return ov_err_pass(OV_HERE, nullptr);
             return OvErrC_okEndOfFile;
         }
-        if (out && ov_err_is_error(ov_srl_write_value(full, value, *out)))
-            return ov_err_pass(OV_HERE, "while writing %s", full.c_str());
+        if (out && ov_err_is_error(ov_srl_write_value(prefix, tag, value, *out)))
+            return ov_err_pass(OV_HERE, "while writing %s", full.text().c_str());
     } catch (OvErrDetails& e) {
         ov_err_rethrow(e, OV_HERE);
     }
     return OvErrC_ok;
 }
 
-int OvObject::serialise_value(std::istream* in, std::ostream* out, const std::string& prefix,
-                              const std::string& tag, OvSrl& binding)
+int OvObject::serialise_value(std::istream* in, std::ostream* out, std::string_view prefix,
+                              std::string_view tag, OvSrl& binding)
 {
-    const std::string full = full_tag_of(prefix, tag);
+    const FullTag full(prefix, tag);
     try {
         if (in) {
-            const int rc = read_binding(m_impl->m_readEntries, EntryKinds::Value, full, binding);
+            const int rc = read_binding(sources_of(*m_impl), EntryKinds::Value, full, binding);
             if (ov_err_is_error(rc))
-                return ov_err_pass(OV_HERE, "while reading %s", full.c_str());
+                return ov_err_pass(OV_HERE, "while reading %s", full.text().c_str());
             return rc;
         }
         if (!out)
             return OvErrC_ok;
-        for (int i = 0; i < binding.element_count(); ++i) {
-            std::ostringstream text;
-            use_c_locale(text);
-            if (ov_err_is_error(binding.write(text, i)) ||
-                ov_err_is_error(ov_srl_write_value(full, text.str(), *out)))
-                return ov_err_pass(OV_HERE, "while writing %s", full.c_str());
-        }
+        std::string text;
+        for (int i = 0; i < binding.element_count(); ++i)
+            if (ov_err_is_error(binding.write_to_text(text, i)) ||
+                ov_err_is_error(ov_srl_write_value(prefix, tag, text, *out)))
+                return ov_err_pass(OV_HERE, "while writing %s", full.text().c_str());
     } catch (OvErrDetails& e) {
         ov_err_rethrow(e, OV_HERE);
     }
     return OvErrC_ok;
 }
 
-int OvObject::serialise_objects(std::istream* in, std::ostream* out, const std::string& prefix,
-                                const std::string& tag, OvSrl& binding)
+int OvObject::serialise_objects(std::istream* in, std::ostream* out, std::string_view prefix,
+                                std::string_view tag, OvSrl& binding)
 {
-    const std::string full = full_tag_of(prefix, tag);
+    const FullTag full(prefix, tag);
     try {
         if (in) {
-            const int rc = read_binding(m_impl->m_readEntries, EntryKinds::Object, full, binding);
+            const int rc = read_binding(sources_of(*m_impl), EntryKinds::Object, full, binding);
             if (ov_err_is_error(rc))
-                return ov_err_pass(OV_HERE, "while reading %s", full.c_str());
+                return ov_err_pass(OV_HERE, "while reading %s", full.text().c_str());
             return rc;
         }
         if (!out)
             return OvErrC_ok;
+        const std::string fullText = full.text();
         for (int i = 0; i < binding.element_count(); ++i) {
-            ov_srl_write_object_head(full, *out);
+            ov_srl_write_object_head(fullText, *out);
             if (ov_err_is_error(binding.write(*out, i)))
-                return ov_err_pass(OV_HERE, "while writing %s", full.c_str());
+                return ov_err_pass(OV_HERE, "while writing %s", fullText.c_str());
         }
     } catch (OvErrDetails& e) {
         ov_err_rethrow(e, OV_HERE);
@@ -637,16 +887,16 @@ int OvObject::serialise_objects(std::istream* in, std::ostream* out, const std::
     return OvErrC_ok;
 }
 
-int OvObject::serialise_string_array(std::istream* in, std::ostream* out, const std::string& prefix,
-                                     const std::string& tag, OvPtrArray<std::string>& strings)
+int OvObject::serialise_string_array(std::istream* in, std::ostream* out, std::string_view prefix,
+                                     std::string_view tag, OvPtrArray<std::string>& strings)
 {
-    const std::string full = full_tag_of(prefix, tag);
+    const FullTag full(prefix, tag);
     try {
         if (in) {
             strings.clear();
             const int rc = take_entries(
-                m_impl->m_readEntries, EntryKinds::Any, full, true,
-                [&strings](const std::string& text) {
+                sources_of(*m_impl), EntryKinds::Any, full, true,
+                [&strings](std::string_view text) {
                     strings.add(new std::string(text));
                     return int(OvErrC_ok);
                 },
@@ -656,26 +906,25 @@ int OvObject::serialise_string_array(std::istream* in, std::ostream* out, const 
             return OvErrC_ok;
         }
         for (int i = 0; out && i < strings.length(); ++i)
-            if (ov_err_is_error(ov_srl_write_value(full, *strings[i], *out)))
-                return ov_err_pass(OV_HERE, "while writing %s", full.c_str());
+            if (ov_err_is_error(ov_srl_write_value(prefix, tag, *strings[i], *out)))
+                return ov_err_pass(OV_HERE, "while writing %s", full.text().c_str());
     } catch (OvErrDetails& e) {
         ov_err_rethrow(e, OV_HERE);
     }
     return OvErrC_ok;
 }
 
-int OvObject::serialise_string_vector(std::istream* in, std::ostream* out,
-                                      const std::string& prefix, const std::string& tag,
-                                      std::vector<std::string>& strings)
+int OvObject::serialise_string_vector(std::istream* in, std::ostream* out, std::string_view prefix,
+                                      std::string_view tag, std::vector<std::string>& strings)
 {
-    const std::string full = full_tag_of(prefix, tag);
+    const FullTag full(prefix, tag);
     try {
         if (in) {
             strings.clear();
             const int rc = take_entries(
-                m_impl->m_readEntries, EntryKinds::Any, full, true,
-                [&strings](const std::string& text) {
-                    strings.push_back(text);
+                sources_of(*m_impl), EntryKinds::Any, full, true,
+                [&strings](std::string_view text) {
+                    strings.emplace_back(text);
                     return int(OvErrC_ok);
                 },
                 nullptr);
@@ -684,16 +933,16 @@ int OvObject::serialise_string_vector(std::istream* in, std::ostream* out,
             return OvErrC_ok;
         }
         for (size_t i = 0; out && i < strings.size(); ++i)
-            if (ov_err_is_error(ov_srl_write_value(full, strings[i], *out)))
-                return ov_err_pass(OV_HERE, "while writing %s", full.c_str());
+            if (ov_err_is_error(ov_srl_write_value(prefix, tag, strings[i], *out)))
+                return ov_err_pass(OV_HERE, "while writing %s", full.text().c_str());
     } catch (OvErrDetails& e) {
         ov_err_rethrow(e, OV_HERE);
     }
     return OvErrC_ok;
 }
 
-int OvObject::serialise_string_map(std::istream* in, std::ostream* out, const std::string& prefix,
-                                   const std::string& tag, OvStringMap& map, bool forceUnique)
+int OvObject::serialise_string_map(std::istream* in, std::ostream* out, std::string_view prefix,
+                                   std::string_view tag, OvStringMap& map, bool forceUnique)
 {
     OvSrlStringMapArray binding(map, forceUnique);
     if (!in) {
@@ -701,14 +950,14 @@ int OvObject::serialise_string_map(std::istream* in, std::ostream* out, const st
             return ov_err_pass(OV_HERE, nullptr);
         return OvErrC_ok;
     }
-    const std::string full = full_tag_of(prefix, tag);
+    const FullTag full(prefix, tag);
     try {
         // Unlike the binding's own read, every kind of entry counts and the whole text is kept.
         binding.clear();
         const int rc = take_entries(
-            m_impl->m_readEntries, EntryKinds::Any, full, true,
-            [&binding](const std::string& text) {
-                binding.add_element(text);
+            sources_of(*m_impl), EntryKinds::Any, full, true,
+            [&binding](std::string_view text) {
+                binding.add_element(std::string(text));
                 return int(OvErrC_ok);
             },
             nullptr);
@@ -727,8 +976,8 @@ int OvObject::serialise_plain_lines(std::istream* in, std::ostream* out,
         if (in) {
             lines.clear();
             const int rc = take_entries(
-                m_impl->m_readEntries, EntryKinds::Plain, std::string(), true,
-                [&lines](const std::string& text) {
+                sources_of(*m_impl), EntryKinds::Plain, FullTag({}, {}), true,
+                [&lines](std::string_view text) {
                     lines.add(new std::string(text));
                     return int(OvErrC_ok);
                 },

@@ -57,6 +57,7 @@
 #include <iosfwd>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Orvalin {
@@ -111,10 +112,13 @@ public:
     int write_read_entries(std::ostream& out) const;
     int read_entries(std::istream& in);
     static int read_object(std::istream& in, OvObject** outClass, OvObject* inClass);
+    // The same from a text in memory, read where it lies.
+    static int read_object(OvSrlText& in, OvObject** outClass, OvObject* inClass);
     int read(std::istream& in);
     static int create_from_stream(std::istream& in, OvObject** out);
     int read_from_string(const std::string& text);
     static int create_from_string(const std::string& text, OvObject** out);
+    static int create_from_text(std::string_view text, OvObject** out);
     int to_string(std::string& text) const;
     bool same_text(const OvObject& other) const;
     int copy_via_text(const OvObject& other);
@@ -122,18 +126,18 @@ public:
     bool self_test(bool compare, std::ostream* report, OvObject* readInto);
 
     // Member serialisers for serialise overrides. With in they read, else with out they write.
-    int serialise_string(std::istream* in, std::ostream* out, const std::string& prefix,
-                         const std::string& tag, std::string& value);
-    int serialise_value(std::istream* in, std::ostream* out, const std::string& prefix,
-                        const std::string& tag, OvSrl& binding);
-    int serialise_objects(std::istream* in, std::ostream* out, const std::string& prefix,
-                          const std::string& tag, OvSrl& binding);
-    int serialise_string_array(std::istream* in, std::ostream* out, const std::string& prefix,
-                               const std::string& tag, OvPtrArray<std::string>& strings);
-    int serialise_string_vector(std::istream* in, std::ostream* out, const std::string& prefix,
-                                const std::string& tag, std::vector<std::string>& strings);
-    int serialise_string_map(std::istream* in, std::ostream* out, const std::string& prefix,
-                             const std::string& tag, OvStringMap& map, bool forceUnique);
+    int serialise_string(std::istream* in, std::ostream* out, std::string_view prefix,
+                         std::string_view tag, std::string& value);
+    int serialise_value(std::istream* in, std::ostream* out, std::string_view prefix,
+                        std::string_view tag, OvSrl& binding);
+    int serialise_objects(std::istream* in, std::ostream* out, std::string_view prefix,
+                          std::string_view tag, OvSrl& binding);
+    int serialise_string_array(std::istream* in, std::ostream* out, std::string_view prefix,
+                               std::string_view tag, OvPtrArray<std::string>& strings);
+    int serialise_string_vector(std::istream* in, std::ostream* out, std::string_view prefix,
+                                std::string_view tag, std::vector<std::string>& strings);
+    int serialise_string_map(std::istream* in, std::ostream* out, std::string_view prefix,
+                             std::string_view tag, OvStringMap& map, bool forceUnique);
     int serialise_plain_lines(std::istream* in, std::ostream* out, OvPtrArray<std::string>& lines);
 
     // Connections: this object listens to a numbered signal of sender. A derived class passes
@@ -151,6 +155,10 @@ public:
     OvConnectionData* get_connection_data() const;
 
 private:
+    // The readers of blocks and entries, over the lines of a stream or of a text.
+    template <class Source>
+    static int read_object_from(Source& source, OvObject** outClass, OvObject* inClass);
+    template <class Source> int read_entries_from(Source& source);
     OvConnectionData& connection_data();
     // Gives sender the link to this object and lists sender here.
     void link_from(OvObject* sender, OvConnection* link);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdarg>
+#include <forward_list>
 #include <istream>
 #include <ostream>
 #include <vector>
@@ -33,6 +34,59 @@ void end_line(std::ostream& out)
     out.flush();
 }
 
+// The characters ov_escape_text writes as two.
+struct EscapedCharacters {
+    bool m_escaped[256] = {};
+    EscapedCharacters()
+    {
+        for (const unsigned char c : {'\n', '\r', '\\', '\0'})
+            m_escaped[c] = true;
+    }
+};
+
+// As ov_escape_text, onto the end of line; most texts need no escape and are not copied.
+void append_escaped(std::string& line, std::string_view text)
+{
+    static const EscapedCharacters kEscaped;
+    const bool plain = std::none_of(text.begin(), text.end(), [](char c) {
+        return kEscaped.m_escaped[static_cast<unsigned char>(c)];
+    });
+    if (plain)
+        line.append(text);
+    else
+        line.append(ov_escape_text(std::string(text)));
+}
+
+// Writes the line and flushes it, as ostream's write and flush do, without their checks of the
+// stream's ties: a save writes millions of lines.
+int put_line(const std::string& line, std::ostream& out)
+{
+    std::streambuf* buffer = out.rdbuf();
+    const auto size = static_cast<std::streamsize>(line.size());
+    if (out.good() &&
+        (!buffer || buffer->sputn(line.data(), size) != size || buffer->pubsync() == -1))
+        out.setstate(std::ios::badbit);
+    return check_written(out);
+}
+
+// Made whole and written at once.
+int write_value_line(std::string_view prefix, std::string_view tag, std::string_view value,
+                     std::ostream& out)
+{
+    thread_local std::string line;
+    line.clear();
+    line += '!';
+    if (!prefix.empty()) {
+        append_escaped(line, prefix);
+        line += '+';
+    }
+    append_escaped(line, tag);
+    line += '!';
+    append_escaped(line, value);
+    line += '\n';
+    return put_line(line, out);
+}
+
 } // namespace
 
 bool ov_srl_read_line(std::istream& in, std::string& line)
@@ -44,6 +98,136 @@ bool ov_srl_read_line(std::istream& in, std::string& line)
         line.end());
     return true;
 }
+
+OvSrlText::OvSrlText(std::string_view text) : m_text(text), m_nextReturn(text.find('\r')) {}
+
+size_t OvSrlText::line_end(bool& cleaned)
+{
+    const size_t end = std::min(m_text.find('\n', m_pos), m_text.size());
+    // Found once for many lines: most texts hold no CR at all.
+    if (m_nextReturn < m_pos)
+        m_nextReturn = m_text.find('\r', m_pos);
+    cleaned = m_nextReturn < end;
+    return end;
+}
+
+bool OvSrlText::read_line(std::string_view& line)
+{
+    if (m_pos >= m_text.size()) {
+        m_failed = true;
+        return false;
+    }
+    const size_t end = line_end(m_cleaned);
+    line = m_text.substr(m_pos, end - m_pos);
+    m_pos = end + 1;
+    if (m_cleaned) {
+        m_line.assign(line);
+        m_line.erase(std::remove(m_line.begin(), m_line.end(), '\r'), m_line.end());
+        line = m_line;
+    }
+    return true;
+}
+
+bool OvSrlText::skip_line(char& first)
+{
+    if (m_pos >= m_text.size()) {
+        m_failed = true;
+        return false;
+    }
+    const size_t end = line_end(m_cleaned);
+    size_t at = m_pos;
+    while (m_cleaned && at < end && m_text[at] == '\r')
+        ++at;
+    first = at < end ? m_text[at] : '\0';
+    m_pos = end + 1;
+    return true;
+}
+
+namespace {
+
+// The lines of a stream, one at a time, as OvSrlText gives those of a text.
+class StreamLines
+{
+public:
+    explicit StreamLines(std::istream& in) : m_in(in) {}
+    bool read_line(std::string_view& line)
+    {
+        if (!ov_srl_read_line(m_in, m_line))
+            return false;
+        line = m_line;
+        return true;
+    }
+
+private:
+    std::istream& m_in;
+    std::string m_line;
+};
+
+// Follows a nested block's lines, each given by next as its first character, up to the line that
+// closes the block it opens, counting only real block lines: a plain line that begins with a
+// brace was written behind a backslash.
+template <class NextLine> int read_nested_block(std::string_view tag, NextLine next)
+{
+    int depth = 0;
+    int opened = 0;
+    for (char first = '\0'; next(first);) {
+        if (first == '{') {
+            ++depth;
+            ++opened;
+        } else if (first == '}') {
+            --depth;
+        }
+        if (depth < 0) {
+            // The enclosing block closed first: reading on would swallow the blocks after it.
+            return ov_err_error(OvErrC_FileInvalid, OV_HERE, "Object entry %s holds no block.",
+                                std::string(tag).c_str());
+        }
+        if (depth == 0 && opened > 0)
+            return OvErrC_ok;
+    }
+    return ov_err_error(OvErrC_FileTooShort, OV_HERE,
+                        "Could not find the end of the class marker.");
+}
+
+// The text as it stands when it holds no escape (most do not), else unescaped into owned.
+std::string_view unescaped(std::string_view text, std::forward_list<std::string>& owned)
+{
+    if (text.find('\\') == std::string_view::npos)
+        return text;
+    return owned.emplace_front(ov_unescape_text(std::string(text)));
+}
+
+// The entry that a line begins; the texts point into the line or into owned. A closing line
+// answers OvErrC_okEndOfRecord; opensBlock tells that a nested block follows.
+int parse_line(std::string_view line, OvSrlEntryView& entry, bool& opensBlock,
+               std::forward_list<std::string>& owned)
+{
+    opensBlock = false;
+    const char first = line.empty() ? '\0' : line[0];
+    if (first == '}')
+        return OvErrC_okEndOfRecord;
+    if (first == '!') {
+        const std::string_view text = unescaped(line, owned);
+        const size_t end = text.find('!', 1);
+        entry.m_type = OvSrlEntry_Value;
+        entry.m_tag = text.substr(1, end == std::string_view::npos ? end : end - 1);
+        entry.m_value = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        return OvErrC_ok;
+    }
+    if (first == '@') {
+        entry.m_type = OvSrlEntry_Object;
+        entry.m_tag = unescaped(line.substr(1), owned);
+        entry.m_value = std::string_view();
+        opensBlock = true;
+        return OvErrC_ok;
+    }
+    entry.m_type = OvSrlEntry_Plain;
+    entry.m_tag = std::string_view();
+    entry.m_value = unescaped(first == '\\' ? line.substr(1) : line, owned);
+    return OvErrC_ok;
+}
+
+} // namespace
 
 OvSerialisationEntry::OvSerialisationEntry() = default;
 
@@ -60,60 +244,84 @@ bool OvSerialisationEntry::operator==(const OvSerialisationEntry& other) const
     return m_entryType == other.m_entryType && m_tag == other.m_tag && m_value == other.m_value;
 }
 
-int OvSerialisationEntry::read(std::istream& in)
+int ov_srl_read_entry(OvSrlText& in, OvSrlEntryView& entry, std::forward_list<std::string>& owned)
 {
-    std::string line;
-    if (!ov_srl_read_line(in, line))
+    std::string_view line;
+    if (!in.read_line(line))
         return OvErrC_okEndOfRecord;
-    const char first = line.empty() ? '\0' : line[0];
-    if (first == '}')
-        return OvErrC_okEndOfRecord;
-    if (first == '!') {
-        const std::string text = ov_unescape_text(line);
-        const size_t end = text.find('!', 1);
-        m_entryType = OvSrlEntry_Value;
-        m_tag = text.substr(1, end == std::string::npos ? std::string::npos : end - 1);
-        m_value = end == std::string::npos ? std::string() : text.substr(end + 1);
+    // A cleaned line lives in the reader only until its next line.
+    if (in.line_was_cleaned())
+        line = owned.emplace_front(line);
+    bool opensBlock = false;
+    const int rc = parse_line(line, entry, opensBlock, owned);
+    if (rc != OvErrC_ok || !opensBlock)
+        return rc;
+    const size_t begin = in.position();
+    bool cleaned = false;
+    const int scanned = read_nested_block(entry.m_tag, [&cleaned, &in](char& first) {
+        const bool read = in.skip_line(first);
+        cleaned = cleaned || (read && in.line_was_cleaned());
+        return read;
+    });
+    if (scanned != OvErrC_ok)
+        return scanned;
+    const std::string_view lines = in.text().substr(begin, in.position() - begin);
+    if (!cleaned && !lines.empty() && lines.back() == '\n') {
+        entry.m_value = lines;
         return OvErrC_ok;
     }
-    if (first == '@') {
-        m_entryType = OvSrlEntry_Object;
-        m_tag = ov_unescape_text(line.substr(1));
-        m_value.clear();
-        return read_nested_block(in);
+    // Rare: the block's lines held CR characters or its last line had no line feed.
+    std::string& block = owned.emplace_front();
+    OvSrlText again(lines);
+    for (std::string_view kept; again.read_line(kept);) {
+        block += kept;
+        block += '\n';
     }
-    m_entryType = OvSrlEntry_Plain;
-    m_tag.clear();
-    m_value = ov_unescape_text(first == '\\' ? line.substr(1) : line);
+    entry.m_value = block;
     return OvErrC_ok;
 }
 
-// Keeps the nested block's lines as read, counting only real block lines: a plain line that
-// begins with a brace was written behind a backslash.
-int OvSerialisationEntry::read_nested_block(std::istream& in)
+int OvSerialisationEntry::read(std::istream& in)
 {
-    int depth = 0;
-    int opened = 0;
-    std::string line;
-    while (ov_srl_read_line(in, line)) {
-        m_value += line;
+    StreamLines lines(in);
+    std::string_view line;
+    if (!lines.read_line(line))
+        return OvErrC_okEndOfRecord;
+    OvSrlEntryView view;
+    std::forward_list<std::string> owned;
+    bool opensBlock = false;
+    const int rc = parse_line(line, view, opensBlock, owned);
+    if (rc != OvErrC_ok)
+        return rc;
+    take(view);
+    if (!opensBlock)
+        return OvErrC_ok;
+    return read_nested_block(m_tag, [this, &lines](char& first) {
+        std::string_view kept;
+        if (!lines.read_line(kept))
+            return false;
+        m_value += kept;
         m_value += '\n';
-        if (!line.empty() && line[0] == '{') {
-            ++depth;
-            ++opened;
-        } else if (!line.empty() && line[0] == '}') {
-            --depth;
-        }
-        if (depth < 0) {
-            // The enclosing block closed first: reading on would swallow the blocks after it.
-            return ov_err_error(OvErrC_FileInvalid, OV_HERE, "Object entry %s holds no block.",
-                                m_tag.c_str());
-        }
-        if (depth == 0 && opened > 0)
-            return OvErrC_ok;
-    }
-    return ov_err_error(OvErrC_FileTooShort, OV_HERE,
-                        "Could not find the end of the class marker.");
+        first = kept.empty() ? '\0' : kept[0];
+        return true;
+    });
+}
+
+int OvSerialisationEntry::read(OvSrlText& in)
+{
+    OvSrlEntryView view;
+    std::forward_list<std::string> owned;
+    const int rc = ov_srl_read_entry(in, view, owned);
+    if (rc == OvErrC_ok)
+        take(view);
+    return rc;
+}
+
+void OvSerialisationEntry::take(const OvSrlEntryView& view)
+{
+    m_entryType = view.m_type;
+    m_tag.assign(view.m_tag);
+    m_value.assign(view.m_value);
 }
 
 int OvSerialisationEntry::write(std::ostream& out) const
@@ -163,9 +371,13 @@ std::ostream& operator<<(std::ostream& out, const OvSerialisationEntry& entry)
 
 int ov_srl_write_value(const std::string& tag, const std::string& value, std::ostream& out)
 {
-    out << ov_escape_text("!" + tag + "!" + value);
-    end_line(out);
-    return check_written(out);
+    return write_value_line(std::string_view(), tag, value, out);
+}
+
+int ov_srl_write_value(std::string_view prefix, std::string_view tag, const std::string& value,
+                       std::ostream& out)
+{
+    return write_value_line(prefix, tag, value, out);
 }
 
 int ov_srl_write_format(const std::string& tag, std::ostream& out, const char* format, ...)

@@ -1,15 +1,60 @@
 #pragma once
 
 #include <cstdio>
+#include <forward_list>
 #include <iosfwd>
 #include <string>
+#include <string_view>
 
 namespace Orvalin {
 
 class OvObject;
 
+// A text of the format held in memory, read line by line where it lies, as ov_srl_read_line reads
+// a stream: each line without its CR and LF characters, a last line without a line feed
+// included. Only a line that holds a CR is copied. The text must outlive the reader.
+class OvSrlText
+{
+public:
+    explicit OvSrlText(std::string_view text);
+
+    // The next line, valid until the next call; false at the end, which then counts as a
+    // failed read, as a stream's failed state does.
+    bool read_line(std::string_view& line);
+    // Passes over the next line, telling only its first character as read_line would give it
+    // ('\0' for an empty line); false at the end, as for read_line.
+    bool skip_line(char& first);
+    bool failed() const { return m_failed; }
+    // The offset of the next line in the text.
+    size_t position() const { return m_pos; }
+    std::string_view text() const { return m_text; }
+    // Whether the last line read was copied to drop CR characters.
+    bool line_was_cleaned() const { return m_cleaned; }
+
+private:
+    // Where the next line ends, and whether it holds a CR.
+    size_t line_end(bool& cleaned);
+
+    std::string_view m_text;
+    size_t m_pos = 0;
+    size_t m_nextReturn; // the first CR at or after m_pos, or npos
+    bool m_failed = false;
+    bool m_cleaned = false;
+    std::string m_line;
+};
+
 // The kind of a line of the text format: "!tag!value", "@tag" with a nested block, or any other.
 enum OvSrlEntryType { OvSrlEntry_Value = 0, OvSrlEntry_Object = 1, OvSrlEntry_Plain = 2 };
+
+// An entry as a text in memory holds it, not copied: its kind, its tag and its value (for an object
+// entry the nested block's lines, each ended by a line feed), as OvSerialisationEntry holds them.
+// The texts point into the text read, or into the reader's own room where they had to be
+// unescaped or cleaned.
+struct OvSrlEntryView {
+    OvSrlEntryType m_type = OvSrlEntry_Plain;
+    std::string_view m_tag;
+    std::string_view m_value;
+};
 
 // One entry of an object's block. A value or plain entry holds its text unescaped; an object
 // entry holds the lines of its nested block as read, each ended by a line feed, so that it goes
@@ -20,7 +65,9 @@ public:
     OvSerialisationEntry();
     OvSerialisationEntry(OvSrlEntryType type, const std::string& tag, const std::string& value);
     OvSerialisationEntry(const OvSerialisationEntry& other) = default;
+    OvSerialisationEntry(OvSerialisationEntry&& other) = default;
     OvSerialisationEntry& operator=(const OvSerialisationEntry& other) = default;
+    OvSerialisationEntry& operator=(OvSerialisationEntry&& other) = default;
     virtual ~OvSerialisationEntry();
 
     bool operator==(const OvSerialisationEntry& other) const;
@@ -28,6 +75,7 @@ public:
     // Reads the next entry; OvErrC_okEndOfRecord at the block's closing line and at the end of the
     // stream (the stream is then in a failed state, which tells the two apart).
     int read(std::istream& in);
+    int read(OvSrlText& in);
     int write(std::ostream& out) const;
 
     OvSrlEntryType get_type() const { return m_entryType; }
@@ -41,7 +89,7 @@ public:
     virtual std::ostream& dump(std::ostream& out, int indent) const;
 
 private:
-    int read_nested_block(std::istream& in);
+    void take(const OvSrlEntryView& view);
 
     OvSrlEntryType m_entryType = OvSrlEntry_Plain;
     std::string m_tag;
@@ -50,9 +98,16 @@ private:
 
 std::ostream& operator<<(std::ostream& out, const OvSerialisationEntry& entry);
 
+// Reads the next entry of the text as OvSerialisationEntry::read does, into a view; what had to be
+// unescaped or cleaned is kept in owned, which must outlive the view.
+int ov_srl_read_entry(OvSrlText& in, OvSrlEntryView& entry, std::forward_list<std::string>& owned);
+
 // The entry writers. Each line ends with a line feed and is flushed; a stream left in a failed
 // state gives OvErrC_FileWrite.
 int ov_srl_write_value(const std::string& tag, const std::string& value, std::ostream& out);
+// The same for a member's tag under a prefix ("prefix+tag", or the tag alone without a prefix).
+int ov_srl_write_value(std::string_view prefix, std::string_view tag, const std::string& value,
+                       std::ostream& out);
 int ov_srl_write_format(const std::string& tag, std::ostream& out, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
 int ov_srl_write_object(const std::string& tag, const OvObject& object, std::ostream& out);

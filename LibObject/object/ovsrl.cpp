@@ -2,9 +2,15 @@
 #include "overrfunctions.h"
 #include "ovindent.h"
 #include "ovsrlvalue.h"
+#include "textutils.h"
 
+#include <charconv>
+#include <cmath>
 #include <istream>
 #include <iterator>
+#include <limits>
+#include <locale>
+#include <sstream>
 
 namespace Orvalin {
 
@@ -40,6 +46,22 @@ int OvSrl::write(std::ostream&, int)
     return OvErrC_ok;
 }
 
+int OvSrl::read_from_text(std::string_view text)
+{
+    std::istringstream in{std::string(text)};
+    in.imbue(std::locale::classic());
+    return read(in);
+}
+
+int OvSrl::write_to_text(std::string& text, int index)
+{
+    std::ostringstream out;
+    out.imbue(std::locale::classic());
+    const int rc = write(out, index);
+    text = out.str();
+    return rc;
+}
+
 void OvSrl::print_title(FILE* file, int indent, const char* className)
 {
     fprintf(file, "%s%s Object:\n", ov_indent_text(indent, kOvPrintMaxIndent).c_str(), className);
@@ -55,9 +77,167 @@ int ov_srl_out_of_range(std::istream& in)
 {
     in.clear();
     in.seekg(0);
-    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return ov_srl_out_of_range(
+        std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()});
+}
+
+int ov_srl_out_of_range(std::string_view text)
+{
     return ov_err_error(OvErrC_FileLineInvalid, OV_HERE, "The number %s is out of range.",
-                        text.c_str());
+                        std::string(text).c_str());
+}
+
+namespace {
+
+// What a stream extraction skips before a number.
+bool is_blank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+size_t skip_blanks(std::string_view text)
+{
+    size_t i = 0;
+    while (i < text.size() && is_blank(text[i]))
+        ++i;
+    return i;
+}
+
+bool is_digit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+enum class Scanned { None, Value, Overflow };
+
+// A decimal integer as a stream extraction takes it: blanks, a sign, the digits up to the first
+// other character.
+Scanned scan_integer(std::string_view text, long long& value)
+{
+    constexpr int kDecimal = 10;
+    size_t i = skip_blanks(text);
+    const bool negative = i < text.size() && text[i] == '-';
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        ++i;
+    const unsigned long long limit =
+        negative ? 0ULL - static_cast<unsigned long long>(std::numeric_limits<long long>::min())
+                 : static_cast<unsigned long long>(std::numeric_limits<long long>::max());
+    const size_t first = i;
+    unsigned long long magnitude = 0;
+    bool overflow = false;
+    for (; i < text.size() && is_digit(text[i]); ++i) {
+        const unsigned digit = static_cast<unsigned>(text[i] - '0');
+        if (magnitude > (limit - digit) / kDecimal)
+            overflow = true;
+        else
+            magnitude = magnitude * kDecimal + digit;
+    }
+    if (i == first)
+        return Scanned::None;
+    if (overflow)
+        return Scanned::Overflow;
+    value = negative ? static_cast<long long>(0ULL - magnitude) : static_cast<long long>(magnitude);
+    return Scanned::Value;
+}
+
+// The characters a stream extraction of a double takes: a sign, digits with one point, and an
+// exponent after a digit; whether they make a whole number, as the extraction then asks.
+bool scan_double(std::string_view text, std::string& number)
+{
+    size_t i = skip_blanks(text);
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        number += text[i++];
+    bool point = false;
+    bool exponent = false;
+    bool mantissa = false;
+    bool exponentDigits = false;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (is_digit(c)) {
+            number += c;
+            (exponent ? exponentDigits : mantissa) = true;
+        } else if (c == '.' && !point && !exponent) {
+            number += c;
+            point = true;
+        } else if ((c == 'e' || c == 'E') && !exponent && mantissa) {
+            number += 'e';
+            exponent = true;
+            if (i + 1 < text.size() && (text[i + 1] == '+' || text[i + 1] == '-'))
+                number += text[++i];
+        } else {
+            break;
+        }
+    }
+    return mantissa && (!exponent || exponentDigits);
+}
+
+} // namespace
+
+int ov_srl_parse(std::string_view text, int& value)
+{
+    long long read = 0;
+    const Scanned scanned = scan_integer(text, read);
+    if (scanned == Scanned::None)
+        return OvErrC_okEndOfFile;
+    if (scanned == Scanned::Overflow || read < std::numeric_limits<int>::min() ||
+        read > std::numeric_limits<int>::max())
+        return ov_srl_out_of_range(text);
+    value = static_cast<int>(read);
+    return OvErrC_ok;
+}
+
+// A flag is read as a number that must be 0 or 1; any other text leaves it unchanged.
+int ov_srl_parse(std::string_view text, bool& value)
+{
+    long long read = 0;
+    if (scan_integer(text, read) != Scanned::Value || (read != 0 && read != 1))
+        return OvErrC_okEndOfFile;
+    value = read == 1;
+    return OvErrC_ok;
+}
+
+int ov_srl_parse(std::string_view text, char& value)
+{
+    if (text.empty())
+        return OvErrC_okEndOfFile;
+    value = text[0];
+    return OvErrC_ok;
+}
+
+int ov_srl_parse(std::string_view text, double& value)
+{
+    std::string number;
+    if (!scan_double(text, number))
+        return OvErrC_okEndOfFile;
+    // Too small a number reads as zero or a denormal; too large a one has no value.
+    const double read = ov_text_to_double(number);
+    if (std::isinf(read))
+        return ov_srl_out_of_range(text);
+    value = read;
+    return OvErrC_ok;
+}
+
+void ov_srl_format(std::string& text, int value)
+{
+    text = std::to_string(value);
+}
+
+void ov_srl_format(std::string& text, bool value)
+{
+    text = value ? "1" : "0";
+}
+
+void ov_srl_format(std::string& text, char value)
+{
+    text.assign(1, value);
+}
+
+void ov_srl_format(std::string& text, double value)
+{
+    constexpr int kShortestDoubleMax = 32; // "-1.2345678901234567e-308" and room to spare
+    char digits[kShortestDoubleMax];
+    const std::to_chars_result result = std::to_chars(digits, digits + sizeof digits, value);
+    text.assign(digits, result.ptr);
 }
 
 } // namespace Orvalin

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <iosfwd>
+#include <string>
+#include <string_view>
 
 namespace Orvalin {
 
@@ -26,6 +28,10 @@ public:
     virtual int read(std::istream& in);
     // Writes the text of element index (no line end).
     virtual int write(std::ostream& out, int index);
+    // read and write on a text, which a binding may do without making a stream: each makes a
+    // stream in the "C" locale unless overridden.
+    virtual int read_from_text(std::string_view text);
+    virtual int write_to_text(std::string& text, int index);
 
 protected:
     // The older debug print of a binding: its title line, then the base one level deeper.

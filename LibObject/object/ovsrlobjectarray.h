@@ -35,10 +35,35 @@ public:
 
     int read(std::istream& in) override
     {
+        return read_element(
+            [&in](OvObject** object) { return OvObject::create_from_stream(in, object); });
+    }
+
+    int read_from_text(std::string_view text) override
+    {
+        OvSrlText in(text);
+        return read_element(
+            [&in](OvObject** object) { return OvObject::read_object(in, object, nullptr); });
+    }
+
+    int write(std::ostream& out, int index) override
+    {
+        if (index < 0 || index >= m_array->length())
+            return ov_err_error(OvErrC_ArrayBounds, OV_HERE, "Array index %d out of bounds %d",
+                                index, m_array->length());
+        if (ov_err_is_error((*m_array)[index]->write(out)))
+            return ov_err_pass(OV_HERE, nullptr);
+        return OvErrC_ok;
+    }
+
+private:
+    // Reads one element with read, which creates the object of the class its block names.
+    template <class Read> int read_element(Read read)
+    {
         OvObject* object = nullptr;
         int rc = OvErrC_ok;
         try {
-            rc = OvObject::create_from_stream(in, &object);
+            rc = read(&object);
         } catch (OvErrDetails& e) {
             delete object; // ours from the moment it was created, also when its read failed
             ov_err_rethrow(e, OV_HERE);
@@ -58,17 +83,6 @@ public:
         return OvErrC_ok;
     }
 
-    int write(std::ostream& out, int index) override
-    {
-        if (index < 0 || index >= m_array->length())
-            return ov_err_error(OvErrC_ArrayBounds, OV_HERE, "Array index %d out of bounds %d",
-                                index, m_array->length());
-        if (ov_err_is_error((*m_array)[index]->write(out)))
-            return ov_err_pass(OV_HERE, nullptr);
-        return OvErrC_ok;
-    }
-
-private:
     OvPtrArray<T>* m_array;
 };
 

@@ -3,10 +3,13 @@
 #include "overrfunctions.h"
 #include "ovsrl.h"
 
-#include <charconv>
 #include <istream>
 #include <limits>
+#include <locale>
 #include <ostream>
+#include <sstream>
+#include <string>
+#include <string_view>
 #include <type_traits>
 
 namespace Orvalin {
@@ -18,17 +21,30 @@ template <class T> void ov_srl_insert(std::ostream& out, const T& value)
     out << value;
 }
 
-// The shortest text that reads back to the same double, so amounts survive any number of saves.
+// The text of one value without a stream: what ov_srl_insert writes. A double is written as the
+// shortest text that reads back to the same double, so amounts survive any number of saves.
+template <class T> void ov_srl_format(std::string& text, const T& value)
+{
+    std::ostringstream out;
+    out.imbue(std::locale::classic());
+    out << value;
+    text = out.str();
+}
+void ov_srl_format(std::string& text, int value);
+void ov_srl_format(std::string& text, bool value);
+void ov_srl_format(std::string& text, char value);
+void ov_srl_format(std::string& text, double value);
+
 inline void ov_srl_insert(std::ostream& out, double value)
 {
-    constexpr int kShortestDoubleMax = 32; // "-1.2345678901234567e-308" and room to spare
-    char text[kShortestDoubleMax];
-    const std::to_chars_result result = std::to_chars(text, text + sizeof text, value);
-    out.write(text, result.ptr - text);
+    std::string text;
+    ov_srl_format(text, value);
+    out << text;
 }
 
-// Raises OvErrC_FileLineInvalid naming the whole text of the value stream in.
+// Raises OvErrC_FileLineInvalid naming the whole text of the value stream in, or the text.
 int ov_srl_out_of_range(std::istream& in);
+int ov_srl_out_of_range(std::string_view text);
 
 // Answers OvErrC_ok when the text held a value, OvErrC_okEndOfFile when it held none (value is
 // then unchanged). A number that the type cannot hold is refused: taken as none, the member's
@@ -56,6 +72,20 @@ inline int ov_srl_extract(std::istream& in, char& value)
     value = std::istream::traits_type::to_char_type(c);
     return OvErrC_ok;
 }
+
+// What ov_srl_extract answers for a stream holding the text, without making the stream: numbers,
+// flags and characters are read directly, other types through a stream in the "C" locale. A type
+// of another module may add an overload beside its own declaration.
+template <class T> int ov_srl_parse(std::string_view text, T& value)
+{
+    std::istringstream in{std::string(text)};
+    in.imbue(std::locale::classic());
+    return ov_srl_extract(in, value);
+}
+int ov_srl_parse(std::string_view text, int& value);
+int ov_srl_parse(std::string_view text, bool& value);
+int ov_srl_parse(std::string_view text, char& value);
+int ov_srl_parse(std::string_view text, double& value);
 
 // The binding of one value member (number, flag, character, date, period).
 template <class T> class OvSrlValue : public OvSrl
@@ -86,6 +116,21 @@ public:
         } else {
             ov_srl_insert(out, *m_value);
         }
+        return OvErrC_ok;
+    }
+
+    int read_from_text(std::string_view text) override
+    {
+        if (ov_err_is_error(ov_srl_parse(text, *m_value)))
+            return ov_err_pass(OV_HERE, nullptr);
+        return OvErrC_ok;
+    }
+
+    int write_to_text(std::string& text, int index) override
+    {
+        if (m_precision > 0)
+            return OvSrl::write_to_text(text, index);
+        ov_srl_format(text, *m_value);
         return OvErrC_ok;
     }
 

@@ -4,8 +4,11 @@
 #include "ovtestlocale.h"
 
 #include <clocale>
+#include <forward_list>
+#include <iterator>
 #include <sstream>
 #include <string>
+#include <vector>
 
 using namespace Orvalin;
 
@@ -206,4 +209,59 @@ TEST_F(SrlEntryTest, EntriesCompareCopyAndDump)
     EXPECT_EQ("    OvSerialisationEntry\n     entryType: 0\n     tag:       tag\n"
               "     value:     v\n",
               out.str());
+}
+
+// Reading a text in memory, where it lies, answers what reading a stream of the same text does:
+// every kind of line, nested blocks, CR characters, a missing last line feed, damage.
+TEST_F(SrlEntryTest, TextInMemoryReadsAsTheSameTextInAStream)
+{
+    return_on_all();
+    std::vector<std::string> texts;
+    for (const LineCase& c : kLineCases)
+        texts.push_back(std::string(c.line) + "\n");
+    const std::string more[] = {
+        "@child\r\n\n{TstOther\n!name!a\\\\b\n\\{not a block\n@inner\n{X\n}\n}\n!after!1\n",
+        "@child\n{X\n}",
+        "@child\n{X\r\n!a!1\r\n}\r\n",
+        "!a!1\n!b!2",
+        "@child\n{TstOther\n!name!x\n",
+        "@child\n}\n{TstOther\n}\n",
+        "\r!t!x\n\r}\n",
+    };
+    texts.insert(texts.end(), std::begin(more), std::end(more));
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        std::istringstream stream(text);
+        OvSrlText memory(text);
+        for (int entry = 0; entry < 4; ++entry) {
+            OvSerialisationEntry fromStream;
+            OvSerialisationEntry fromText;
+            const int streamRc = fromStream.read(stream);
+            const std::string streamDetails = ov_err_get_details();
+            EXPECT_EQ(streamRc, fromText.read(memory));
+            EXPECT_EQ(streamDetails, ov_err_get_details());
+            EXPECT_TRUE(fromStream == fromText);
+            EXPECT_EQ(stream.fail(), memory.failed());
+            if (ov_err_is_error(streamRc))
+                break;
+        }
+    }
+}
+
+// A nested block that needs no cleaning is handed over where it stands in the text.
+TEST_F(SrlEntryTest, NestedBlockOfATextIsNotCopied)
+{
+    const std::string text = "@child\n{X\n!a!1\n}\n!after!2\n";
+    OvSrlText in(text);
+    OvSrlEntryView entry;
+    std::forward_list<std::string> owned;
+    ASSERT_EQ(OvErrC_ok, ov_srl_read_entry(in, entry, owned));
+    EXPECT_EQ(OvSrlEntry_Object, entry.m_type);
+    EXPECT_EQ("child", entry.m_tag);
+    EXPECT_EQ("{X\n!a!1\n}\n", entry.m_value);
+    EXPECT_EQ(text.data() + text.find('{'), entry.m_value.data());
+    EXPECT_TRUE(owned.empty());
+    ASSERT_EQ(OvErrC_ok, ov_srl_read_entry(in, entry, owned));
+    EXPECT_EQ("after", entry.m_tag);
+    EXPECT_EQ("2", entry.m_value);
 }

@@ -6,10 +6,14 @@
 #include "ovtesterror.h"
 #include "ovtestobjects.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <locale>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <type_traits>
 
 using namespace Orvalin;
 
@@ -340,4 +344,80 @@ TEST_F(SrlMemberTest, BindingsPrintTheirClassAndBase)
     EXPECT_EQ("    OvSrlStringMapArray Object:\n     ForceUnique 1\n     Base Class\n"
               "        OvSrl Object:\n",
               printed([&](FILE* f) { OvSrlStringMapArray(map, true).print(f, 1); }));
+}
+
+// What a value binding reads from an entry's text without a stream is what the extraction from a
+// stream holding the text gives: the same answer, the same value, the same refusal.
+template <class T> void expect_parsed_as_extracted(const char* text, T start)
+{
+    SCOPED_TRACE(text);
+    std::istringstream in(text);
+    in.imbue(std::locale::classic());
+    T extracted = start;
+    const int extractRc = ov_srl_extract(in, extracted);
+    T parsed = start;
+    EXPECT_EQ(extractRc, ov_srl_parse(std::string_view(text), parsed));
+    if constexpr (std::is_floating_point_v<T>)
+        EXPECT_EQ(std::signbit(extracted), std::signbit(parsed));
+    EXPECT_EQ(extracted, parsed);
+}
+
+TEST_F(SrlMemberTest, ValuesParseAsTheStreamExtractionReadsThem)
+{
+    return_on_all();
+    const char* const numbers[] = {
+        "",
+        " ",
+        "0",
+        "7",
+        "-7",
+        "+7",
+        "  12",
+        "\t\n12",
+        "12abc",
+        "abc",
+        "-",
+        "+",
+        "--1",
+        "007",
+        "0x10",
+        "1.5",
+        "2147483647",
+        "2147483648",
+        "-2147483648",
+        "-2147483649",
+        "99999999999",
+        "9999999999999999999999",
+        "-0",
+        " -3 ",
+        "1e3",
+        ".5",
+        "1.",
+        ".",
+        "1e",
+        "1e+",
+        "1e-2",
+        "1.5e3x",
+        "1e400",
+        "-1e400",
+        "1e-400",
+        "inf",
+        "nan",
+        "1,5",
+        "1.2.3",
+        "1e2e3",
+        "1.5e-3.2",
+        "0.1",
+        "123456789012.34",
+        "2.0e+300",
+        "-.5e-2",
+        "4.9e-324",
+    };
+    for (const char* text : numbers) {
+        expect_parsed_as_extracted<int>(text, 42);
+        expect_parsed_as_extracted<double>(text, 4.2);
+        expect_parsed_as_extracted<bool>(text, true);
+        expect_parsed_as_extracted<bool>(text, false);
+        expect_parsed_as_extracted<char>(text, 'k');
+    }
 }

@@ -20,6 +20,9 @@
 
 namespace Orvalin {
 
+// A specification file carries the stored queries beside the specifications, so its tests live
+// with the query engine.
+
 namespace {
 
 constexpr int kSeverityMessage = 1;

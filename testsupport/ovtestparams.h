@@ -2,9 +2,8 @@
 
 #include "ovparamcmdline.h"
 #include "ovparamset.h"
+#include "ovtestfilebytes.h"
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -97,18 +96,6 @@ inline std::string ov_test_set_values(const OvParamSet& set)
         text += ";";
     }
     return text;
-}
-
-// A file's bytes as they are; empty when it cannot be read.
-inline std::string ov_test_read_file(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void ov_test_write_file(const std::string& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
 }
 
 } // namespace Orvalin

@@ -1,4 +1,4 @@
-#include "ovdbscriptengine.h"
+#include "ovdbscriptengineqt.h"
 
 #include "ovdatabase.h"
 #include "ovdate.h"

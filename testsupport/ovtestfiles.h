@@ -4,32 +4,18 @@
 #include "ovdbconstants.h"
 #include "ovtestdatabase.h"
 #include "ovtestdbrecord.h"
+#include "ovtestfilebytes.h"
 #include "ovvariable.h"
 
 #include <QDir>
 #include <QTemporaryDir>
 
 #include <algorithm>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace Orvalin {
-
-inline std::string ov_test_read_file(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-inline void ov_test_write_file(const std::string& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-}
 
 // A top-level node (a plain one unless given) named by its variable "Name"; committed under
 // the label when one is given.

@@ -1,0 +1,314 @@
+// The finance model on a file of ten years: opening it, the balances the account and budget lists
+// show, and the monthly and daily summaries of all accounts, each alone and the first three
+// together. Every figure comes with the read-and-split baseline of the same file, taken in the
+// same run, so that the ratios hold on any machine.
+//
+//   bench_Finance [--transactions=100000] [--years=10] [Google Benchmark options]
+
+#include "financedb.h"
+#include "ovbenchsupport.h"
+#include "ovdatesettings.h"
+#include "ovqueryresult.h"
+
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+using namespace Orvalin;
+
+namespace {
+
+constexpr int kAccounts = 50;
+constexpr int kBudgets = 30;
+constexpr int kDefaultYears = 10;
+constexpr int kFirstYear = 2014;
+constexpr int kDaysPerYear = 365;
+constexpr int kHoursPerDay = 24;
+constexpr int kMinutesPerHour = 60;
+constexpr int kDefaultTransactions = 100000;
+constexpr int kNoonSeconds = 12 * 60 * 60;
+constexpr int kOrganisations = 200;
+constexpr unsigned kMaxCents = 50000; // amounts from 0.01 to 500.00
+const char* const kTransactionsFlag = "--transactions=";
+const char* const kYearsFlag = "--years=";
+
+const Transaction::Type kTypes[] = {Transaction::Expense, Transaction::Income,
+                                    Transaction::AccountTransfer, Transaction::BudgetTransfer};
+// A side stays New, or a statement has cleared or locked it.
+const Transaction::State kStates[] = {Transaction::New, Transaction::Cleared, Transaction::Locked};
+
+int g_transactions = kDefaultTransactions;
+int g_years = kDefaultYears;
+// Noon of the first of January after the years, so that the daily summary spans them.
+std::time_t g_now = 0;
+bool g_failed = false; // so that a run that checks the benchmark sees a failure
+
+std::time_t fixed_now()
+{
+    return g_now;
+}
+
+template <class T, size_t N> const T& pick(OvBenchSequence& random, const T (&items)[N])
+{
+    return items[random.next(N)];
+}
+
+int pick(OvBenchSequence& random, const std::vector<int>& ids)
+{
+    return ids[random.next(static_cast<unsigned>(ids.size()))];
+}
+
+void fill(FinanceDB& db, int transactions)
+{
+    std::vector<int> accounts;
+    std::vector<int> budgets;
+    for (int i = 0; i < kAccounts; ++i) {
+        Account* account = nullptr;
+        db.create_account(account);
+        account->set_name("Account " + std::to_string(i));
+        accounts.push_back(account->get_id());
+    }
+    for (int i = 0; i < kBudgets; ++i) {
+        Budget* budget = nullptr;
+        db.create_budget(budget);
+        budget->set_name("Budget " + std::to_string(i));
+        budgets.push_back(budget->get_id());
+    }
+    OvBenchSequence random;
+    for (int i = 0; i < transactions; ++i) {
+        Transaction* t = nullptr;
+        const Transaction::Type type = pick(random, kTypes);
+        db.create_transaction(t, type);
+        std::vector<int> sides;
+        if (type == Transaction::Expense || type == Transaction::AccountTransfer) {
+            t->set_from_account(pick(random, accounts));
+            sides.push_back(t->get_from_account());
+        }
+        if (type == Transaction::Income || type == Transaction::AccountTransfer) {
+            t->set_to_account(pick(random, accounts));
+            sides.push_back(t->get_to_account());
+        }
+        if (type == Transaction::Expense || type == Transaction::BudgetTransfer) {
+            t->set_from_budget(pick(random, budgets));
+            sides.push_back(t->get_from_budget());
+        }
+        if (type == Transaction::Income || type == Transaction::BudgetTransfer) {
+            t->set_to_budget(pick(random, budgets));
+            sides.push_back(t->get_to_budget());
+        }
+        t->set_time(
+            OvDate(kFirstYear + static_cast<int>(random.next(static_cast<unsigned>(g_years))), 0,
+                   static_cast<int>(random.next(kDaysPerYear)),
+                   static_cast<int>(random.next(kHoursPerDay)),
+                   static_cast<int>(random.next(kMinutesPerHour)), 0, 0));
+        t->set_amount(static_cast<double>(1 + random.next(kMaxCents)) / 100);
+        t->set_description("Payment " + std::to_string(i));
+        t->set_organisation("Shop " + std::to_string(random.next(kOrganisations)));
+        for (const int id : sides)
+            t->set_state(id, pick(random, kStates), true);
+    }
+}
+
+QTemporaryDir& files_dir()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+// The saved file and its baseline, made once per run.
+struct BenchFile {
+    std::string path;
+    double baselineMs = 0;
+    double bytesPerTransaction = 0;
+};
+
+const BenchFile& bench_file()
+{
+    static const BenchFile file = [] {
+        BenchFile made;
+        made.path = files_dir().path().toStdString() + "/finance" + FinanceDB::kExtension;
+        // The database that writes the file is gone before the baseline is read: with its
+        // records still in memory, the read took eight times as long.
+        {
+            FinanceDB db;
+            db.create(made.path, true, std::string(), false);
+            fill(db, g_transactions);
+            db.save();
+            db.close();
+        }
+        made.baselineMs = ov_bench_read_and_split_ms(made.path);
+        made.bytesPerTransaction =
+            static_cast<double>(ov_bench_read_whole(made.path).size()) / g_transactions;
+        return made;
+    }();
+    return file;
+}
+
+// The file opened once, for the benchmarks that read it.
+FinanceDB& opened()
+{
+    static const std::unique_ptr<FinanceDB> db = [] {
+        auto made = std::make_unique<FinanceDB>();
+        made->open_read_only(bench_file().path, false, false, std::string(), false);
+        return made;
+    }();
+    return *db;
+}
+
+void report(benchmark::State& state, double totalMs, int runs)
+{
+    const double baseline = bench_file().baselineMs;
+    state.counters["baseline_ms"] = baseline;
+    state.counters["x_baseline"] = runs > 0 ? totalMs / runs / baseline : 0;
+    state.counters["bytes_per_transaction"] = bench_file().bytesPerTransaction;
+    state.counters["peak_MiB"] = ov_bench_peak_mib();
+}
+
+int open_file(FinanceDB& db)
+{
+    return db.open_read_only(bench_file().path, false, false, std::string(), false);
+}
+
+// What the account and budget lists ask for: every record's balance over all states and over
+// the Cleared and Locked ones, all time.
+void list_balances(const FinanceDB& db)
+{
+    std::unordered_map<int, double> accounts;
+    std::unordered_map<int, double> budgets;
+    for (const int state : {Transaction::New, Transaction::Cleared}) {
+        db.get_all_balances(state, accounts, budgets);
+        benchmark::DoNotOptimize(accounts.size() + budgets.size());
+    }
+}
+
+int summary(FinanceDB& db, const std::string& breakdown, OvQueryResult& result)
+{
+    return db.build_summary(true, OvDBObject::kNoId, "Total", breakdown, &result);
+}
+
+// Runs the body once per iteration under the manual clock, on a new database made and dropped
+// outside the time (fresh) or on the opened file; a failure ends the benchmark.
+template <class Body> void run(benchmark::State& state, bool fresh, Body body)
+{
+    double total = 0;
+    int runs = 0;
+    for (auto _ : state) {
+        const std::unique_ptr<FinanceDB> own = fresh ? std::make_unique<FinanceDB>() : nullptr;
+        FinanceDB& db = fresh ? *own : opened();
+        int rc = OvErrC_ok;
+        ov_bench_timed(state, total, [&] { rc = body(db); });
+        if (ov_err_is_error(rc)) {
+            g_failed = true;
+            state.SkipWithError("the operation failed");
+            return;
+        }
+        ++runs;
+    }
+    report(state, total, runs);
+}
+
+void BM_ReadAndSplit(benchmark::State& state)
+{
+    double total = 0;
+    int runs = 0;
+    for (auto _ : state) {
+        const double ms = ov_bench_read_and_split_ms(bench_file().path);
+        total += ms;
+        state.SetIterationTime(ms / 1000);
+        ++runs;
+    }
+    report(state, total, runs);
+}
+
+void BM_Open(benchmark::State& state)
+{
+    run(state, true, open_file);
+}
+
+void BM_ListBalances(benchmark::State& state)
+{
+    run(state, false, [](FinanceDB& db) {
+        list_balances(db);
+        return OvErrC_ok;
+    });
+}
+
+void bench_summary(benchmark::State& state, const std::string& breakdown)
+{
+    OvQueryResult result;
+    run(state, false, [&](FinanceDB& db) { return summary(db, breakdown, result); });
+    state.counters["columns"] = result.get_field_count() - 1;
+}
+
+void BM_MonthlySummary(benchmark::State& state)
+{
+    bench_summary(state, "Monthly by month");
+}
+
+void BM_DailySummary(benchmark::State& state)
+{
+    bench_summary(state, "Daily");
+}
+
+// What the main window does with a file: open it, fill the lists, show the monthly summary.
+void BM_OpenBalancesMonthly(benchmark::State& state)
+{
+    OvQueryResult result;
+    run(state, true, [&](FinanceDB& db) {
+        const int rc = open_file(db);
+        if (ov_err_is_error(rc))
+            return rc;
+        list_balances(db);
+        return summary(db, "Monthly by month", result);
+    });
+}
+
+// Takes the program's own flags out of the arguments, leaving Google Benchmark's.
+void take_flags(int& argc, char** argv)
+{
+    const std::pair<const char*, int*> flags[] = {{kTransactionsFlag, &g_transactions},
+                                                  {kYearsFlag, &g_years}};
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        bool taken = false;
+        for (const auto& [flag, value] : flags)
+            if (std::strncmp(argv[i], flag, std::strlen(flag)) == 0) {
+                *value = std::atoi(argv[i] + std::strlen(flag));
+                taken = true;
+            }
+        if (!taken)
+            argv[kept++] = argv[i];
+    }
+    argc = kept;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    take_flags(argc, argv);
+    OvDateSettings::instance()->set_time_zone(0);
+    g_now = OvDate(kFirstYear + g_years, 0, 0, 0, 0, 0, 0).to_time_t() + kNoonSeconds;
+    OvDate::set_clock(&fixed_now);
+    const std::pair<const char*, void (*)(benchmark::State&)> benchmarks[] = {
+        {"ReadAndSplit", BM_ReadAndSplit}, {"Open", BM_Open},
+        {"ListBalances", BM_ListBalances}, {"MonthlySummary", BM_MonthlySummary},
+        {"DailySummary", BM_DailySummary}, {"OpenBalancesMonthly", BM_OpenBalancesMonthly},
+    };
+    for (const auto& [name, function] : benchmarks)
+        benchmark::RegisterBenchmark(name, function)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return g_failed ? EXIT_FAILURE : EXIT_SUCCESS;
+}

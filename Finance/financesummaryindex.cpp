@@ -1,0 +1,234 @@
+#include "financesummaryindex.h"
+#include "financedb.h"
+#include "ovdateslot.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+namespace Orvalin {
+
+namespace {
+
+constexpr double kCentsPerUnit = 100.0;
+// Beyond a billion an amount is summed as a double: so 64-bit cents hold millions of sides.
+constexpr double kMaxCentsAmount = 1e9;
+constexpr int kFrom = 0; // a transaction's sides, in the order the balance reads them
+constexpr int kTo = 1;
+constexpr int kSides = 2;
+
+constexpr std::int64_t kKeyDaysPerYear = 366;
+constexpr std::int64_t kKeySecondsPerDay = 86400;
+
+// A time ordered as OvDate orders it: by year, day of the year and seconds, not by zone. An
+// OvDate keeps its day and seconds normalised, so no part reaches into the next.
+using TimeKey = std::int64_t;
+
+TimeKey key_of(const OvDate& date)
+{
+    return (date.get_year() * kKeyDaysPerYear + date.get_day_of_year()) * kKeySecondsPerDay +
+           date.get_seconds();
+}
+
+// A sum kept as two doubles whose exact sum is the value, high holding it rounded to one double:
+// about twice a double's digits, so that a running sum minus an earlier one keeps every digit of
+// a small period deep in a large file.
+struct DoubleDouble {
+    double high = 0.0;
+    double low = 0.0;
+};
+
+// a + b exactly: the rounded sum and what the rounding lost.
+DoubleDouble two_sum(double a, double b)
+{
+    const double sum = a + b;
+    const double bPart = sum - a;
+    return {sum, (a - (sum - bPart)) + (b - bPart)};
+}
+
+DoubleDouble plus(const DoubleDouble& sum, double amount)
+{
+    const DoubleDouble s = two_sum(sum.high, amount);
+    return two_sum(s.high, s.low + sum.low);
+}
+
+double minus(const DoubleDouble& a, const DoubleDouble& b)
+{
+    const DoubleDouble d = two_sum(a.high, -b.high);
+    return d.high + (d.low + (a.low - b.low));
+}
+
+bool is_whole_cents(double amount)
+{
+    return std::fabs(amount) <= kMaxCentsAmount &&
+           std::round(amount * kCentsPerUnit) / kCentsPerUnit == amount;
+}
+
+// One transaction as the index reads it: for each side, the account and the budget it counts
+// for (kNoId: none) and whether it counts for the file.
+struct Entry {
+    TimeKey time;
+    int position; // in container order, which equal times keep
+    double amount;
+    int account[kSides];
+    int budget[kSides];
+    bool file[kSides];
+
+    bool operator<(const Entry& other) const
+    {
+        return time != other.time ? time < other.time : position < other.position;
+    }
+};
+
+// The sides that count for one account, one budget or the whole file, added in time order.
+class Series
+{
+public:
+    explicit Series(bool wholeCents)
+    {
+        if (wholeCents)
+            m_cents.push_back(0);
+        else
+            m_sums.emplace_back();
+    }
+
+    void add(const TimeKey& time, double amount)
+    {
+        m_times.push_back(time);
+        if (m_sums.empty()) // whole cents
+            m_cents.push_back(m_cents.back() + std::llround(amount * kCentsPerUnit));
+        else
+            m_sums.push_back(plus(m_sums.back(), amount));
+    }
+
+    // The sum over the sides whose time lies in the period, both ends included.
+    double sum(const OvDateSlot& period) const
+    {
+        size_t from = 0;
+        size_t to = m_times.size();
+        if (!FinanceDB::is_all_time(period)) {
+            from = std::lower_bound(m_times.begin(), m_times.end(), key_of(period.get_start())) -
+                   m_times.begin();
+            to = std::upper_bound(m_times.begin(), m_times.end(), key_of(period.get_end())) -
+                 m_times.begin();
+            if (to <= from)
+                return 0.0;
+        }
+        if (m_sums.empty())
+            return static_cast<double>(m_cents[to] - m_cents[from]) / kCentsPerUnit;
+        return minus(m_sums[to], m_sums[from]);
+    }
+
+private:
+    std::vector<TimeKey> m_times;
+    // Entry i sums the first i sides: in cents, or where some amount is no whole cent as doubles.
+    std::vector<std::int64_t> m_cents;
+    std::vector<DoubleDouble> m_sums;
+};
+
+// Every transaction's entry, in time order; wholeCents tells whether every amount is one, first
+// is the earliest valid time.
+std::vector<Entry> entries_of(const FinanceDB& db, bool& wholeCents, OvDate& first)
+{
+    wholeCents = true;
+    first = OvDate();
+    std::vector<Entry> entries(static_cast<size_t>(db.get_transaction_count()));
+    for (int i = 0; i < db.get_transaction_count(); ++i) {
+        const Transaction& t = *db.get_transaction_at(i);
+        Entry& entry = entries[static_cast<size_t>(i)];
+        const OvDate& time = t.get_time();
+        if (time.is_valid() && (!first.is_valid() || time < first))
+            first = time;
+        entry.time = key_of(time);
+        entry.position = i;
+        entry.amount = t.get_amount();
+        wholeCents = wholeCents && is_whole_cents(entry.amount);
+        const int accounts[kSides] = {t.get_from_account(), t.get_to_account()};
+        const int budgets[kSides] = {t.get_from_budget(), t.get_to_budget()};
+        for (int side = kFrom; side <= kTo; ++side) {
+            // A side counts for its account and its budget when the state for the id is at
+            // least New, and for the file when it holds both.
+            const auto counts = [&](int id) {
+                return id >= 0 && t.get_state(id) >= Transaction::New ? id : OvDBObject::kNoId;
+            };
+            entry.account[side] = counts(accounts[side]);
+            entry.budget[side] = counts(budgets[side]);
+            entry.file[side] = accounts[side] >= 0 && budgets[side] >= 0;
+        }
+    }
+    std::sort(entries.begin(), entries.end());
+    return entries;
+}
+
+using SeriesById = std::unordered_map<int, Series>;
+
+void add_to(SeriesById& series, int id, bool wholeCents, const TimeKey& time, double amount)
+{
+    series.try_emplace(id, wholeCents).first->second.add(time, amount);
+}
+
+double sum_of(const SeriesById& series, int id, const OvDateSlot& period)
+{
+    const auto found = series.find(id);
+    return found == series.end() ? 0.0 : found->second.sum(period);
+}
+
+} // namespace
+
+struct FinanceSummaryIndex::Impl {
+    Impl(const FinanceDB& database, bool wholeCents) : db(database), file(wholeCents) {}
+
+    const FinanceDB& db;
+    OvDate first;
+    SeriesById accounts;
+    SeriesById budgets;
+    Series file;
+};
+
+FinanceSummaryIndex::FinanceSummaryIndex(const FinanceDB& db)
+{
+    bool wholeCents = true;
+    OvDate first;
+    const std::vector<Entry> entries = entries_of(db, wholeCents, first);
+    m_impl = std::make_unique<Impl>(db, wholeCents);
+    Impl& d = *m_impl;
+    d.first = first;
+    for (const Entry& entry : entries)
+        for (int side = kFrom; side <= kTo; ++side) {
+            const double amount = side == kFrom ? -entry.amount : entry.amount;
+            if (entry.account[side] >= 0)
+                add_to(d.accounts, entry.account[side], wholeCents, entry.time, amount);
+            if (entry.budget[side] >= 0)
+                add_to(d.budgets, entry.budget[side], wholeCents, entry.time, amount);
+            if (entry.file[side])
+                d.file.add(entry.time, amount);
+        }
+}
+
+FinanceSummaryIndex::~FinanceSummaryIndex() = default;
+
+const FinanceDB& FinanceSummaryIndex::get_database() const
+{
+    return m_impl->db;
+}
+
+const OvDate& FinanceSummaryIndex::get_span_start() const
+{
+    return m_impl->first;
+}
+
+double FinanceSummaryIndex::get_balance(int accountId, int budgetId, const OvDateSlot& period) const
+{
+    const Impl& d = *m_impl;
+    if (accountId >= 0 && budgetId >= 0)
+        return d.db.get_balance(accountId, budgetId, Transaction::New, Transaction::New, period);
+    if (accountId >= 0)
+        return sum_of(d.accounts, accountId, period);
+    if (budgetId >= 0)
+        return sum_of(d.budgets, budgetId, period);
+    return d.file.sum(period);
+}
+
+} // namespace Orvalin

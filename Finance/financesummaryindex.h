@@ -1,0 +1,42 @@
+#pragma once
+
+#include <memory>
+
+namespace Orvalin {
+
+class FinanceDB;
+class OvDate;
+class OvDateSlot;
+
+// The balances of one period summary without a scan of every transaction per cell. For every
+// account, every budget and the whole file it keeps the times of the transaction sides that
+// count for it (as FinanceDB::get_balance counts them with minimum states 0) in time order, with
+// running sums: a period's balance is then two binary searches. The sums are exact whole cents
+// when every amount is a whole number of cents, and double-double sums otherwise, so that a
+// balance written with two decimals reads as the scan's.
+//
+// It describes the database as it was when built: it is meant for one summary run, during which
+// nothing changes the database.
+class FinanceSummaryIndex
+{
+public:
+    explicit FinanceSummaryIndex(const FinanceDB& db);
+    FinanceSummaryIndex(const FinanceSummaryIndex&) = delete;
+    FinanceSummaryIndex& operator=(const FinanceSummaryIndex&) = delete;
+    ~FinanceSummaryIndex();
+
+    const FinanceDB& get_database() const;
+    // The earliest valid transaction time, as FinanceDB::get_transaction_span starts; the null
+    // date when no transaction has one.
+    const OvDate& get_span_start() const;
+    // What get_balance gives with minimum states 0: of the account when accountId is 0 or more,
+    // else of the budget when budgetId is, else of the whole file. Both ids given is no case of
+    // a summary; the database's scan answers it.
+    double get_balance(int accountId, int budgetId, const OvDateSlot& period) const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+} // namespace Orvalin

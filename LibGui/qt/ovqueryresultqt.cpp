@@ -1,0 +1,201 @@
+#include "ovqueryresultqt.h"
+
+#include "ovdump.h"
+#include "overrfunctions.h"
+#include "ovquerycell.h"
+#include "ovqueryfield.h"
+#include "ovqueryid.h"
+#include "textutils.h"
+#include "ui_ovqueryresultqt.h"
+
+#include <QFileDialog>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QTableWidget>
+
+#include <algorithm>
+
+namespace Orvalin {
+
+struct OvQueryResultQt::Impl {
+    bool m_headersColumn = false;
+    OvIdList m_selectedRow;
+};
+
+namespace {
+
+// The row's ids when it is a row of the result and has at least one, else null.
+const OvQueryId* identified_row(const OvQueryResult& result, int row)
+{
+    const OvQueryId* ids = result.get_row(row);
+    return ids && ids->get_count() > 0 ? ids : nullptr;
+}
+
+QTableWidgetItem* make_item(const std::string& text, int row)
+{
+    auto* item = new QTableWidgetItem(ov_to_qstring(text));
+    item->setData(Qt::UserRole, row);
+    return item;
+}
+
+} // namespace
+
+OvQueryResultQt::OvQueryResultQt(QWidget* parent)
+    : QWidget(parent), m_impl(std::make_unique<Impl>()),
+      m_ui(std::make_unique<Ui::OvQueryResultQt>())
+{
+    // Queued receivers of idsSelected get their own copy of the list.
+    qRegisterMetaType<OvIdList>();
+    reset();
+    m_ui->setupUi(this);
+}
+
+OvQueryResultQt::OvQueryResultQt(const OvQueryResultQt& other)
+    : QWidget(other.parentWidget()), OvQueryResult(other),
+      m_impl(std::make_unique<Impl>(*other.m_impl)), m_ui(std::make_unique<Ui::OvQueryResultQt>())
+{
+    m_ui->setupUi(this);
+}
+
+OvQueryResultQt::~OvQueryResultQt() = default;
+
+OvQueryResultQt& OvQueryResultQt::operator=(const OvQueryResultQt& other)
+{
+    if (this != &other)
+        *m_impl = *other.m_impl;
+    return *this;
+}
+
+bool OvQueryResultQt::operator==(const OvQueryResultQt& other) const
+{
+    return m_impl->m_headersColumn == other.m_impl->m_headersColumn &&
+           m_impl->m_selectedRow == other.m_impl->m_selectedRow;
+}
+
+void OvQueryResultQt::reset()
+{
+    *m_impl = Impl();
+}
+
+std::ostream& OvQueryResultQt::dump(std::ostream& out, int indent) const
+{
+    OvDump dump("OvQueryResultQt", out, indent);
+    dump.entry("impl->m_headersColumn", ov_bool_to_text(m_impl->m_headersColumn));
+    m_impl->m_selectedRow.dump(dump.section("impl->m_selectedRow"), indent + 1);
+    OvQueryResult::dump(dump.section("Base Class"), indent + 1);
+    return out;
+}
+
+void OvQueryResultQt::set_headers_column(bool headersColumn)
+{
+    m_impl->m_headersColumn = headersColumn;
+}
+
+void OvQueryResultQt::set_selected_ids(const OvIdList& ids)
+{
+    m_impl->m_selectedRow = ids;
+}
+
+int OvQueryResultQt::fill_table()
+{
+    QTableWidget* table = m_ui->table;
+    const QSignalBlocker blocker(table);
+    const int h = m_impl->m_headersColumn ? 1 : 0;
+
+    int sortColumn = h == 1 ? -1 : 0;
+    Qt::SortOrder sortOrder = Qt::AscendingOrder;
+    int vertical = 0;
+    int horizontal = 0;
+    if (table->rowCount() > 0) {
+        sortColumn = table->horizontalHeader()->sortIndicatorSection();
+        sortOrder = table->horizontalHeader()->sortIndicatorOrder();
+        vertical = table->verticalScrollBar()->sliderPosition();
+    }
+    if (table->columnCount() > 0)
+        horizontal = table->horizontalScrollBar()->sliderPosition();
+
+    table->clear();
+    table->setRowCount(0);
+    table->setColumnCount(0);
+    // No sort column while filling, so rows stay where they are put.
+    table->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    table->setSortingEnabled(true);
+
+    const int fields = get_field_count();
+    const int columns = std::max(0, fields - h);
+    table->setColumnCount(columns);
+    for (int c = 0; c < columns; ++c)
+        table->setHorizontalHeaderItem(
+            c, new QTableWidgetItem(ov_to_qstring(get_field(c + h)->get_title())));
+
+    for (int r = 0; r < get_row_count(); ++r) {
+        const OvQueryId* ids = identified_row(*this, r);
+        const bool selected = m_impl->m_selectedRow.contains(ids ? ids->get_id(0) : -1, -1);
+        table->insertRow(r);
+        if (h == 1) {
+            if (const OvQueryCell* cell = get_cell(0, r))
+                table->setVerticalHeaderItem(r, make_item(cell->get_value(), r));
+        }
+        for (int c = 0; c < columns; ++c) {
+            const OvQueryCell* cell = get_cell(c + h, r);
+            if (!cell)
+                continue;
+            QTableWidgetItem* item = make_item(cell->get_value(), r);
+            table->setItem(r, c, item);
+            if (selected)
+                item->setSelected(true);
+        }
+    }
+
+    table->resizeColumnsToContents();
+    // A saved column the new result no longer has keeps the result order.
+    if (sortColumn >= columns)
+        sortColumn = -1;
+    table->horizontalHeader()->setSortIndicator(sortColumn, sortOrder);
+    table->updateGeometry();
+    table->verticalScrollBar()->setMaximum(get_row_count());
+    table->verticalScrollBar()->setSliderPosition(vertical);
+    table->horizontalScrollBar()->setMaximum(fields);
+    table->horizontalScrollBar()->setSliderPosition(horizontal);
+    return OvErrC_ok;
+}
+
+QTableWidget* OvQueryResultQt::get_table() const
+{
+    return m_ui->table;
+}
+
+int OvQueryResultQt::export_csv()
+{
+    const QString name = QFileDialog::getSaveFileName(
+        this, QStringLiteral("Export Query as CSV File"), QString(), QStringLiteral("*.csv"));
+    if (name.isEmpty())
+        return OvErrC_ok;
+    const int err = OvQueryResult::export_csv(ov_from_qstring(name));
+    if (ov_err_is_error(err))
+        return ov_err_pass(OV_HERE, nullptr);
+    return OvErrC_ok;
+}
+
+void OvQueryResultQt::on_table_itemSelectionChanged()
+{
+    const QList<QTableWidgetItem*> items = m_ui->table->selectedItems();
+    if (items.isEmpty())
+        return;
+    if (const OvQueryId* first = identified_row(*this, items.first()->data(Qt::UserRole).toInt()))
+        emit idSelected(first->get_id(0));
+    OvIdList ids;
+    for (const QTableWidgetItem* item : items) {
+        if (const OvQueryId* row = identified_row(*this, item->data(Qt::UserRole).toInt()))
+            ids.add(row->get_id(0), -1);
+    }
+    m_impl->m_selectedRow = ids;
+    emit idsSelected(ids);
+}
+
+std::ostream& operator<<(std::ostream& out, const OvQueryResultQt& result)
+{
+    return result.dump(out, 0);
+}
+
+} // namespace Orvalin
