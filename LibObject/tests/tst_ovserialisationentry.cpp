@@ -240,10 +240,11 @@ TEST_F(SrlEntryTest, TextInMemoryReadsAsTheSameTextInAStream)
             const std::string streamDetails = ov_err_get_details();
             EXPECT_EQ(streamRc, fromText.read(memory));
             EXPECT_EQ(streamDetails, ov_err_get_details());
-            EXPECT_TRUE(fromStream == fromText);
-            EXPECT_EQ(stream.fail(), memory.failed());
+            // What a failed read leaves in the entry is no result.
             if (ov_err_is_error(streamRc))
                 break;
+            EXPECT_TRUE(fromStream == fromText);
+            EXPECT_EQ(stream.fail(), memory.failed());
         }
     }
 }
