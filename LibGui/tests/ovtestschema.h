@@ -5,6 +5,7 @@
 #include "ovobjectspec.h"
 #include "ovquery.h"
 #include "ovtestdatabase.h"
+#include "ovtestdefinitions.h"
 #include "ovteststore.h"
 
 #include <QTextBrowser>
@@ -50,17 +51,11 @@ protected:
 
     OvObjectSpec* add_spec(const std::string& name, const std::string& text)
     {
-        auto* spec = new OvObjectSpec(name);
-        spec->set_text(text);
-        return ov_err_is_error(m_db.add_object_spec(spec)) ? nullptr : spec;
+        return ov_test_add_spec(m_db, name, text);
     }
-
     OvQuery* add_query(const std::string& name, const std::string& text)
     {
-        OvQuery* query = m_db.create_query();
-        query->set_name(name);
-        query->set_text(text);
-        return ov_err_is_error(m_db.add_query(query)) ? nullptr : query;
+        return ov_test_add_query(m_db, name, text);
     }
 
     // The undo steps of the file as its index holds them, oldest first.

@@ -6,6 +6,7 @@
 #include "ovobjectspec.h"
 #include "ovquery.h"
 #include "ovtestdatabase.h"
+#include "ovtestdefinitions.h"
 #include "ovtestfiles.h"
 
 #include <QTemporaryDir>
@@ -67,17 +68,11 @@ protected:
 
     OvObjectSpec* add_spec(const std::string& name, const std::string& text)
     {
-        auto* spec = new OvObjectSpec(name);
-        spec->set_text(text);
-        return ov_err_is_error(m_db.add_object_spec(spec)) ? nullptr : spec;
+        return ov_test_add_spec(m_db, name, text);
     }
-
     OvQuery* add_query(const std::string& name, const std::string& text)
     {
-        OvQuery* query = m_db.create_query();
-        query->set_name(name);
-        query->set_text(text);
-        return ov_err_is_error(m_db.add_query(query)) ? nullptr : query;
+        return ov_test_add_query(m_db, name, text);
     }
 
     std::string message() const { return m_error->get_details(OvErrAspect_Message); }
@@ -300,14 +295,9 @@ TEST_F(SpecFile, ExportRefusesWhatTheBlockFormCannotCarryAndLeavesTheFileAlone)
         TestDatabase db;
         open(db);
         if (c.query) {
-            OvQuery* query = db.create_query();
-            query->set_name(c.blockName);
-            query->set_text(c.text);
-            ASSERT_EQ(OvErrC_ok, db.add_query(query));
+            ASSERT_NE(nullptr, ov_test_add_query(db, c.blockName, c.text));
         } else {
-            auto* spec = new OvObjectSpec(c.blockName);
-            spec->set_text(c.text);
-            ASSERT_EQ(OvErrC_ok, db.add_object_spec(spec));
+            ASSERT_NE(nullptr, ov_test_add_spec(db, c.blockName, c.text));
         }
         ov_test_write_file(file, "previous export\n");
         const int rc = db.export_specs(file);

@@ -4,7 +4,7 @@
 #include "ovparamcmdline.h"
 #include "ovparamfile.h"
 #include "ovparamvaluegroup.h"
-#include "ovtestfiles.h"
+#include "ovtestfilebytes.h"
 #include "ovtestguifixture.h"
 
 #include <gtest/gtest.h>
