@@ -32,6 +32,22 @@ inline OvParamValueGroup ov_test_finance_group(OvTestFinanceTargets& targets)
     return group;
 }
 
+// The usage block of the finance definitions' value group alone.
+inline std::string ov_test_finance_group_usage(const std::string& program)
+{
+    return program + " (DB options) [finance] \n"
+                     "\n"
+                     "    Specify the financial DB to load\n"
+                     "\n"
+                     "                  finance  Name of the finance DB file.\n"
+                     "\n"
+                     "  DB options:\n"
+                     "\n"
+                     "         --noLastDBRecord  Don't record this as the most recent DB.\n"
+                     "           --noLastDBLoad  Don't load the most recent DB.\n"
+                     "\n";
+}
+
 // The usage the finance definitions print, for a program of that name.
 inline std::string ov_test_finance_usage(const std::string& program)
 {
@@ -50,18 +66,7 @@ inline std::string ov_test_finance_usage(const std::string& program)
            "\n"
            "    Output the program version information.\n"
            "\n" +
-           program +
-           " (DB options) [finance] \n"
-           "\n"
-           "    Specify the financial DB to load\n"
-           "\n"
-           "                  finance  Name of the finance DB file.\n"
-           "\n"
-           "  DB options:\n"
-           "\n"
-           "         --noLastDBRecord  Don't record this as the most recent DB.\n"
-           "           --noLastDBLoad  Don't load the most recent DB.\n"
-           "\n";
+           ov_test_finance_group_usage(program);
 }
 
 // The command line as the finance application builds it: built-in groups first.

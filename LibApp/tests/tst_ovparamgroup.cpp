@@ -302,18 +302,7 @@ TEST(ValueGroup, WritesTheFinanceUsageBlock)
     const OvParamValueGroup group = ov_test_finance_group(targets);
     std::ostringstream out;
     group.get_help("P", out);
-    EXPECT_EQ("P (DB options) [finance] \n"
-              "\n"
-              "    Specify the financial DB to load\n"
-              "\n"
-              "                  finance  Name of the finance DB file.\n"
-              "\n"
-              "  DB options:\n"
-              "\n"
-              "         --noLastDBRecord  Don't record this as the most recent DB.\n"
-              "           --noLastDBLoad  Don't load the most recent DB.\n"
-              "\n",
-              out.str());
+    EXPECT_EQ(ov_test_finance_group_usage("P"), out.str());
 }
 
 TEST(ValueGroup, UsageLeavesHiddenItemsOutOfTheSynopsis)

@@ -55,7 +55,7 @@ const std::string& database_tag()
 // negative value stands for the latest recorded error.
 bool is_failure_value(int value)
 {
-    return value < 0 || OvErrDetails::value_severity(value) > 0;
+    return value < 0 || OvErrDetails::value_severity(value) > OvErrSeverity_Information;
 }
 
 std::string flag_text(bool value)

@@ -63,8 +63,9 @@ public:
     const std::string& get_container_tag() const override;
 
     // The background loop: waits on the wake-up condition (at most 10 s at a time) and calls
-    // background_task after each wake-up, until a stop is requested or the task fails. It
-    // never touches the error service, which is not thread-safe: a failure is only its result.
+    // background_task after each wake-up, until a stop is requested or the task fails. The
+    // loop itself never touches the error service, which is not thread-safe: a failure is only
+    // its result. An override of background_task runs on this thread and must keep that rule.
     int body() override;
     void wake() override;
 

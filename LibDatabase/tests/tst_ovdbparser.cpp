@@ -1,5 +1,6 @@
 #include "ovdbparser.h"
 #include "overrcodes.h"
+#include "ovtestparser.h"
 
 #include <gtest/gtest.h>
 
@@ -223,14 +224,7 @@ TEST(DefinitionTokeniser, RecognisesNames)
 
 TEST(DefinitionTokeniser, CopiesCompareAndDump)
 {
-    OvDBParser parser;
-    parser.tokenise("a\nb");
-    OvDBParser copy(parser);
-    EXPECT_TRUE(copy == parser);
-    copy.take_first();
-    EXPECT_FALSE(copy == parser);
-    copy = parser;
-    EXPECT_TRUE(copy == parser);
+    const OvDBParser parser = ov_test_tokens_copy_and_compare<OvDBParser>("a\nb");
 
     std::ostringstream out;
     out << parser;

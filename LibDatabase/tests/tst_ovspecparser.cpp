@@ -3,6 +3,7 @@
 #include "ovobjectspecchild.h"
 #include "ovspecparser.h"
 #include "ovtesterror.h"
+#include "ovtestparser.h"
 #include "ovvarspec.h"
 
 #include <gtest/gtest.h>
@@ -314,14 +315,7 @@ TEST_F(SpecLanguage, WorksWithoutALineReference)
 
 TEST(SpecParser, CopiesAndComparesItsTokensAndDumpsItsBase)
 {
-    OvSpecParser parser;
-    parser.tokenise("$<A> = init();");
-    OvSpecParser copy(parser);
-    EXPECT_TRUE(copy == parser);
-    copy.take_first();
-    EXPECT_FALSE(copy == parser);
-    copy = parser;
-    EXPECT_TRUE(copy == parser);
+    const OvSpecParser parser = ov_test_tokens_copy_and_compare<OvSpecParser>("$<A> = init();");
     std::ostringstream out;
     out << parser;
     EXPECT_EQ(0u, out.str().find("OvSpecParser"));

@@ -1,5 +1,6 @@
 #include "ovqueryparser.h"
 #include "ovtesterror.h"
+#include "ovtestparser.h"
 #include "ovtestquery.h"
 #include "textutils.h"
 
@@ -159,14 +160,7 @@ TEST(QueryParser, KeywordsAreTheQueryTextWords)
 
 TEST(QueryParser, CopiesCompareByTokens)
 {
-    OvQueryParser parser;
-    parser.tokenise("Field: Title=a;");
-    OvQueryParser copy(parser);
-    EXPECT_TRUE(copy == parser);
-    copy.take_first();
-    EXPECT_FALSE(copy == parser);
-    copy = parser;
-    EXPECT_TRUE(copy == parser);
+    const OvQueryParser parser = ov_test_tokens_copy_and_compare<OvQueryParser>("Field: Title=a;");
     std::ostringstream out;
     out << parser;
     EXPECT_EQ(0u, out.str().find("OvQueryParser\n"));
