@@ -16,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <string>
+#include <vector>
 
 using namespace Orvalin;
 
@@ -43,6 +45,9 @@ protected:
         failing->run(m_node);
         ASSERT_FALSE(failing->get_error_text().empty());
         ASSERT_EQ(OvErrC_ok, m_node->add_script(failing));
+        // Script operations do not stamp: unstamped, the scripts would reach the saved file
+        // but not the journal, and every rebuild from the journal (an undo) would drop them.
+        m_node->mark_updated();
         m_spec = m_db.find_object_spec("Account");
         ASSERT_EQ(OvErrC_ok, m_spec->add_script(new OvDBScript("Shared", "2 + 2;", "S")));
         ASSERT_EQ(OvErrC_ok, m_db.apply_spec(m_node, m_spec->get_id())) << m_echo.str();
@@ -203,8 +208,67 @@ TEST_F(ScriptEdit, ANewScriptIsAppendedOnOkAndItsOwnerStampedButNotOnCancel)
     ASSERT_NE(std::string::npos, step);
     EXPECT_NE(std::string::npos, journal.find("!name!Added", step));
     EXPECT_NE(std::string::npos, journal.find("!script!3;", step));
+}
 
-    // The journal holds the script: a fresh open replays it.
+// What the editor stored and the window committed is what the file shows when it is opened
+// again with its journal, without a complete save in between.
+TEST_F(ScriptEdit, CommittedEditsAreWhatAnOpenWithTheJournalShows)
+{
+    struct Case {
+        const char* name;
+        int index; // -1 adds a script
+        bool undo; // the step is undone before the file is opened again
+    };
+    const Case kCases[] = {
+        {"added", -1, false},
+        {"edited", 0, false},
+        {"added, then undone", -1, true},
+        {"edited, then undone", 0, true},
+    };
+    const auto scripts_of = [](const OvDatabase& db) {
+        std::vector<std::string> scripts;
+        const OvDBObject* node = ov_test_find_named(db, "Node");
+        for (int i = 0; node && i < node->get_script_count(); ++i)
+            scripts.push_back(node->get_script(i)->get_name() + ": " +
+                              node->get_script(i)->get_script());
+        return scripts;
+    };
+    const std::vector<std::string> saved = scripts_of(m_db);
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        OvDBObject* node = ov_test_find_named(m_db, "Node");
+        ASSERT_TRUE(node);
+        {
+            OvTestDialogDriver driver;
+            driver.arm(QStringLiteral("Dialog"),
+                       [](QDialog* dialog) {
+                           field<QLineEdit>(dialog, "nameField")->setText(QStringLiteral("Kept"));
+                           script_field(dialog)->setPlainText(QStringLiteral("7;"));
+                       },
+                       {kOk});
+            ASSERT_EQ(OvErrC_ok, OvScriptEditQt::edit_script(&m_db, node, c.index, true))
+                << m_echo.str();
+        }
+        ASSERT_EQ(OvErrC_ok, m_db.commit("Script")) << m_echo.str();
+        if (c.undo) {
+            ASSERT_EQ(OvErrC_ok, m_db.undo()) << m_echo.str();
+            EXPECT_EQ(saved, scripts_of(m_db));
+        } else {
+            EXPECT_NE(saved, scripts_of(m_db));
+        }
+
+        // This opening keeps the file's lock: the other reads it as a viewer does.
+        TestDatabase reopened;
+        reopened.m_fullPostLoad = true;
+        ASSERT_EQ(OvErrC_ok, reopened.open_read_only(m_file, true, true, std::string(), false))
+            << m_echo.str();
+        EXPECT_EQ(scripts_of(m_db), scripts_of(reopened));
+        ASSERT_EQ(OvErrC_ok, reopened.close()) << m_echo.str();
+        if (!c.undo) {
+            ASSERT_EQ(OvErrC_ok, m_db.undo()) << m_echo.str();
+        }
+        ASSERT_EQ(saved, scripts_of(m_db));
+    }
 }
 
 TEST_F(ScriptEdit, AnExistingScriptIsEditedAsACopyAndStoredBackOnOk)
