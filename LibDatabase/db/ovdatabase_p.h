@@ -18,6 +18,7 @@
 
 #include <QLockFile>
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -36,6 +37,11 @@ inline int ov_db_read_only(const std::string& location)
 {
     return ov_err_error(OvErrC_DatabaseReadOnly, location, "This database was opened read-only.");
 }
+
+// The last complete write of a database whose files replay what memory holds but whose complete
+// file does not (after a journal replay, an undo or a redo): older than every stamp, so that the
+// database counts as modified until it is saved, while no object waits for the journal.
+inline constexpr OvUpdateStamp OvDB_NoFullWrite = std::numeric_limits<OvUpdateStamp>::min();
 
 // The undo step of a specification file's import.
 inline constexpr char OvDB_ImportSpecFileStep[] = "Import spec file";

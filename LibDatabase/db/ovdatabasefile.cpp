@@ -521,8 +521,9 @@ int OvDatabase::load_partial(bool skipBeforeLastSave)
     } catch (OvErrDetails& e) {
         ov_err_rethrow(e, OV_HERE);
     }
-    // The replayed changes are not in the complete file: the database counts as modified.
-    mark_updated();
+    // The replayed changes are not in the complete file: the database counts as modified. They
+    // are in the journal, so nothing is stamped for the next batch.
+    d.m_lastFullWrite = OvDB_NoFullWrite;
     return OvErrC_ok;
 }
 

@@ -137,7 +137,10 @@ int OvDatabase::change_step(bool undo)
             undo ? d.m_dbIndex.redo() : d.m_dbIndex.undo();
             return failure;
         }
-        mark_updated();
+        // Modified, but not stamped: memory is what the files replay. A stamped database object
+        // would make a commit that changes nothing a step, and its block, joined to the newest
+        // done step, would override the values of a step redone later.
+        d.m_lastFullWrite = OvDB_NoFullWrite;
     } catch (OvErrDetails& e) {
         ov_err_rethrow(e, OV_HERE);
     }

@@ -1,0 +1,226 @@
+#include "ovdatabase.h"
+#include "ovdbconstants.h"
+#include "ovdbindex.h"
+#include "ovtestfiles.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Orvalin {
+
+namespace {
+
+// A file with the specification "Default", opened with its journal, so that the tests' steps
+// are the only ones.
+class UndoSteps : public DatabaseFilesFixture
+{
+protected:
+    void SetUp() override
+    {
+        DatabaseFilesFixture::SetUp();
+        ASSERT_EQ(OvErrC_ok, start("a.ovf")) << m_echo.str();
+    }
+
+    int start(const std::string& name)
+    {
+        m_file = path(name);
+        make_file(m_file, {});
+        return reopen();
+    }
+
+public:
+    // As a killed process leaves the files: the database is dropped without closing.
+    int reopen()
+    {
+        m_db = std::make_unique<TestDatabase>();
+        return m_db->open_file(m_file, false, std::string(), true, true, false, std::string(),
+                               false);
+    }
+
+    int undo() { return m_db->undo(); }
+    int redo() { return m_db->redo(); }
+
+    int add(const std::string& name)
+    {
+        auto* node = new TestNode;
+        int rc = m_db->add_object(node, m_db.get(), TestDatabase::kItemTag, std::string(),
+                                  OvDBObject::kNoId, std::string());
+        if (!ov_err_is_error(rc))
+            rc = node->set_variable("Name", name, false);
+        return ov_err_is_error(rc) ? rc : m_db->commit("Add " + name);
+    }
+
+    int rename(const std::string& from, const std::string& to)
+    {
+        OvDBObject* node = ov_test_find_named(*m_db, from);
+        if (!node)
+            return OvErrC_ObjectIdNotFound;
+        const int rc = node->set_variable("Name", to, false);
+        return ov_err_is_error(rc) ? rc : m_db->commit("Rename " + from);
+    }
+
+    int remove(const std::string& name)
+    {
+        const OvDBObject* node = ov_test_find_named(*m_db, name);
+        if (!node)
+            return OvErrC_ObjectIdNotFound;
+        return m_db->delete_object(node->get_id(), "Delete " + name);
+    }
+
+    // The journal in a new file with the same bytes: the next undo or redo can no longer take
+    // the texts of its step from where it saw them, and rebuilds the database from the files.
+    int replace_journal() const
+    {
+        const std::string journal = m_file + OvDB_PartialSuffix;
+        const std::string bytes = ov_test_read_file(journal);
+        std::remove(journal.c_str());
+        std::ofstream(journal, std::ios::binary | std::ios::trunc) << bytes;
+        return OvErrC_ok;
+    }
+
+    // As the index file holds them.
+    std::vector<int> statuses() const
+    {
+        OvDBIndex index;
+        index.set_file_name(m_file + OvDB_IndexSuffix);
+        index.read();
+        std::vector<int> statuses;
+        for (int id = 0; id < index.get_transaction_count(); ++id)
+            statuses.push_back(index.get_status(id));
+        return statuses;
+    }
+
+    std::unique_ptr<TestDatabase> m_db;
+};
+
+using Action = std::function<int(UndoSteps&)>;
+
+Action adding(const std::string& name)
+{
+    return [name](UndoSteps& t) { return t.add(name); };
+}
+
+struct IdleCommitCase {
+    const char* name;
+    std::vector<Action> actions; // they leave a step to redo
+};
+
+} // namespace
+
+// An operation that changed nothing, such as a command with nothing selected, commits like any
+// other; after an undo or a redo it must not become a step that cuts off the redo history.
+TEST_F(UndoSteps, CommitWithNothingChangedAfterAnUndoOrRedoWritesNothingAndKeepsTheRedo)
+{
+    const Action undo = &UndoSteps::undo;
+    const Action redo = &UndoSteps::redo;
+    const Action rebuilt = &UndoSteps::replace_journal;
+    const Action reopened = &UndoSteps::reopen;
+    const Action renamed = [](UndoSteps& t) { return t.rename("food", "groceries"); };
+    const Action removed = [](UndoSteps& t) { return t.remove("food"); };
+    const IdleCommitCase cases[] = {
+        {"after an undo of an edit", {adding("food"), renamed, undo}},
+        {"after an undo of a deletion", {adding("food"), removed, undo}},
+        {"after a redo of a creation", {adding("food"), adding("rent"), undo, undo, redo}},
+        {"after an undo that rebuilds from the files",
+         {adding("food"), adding("rent"), rebuilt, undo}},
+        {"after a redo that rebuilds from the files",
+         {adding("food"), adding("rent"), undo, undo, rebuilt, redo}},
+        {"after a reopen with a step undone", {adding("food"), adding("rent"), undo, reopened}},
+    };
+    for (const IdleCommitCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(OvErrC_ok, start(std::string(c.name) + ".ovf")) << m_echo.str();
+        for (const Action& action : c.actions)
+            ASSERT_EQ(OvErrC_ok, action(*this)) << m_echo.str();
+        ASSERT_TRUE(m_db->can_redo());
+        const std::string journal = ov_test_read_file(m_file + OvDB_PartialSuffix);
+        const std::vector<int> before = statuses();
+        const std::vector<std::string> names = ov_test_node_names(*m_db);
+
+        ASSERT_EQ(OvErrC_ok, m_db->commit("Balance")) << m_echo.str();
+        EXPECT_EQ(journal, ov_test_read_file(m_file + OvDB_PartialSuffix));
+        EXPECT_EQ(before, statuses());
+        EXPECT_TRUE(m_db->can_redo());
+
+        ASSERT_EQ(OvErrC_ok, reopen()) << m_echo.str();
+        EXPECT_EQ(names, ov_test_node_names(*m_db));
+        EXPECT_TRUE(m_db->can_redo());
+    }
+}
+
+// The database is still modified after an undo or a redo, though nothing waits for the journal.
+TEST_F(UndoSteps, UndoAndRedoStillLeaveTheDatabaseModified)
+{
+    ASSERT_EQ(OvErrC_ok, add("food"));
+    ASSERT_EQ(OvErrC_ok, m_db->save()) << m_echo.str();
+    ASSERT_FALSE(m_db->is_modified());
+    ASSERT_EQ(OvErrC_ok, undo()) << m_echo.str();
+    EXPECT_TRUE(m_db->is_modified());
+    ASSERT_EQ(OvErrC_ok, m_db->commit("Balance")) << m_echo.str();
+    EXPECT_TRUE(m_db->is_modified());
+    ASSERT_EQ(OvErrC_ok, m_db->save()) << m_echo.str();
+    ASSERT_FALSE(m_db->is_modified());
+    ASSERT_EQ(OvErrC_ok, redo()) << m_echo.str();
+    EXPECT_TRUE(m_db->is_modified());
+    EXPECT_EQ(std::vector<std::string>{"food"}, ov_test_node_names(*m_db));
+}
+
+struct OwnValuesCase {
+    const char* name;
+    bool rebuild; // the redo rebuilds from the files
+    bool reopen;  // the program ends between the undo and the redo
+};
+
+// The backup count and the comment travel in the database object's block; a step that set them
+// takes them away when undone and brings them back when redone.
+TEST_F(UndoSteps, RedoBringsBackTheDatabaseObjectsOwnValues)
+{
+    const OwnValuesCase cases[] = {
+        {"where they stand", false, false},
+        {"rebuilt from the files", true, false},
+        {"after a reopen", false, true},
+    };
+    for (const OwnValuesCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(OvErrC_ok, start(std::string(c.name) + ".ovf")) << m_echo.str();
+        ASSERT_EQ(OvErrC_ok, add("food"));
+        const int count = m_db->get_backup_count();
+        const std::string comment = m_db->get_comment();
+        m_db->set_backup_count(count + 3);
+        m_db->set_comment("Household");
+        ASSERT_EQ(OvErrC_ok, m_db->commit("Settings")) << m_echo.str();
+        ASSERT_EQ(OvErrC_ok, rename("food", "groceries"));
+
+        ASSERT_EQ(OvErrC_ok, undo()) << m_echo.str();
+        ASSERT_EQ(OvErrC_ok, undo()) << m_echo.str();
+        EXPECT_EQ(count, m_db->get_backup_count());
+        EXPECT_EQ(comment, m_db->get_comment());
+        if (c.reopen) {
+            ASSERT_EQ(OvErrC_ok, reopen()) << m_echo.str();
+        }
+        if (c.rebuild)
+            replace_journal();
+
+        ASSERT_EQ(OvErrC_ok, redo()) << m_echo.str();
+        EXPECT_EQ(count + 3, m_db->get_backup_count());
+        EXPECT_EQ("Household", m_db->get_comment());
+        EXPECT_EQ(std::vector<std::string>{"food"}, ov_test_node_names(*m_db));
+        ASSERT_EQ(OvErrC_ok, redo()) << m_echo.str();
+        EXPECT_EQ(count + 3, m_db->get_backup_count());
+        EXPECT_EQ("Household", m_db->get_comment());
+        EXPECT_EQ(std::vector<std::string>{"groceries"}, ov_test_node_names(*m_db));
+
+        ASSERT_EQ(OvErrC_ok, reopen()) << m_echo.str();
+        EXPECT_EQ(count + 3, m_db->get_backup_count());
+        EXPECT_EQ("Household", m_db->get_comment());
+        EXPECT_EQ(std::vector<std::string>{"groceries"}, ov_test_node_names(*m_db));
+    }
+}
+
+} // namespace Orvalin
