@@ -278,8 +278,8 @@ int OvDatabase::read_text(std::string_view text, bool journalMode, bool skipBefo
                 const size_t at = part.position();
                 // The object a block holds is read as the block is found, unless it is skipped.
                 OvObject* created = nullptr;
-                const int rc =
-                    OvObject::read_entry_object(part, entry, owned, skipping ? nullptr : &created);
+                const int rc = OvObject::read_entry_object(part, entry, owned, OvDB_ObjectTag,
+                                                           skipping ? nullptr : &created);
                 std::unique_ptr<OvObject> read(created);
                 if (ov_err_is_error(rc))
                     return ov_err_pass(OV_HERE, nullptr);

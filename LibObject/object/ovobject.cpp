@@ -618,7 +618,8 @@ int OvObject::read_object(OvSrlText& in, OvObject** outClass, OvObject* inClass)
 }
 
 int OvObject::read_entry_object(OvSrlText& in, OvSrlEntryView& entry,
-                                std::forward_list<std::string>& owned, OvObject** object)
+                                std::forward_list<std::string>& owned, std::string_view objectTag,
+                                OvObject** object)
 {
     if (object)
         *object = nullptr;
@@ -626,7 +627,8 @@ int OvObject::read_entry_object(OvSrlText& in, OvSrlEntryView& entry,
     std::string_view line;
     bool opensBlock = false;
     if (!object || !direct.read_line(line) || direct.line_was_cleaned() || line.empty() ||
-        line[0] != '@' || ov_srl_parse_line(line, entry, opensBlock, owned) != OvErrC_ok)
+        line[0] != '@' || ov_srl_parse_line(line, entry, opensBlock, owned) != OvErrC_ok ||
+        entry.m_tag.substr(0, objectTag.size()) != objectTag)
         return ov_srl_read_entry(in, entry, owned);
     const size_t begin = direct.position();
     OvSrlText ahead = direct;
