@@ -109,10 +109,12 @@ inline double ov_bench_status_mib(const std::string& field)
     return 0;
 }
 
-// The most memory the body's run held beyond what was held before it, in MiB: the peak is set
-// back to the present first (Linux), so that nothing before the run counts.
+// The most memory the body's run held beyond what was held before it, in MiB: the heap gives
+// back what it keeps free and the peak is set back to the present first (Linux), so that
+// nothing before the run counts and the run's own growth is not hidden in freed pages.
 template <class Body> double ov_bench_peak_during_mib(Body body)
 {
+    malloc_trim(0);
     std::ofstream("/proc/self/clear_refs") << "5";
     const double before = ov_bench_status_mib("VmRSS");
     body();

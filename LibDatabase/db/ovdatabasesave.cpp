@@ -240,7 +240,10 @@ int OvDatabase::compare_written(const std::string& fileName, std::string_view te
     OvSrlEntryView entry;
     std::forward_list<std::string> owned;
     for (;; owned.clear()) {
-        const int rc = ov_srl_read_entry(in, entry, owned);
+        // Each block is passed over once, its object read on the way where it plainly holds one.
+        OvObject* created = nullptr;
+        const int rc = OvObject::read_entry_object(in, entry, owned, std::string_view(), &created);
+        std::unique_ptr<OvObject> loaded(created);
         if (ov_err_is_error(rc))
             return ov_err_pass(OV_HERE, nullptr);
         if (rc == OvErrC_okEndOfRecord) {
@@ -250,11 +253,12 @@ int OvDatabase::compare_written(const std::string& fileName, std::string_view te
         }
         if (entry.m_type != OvSrlEntry_Object)
             continue;
-        OvObject* created = nullptr;
-        const int read = OvObject::create_from_text(entry.m_value, &created);
-        const std::unique_ptr<OvObject> loaded(created);
-        if (ov_err_is_error(read))
-            return ov_err_pass(OV_HERE, nullptr);
+        if (!loaded) {
+            const int read = OvObject::create_from_text(entry.m_value, &created);
+            loaded.reset(created);
+            if (ov_err_is_error(read))
+                return ov_err_pass(OV_HERE, nullptr);
+        }
         if (const auto* database = dynamic_cast<const OvDatabase*>(created)) {
             if (!appType.empty() && appType != database->get_app_type())
                 return ov_err_message(OvErrC_WrongAppType, OV_HERE,
