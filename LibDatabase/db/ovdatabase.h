@@ -199,6 +199,11 @@ public:
     // Saving (ovdatabasesave.cpp). The file on disk is at every instant either the previous
     // complete file or the new one, verified by reading it back before it takes the name.
     int save();
+    // A piece of the text a save wrote, as it went to the new file: its length and its hash.
+    struct WrittenPiece {
+        size_t m_length;
+        size_t m_hash;
+    };
     // Reads the file back object by object and compares each with this database's object of
     // its id, by their texts; the file must be of that application type and hold every live
     // object.
@@ -364,12 +369,13 @@ private:
     // The complete save; create's own save takes no base copy, since a file it overwrites
     // is not this database's.
     int save_file(bool mayTakeBaseCopy);
-    // Verifies the written new file, which is to hold text, and, before it takes the name,
-    // keeps the previous one.
-    int keep_previous_file(const std::string& newFile, const std::string& text,
+    // Verifies the written new file, which is to hold the pieces, and, before it takes the
+    // name, keeps the previous one.
+    int keep_previous_file(const std::string& newFile, const std::vector<WrittenPiece>& pieces,
                            bool mayTakeBaseCopy);
-    // The file holds the text, byte for byte.
-    int check_file_holds(const std::string& fileName, std::string_view text) const;
+    // The file's text, as it was read back, is the pieces one after the other.
+    int check_file_holds(const std::string& fileName, std::string_view fileText,
+                         const std::vector<WrittenPiece>& pieces) const;
     // The database stream text, as the file of that name holds it, against this database; with
     // blocksAreOwn each object's block is the text this database wrote for it.
     int compare_written(const std::string& fileName, std::string_view text,
