@@ -99,14 +99,22 @@ bool ov_srl_read_line(std::istream& in, std::string& line)
     return true;
 }
 
-OvSrlText::OvSrlText(std::string_view text) : m_text(text), m_nextReturn(text.find('\r')) {}
+OvSrlText::OvSrlText(std::string_view text) : m_text(text) {}
 
 size_t OvSrlText::line_end(bool& cleaned)
 {
+    // Most texts hold no CR at all: a window of many lines is looked through at once.
+    constexpr size_t kReturnWindow = 64 * 1024;
     const size_t end = std::min(m_text.find('\n', m_pos), m_text.size());
-    // Found once for many lines: most texts hold no CR at all.
-    if (m_nextReturn < m_pos)
-        m_nextReturn = m_text.find('\r', m_pos);
+    if (m_nextReturn < m_pos) {
+        m_nextReturn = std::string_view::npos;
+        m_scannedTo = m_pos;
+    }
+    while (m_nextReturn == std::string_view::npos && m_scannedTo < end) {
+        const size_t from = std::max(m_scannedTo, m_pos);
+        m_scannedTo = std::min(m_text.size(), std::max(end, from + kReturnWindow));
+        m_nextReturn = m_text.substr(0, m_scannedTo).find('\r', from);
+    }
     cleaned = m_nextReturn < end;
     return end;
 }

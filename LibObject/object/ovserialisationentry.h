@@ -37,7 +37,10 @@ private:
 
     std::string_view m_text;
     size_t m_pos = 0;
-    size_t m_nextReturn; // the first CR at or after m_pos, or npos
+    // The first CR from where it was last looked for up to m_scannedTo, or npos for none there:
+    // looked for a window at a time, just ahead of the lines read, while they are in the cache.
+    size_t m_nextReturn = std::string_view::npos;
+    size_t m_scannedTo = 0;
     bool m_failed = false;
     bool m_cleaned = false;
     std::string m_line;
