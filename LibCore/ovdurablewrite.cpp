@@ -31,7 +31,7 @@ OvWriteResult failed(OvWriteFailure failure, const std::string& what, const std:
     return failed(failure, what, path, errno);
 }
 
-bool write_all(int fd, const std::string& data)
+bool write_all(int fd, std::string_view data)
 {
     const char* p = data.data();
     size_t left = data.size();
@@ -142,6 +142,14 @@ OvWriteResult ov_file_write_durable(const std::string& path, const std::string& 
                                     const OvDurableVerify& verify, const std::string& tempPath,
                                     int mode)
 {
+    return ov_file_write_durable(
+        path, [&data](const OvDurableSink& sink) { return sink(data); }, verify, tempPath, mode);
+}
+
+OvWriteResult ov_file_write_durable(const std::string& path, const OvDurableProducer& produce,
+                                    const OvDurableVerify& verify, const std::string& tempPath,
+                                    int mode)
+{
     const std::string target = ov_file_write_target(path);
     // The temporary is never more open than the file will be: a new file's usual mode is left
     // to the kernel (umask, default ACL); a kept or given mode is set on a private temporary.
@@ -158,8 +166,19 @@ OvWriteResult ov_file_write_durable(const std::string& path, const std::string& 
     OvWriteResult result;
     if (finalMode != OvFile_UsualMode && ::fchmod(fd, static_cast<mode_t>(finalMode)) != 0)
         result = failed(OvWriteFailure::Write, "Could not set the mode of", temp);
-    if (result && !write_all(fd, data))
-        result = failed(OvWriteFailure::Write, "Could not write", temp);
+    if (result) {
+        int writeError = 0;
+        const auto sink = [fd, &writeError](std::string_view piece) {
+            if (writeError == 0 && !write_all(fd, piece))
+                writeError = errno;
+            return writeError == 0;
+        };
+        if (!produce(sink) || writeError != 0)
+            result =
+                writeError != 0
+                    ? failed(OvWriteFailure::Write, "Could not write", temp, writeError)
+                    : OvWriteResult{OvWriteFailure::Write, "Could not make the data for " + temp};
+    }
     if (result) {
         Syncing syncing(fd);
         std::string why;

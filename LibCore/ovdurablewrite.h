@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace Orvalin {
 
@@ -43,6 +44,18 @@ std::string ov_file_write_target(const std::string& path);
 // private whatever the umask) is given to the file exactly, from the moment the temporary is
 // made.
 OvWriteResult ov_file_write_durable(const std::string& path, const std::string& data,
+                                    const OvDurableVerify& verify = nullptr,
+                                    const std::string& tempPath = std::string(),
+                                    int mode = OvFile_UsualMode);
+
+// Takes one piece of a durable write's data, in order; false when it could not be written.
+using OvDurableSink = std::function<bool(std::string_view piece)>;
+// Gives a durable write's data to the sink piece by piece; false stops the write.
+using OvDurableProducer = std::function<bool(const OvDurableSink& sink)>;
+
+// The same with data that produce makes piece by piece as it is written, so that it need never
+// be whole in memory. A producer that stops fails the write at its Write step.
+OvWriteResult ov_file_write_durable(const std::string& path, const OvDurableProducer& produce,
                                     const OvDurableVerify& verify = nullptr,
                                     const std::string& tempPath = std::string(),
                                     int mode = OvFile_UsualMode);

@@ -246,4 +246,29 @@ TEST_F(DurableWrite, ResultTellsTheStepThatFailed)
     EXPECT_EQ("", done.m_text);
 }
 
+// Data made piece by piece is the pieces in order, whole before the check reads it; a producer
+// that stops leaves the previous file and no temporary.
+TEST_F(DurableWrite, ProducedDataIsThePiecesAndAStopKeepsThePreviousFile)
+{
+    const std::string file = path("made.ovf");
+    std::ofstream(file) << "previous";
+    for (const bool stops : {true, false}) {
+        SCOPED_TRACE(stops);
+        const auto produce = [stops](const OvDurableSink& sink) {
+            return sink("first\n") && sink("") && sink("second") && !stops;
+        };
+        std::string checked;
+        const auto verify = [&checked](const std::string& temp, std::string*) {
+            checked = read(temp);
+            return true;
+        };
+        const OvWriteResult written = ov_file_write_durable(file, produce, verify);
+        EXPECT_EQ(!stops, static_cast<bool>(written));
+        EXPECT_EQ(stops ? OvWriteFailure::Write : OvWriteFailure::None, written.m_failure);
+        EXPECT_EQ(stops ? "" : "first\nsecond", checked);
+        EXPECT_EQ(stops ? "previous" : "first\nsecond", read(file));
+        EXPECT_EQ((QStringList{"made.ovf"}), entries(m_dir.path().toStdString()));
+    }
+}
+
 } // namespace

@@ -2,7 +2,8 @@
 // with a journal to replay), one committed edit, one undo and one redo, and the verified save.
 // Every figure comes with a baseline taken in the same run, reading the same complete file into
 // memory and splitting it into lines, so that the ratios hold on any machine; each also shows
-// the process's peak memory so far (run one size per process for that size's peak).
+// the process's peak memory so far (run one size per process for that size's peak). An open
+// tells its heap per record, a save its peak against the open database's memory.
 //
 //   bench_LibDatabase_scale [--sizes=10000,100000,1000000] [Google Benchmark options]
 
@@ -18,6 +19,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -266,14 +268,18 @@ void bench_open(benchmark::State& state, bool withJournal)
     const std::string& file = withJournal ? files.withJournal : files.complete;
     double total = 0;
     int runs = 0;
+    double heap = 0;
     for (auto _ : state) {
         BenchDatabase db;
+        const double before = ov_bench_heap_bytes();
         ov_bench_timed(state, total,
                        [&] { db.open_read_only(file, true, withJournal, std::string(), false); });
+        heap = ov_bench_heap_bytes() - before;
         benchmark::DoNotOptimize(db.record_count());
         ++runs;
     }
     report(state, files, total, runs);
+    state.counters["heap_per_record"] = heap / static_cast<double>(state.range(0));
 }
 
 void BM_Open(benchmark::State& state)
@@ -287,12 +293,16 @@ void BM_OpenWithJournal(benchmark::State& state)
 }
 
 // A copy of the complete file opened for writing, so that its journal and saves are its own.
-std::unique_ptr<BenchDatabase> open_copy(const SizeFiles& files, const std::string& name)
+std::unique_ptr<BenchDatabase> open_copy(const SizeFiles& files, const std::string& name,
+                                         double* heapMib = nullptr)
 {
     const std::string path = files_dir().path().toStdString() + "/" + name + ".ovf";
     copy_file(files.complete, path);
     auto db = std::make_unique<BenchDatabase>();
+    const double before = ov_bench_heap_bytes();
     db->open_file(path, false, std::string(), false, true, true, std::string(), false);
+    if (heapMib)
+        *heapMib = (ov_bench_heap_bytes() - before) / (1024 * 1024);
     return db;
 }
 
@@ -340,19 +350,27 @@ void BM_Redo(benchmark::State& state)
 }
 
 // A save after one committed edit: the journal flush, the new file, its read-back check, the
-// backups and the rename.
+// backups and the rename. Its memory is told against the open database's: what the save holds
+// at its peak beyond the database, and the database itself.
 void BM_Save(benchmark::State& state)
 {
     const SizeFiles& files = files_of(static_cast<int>(state.range(0)));
-    std::unique_ptr<BenchDatabase> db = open_copy(files, "save");
+    double databaseMib = 0;
+    std::unique_ptr<BenchDatabase> db = open_copy(files, "save", &databaseMib);
     double total = 0;
+    double extraMib = 0;
     int runs = 0;
     for (auto _ : state) {
         edit_record(*db, runs * 7919, runs);
-        ov_bench_timed(state, total, [&] { db->save(); });
+        extraMib = std::max(extraMib, ov_bench_peak_during_mib([&] {
+                                ov_bench_timed(state, total, [&] { db->save(); });
+                            }));
         ++runs;
     }
     report(state, files, total, runs);
+    state.counters["database_MiB"] = databaseMib;
+    state.counters["peak_x_database"] =
+        databaseMib > 0 ? (databaseMib + extraMib) / databaseMib : 0;
     db->close();
 }
 

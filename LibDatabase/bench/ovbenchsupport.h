@@ -2,6 +2,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -90,6 +91,34 @@ inline double ov_bench_peak_mib()
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return static_cast<double>(usage.ru_maxrss) / 1024;
+}
+
+// The bytes of heap in use now.
+inline double ov_bench_heap_bytes()
+{
+    return static_cast<double>(mallinfo2().uordblks);
+}
+
+// A line of /proc/self/status, in MiB ("VmRSS", "VmHWM"); 0 where there is none.
+inline double ov_bench_status_mib(const std::string& field)
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.compare(0, field.size() + 1, field + ":") == 0)
+            return std::stod(line.substr(field.size() + 1)) / 1024;
+    return 0;
+}
+
+// The most memory the body's run held beyond what was held before it, in MiB: the heap gives
+// back what it keeps free and the peak is set back to the present first (Linux), so that
+// nothing before the run counts and the run's own growth is not hidden in freed pages.
+template <class Body> double ov_bench_peak_during_mib(Body body)
+{
+    malloc_trim(0);
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const double before = ov_bench_status_mib("VmRSS");
+    body();
+    return ov_bench_status_mib("VmHWM") - before;
 }
 
 } // namespace Orvalin

@@ -80,6 +80,49 @@ template <class Step> int run_giving_result(OvDBObject* owner, Step step)
     }
 }
 
+// A mark for each object id: in a list by id when the ids are about as many as the objects, as
+// in every file this program writes; in a map otherwise.
+class IdMarks
+{
+public:
+    enum Mark : char { None, OnChain, Done };
+
+    IdMarks(int idLimit, int count)
+        : m_dense(idLimit >= 0 && idLimit / kDenseIdsPerObject <= count + kDenseIdsAlways)
+    {
+        if (m_dense)
+            m_list.assign(static_cast<size_t>(idLimit), None);
+        else
+            m_map.reserve(static_cast<size_t>(count));
+    }
+    Mark get(int id) const
+    {
+        if (listed(id))
+            return m_list[static_cast<size_t>(id)];
+        const auto found = m_map.find(id);
+        return found == m_map.end() ? None : found->second;
+    }
+    void set(int id, Mark mark)
+    {
+        if (listed(id))
+            m_list[static_cast<size_t>(id)] = mark;
+        else
+            m_map[id] = mark;
+    }
+
+private:
+    bool listed(int id) const
+    {
+        return m_dense && id >= 0 && static_cast<size_t>(id) < m_list.size();
+    }
+
+    static constexpr int kDenseIdsPerObject = 4; // more ids than that is a damaged file's
+    static constexpr int kDenseIdsAlways = 4096;
+    bool m_dense;
+    std::vector<Mark> m_list;
+    std::unordered_map<int, Mark> m_map;
+};
+
 int not_found(const std::string& location, int id)
 {
     return ov_err_error(OvErrC_ObjectIdNotFound, location,
@@ -1294,26 +1337,25 @@ int OvDatabase::extract_subtree(const OvDBObject* object, OvDBObject** out,
 // Each chain is walked once: an object met again on the chain being walked closes a cycle.
 int OvDatabase::check_parent_cycles() const
 {
-    enum class Mark { OnChain, Done };
-    std::unordered_map<int, Mark> marks;
+    IdMarks marks(m_impl->m_uniqueId, get_item_count());
     std::vector<int> chain;
     for (int i = 0; i < get_item_count(); ++i) {
         chain.clear();
         for (const OvDBObject* object = item_at(i); object;) {
             const int id = object->get_id();
-            const auto mark = marks.find(id);
-            if (mark != marks.end() && mark->second == Mark::Done)
+            const IdMarks::Mark mark = marks.get(id);
+            if (mark == IdMarks::Done)
                 break;
-            if (mark != marks.end())
+            if (mark == IdMarks::OnChain)
                 return parent_cycle(OV_HERE, id);
-            marks[id] = Mark::OnChain;
+            marks.set(id, IdMarks::OnChain);
             chain.push_back(id);
             const bool linked =
                 object->get_state() != kStateDeleted && object->get_parent_id() >= 0;
             object = linked ? get_object(object->get_parent_id()) : nullptr;
         }
         for (int id : chain)
-            marks[id] = Mark::Done;
+            marks.set(id, IdMarks::Done);
     }
     return OvErrC_ok;
 }
@@ -1327,18 +1369,25 @@ int OvDatabase::link_parents()
         for (int i = 0; i < count; ++i)
             if (ov_err_is_error(item_at(i)->clear_containers()))
                 return ov_err_pass(OV_HERE, nullptr);
+        // Most objects share their parent and container with the one before.
+        OvDBObject* parent = nullptr;
+        OvDBContainerBase* container = nullptr;
         for (int i = 0; i < count; ++i) {
             OvDBObject* item = item_at(i);
             if (item->get_parent_id() < 0 || item->get_state() == kStateDeleted)
                 continue;
-            OvDBObject* parent = get_object(item->get_parent_id());
-            if (!parent)
-                return ov_err_error(OvErrC_ObjectIdNotFound, OV_HERE,
-                                    "Could not find parent (ID %d) of object (ID %d)",
-                                    item->get_parent_id(), item->get_id());
-            if (OvDBContainerBase* container = parent->find_container(item->get_container_tag()))
-                if (ov_err_is_error(container->add(item)))
-                    return ov_err_pass(OV_HERE, nullptr);
+            const std::string& tag = item->get_container_tag();
+            if (!parent || parent->get_id() != item->get_parent_id() || !container ||
+                container->get_tag() != tag) {
+                parent = get_object(item->get_parent_id());
+                if (!parent)
+                    return ov_err_error(OvErrC_ObjectIdNotFound, OV_HERE,
+                                        "Could not find parent (ID %d) of object (ID %d)",
+                                        item->get_parent_id(), item->get_id());
+                container = parent->find_container(tag);
+            }
+            if (container && ov_err_is_error(container->add(item)))
+                return ov_err_pass(OV_HERE, nullptr);
             item->relink_parent(parent, this);
         }
     } catch (OvErrDetails& e) {

@@ -32,7 +32,8 @@ class OvQuerySpecLookup;
 // under its id at the end of that order, so an id is never handed out twice in one file.
 //
 // Everything runs on the GUI thread except body(), which only waits and calls
-// background_task(), and the recalculation-request flag, which lives under its own lock.
+// background_task() (whose override keeps off the error service as body does), and the
+// recalculation-request flag, which lives under its own lock.
 class OvDatabase : public virtual OvDBObject, public OvThread
 {
 public:
@@ -63,9 +64,10 @@ public:
     const std::string& get_container_tag() const override;
 
     // The background loop: waits on the wake-up condition (at most 10 s at a time) and calls
-    // background_task after each wake-up, until a stop is requested or the task fails. The
-    // loop itself never touches the error service, which is not thread-safe: a failure is only
-    // its result. An override of background_task runs on this thread and must keep that rule.
+    // background_task after each wake-up, until a stop is requested or the task fails. The loop
+    // itself never touches the error service, which is not thread-safe: it tells a failure of
+    // the task, a value or a thrown error, by the value alone, which becomes its result. An
+    // override of background_task runs on this thread and must keep that rule.
     int body() override;
     void wake() override;
 
@@ -78,6 +80,8 @@ public:
                            OvDBObject** child);
     virtual int object_spec_changed(OvObjectSpec* spec);
     virtual int update_derived_data();
+    // Runs on the background thread: an override must not touch the error service either (raise,
+    // pass or test a value through it), and answers a failure as a value of its own making.
     virtual int background_task();
     virtual OvQuery* create_query();
     virtual OvDatabase* create_database(const std::string& appType);
@@ -196,6 +200,11 @@ public:
     // Saving (ovdatabasesave.cpp). The file on disk is at every instant either the previous
     // complete file or the new one, verified by reading it back before it takes the name.
     int save();
+    // A piece of the text a save wrote, as it went to the new file: its length and its hash.
+    struct WrittenPiece {
+        size_t m_length;
+        size_t m_hash;
+    };
     // Reads the file back object by object and compares each with this database's object of
     // its id, by their texts; the file must be of that application type and hold every live
     // object.
@@ -205,9 +214,13 @@ public:
     using SaveStepHook = void (*)(const char* step);
     static void set_save_step_hook(SaveStepHook hook);
 
-    // Undo, redo and reload (ovdatabaseundo.cpp). Each rebuilds the database from its start
-    // file and the journal; stored-object pointers taken before are invalid afterwards. A
-    // reload that fails leaves the objects and the undo statuses as they were.
+    // Undo, redo and reload (ovdatabaseundo.cpp). An undo or a redo gives the objects of its
+    // step the states a rebuild from the start file and the journal would, reading back only
+    // their blocks, and changes nothing else: an object the step edited is read in place, one
+    // it added or removed goes or comes back. When the files are no longer those this
+    // database read and wrote, it rebuilds from them instead, as a reload does; pointers to
+    // stored objects taken before a rebuild are invalid afterwards. A reload that fails leaves
+    // the objects and the undo statuses as they were.
     int undo();
     int redo();
     int reload();
@@ -357,12 +370,13 @@ private:
     // The complete save; create's own save takes no base copy, since a file it overwrites
     // is not this database's.
     int save_file(bool mayTakeBaseCopy);
-    // Verifies the written new file, which is to hold text, and, before it takes the name,
-    // keeps the previous one.
-    int keep_previous_file(const std::string& newFile, const std::string& text,
+    // Verifies the written new file, which is to hold the pieces, and, before it takes the
+    // name, keeps the previous one.
+    int keep_previous_file(const std::string& newFile, const std::vector<WrittenPiece>& pieces,
                            bool mayTakeBaseCopy);
-    // The file holds the text, byte for byte.
-    int check_file_holds(const std::string& fileName, std::string_view text) const;
+    // The file's text, as it was read back, is the pieces one after the other.
+    int check_file_holds(const std::string& fileName, std::string_view fileText,
+                         const std::vector<WrittenPiece>& pieces) const;
     // The database stream text, as the file of that name holds it, against this database; with
     // blocksAreOwn each object's block is the text this database wrote for it.
     int compare_written(const std::string& fileName, std::string_view text,
@@ -372,7 +386,7 @@ private:
     // Undo and redo while the files are those the history was made from (ovdatabaseundo.cpp).
     struct StepTarget;
     int apply_step(int step);
-    int read_step_targets(int step, std::vector<StepTarget>& targets) const;
+    bool read_step_targets(int step, std::vector<StepTarget>& targets) const;
     bool apply_database_target(StepTarget& target);
     OvDBObject* apply_target(StepTarget& target, bool& moved);
     // Out of the object index and its parent's container, kept or deleted.
@@ -385,8 +399,9 @@ private:
     int update_variables_of(std::vector<OvDBObject*> objects, int passes);
     std::vector<OvDBObject*> changed_after(OvUpdateStamp stamp);
     // One "O:" entry of a stream; the database object's block is kept for the end of the read.
-    int apply_object_entry(std::string_view block, const BlockOrigin* origin, int& nextId,
-                           std::string& databaseText);
+    // The object is the block's, read already, or null to read it from the block.
+    int apply_object_entry(std::string_view block, std::unique_ptr<OvObject> object,
+                           const BlockOrigin* origin, int& nextId, std::string& databaseText);
     // The object to edit by id, or the refusal.
     int find_for_edit(int id, OvDBObject** object) const;
     // An object bound to "Default" because its own specification is gone; apply_specs tells

@@ -3,14 +3,16 @@
 #include "ovdatabase_p.h"
 #include "ovdurablewrite.h"
 #include "overrdetails.h"
+#include "ovmappedfile.h"
 #include "ovserialisationentry.h"
 #include "ovstringstream.h"
 #include "textutils.h"
 
 #include <climits>
 #include <forward_list>
+#include <istream>
 #include <iterator>
-#include <sstream>
+#include <memory>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -274,7 +276,11 @@ int OvDatabase::read_text(std::string_view text, bool journalMode, bool skipBefo
             OvSrlText part(rest.substr(begin, end - begin));
             for (;; owned.clear()) {
                 const size_t at = part.position();
-                const int rc = ov_srl_read_entry(part, entry, owned);
+                // The object a block holds is read as the block is found, unless it is skipped.
+                OvObject* created = nullptr;
+                const int rc = OvObject::read_entry_object(part, entry, owned, OvDB_ObjectTag,
+                                                           skipping ? nullptr : &created);
+                std::unique_ptr<OvObject> read(created);
                 if (ov_err_is_error(rc))
                     return ov_err_pass(OV_HERE, nullptr);
                 // A stray closing line at the top level ends nothing.
@@ -315,8 +321,8 @@ int OvDatabase::read_text(std::string_view text, bool journalMode, bool skipBefo
                                    OvDBObject::is_tombstone_block(entry.m_value));
                     if (skipping)
                         reserve_skipped_id(entry.m_value, nextId);
-                    else if (ov_err_is_error(
-                                 apply_object_entry(entry.m_value, placed, nextId, databaseText)))
+                    else if (ov_err_is_error(apply_object_entry(entry.m_value, std::move(read),
+                                                                placed, nextId, databaseText)))
                         return ov_err_pass(OV_HERE, nullptr);
                 }
             }
@@ -353,14 +359,18 @@ void OvDatabase::note_block(const BlockOrigin& origin, int id, bool tombstone)
         history.note_start(id, origin.m_offset, origin.m_length);
 }
 
-int OvDatabase::apply_object_entry(std::string_view block, const BlockOrigin* origin, int& nextId,
+int OvDatabase::apply_object_entry(std::string_view block, std::unique_ptr<OvObject> owned,
+                                   const BlockOrigin* origin, int& nextId,
                                    std::string& databaseText)
 {
-    OvObject* created = nullptr;
-    const int rc = OvObject::create_from_text(block, &created);
-    std::unique_ptr<OvObject> owned(created);
-    if (ov_err_is_error(rc))
-        return ov_err_pass(OV_HERE, nullptr);
+    if (!owned) {
+        OvObject* made = nullptr;
+        const int rc = OvObject::create_from_text(block, &made);
+        owned.reset(made);
+        if (ov_err_is_error(rc))
+            return ov_err_pass(OV_HERE, nullptr);
+    }
+    OvObject* created = owned.get();
     auto* object = dynamic_cast<OvDBObject*>(created);
     if (!object)
         return ov_err_error(OvErrC_DynamicCast, OV_HERE, "Could not cast to a OvDBObject.");
@@ -493,6 +503,11 @@ void OvDatabase::note_batch(std::string_view batch, std::int64_t offset, int ste
         const int rc = ov_srl_read_entry(in, entry, owned);
         if (rc == OvErrC_okEndOfRecord && in.failed())
             return;
+        // A batch this database wrote reads back whole; one that does not is known no more.
+        if (ov_err_is_error(rc)) {
+            d.m_history.clear();
+            return;
+        }
         if (rc != OvErrC_ok || entry.m_type != OvSrlEntry_Object)
             continue;
         const int id = OvDBObject::id_of_block(entry.m_value);
@@ -529,12 +544,12 @@ int OvDatabase::load_partial(bool skipBeforeLastSave)
 
 int OvDatabase::read_file(const std::string& path, bool journalMode, bool skipBeforeLastSave)
 {
-    std::string text;
-    if (!ov_file_read(path, text))
+    const OvMappedFile file(path);
+    if (!file.is_open())
         return ov_err_message(OvErrC_FileOpen, OV_HERE, "Could not open the file %s", path.c_str());
     int rc = OvErrC_ok;
     try {
-        rc = read_text(text, journalMode, skipBeforeLastSave, true);
+        rc = read_text(file.text(), journalMode, skipBeforeLastSave, true);
     } catch (OvErrDetails& e) {
         ov_err_set_message("%s contains invalid data.", path.c_str());
         ov_err_rethrow(e, OV_HERE);

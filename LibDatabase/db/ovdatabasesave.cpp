@@ -3,18 +3,18 @@
 #include "ovdatabase_p.h"
 #include "ovdurablewrite.h"
 #include "overrdetails.h"
+#include "ovmappedfile.h"
 #include "ovserialisationentry.h"
 #include "ovstringstream.h"
 
 #include <algorithm>
 #include <exception>
 #include <forward_list>
-#include <fstream>
+#include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
-
-#include <sys/stat.h>
 
 namespace Orvalin {
 
@@ -28,8 +28,74 @@ void step_done(const char* step)
         g_saveStepHook(step);
 }
 
-constexpr size_t kCompareChunk = 1 << 20; // of the written file read back at a time
-constexpr size_t kGrowthRoom = 8;         // a save's text may be this part larger than the last one
+constexpr size_t kPieceSize = 1 << 20; // of the text held before it goes to the new file
+
+// The save's text on its way to the new file: held a piece at a time, each given to the sink
+// once it is large enough, so that the whole text is never in memory; each piece is remembered
+// by its length and hash for the check of what the file holds. A piece the sink refuses fails
+// the stream.
+class PieceStream : public std::ostream
+{
+public:
+    explicit PieceStream(const OvDurableSink& sink) : std::ostream(nullptr), m_buffer(sink)
+    {
+        rdbuf(&m_buffer);
+    }
+    PieceStream(const PieceStream&) = delete;
+    PieceStream& operator=(const PieceStream&) = delete;
+
+    // Gives what is held to the sink; false when the stream has failed.
+    bool finish()
+    {
+        if (!m_buffer.give())
+            setstate(std::ios::badbit);
+        return good();
+    }
+    // Whether the sink refused a piece: the file, not the text, failed.
+    bool refused() const { return m_buffer.m_failed; }
+    std::vector<OvDatabase::WrittenPiece>& pieces() { return m_buffer.m_pieces; }
+
+private:
+    struct Buffer : std::streambuf {
+        explicit Buffer(const OvDurableSink& sink) : m_sink(sink)
+        {
+            m_text.reserve(2 * kPieceSize);
+        }
+
+        bool give()
+        {
+            if (!m_text.empty() && !m_failed) {
+                m_pieces.push_back({m_text.size(), std::hash<std::string_view>()(m_text)});
+                m_failed = !m_sink(m_text);
+            }
+            m_text.clear();
+            return !m_failed;
+        }
+        bool append(const char* text, size_t count)
+        {
+            m_text.append(text, count);
+            return m_text.size() < kPieceSize ? !m_failed : give();
+        }
+        int_type overflow(int_type c) override
+        {
+            if (traits_type::eq_int_type(c, traits_type::eof()))
+                return traits_type::not_eof(c);
+            const char put = traits_type::to_char_type(c);
+            return append(&put, 1) ? c : traits_type::eof();
+        }
+        std::streamsize xsputn(const char* text, std::streamsize count) override
+        {
+            return append(text, static_cast<size_t>(count)) ? count : 0;
+        }
+
+        const OvDurableSink& m_sink;
+        std::string m_text;
+        std::vector<OvDatabase::WrittenPiece> m_pieces;
+        bool m_failed = false;
+    };
+
+    Buffer m_buffer;
+};
 
 } // namespace
 
@@ -72,41 +138,48 @@ int OvDatabase::save_file(bool mayTakeBaseCopy)
             return ov_err_pass(OV_HERE, nullptr);
         step_done("flushed");
 
-        OvStringStream stream;
-        // Room for the whole text at once, from the size of the file it replaces: one grown by
-        // doubling is copied again and again, and may end with twice the room it needs.
-        struct stat previous = {};
-        if (::stat(complete.c_str(), &previous) == 0 && previous.st_size > 0)
-            stream.text().reserve(static_cast<size_t>(previous.st_size) +
-                                  static_cast<size_t>(previous.st_size) / kGrowthRoom);
-        if (ov_err_is_error(write_objects(stream, 0, true, std::string())))
-            return ov_err_pass(OV_HERE, nullptr);
         const std::string newFile = d.m_fileNames.new_file();
-        if (!stream)
-            return ov_err_error(OvErrC_FileWrite, OV_HERE, "Failed write of %s", newFile.c_str());
-        const std::string& text = stream.text();
-
-        // The check runs inside the durable write, while the new file is synced and before
-        // its rename; what it raises is carried out of the writer and passed on afterwards.
+        // The text goes to the new file as it is made. The check runs inside the durable write,
+        // while the new file is synced and before its rename. What either raises is carried out
+        // of the writer and passed on afterwards.
+        std::vector<WrittenPiece> pieces;
+        int writeRc = OvErrC_ok;
+        bool refused = false;
         bool checked = false;
         int checkRc = OvErrC_ok;
         std::exception_ptr thrown;
+        const auto produce = [&](const OvDurableSink& sink) {
+            PieceStream stream(sink);
+            try {
+                writeRc = write_objects(stream, 0, true, std::string());
+            } catch (...) {
+                thrown = std::current_exception();
+                return false;
+            }
+            const bool made = !ov_err_is_error(writeRc) && stream.finish();
+            refused = stream.refused();
+            if (!made)
+                return false;
+            pieces.swap(stream.pieces());
+            return true;
+        };
         const auto check = [&](const std::string& written, std::string*) {
             checked = true;
             step_done("new written");
             try {
-                checkRc = keep_previous_file(written, text, mayTakeBaseCopy);
+                checkRc = keep_previous_file(written, pieces, mayTakeBaseCopy);
             } catch (...) {
                 thrown = std::current_exception();
                 return false;
             }
             return !ov_err_is_error(checkRc);
         };
-        const OvWriteResult written = ov_file_write_durable(complete, text, check, newFile);
+        const OvWriteResult written = ov_file_write_durable(complete, produce, check, newFile);
         if (!written) {
             if (thrown)
                 std::rethrow_exception(thrown);
-            if (written.m_failure == OvWriteFailure::Check)
+            if (written.m_failure == OvWriteFailure::Check ||
+                (!refused && ov_err_is_error(writeRc)))
                 return ov_err_pass(OV_HERE, nullptr);
             // The sync or the rename failed after the previous file was kept: the file is still
             // in place.
@@ -134,14 +207,18 @@ int OvDatabase::save_file(bool mayTakeBaseCopy)
     return OvErrC_ok;
 }
 
-int OvDatabase::keep_previous_file(const std::string& newFile, const std::string& text,
-                                   bool mayTakeBaseCopy)
+int OvDatabase::keep_previous_file(const std::string& newFile,
+                                   const std::vector<WrittenPiece>& pieces, bool mayTakeBaseCopy)
 {
     Impl& d = *m_impl;
-    // The file holds what was meant, byte for byte, and that reads back as the database: each
-    // block of it is one object's text as this database wrote it.
-    if (ov_err_is_error(check_file_holds(newFile, text)) ||
-        ov_err_is_error(compare_written(newFile, text, d.m_appType, true)))
+    // The file holds what was written, piece by piece, and that reads back as the database:
+    // each block of it is one object's text as this database wrote it.
+    const OvMappedFile file(newFile);
+    if (!file.is_open())
+        return ov_err_message(OvErrC_FileOpen, OV_HERE, "Could not open the file %s",
+                              newFile.c_str());
+    if (ov_err_is_error(check_file_holds(newFile, file.text(), pieces)) ||
+        ov_err_is_error(compare_written(newFile, file.text(), d.m_appType, true)))
         return ov_err_pass(OV_HERE, nullptr);
     step_done("verified");
     const std::string& complete = d.m_fileNames.get_target_file();
@@ -204,19 +281,19 @@ int OvDatabase::verify_written(const std::string& fileName, const std::string& a
     return OvErrC_ok;
 }
 
-int OvDatabase::check_file_holds(const std::string& fileName, std::string_view text) const
+int OvDatabase::check_file_holds(const std::string& fileName, std::string_view fileText,
+                                 const std::vector<WrittenPiece>& pieces) const
 {
-    std::ifstream file(fileName, std::ios::binary);
-    std::vector<char> chunk(kCompareChunk);
     size_t at = 0;
-    while (file) {
-        file.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
-        const size_t got = static_cast<size_t>(file.gcount());
-        if (got > text.size() - at || text.compare(at, got, std::string_view(chunk.data(), got)))
+    bool same = true;
+    for (const WrittenPiece& piece : pieces) {
+        same = piece.m_length <= fileText.size() - at &&
+               std::hash<std::string_view>()(fileText.substr(at, piece.m_length)) == piece.m_hash;
+        if (!same)
             break;
-        at += got;
+        at += piece.m_length;
     }
-    if (!file.eof() || at != text.size())
+    if (!same || at != fileText.size())
         return ov_err_error(OvErrC_CorruptDatabase, OV_HERE,
                             "The written file %s does not hold what was written.",
                             fileName.c_str());
@@ -240,7 +317,10 @@ int OvDatabase::compare_written(const std::string& fileName, std::string_view te
     OvSrlEntryView entry;
     std::forward_list<std::string> owned;
     for (;; owned.clear()) {
-        const int rc = ov_srl_read_entry(in, entry, owned);
+        // Each block is passed over once, its object read on the way where it plainly holds one.
+        OvObject* created = nullptr;
+        const int rc = OvObject::read_entry_object(in, entry, owned, std::string_view(), &created);
+        std::unique_ptr<OvObject> loaded(created);
         if (ov_err_is_error(rc))
             return ov_err_pass(OV_HERE, nullptr);
         if (rc == OvErrC_okEndOfRecord) {
@@ -250,11 +330,12 @@ int OvDatabase::compare_written(const std::string& fileName, std::string_view te
         }
         if (entry.m_type != OvSrlEntry_Object)
             continue;
-        OvObject* created = nullptr;
-        const int read = OvObject::create_from_text(entry.m_value, &created);
-        const std::unique_ptr<OvObject> loaded(created);
-        if (ov_err_is_error(read))
-            return ov_err_pass(OV_HERE, nullptr);
+        if (!loaded) {
+            const int read = OvObject::create_from_text(entry.m_value, &created);
+            loaded.reset(created);
+            if (ov_err_is_error(read))
+                return ov_err_pass(OV_HERE, nullptr);
+        }
         if (const auto* database = dynamic_cast<const OvDatabase*>(created)) {
             if (!appType.empty() && appType != database->get_app_type())
                 return ov_err_message(OvErrC_WrongAppType, OV_HERE,

@@ -82,7 +82,6 @@ struct OvDatabase::StepTarget {
     bool m_tombstone = false;
     std::string m_entry; // the entry read back, its "@" line first
     std::string_view m_block;
-    std::forward_list<std::string> m_owned;
     std::unique_ptr<OvObject> m_fresh; // the block read into a new object
 };
 
@@ -155,8 +154,10 @@ int OvDatabase::apply_step(int step)
 {
     Impl& d = *m_impl;
     std::vector<StepTarget> targets;
-    if (ov_err_is_error(read_step_targets(step, targets)))
-        return ov_err_pass(OV_HERE, nullptr);
+    // Files that do not hold what the history says are rebuilt from, which tells what is
+    // wrong with them: this answer is only the failure, told to no one.
+    if (!read_step_targets(step, targets))
+        return OvErrDetails::make_value(OvErrC_FileInvalid, OvErrSeverity_Error);
     std::vector<OvDBObject*> changed;
     std::vector<OvDBObject*> moved;
     bool everything = false;
@@ -195,7 +196,7 @@ int OvDatabase::apply_step(int step)
     return OvErrC_ok;
 }
 
-int OvDatabase::read_step_targets(int step, std::vector<StepTarget>& targets) const
+bool OvDatabase::read_step_targets(int step, std::vector<StepTarget>& targets) const
 {
     const Impl& d = *m_impl;
     const BlockFile startFile(start_file());
@@ -228,28 +229,22 @@ int OvDatabase::read_step_targets(int step, std::vector<StepTarget>& targets) co
         if (last) {
             const BlockFile& file = OvDBHistory::in_journal(last->m_place) ? journal : startFile;
             if (!file.read(OvDBHistory::offset_of(last->m_place), last->m_length, target.m_entry))
-                return ov_err_message(OvErrC_FileRead, OV_HERE, "Could not read the file %s",
-                                      file.path().c_str());
-            OvSrlText in(target.m_entry);
-            OvSrlEntryView entry;
-            if (ov_err_is_error(ov_srl_read_entry(in, entry, target.m_owned)) ||
-                entry.m_type != OvSrlEntry_Object)
-                return ov_err_error(OvErrC_FileInvalid, OV_HERE, "%s contains invalid data.",
-                                    file.path().c_str());
-            target.m_block = entry.m_value;
+                return false;
+            // The entry's first line is its own and its block closes it: the length holds it.
+            const size_t blockStart = target.m_entry.find('\n') + 1;
+            if (blockStart == 0 || target.m_entry[0] != '@' || target.m_entry.back() != '\n')
+                return false;
+            target.m_block = std::string_view(target.m_entry).substr(blockStart);
             OvObject* fresh = nullptr;
             const int rc = OvObject::create_from_text(target.m_block, &fresh);
             target.m_fresh.reset(fresh);
-            if (ov_err_is_error(rc))
-                return ov_err_pass(OV_HERE, nullptr);
             const auto* read = dynamic_cast<const OvDBObject*>(fresh);
-            if (!read || read->get_id() != id)
-                return ov_err_error(OvErrC_FileInvalid, OV_HERE, "%s contains invalid data.",
-                                    file.path().c_str());
+            if (ov_err_is_error(rc) || !read || read->get_id() != id)
+                return false;
             target.m_tombstone = read->get_state() == kStateDeleted;
         }
     }
-    return OvErrC_ok;
+    return true;
 }
 
 // The database object reads its block where it is; answers whether its variables changed.

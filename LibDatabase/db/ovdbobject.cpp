@@ -221,9 +221,10 @@ struct OvDBObject::Impl {
     OvDBChangeLog* m_changeLog = nullptr;
 };
 
+// What reset gives, which a new Impl already is.
 OvDBObject::OvDBObject() : m_impl(std::make_unique<Impl>())
 {
-    reset();
+    register_class();
 }
 
 OvDBObject::OvDBObject(const OvDBObject& other)

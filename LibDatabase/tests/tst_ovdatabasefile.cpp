@@ -234,6 +234,21 @@ TEST_F(DatabaseStream, EntriesThatCannotBeStoredObjectsAreRefused)
     }
 }
 
+// Only "O:" entries are stored objects: a block under another tag is passed over unread, even
+// one that no class of the program could read.
+TEST_F(DatabaseStream, ObjectEntriesUnderOtherTagsAreNotRead)
+{
+    TestDatabase db;
+    const std::string text = std::string(OvDB_Magic) + "\n" + node_entry(1) +
+                             "@X:\n{NoSuchClass\n!I!8\n}\n" +
+                             "@X:\n{TestNode\n!I!9\n!P!0\n!C!T\n}\n" + node_entry(2);
+    ASSERT_EQ(OvErrC_ok, read_into(db, text)) << m_echo.str();
+    EXPECT_NE(nullptr, db.get_object(1));
+    EXPECT_NE(nullptr, db.get_object(2));
+    EXPECT_EQ(nullptr, db.get_object(9));
+    EXPECT_EQ(2, db.item_count());
+}
+
 TEST_F(DatabaseStream, CompleteStreamCutInsideABlockIsAnError)
 {
     return_on_all();

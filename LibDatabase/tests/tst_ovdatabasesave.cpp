@@ -445,6 +445,29 @@ TEST_F(SaveVerify, DefinitionWithAnErrorDoesNotStopTheSave)
     }
 }
 
+// The text goes to the new file a piece at a time: one far larger than a piece, and pieces
+// that end inside a line, save and reopen as they were.
+TEST_F(DatabaseSave, TextOfManyPiecesSavesAndReopens)
+{
+    ASSERT_NO_FATAL_FAILURE(make_file(m_file, {"A"}));
+    std::vector<std::string> texts;
+    {
+        TestDatabase db;
+        ASSERT_EQ(OvErrC_ok, open_for_writing(db, m_file)) << m_echo.str();
+        for (const size_t length : {size_t(3) << 20, size_t(700000), size_t(700001)}) {
+            TestNode* node = ov_test_add_named(db, std::string(length, 'n'), "Add");
+            ASSERT_NE(nullptr, node) << m_echo.str();
+        }
+        ASSERT_EQ(OvErrC_ok, db.save()) << m_echo.str();
+        texts = ov_test_live_texts(db);
+        ASSERT_EQ(OvErrC_ok, db.close()) << m_echo.str();
+    }
+    TestDatabase db;
+    ASSERT_EQ(OvErrC_ok, open_for_writing(db, m_file)) << m_echo.str();
+    EXPECT_EQ(texts, ov_test_live_texts(db));
+    EXPECT_EQ(4u, ov_test_node_names(db).size());
+}
+
 TEST_F(SaveVerify, MismatchFailsTheSaveAndLeavesThePreviousFile)
 {
     ASSERT_NO_FATAL_FAILURE(make_file(m_file, {"A"}));

@@ -1,8 +1,10 @@
 #include "ovcalendar.h"
 #include "ovdatedetails.h"
 #include "ovdatetestsupport.h"
+#include "overrcodes.h"
 
 #include <sstream>
+#include <string>
 
 using namespace Orvalin;
 
@@ -122,6 +124,40 @@ TEST_F(Date, FixedFormReadsOnlyWhatItWritesBackAsItself)
         const OvDate back = read_date(text);
         EXPECT_EQ(date, back);
         EXPECT_EQ(text, written(back));
+    }
+}
+
+// The value binding of the serialisation reads and writes a date's text without a stream, as
+// the stream forms do, refusals and the negative zone included.
+TEST_F(Date, StoredTextWithoutAStreamIsTheStreamForm)
+{
+    const char* const texts[] = {
+        "053014241102013000000",
+        "053019241102013-36000",
+        "000000000009999000000",
+        "595923301109999-86400",
+        "053014241102013",
+        "99999999999",
+        "-9999999999",
+        "605923301109999000000",
+        "0530142411020130000000",
+        "0530142411020-3000000",
+        "-",
+        "",
+        "053014241102013000000=rest",
+    };
+    const OvDate kept(2000, 0, 0, 0, 0, 0, 0);
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        std::istringstream in(text);
+        OvDate streamed = kept;
+        in >> streamed;
+        OvDate parsed = kept;
+        EXPECT_EQ(in.fail() ? OvErrC_okEndOfFile : OvErrC_ok, ov_srl_parse(text, parsed));
+        EXPECT_EQ(streamed, parsed);
+        std::string formatted;
+        ov_srl_format(formatted, parsed);
+        EXPECT_EQ(written(parsed), formatted);
     }
 }
 

@@ -319,7 +319,10 @@ public:
     {
         entries.clear();
         for (;;) {
+            const size_t at = m_in.position();
             const int rc = ov_srl_read_entry(m_in, entries.add().m_view, owned);
+            if (rc == OvErrC_ok && entries[entries.size() - 1].m_view.m_type == OvSrlEntry_Plain)
+                m_braceLine = m_braceLine || begins_with_brace(at);
             if (rc != OvErrC_ok)
                 entries.drop_last();
             if (ov_err_is_error(rc))
@@ -334,9 +337,21 @@ public:
         static std::istringstream marker;
         return marker;
     }
+    // Whether a plain line of the block began with a brace, which a nested block's count of
+    // braces takes for a block line of its own.
+    bool met_brace_line() const { return m_braceLine; }
 
 private:
+    bool begins_with_brace(size_t at) const
+    {
+        const std::string_view text = m_in.text();
+        while (at < text.size() && text[at] == '\r')
+            ++at;
+        return at < text.size() && text[at] == '{';
+    }
+
     OvSrlText& m_in;
+    bool m_braceLine = false;
 };
 
 void end_line(std::ostream& out)
@@ -600,6 +615,38 @@ int OvObject::read_object(OvSrlText& in, OvObject** outClass, OvObject* inClass)
 {
     TextSource source(in);
     return read_object_from(source, outClass, inClass);
+}
+
+int OvObject::read_entry_object(OvSrlText& in, OvSrlEntryView& entry,
+                                std::forward_list<std::string>& owned, std::string_view objectTag,
+                                OvObject** object)
+{
+    if (object)
+        *object = nullptr;
+    OvSrlText direct = in;
+    std::string_view line;
+    bool opensBlock = false;
+    if (!object || !direct.read_line(line) || direct.line_was_cleaned() || line.empty() ||
+        line[0] != '@' || ov_srl_parse_line(line, entry, opensBlock, owned) != OvErrC_ok ||
+        entry.m_tag.substr(0, objectTag.size()) != objectTag)
+        return ov_srl_read_entry(in, entry, owned);
+    const size_t begin = direct.position();
+    OvSrlText ahead = direct;
+    if (!ahead.read_line(line) || line.empty() || line[0] != '{')
+        return ov_srl_read_entry(in, entry, owned);
+    TextSource source(direct);
+    OvObject* created = nullptr;
+    const int rc = read_object_from(source, &created, nullptr);
+    std::unique_ptr<OvObject> read(created);
+    if (ov_err_is_error(rc))
+        return ov_err_pass(OV_HERE, nullptr);
+    // The block ends elsewhere for the count of braces: it is read as any other.
+    if (source.met_brace_line())
+        return ov_srl_read_entry(in, entry, owned);
+    entry.m_value = ov_srl_lines_as_read(direct, begin, owned);
+    in = direct;
+    *object = read.release();
+    return OvErrC_ok;
 }
 
 template <class Source>

@@ -54,6 +54,7 @@
 #include "ovptrarrayindex.h"
 #include "ovserialisationentry.h"
 
+#include <forward_list>
 #include <iosfwd>
 #include <memory>
 #include <string>
@@ -114,6 +115,14 @@ public:
     static int read_object(std::istream& in, OvObject** outClass, OvObject* inClass);
     // The same from a text in memory, read where it lies.
     static int read_object(OvSrlText& in, OvObject** outClass, OvObject* inClass);
+    // Reads the next entry of the text as ov_srl_read_entry does. An object entry whose tag
+    // begins with objectTag and whose block plainly holds an object (its class line comes first,
+    // and no line of its own level begins with a brace) is read into a new object in *object on
+    // the way, so that the block is passed over once; *object stays null otherwise, and object
+    // may be null to read no object.
+    static int read_entry_object(OvSrlText& in, OvSrlEntryView& entry,
+                                 std::forward_list<std::string>& owned, std::string_view objectTag,
+                                 OvObject** object);
     int read(std::istream& in);
     static int create_from_stream(std::istream& in, OvObject** out);
     int read_from_string(const std::string& text);

@@ -99,14 +99,22 @@ bool ov_srl_read_line(std::istream& in, std::string& line)
     return true;
 }
 
-OvSrlText::OvSrlText(std::string_view text) : m_text(text), m_nextReturn(text.find('\r')) {}
+OvSrlText::OvSrlText(std::string_view text) : m_text(text) {}
 
 size_t OvSrlText::line_end(bool& cleaned)
 {
+    // Most texts hold no CR at all: a window of many lines is looked through at once.
+    constexpr size_t kReturnWindow = 64 * 1024;
     const size_t end = std::min(m_text.find('\n', m_pos), m_text.size());
-    // Found once for many lines: most texts hold no CR at all.
-    if (m_nextReturn < m_pos)
-        m_nextReturn = m_text.find('\r', m_pos);
+    if (m_nextReturn < m_pos) {
+        m_nextReturn = std::string_view::npos;
+        m_scannedTo = m_pos;
+    }
+    while (m_nextReturn == std::string_view::npos && m_scannedTo < end) {
+        const size_t from = std::max(m_scannedTo, m_pos);
+        m_scannedTo = std::min(m_text.size(), std::max(end, from + kReturnWindow));
+        m_nextReturn = m_text.substr(0, m_scannedTo).find('\r', from);
+    }
     cleaned = m_nextReturn < end;
     return end;
 }
@@ -197,10 +205,25 @@ std::string_view unescaped(std::string_view text, std::forward_list<std::string>
     return owned.emplace_front(ov_unescape_text(std::string(text)));
 }
 
-// The entry that a line begins; the texts point into the line or into owned. A closing line
-// answers OvErrC_okEndOfRecord; opensBlock tells that a nested block follows.
-int parse_line(std::string_view line, OvSrlEntryView& entry, bool& opensBlock,
-               std::forward_list<std::string>& owned)
+} // namespace
+
+OvSerialisationEntry::OvSerialisationEntry() = default;
+
+OvSerialisationEntry::OvSerialisationEntry(OvSrlEntryType type, const std::string& tag,
+                                           const std::string& value)
+    : m_entryType(type), m_tag(tag), m_value(value)
+{
+}
+
+OvSerialisationEntry::~OvSerialisationEntry() = default;
+
+bool OvSerialisationEntry::operator==(const OvSerialisationEntry& other) const
+{
+    return m_entryType == other.m_entryType && m_tag == other.m_tag && m_value == other.m_value;
+}
+
+int ov_srl_parse_line(std::string_view line, OvSrlEntryView& entry, bool& opensBlock,
+                      std::forward_list<std::string>& owned)
 {
     opensBlock = false;
     const char first = line.empty() ? '\0' : line[0];
@@ -227,21 +250,20 @@ int parse_line(std::string_view line, OvSrlEntryView& entry, bool& opensBlock,
     return OvErrC_ok;
 }
 
-} // namespace
-
-OvSerialisationEntry::OvSerialisationEntry() = default;
-
-OvSerialisationEntry::OvSerialisationEntry(OvSrlEntryType type, const std::string& tag,
-                                           const std::string& value)
-    : m_entryType(type), m_tag(tag), m_value(value)
+std::string_view ov_srl_lines_as_read(const OvSrlText& in, size_t begin,
+                                      std::forward_list<std::string>& owned)
 {
-}
-
-OvSerialisationEntry::~OvSerialisationEntry() = default;
-
-bool OvSerialisationEntry::operator==(const OvSerialisationEntry& other) const
-{
-    return m_entryType == other.m_entryType && m_tag == other.m_tag && m_value == other.m_value;
+    const std::string_view lines = in.text().substr(begin, in.position() - begin);
+    if (lines.find('\r') == std::string_view::npos && !lines.empty() && lines.back() == '\n')
+        return lines;
+    // Rare: the lines held CR characters or the last one had no line feed.
+    std::string& cleaned = owned.emplace_front();
+    OvSrlText again(lines);
+    for (std::string_view kept; again.read_line(kept);) {
+        cleaned += kept;
+        cleaned += '\n';
+    }
+    return cleaned;
 }
 
 int ov_srl_read_entry(OvSrlText& in, OvSrlEntryView& entry, std::forward_list<std::string>& owned)
@@ -253,31 +275,15 @@ int ov_srl_read_entry(OvSrlText& in, OvSrlEntryView& entry, std::forward_list<st
     if (in.line_was_cleaned())
         line = owned.emplace_front(line);
     bool opensBlock = false;
-    const int rc = parse_line(line, entry, opensBlock, owned);
+    const int rc = ov_srl_parse_line(line, entry, opensBlock, owned);
     if (rc != OvErrC_ok || !opensBlock)
         return rc;
     const size_t begin = in.position();
-    bool cleaned = false;
-    const int scanned = read_nested_block(entry.m_tag, [&cleaned, &in](char& first) {
-        const bool read = in.skip_line(first);
-        cleaned = cleaned || (read && in.line_was_cleaned());
-        return read;
-    });
+    const int scanned =
+        read_nested_block(entry.m_tag, [&in](char& first) { return in.skip_line(first); });
     if (scanned != OvErrC_ok)
         return scanned;
-    const std::string_view lines = in.text().substr(begin, in.position() - begin);
-    if (!cleaned && !lines.empty() && lines.back() == '\n') {
-        entry.m_value = lines;
-        return OvErrC_ok;
-    }
-    // Rare: the block's lines held CR characters or its last line had no line feed.
-    std::string& block = owned.emplace_front();
-    OvSrlText again(lines);
-    for (std::string_view kept; again.read_line(kept);) {
-        block += kept;
-        block += '\n';
-    }
-    entry.m_value = block;
+    entry.m_value = ov_srl_lines_as_read(in, begin, owned);
     return OvErrC_ok;
 }
 
@@ -290,7 +296,7 @@ int OvSerialisationEntry::read(std::istream& in)
     OvSrlEntryView view;
     std::forward_list<std::string> owned;
     bool opensBlock = false;
-    const int rc = parse_line(line, view, opensBlock, owned);
+    const int rc = ov_srl_parse_line(line, view, opensBlock, owned);
     if (rc != OvErrC_ok)
         return rc;
     take(view);

@@ -37,7 +37,10 @@ private:
 
     std::string_view m_text;
     size_t m_pos = 0;
-    size_t m_nextReturn; // the first CR at or after m_pos, or npos
+    // The first CR from where it was last looked for up to m_scannedTo, or npos for none there:
+    // looked for a window at a time, just ahead of the lines read, while they are in the cache.
+    size_t m_nextReturn = std::string_view::npos;
+    size_t m_scannedTo = 0;
     bool m_failed = false;
     bool m_cleaned = false;
     std::string m_line;
@@ -101,6 +104,15 @@ std::ostream& operator<<(std::ostream& out, const OvSerialisationEntry& entry);
 // Reads the next entry of the text as OvSerialisationEntry::read does, into a view; what had to be
 // unescaped or cleaned is kept in owned, which must outlive the view.
 int ov_srl_read_entry(OvSrlText& in, OvSrlEntryView& entry, std::forward_list<std::string>& owned);
+// The entry that one line begins, its texts in the line or in owned: OvErrC_okEndOfRecord for a
+// closing line; for an object entry opensBlock tells that its nested block follows.
+int ov_srl_parse_line(std::string_view line, OvSrlEntryView& entry, bool& opensBlock,
+                      std::forward_list<std::string>& owned);
+// The lines of the text from begin to where the reader stands, as an object entry holds its
+// block: each ended by a line feed, without CR characters; where they lie when they need no
+// cleaning, else in owned.
+std::string_view ov_srl_lines_as_read(const OvSrlText& in, size_t begin,
+                                      std::forward_list<std::string>& owned);
 
 // The entry writers. Each line ends with a line feed and is flushed; a stream left in a failed
 // state gives OvErrC_FileWrite.

@@ -209,8 +209,14 @@ int ov_srl_parse(std::string_view text, double& value)
     std::string number;
     if (!scan_double(text, number))
         return OvErrC_okEndOfFile;
-    // Too small a number reads as zero or a denormal; too large a one has no value.
-    const double read = ov_text_to_double(number);
+    // The quick exact reading for a number in range; the C library's for the rest, where too
+    // small a number reads as zero or a denormal and too large a one has no value.
+    const size_t sign = number[0] == '+' ? 1 : 0;
+    double read = 0;
+    const std::from_chars_result quick =
+        std::from_chars(number.data() + sign, number.data() + number.size(), read);
+    if (quick.ec != std::errc() || quick.ptr != number.data() + number.size())
+        read = ov_text_to_double(number);
     if (std::isinf(read))
         return ov_srl_out_of_range(text);
     value = read;

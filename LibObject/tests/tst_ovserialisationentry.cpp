@@ -249,6 +249,28 @@ TEST_F(SrlEntryTest, TextInMemoryReadsAsTheSameTextInAStream)
     }
 }
 
+// A long text is looked through for CR characters a part at a time: one far from the start, a
+// line longer than any part and CRs close together are all found where the stream finds them.
+TEST_F(SrlEntryTest, CharactersToCleanAreFoundAnywhereInALongText)
+{
+    std::string text;
+    for (int i = 0; i < 20000; ++i)
+        text += "!n!" + std::to_string(i) + (i % 7000 == 6999 ? "\r\n" : "\n");
+    text += "!long!" + std::string(200000, 'x') + "\r\n!a!\r1\r\n!b!2\n";
+    std::istringstream stream(text);
+    OvSrlText memory(text);
+    std::string fromStream;
+    std::string_view fromText;
+    int lines = 0;
+    while (ov_srl_read_line(stream, fromStream)) {
+        ASSERT_TRUE(memory.read_line(fromText)) << lines;
+        ASSERT_EQ(fromStream, fromText) << lines;
+        ++lines;
+    }
+    EXPECT_FALSE(memory.read_line(fromText));
+    EXPECT_EQ(20003, lines);
+}
+
 // A nested block that needs no cleaning is handed over where it stands in the text.
 TEST_F(SrlEntryTest, NestedBlockOfATextIsNotCopied)
 {
