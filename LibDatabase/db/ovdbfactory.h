@@ -22,6 +22,19 @@ public:
 
     static const OvPtrArray<T>& get_pool() { return pool(); }
 
+    // Deletes a database of the pool that nothing will use, such as one whose window was given
+    // no file; any other pointer is left alone.
+    static void destroy(T* database)
+    {
+        OvPtrArray<T>& databases = pool();
+        for (int i = 0; i < databases.length(); ++i) {
+            if (databases[i] == database) {
+                databases.remove(i);
+                return;
+            }
+        }
+    }
+
 private:
     // Made on first use, so it is destroyed before the services that were set up earlier (the
     // error service among them) which the databases' destructors still use.

@@ -50,4 +50,25 @@ TEST(DBFactory, CreateGivesDatabasesThePoolOwnsAndDeletesAtExit)
     EXPECT_EQ("deleted\ndeleted\n", ov_test_read_file(record));
 }
 
+TEST(DBFactory, DestroyDeletesOnlyThatDatabaseOfThePool)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    PoolProbe::s_record = dir.filePath("record").toStdString();
+    const int before = PoolProbe::get_pool().length();
+    PoolProbe* kept = PoolProbe::create();
+    PoolProbe* dropped = PoolProbe::create();
+    PoolProbe outside;
+    PoolProbe::destroy(dropped);
+    PoolProbe::destroy(&outside);
+    PoolProbe::destroy(nullptr);
+    const OvPtrArray<PoolProbe>& pool = PoolProbe::get_pool();
+    ASSERT_EQ(before + 1, pool.length());
+    EXPECT_EQ(kept, pool[before]);
+    EXPECT_EQ("deleted\n", ov_test_read_file(PoolProbe::s_record));
+    PoolProbe::destroy(kept);
+    EXPECT_EQ(before, PoolProbe::get_pool().length());
+    PoolProbe::s_record.clear();
+}
+
 } // namespace Orvalin
