@@ -16,17 +16,24 @@
 #include "overrdetails.h"
 #include "overrfunctions.h"
 #include "overror.h"
+#include "ovformitemqt.h"
+#include "ovformqt.h"
 #include "ovidlist.h"
 #include "ovnotifyitem.h"
 #include "ovparam.h"
 #include "ovparambase.h"
 #include "ovparamoptiongroup.h"
+#include "ovquery.h"
+#include "ovquerycondregex.h"
+#include "ovqueryfield.h"
+#include "ovqueryresultqt.h"
 #include "ovresourcesqt.h"
 #include "ovscriptbudget.h"
 #include "ovscripteditqt.h"
 #include "ovsetcursorqt.h"
 #include "ovslotstepqt.h"
 #include "ovspeclistqt.h"
+#include "ovvariable.h"
 #include "textutils.h"
 
 #include <QAction>
@@ -35,6 +42,7 @@
 #include <QCursor>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -44,7 +52,9 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <memory>
 #include <ostream>
+#include <set>
 
 namespace Orvalin {
 
@@ -107,6 +117,37 @@ public:
 private:
     int& m_depth;
 };
+
+// Where a form item's completion restarts within the text typed so far.
+const char* const kFormSeparators = ",.-;:/";
+
+// The variable's item of the form: the one already there takes the value; a new one is added,
+// completing from the variable's values across the database unless it is a system value.
+// Answers the item in *item; *created, when given, tells whether it is new.
+int put_form_item(OvDatabase* db, const OvDBObject& object, const OvVariable& variable,
+                  OvFormQt* form, OvFormItemQt** item, bool* created)
+{
+    const std::string& tag = variable.get_tag();
+    *item = form->find_item(tag);
+    if (created)
+        *created = !*item;
+    if (*item) {
+        (*item)->set_value(variable.get_value());
+    } else {
+        auto added = std::make_unique<OvFormItemQt>(tag, variable.get_value(), false, false);
+        if (!variable.is_sys_value()) {
+            std::vector<std::string> values;
+            if (ov_err_is_error(db->get_distinct_values(tag, values)))
+                return ov_err_pass(OV_HERE, nullptr);
+            added->set_completions(values, kFormSeparators);
+        }
+        *item = added.release();
+        form->add_item(*item);
+    }
+    if (variable.is_derived() || object.has_own_value(tag))
+        (*item)->set_readonly(true);
+    return OvErrC_ok;
+}
 
 // The index of the object's first script whose last run failed; -1 when none did.
 int first_failing_script(const OvDBObject& object)
@@ -428,6 +469,89 @@ int OvDBManagerQt::set_variable_value(const std::string& tag, const std::string&
             return ov_err_pass(OV_HERE, nullptr);
         if (!object->validate_all_values(message))
             return OvErrC_InvalidValue;
+    } catch (OvErrDetails& e) {
+        ov_err_rethrow(e, OV_HERE);
+    }
+    return OvErrC_ok;
+}
+
+int OvDBManagerQt::fill_object_form(OvDatabase* db, OvDBObject* object, bool includeParents,
+                                    bool showSystemValues, bool showPrivate, OvFormQt* form)
+{
+    try {
+        if (ov_err_is_error(object->update_variables()))
+            return ov_err_pass(OV_HERE, nullptr);
+        // Along the parent chain the object's own variable of a tag comes first and is the one
+        // shown: a parent's of the same tag would overwrite its value.
+        std::set<std::string> shown;
+        const int count = object->get_variable_count(includeParents);
+        for (int i = 0; i < count; ++i) {
+            const OvVariable* variable = object->get_variable(i, includeParents);
+            if ((variable->is_sys_value() && !showSystemValues) ||
+                (variable->is_private() && !showPrivate) ||
+                !shown.insert(variable->get_tag()).second)
+                continue;
+            OvFormItemQt* item = nullptr;
+            if (ov_err_is_error(put_form_item(db, *object, *variable, form, &item, nullptr)))
+                return ov_err_pass(OV_HERE, nullptr);
+        }
+    } catch (OvErrDetails& e) {
+        ov_err_rethrow(e, OV_HERE);
+    }
+    return OvErrC_ok;
+}
+
+int OvDBManagerQt::add_object_form_item(OvDatabase* db, OvDBObject* object, bool searchParents,
+                                        const std::string& tag, bool showPrivate, OvFormQt* form,
+                                        int kind, const std::string& choices)
+{
+    try {
+        if (ov_err_is_error(object->update_variables()))
+            return ov_err_pass(OV_HERE, nullptr);
+        const OvVariable* variable = object->find_variable(tag, searchParents);
+        if (!variable || (variable->is_private() && !showPrivate))
+            return OvErrC_ok;
+        OvFormItemQt* item = nullptr;
+        bool created = false;
+        if (ov_err_is_error(put_form_item(db, *object, *variable, form, &item, &created)))
+            return ov_err_pass(OV_HERE, nullptr);
+        if (kind == OvFormItemQt::kReadOnly)
+            item->set_readonly(true);
+        if (kind == OvFormItemQt::kCheckBox)
+            item->set_checkbox(true);
+        // An item filled again keeps the choices it has.
+        if (created) {
+            std::vector<std::string> pieces;
+            ov_split(choices, ',', pieces);
+            for (const std::string& piece : pieces)
+                item->add_choice(piece);
+        }
+    } catch (OvErrDetails& e) {
+        ov_err_rethrow(e, OV_HERE);
+    }
+    return OvErrC_ok;
+}
+
+int OvDBManagerQt::search(const std::string& objectPath, std::string& pattern,
+                          const std::string& field, OvQueryResultQt* view)
+{
+    try {
+        if (pattern.empty()) {
+            // A cancel answers the empty text.
+            pattern = ov_from_qstring(QInputDialog::getText(this, QStringLiteral("Search"),
+                                                            QStringLiteral("Search for..."),
+                                                            QLineEdit::Normal, QString()));
+        }
+        if (pattern.empty())
+            return OvErrC_okCancel;
+        OvQuery query;
+        query.add_condition(new OvQueryCondRegex(objectPath, "*", ".*" + pattern + ".*", ""));
+        if (ov_err_is_error(query.add_field(new OvQueryField(field, objectPath, field, ""))))
+            return ov_err_pass(OV_HERE, nullptr);
+        if (ov_err_is_error(query.run(m_impl->m_database, *view)))
+            return ov_err_pass(OV_HERE, nullptr);
+        if (ov_err_is_error(view->fill_table()))
+            return ov_err_pass(OV_HERE, nullptr);
     } catch (OvErrDetails& e) {
         ov_err_rethrow(e, OV_HERE);
     }

@@ -20,8 +20,10 @@ class OvDBCheckerQt;
 class OvDBClipboardQt;
 class OvDBObjCreateQt;
 class OvDBObject;
+class OvFormQt;
 class OvNotifyItem;
 class OvParamOptionGroup;
+class OvQueryResultQt;
 class OvSpecListQt;
 
 // The main-window base of a window that works on one database file. It owns the file's life
@@ -117,6 +119,25 @@ public:
     // message, also when afterwards any of its values is refused.
     static int set_variable_value(const std::string& tag, const std::string& value,
                                   OvDBObject* object, bool searchParents, std::string& message);
+
+    // Object forms: one item per variable, labelled with its tag. An item already in the form
+    // only takes the variable's value; a new one completes from the values the variable has
+    // across the database (system values excepted). Derived variables and those whose value the
+    // object supplies are read-only. Private variables show only with showPrivate.
+    static int fill_object_form(OvDatabase* db, OvDBObject* object, bool includeParents,
+                                bool showSystemValues, bool showPrivate, OvFormQt* form);
+    // One variable's item, with the form unchanged when the object has no such variable. Kind
+    // is one of OvFormItemQt::Kind: a check box, or read-only; choices, each followed by ",",
+    // make a new item a combo box.
+    static int add_object_form_item(OvDatabase* db, OvDBObject* object, bool searchParents,
+                                    const std::string& tag, bool showPrivate, OvFormQt* form,
+                                    int kind, const std::string& choices);
+    // Shows in the view the objects on the path whose joined values (each followed by a blank)
+    // contain a match of the regular expression, with the field as the one column. An empty
+    // pattern is asked for, and the caller's string takes the answer; a cancel answers
+    // OvErrC_okCancel with the view unchanged.
+    int search(const std::string& objectPath, std::string& pattern, const std::string& field,
+               OvQueryResultQt* view);
 
     // The file life cycle. User refusals are no failures: "&No" answers OvErrC_ok with nothing
     // opened, "&Quit" OvErrC_okShutdown, a cancelled closing question or file dialog
