@@ -3,16 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-missing=()
-while read -r pkg; do
-    [[ -z "$pkg" || "$pkg" == \#* ]] && continue
-    dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
-done < packaging/debian-packages.txt
-if (( ${#missing[@]} )); then
-    echo "Installing: ${missing[*]}"
-    apt-get update
-    DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
-fi
+packaging/install-missing.sh packaging/debian-packages.txt
 
 # The tests that prove numbers ignore the user's locale need one with a decimal comma.
 if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
