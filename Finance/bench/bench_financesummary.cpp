@@ -1,15 +1,22 @@
 // The finance model on a file of ten years: opening it, the balances the account and budget lists
 // show, and the monthly and daily summaries of all accounts, each alone and the first three
-// together. Every figure comes with the read-and-split baseline of the same file, taken in the
-// same run, so that the ratios hold on any machine.
+// together; then one refresh of the main window, with its default summary and with the Summary
+// tab on "Daily"; then one Save and one Undo of the file after a committed change. Every figure
+// comes with the read-and-split baseline of the same file, taken in the same run, so that the
+// ratios hold on any machine.
 //
 //   bench_Finance [--transactions=100000] [--years=10] [Google Benchmark options]
 
 #include "financedb.h"
+#include "financemainqt.h"
 #include "ovbenchsupport.h"
 #include "ovdatesettings.h"
 #include "ovqueryresult.h"
 
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QTabWidget>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -271,6 +278,87 @@ void BM_OpenBalancesMonthly(benchmark::State& state)
     });
 }
 
+// One refresh of the main window on the file: the three lists, the action states and the
+// summary, either the default one (the Transactions tab) or all accounts by day.
+void bench_refresh(benchmark::State& state, bool daily)
+{
+    FinanceMainQt window(&opened());
+    if (daily) {
+        window.findChild<QTabWidget*>(QStringLiteral("tabWidget"))->setCurrentIndex(1);
+        window.findChild<QComboBox*>(QStringLiteral("breakdownCombo"))
+            ->setCurrentText(QStringLiteral("Daily"));
+    }
+    run(state, false, [&](FinanceDB&) { return window.refresh(); });
+}
+
+void BM_WindowRefresh(benchmark::State& state)
+{
+    bench_refresh(state, false);
+}
+
+void BM_WindowRefreshDaily(benchmark::State& state)
+{
+    bench_refresh(state, true);
+}
+
+// A writable opening of a copy of the file, for the benchmarks that change it.
+FinanceDB& edited()
+{
+    static const std::unique_ptr<FinanceDB> db = [] {
+        const QString copy = files_dir().path() + QStringLiteral("/edited") + FinanceDB::kExtension;
+        auto made = std::make_unique<FinanceDB>();
+        if (!QFile::copy(QString::fromStdString(bench_file().path), copy) ||
+            ov_err_is_error(made->open_file(copy.toStdString(), false, std::string(), false, false,
+                                            false, std::string(), false)))
+            g_failed = true;
+        return made;
+    }();
+    return *db;
+}
+
+// One change as the window makes it: a new account, committed as one undo step.
+int commit_change(FinanceDB& db)
+{
+    Account* account = nullptr;
+    const int rc = db.create_account(account);
+    if (ov_err_is_error(rc))
+        return rc;
+    account->set_name("Account " + std::to_string(db.get_account_count()));
+    return db.commit("New Account");
+}
+
+// Commits a change outside the (manual) time, then times the body on the writable file.
+template <class Body> void run_after_change(benchmark::State& state, Body body)
+{
+    FinanceDB& db = edited();
+    double total = 0;
+    int runs = 0;
+    for (auto _ : state) {
+        int rc = db.is_loaded() ? commit_change(db) : OvErrC_DatabaseNotLoaded;
+        if (!ov_err_is_error(rc))
+            ov_bench_timed(state, total, [&] { rc = body(db); });
+        if (ov_err_is_error(rc)) {
+            g_failed = true;
+            state.SkipWithError("the operation failed");
+            return;
+        }
+        ++runs;
+    }
+    report(state, total, runs);
+}
+
+// The save writes the whole file and reads it back before it takes the name.
+void BM_Save(benchmark::State& state)
+{
+    run_after_change(state, [](FinanceDB& db) { return db.save(); });
+}
+
+// Undo rebuilds every object from the start file and the journal.
+void BM_Undo(benchmark::State& state)
+{
+    run_after_change(state, [](FinanceDB& db) { return db.undo(); });
+}
+
 // Takes the program's own flags out of the arguments, leaving Google Benchmark's.
 void take_flags(int& argc, char** argv)
 {
@@ -295,13 +383,22 @@ void take_flags(int& argc, char** argv)
 int main(int argc, char** argv)
 {
     take_flags(argc, argv);
+    // The window benchmarks need the toolkit; the test run sets the offscreen platform.
+    QApplication app(argc, argv);
     OvDateSettings::instance()->set_time_zone(0);
     g_now = OvDate(kFirstYear + g_years, 0, 0, 0, 0, 0, 0).to_time_t() + kNoonSeconds;
     OvDate::set_clock(&fixed_now);
     const std::pair<const char*, void (*)(benchmark::State&)> benchmarks[] = {
-        {"ReadAndSplit", BM_ReadAndSplit}, {"Open", BM_Open},
-        {"ListBalances", BM_ListBalances}, {"MonthlySummary", BM_MonthlySummary},
-        {"DailySummary", BM_DailySummary}, {"OpenBalancesMonthly", BM_OpenBalancesMonthly},
+        {"ReadAndSplit", BM_ReadAndSplit},
+        {"Open", BM_Open},
+        {"ListBalances", BM_ListBalances},
+        {"MonthlySummary", BM_MonthlySummary},
+        {"DailySummary", BM_DailySummary},
+        {"OpenBalancesMonthly", BM_OpenBalancesMonthly},
+        {"WindowRefresh", BM_WindowRefresh},
+        {"WindowRefreshDaily", BM_WindowRefreshDaily},
+        {"Save", BM_Save},
+        {"Undo", BM_Undo},
     };
     for (const auto& [name, function] : benchmarks)
         benchmark::RegisterBenchmark(name, function)

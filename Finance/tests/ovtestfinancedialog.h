@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
 #include <QTimer>
 
@@ -68,6 +69,24 @@ private:
     Step m_step;
     bool m_ran = false;
 };
+
+// The window's own child of that name, not one of a window inside it: the main window's hidden
+// statement window is its child and has actions and lists of the same names.
+template <class Child> Child* ov_test_own_child(QWidget& window, const char* name)
+{
+    for (Child* child : window.findChildren<Child*>(QLatin1String(name))) {
+        // The owner is the first window above the child; menus are popup windows of their own
+        // and belong to the window of their menu bar.
+        QObject* owner = child->parent();
+        while (owner != nullptr &&
+               (!owner->isWidgetType() || !static_cast<QWidget*>(owner)->isWindow() ||
+                qobject_cast<QMenu*>(owner) != nullptr))
+            owner = owner->parent();
+        if (owner == &window)
+            return child;
+    }
+    return nullptr;
+}
 
 // The widgets of a dialog's form, found by their object names as the form names them.
 template <class Widget> Widget* ov_test_widget(QDialog& dialog, const char* name)

@@ -164,9 +164,11 @@ TEST_F(FinanceDBLookup, RecordsSurviveSaveAndReopen)
 TEST_F(FinanceDBLookup, PooledDatabasesEndCleanlyAtExit)
 {
     const int status = ov_test_run_child([] {
+        // Earlier tests of this program may have put databases into the pool already.
+        const int before = OvDBFactory<FinanceDB>::get_pool().length();
         FinanceDB* db = OvDBFactory<FinanceDB>::create();
-        const bool made = OvDBFactory<FinanceDB>::get_pool().length() == 1 &&
-                          OvDBFactory<FinanceDB>::get_pool()[0] == db &&
+        const bool made = OvDBFactory<FinanceDB>::get_pool().length() == before + 1 &&
+                          OvDBFactory<FinanceDB>::get_pool()[before] == db &&
                           ov_test_open_unnamed(*db) == OvErrC_ok;
         std::exit(made ? 0 : 3);
     });

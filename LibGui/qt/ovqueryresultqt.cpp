@@ -19,6 +19,8 @@ namespace Orvalin {
 
 struct OvQueryResultQt::Impl {
     bool m_headersColumn = false;
+    // None leaves the items' alignment unset.
+    Qt::Alignment m_cellAlignment;
     OvIdList m_selectedRow;
 };
 
@@ -69,6 +71,7 @@ OvQueryResultQt& OvQueryResultQt::operator=(const OvQueryResultQt& other)
 bool OvQueryResultQt::operator==(const OvQueryResultQt& other) const
 {
     return m_impl->m_headersColumn == other.m_impl->m_headersColumn &&
+           m_impl->m_cellAlignment == other.m_impl->m_cellAlignment &&
            m_impl->m_selectedRow == other.m_impl->m_selectedRow;
 }
 
@@ -89,6 +92,11 @@ std::ostream& OvQueryResultQt::dump(std::ostream& out, int indent) const
 void OvQueryResultQt::set_headers_column(bool headersColumn)
 {
     m_impl->m_headersColumn = headersColumn;
+}
+
+void OvQueryResultQt::set_cell_alignment(Qt::Alignment alignment)
+{
+    m_impl->m_cellAlignment = alignment;
 }
 
 void OvQueryResultQt::set_selected_ids(const OvIdList& ids)
@@ -123,15 +131,17 @@ int OvQueryResultQt::fill_table()
 
     const int fields = get_field_count();
     const int columns = std::max(0, fields - h);
+    const int rows = get_row_count();
     table->setColumnCount(columns);
+    // All rows at once: each inserted row moves every item after it.
+    table->setRowCount(rows);
     for (int c = 0; c < columns; ++c)
         table->setHorizontalHeaderItem(
             c, new QTableWidgetItem(ov_to_qstring(get_field(c + h)->get_title())));
 
-    for (int r = 0; r < get_row_count(); ++r) {
+    for (int r = 0; r < rows; ++r) {
         const OvQueryId* ids = identified_row(*this, r);
         const bool selected = m_impl->m_selectedRow.contains(ids ? ids->get_id(0) : -1, -1);
-        table->insertRow(r);
         if (h == 1) {
             if (const OvQueryCell* cell = get_cell(0, r))
                 table->setVerticalHeaderItem(r, make_item(cell->get_value(), r));
@@ -141,6 +151,8 @@ int OvQueryResultQt::fill_table()
             if (!cell)
                 continue;
             QTableWidgetItem* item = make_item(cell->get_value(), r);
+            if (m_impl->m_cellAlignment != Qt::Alignment())
+                item->setTextAlignment(static_cast<int>(m_impl->m_cellAlignment));
             table->setItem(r, c, item);
             if (selected)
                 item->setSelected(true);

@@ -28,23 +28,26 @@ class OvQueryResultQt : public QWidget, public OvQueryResult
 
 public:
     explicit OvQueryResultQt(QWidget* parent = nullptr);
-    // The same parent, a copy of the result, the flag and the selected ids; a form of its own.
+    // The same parent, a copy of the result, the flag, the cell alignment and the selected ids; a
+    // form of its own.
     OvQueryResultQt(const OvQueryResultQt& other);
     ~OvQueryResultQt() override;
 
-    // Copies the flag and the selected ids; the result part stays.
+    // Copies the flag, the cell alignment and the selected ids; the result part stays.
     OvQueryResultQt& operator=(const OvQueryResultQt& other);
-    // Compares the flag and the selected ids, not the results.
+    // Compares the flag, the cell alignment and the selected ids, not the results.
     bool operator==(const OvQueryResultQt& other) const;
 
-    // Headers column off, no selected ids; the result part is left alone.
+    // Headers column off, no cell alignment, no selected ids; the result part is left alone.
     void reset();
 
     std::ostream& dump(std::ostream& out, int indent) const override;
 
-    // With the headers column the first result field becomes the row headers. Both take effect
-    // at the next rebuild.
+    // With the headers column the first result field becomes the row headers. Each setting
+    // takes effect at the next rebuild.
     void set_headers_column(bool headersColumn);
+    // The text alignment of the cells' items; none (the default) leaves it unset.
+    void set_cell_alignment(Qt::Alignment alignment);
     void set_selected_ids(const OvIdList& ids);
 
     // Rebuilds the table from the result part without emitting a signal; it cannot fail.

@@ -251,6 +251,29 @@ TEST_F(QueryResultQt, ExportWritesTheWholeResultAndACancelledOneNothing)
     EXPECT_FALSE(m_error->has_error());
 }
 
+TEST_F(QueryResultQt, CellAlignmentReachesEveryCellAndNoneLeavesItUnset)
+{
+    OvQueryResultQt view;
+    view.set_headers_column(true);
+    fill(view, {"Name", "Jan", "Feb"}, {{1, {"a", "1", "2"}}, {2, {"b", "3", "4"}}});
+    view.fill_table();
+    QTableWidget* table = view.get_table();
+    EXPECT_FALSE(table->item(0, 0)->data(Qt::TextAlignmentRole).isValid());
+    const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
+    view.set_cell_alignment(right);
+    OvQueryResultQt copy(view);
+    EXPECT_TRUE(copy == view);
+    view.fill_table();
+    for (int r = 0; r < table->rowCount(); ++r)
+        for (int c = 0; c < table->columnCount(); ++c)
+            EXPECT_EQ(static_cast<int>(right), table->item(r, c)->textAlignment()) << r << c;
+    EXPECT_FALSE(table->verticalHeaderItem(0)->data(Qt::TextAlignmentRole).isValid());
+    copy.set_cell_alignment(Qt::Alignment());
+    EXPECT_FALSE(copy == view);
+    view.reset();
+    EXPECT_TRUE(OvQueryResultQt() == view);
+}
+
 TEST_F(QueryResultQt, CopyKeepsFlagAndIdsAndDumpShowsThem)
 {
     OvQueryResultQt view;

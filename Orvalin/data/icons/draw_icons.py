@@ -204,19 +204,26 @@ def budget(x, y):
     return (74, 144, 217, 255)
 
 
-@on_finance_grid
-def bulk_edit(x, y):
-    """A pencil across three entries: one change made to many transactions."""
-    # The pencil lies from its tip at (70, 112) up to the right; t along it, s across it.
-    along = (math.cos(math.radians(-55)), math.sin(math.radians(-55)))
-    t = (x - 70) * along[0] + (y - 112) * along[1]
-    s = (x - 70) * -along[1] + (y - 112) * along[0]
+def pencil(x, y, tip_x, tip_y, degrees):
+    """The colour of a yellow pencil lying from its tip up at the angle; None off it."""
+    along = (math.cos(math.radians(degrees)), math.sin(math.radians(degrees)))
+    t = (x - tip_x) * along[0] + (y - tip_y) * along[1]
+    s = (x - tip_x) * -along[1] + (y - tip_y) * along[0]
     if 0 <= t <= 18 and abs(s) <= t / 2:
         return (43, 43, 43, 255) if t <= 6 else (232, 200, 154, 255)  # lead and wood
     if 18 <= t <= 96 and abs(s) <= 9:
         if t >= 82:
             return (217, 83, 79, 255)  # the eraser
         return (201, 143, 0, 255) if abs(s) <= 2 else (242, 183, 5, 255)
+    return None
+
+
+@on_finance_grid
+def bulk_edit(x, y):
+    """A pencil across three entries: one change made to many transactions."""
+    colour = pencil(x, y, 70, 112, -55)
+    if colour:
+        return colour
     for top in (14, 48, 82):
         if inside_rounded(x, y, 10, top, 86, top + 26, 5):
             if inside_rounded(x, y, 20, top + 10, 70, top + 16, 2):
@@ -240,6 +247,165 @@ def finance_logo(x, y):
     if 46 <= distance <= 50:
         return (184, 130, 0, 255)  # the inner ring
     return (232, 176, 32, 255)
+
+
+def marked_disc(x, y, fill, rim, mark):
+    """A disc in the fill colour with its rim, white where mark(x, y) holds."""
+    distance = disc_distance(x, y, 64, 64)
+    if distance > 58:
+        return (0, 0, 0, 0)
+    if mark(x, y):
+        return (255, 255, 255, 255)
+    if distance > 52:
+        return rim
+    return fill
+
+
+def cross(x, y, half, width):
+    """Two strokes across each other at the centre."""
+    return (segment_distance(x, y, 64 - half, 64 - half, 64 + half, 64 + half) <= width or
+            segment_distance(x, y, 64 - half, 64 + half, 64 + half, 64 - half) <= width)
+
+
+def arrow(x, y, ax, ay, bx, by, width, head):
+    """A stroke from a to b ending in an arrow head at b."""
+    if segment_distance(x, y, ax, ay, bx, by) <= width:
+        return True
+    dx, dy = bx - ax, by - ay
+    length = (dx * dx + dy * dy) ** 0.5
+    ux, uy = dx / length, dy / length
+    # Along the arrow from its point back, and across it.
+    t = (bx - x) * ux + (by - y) * uy
+    s = abs((x - bx) * -uy + (y - by) * ux)
+    return 0 <= t <= head and s <= t * 0.9
+
+
+@on_finance_grid
+def income(x, y):
+    """A white plus on a green disc: money coming in."""
+    return marked_disc(x, y, (47, 160, 68, 255), (30, 122, 44, 255),
+                       lambda x, y: (abs(x - 64) <= 8 and abs(y - 64) <= 32) or
+                       (abs(y - 64) <= 8 and abs(x - 64) <= 32))
+
+
+@on_finance_grid
+def expense(x, y):
+    """A white minus on a red disc: money going out."""
+    return marked_disc(x, y, (209, 72, 65, 255), (160, 45, 40, 255),
+                       lambda x, y: abs(y - 64) <= 8 and abs(x - 64) <= 32)
+
+
+@on_finance_grid
+def unclear(x, y):
+    """A white cross on an orange disc: a side taken back to not cleared."""
+    return marked_disc(x, y, (230, 140, 40, 255), (180, 100, 20, 255),
+                       lambda x, y: cross(x, y, 22, 7.5))
+
+
+@on_finance_grid
+def delete(x, y):
+    """A red cross: deleting."""
+    if cross(x, y, 42, 11):
+        return (200, 45, 40, 255)
+    if cross(x, y, 44, 14):
+        return (130, 25, 20, 255)  # its edge
+    return (0, 0, 0, 0)
+
+
+@on_finance_grid
+def edit(x, y):
+    """A pencil over a ruled page: editing one record."""
+    colour = pencil(x, y, 34, 104, -45)
+    if colour:
+        return colour
+    if inside_rounded(x, y, 18, 8, 100, 120, 6):
+        if 28 <= x <= 90:
+            for line in (28, 44, 60, 76):
+                if abs(y - line) <= 2.5:
+                    return (70, 110, 170, 255)
+        if inside_rounded(x, y, 21, 11, 97, 117, 4):
+            return (250, 250, 245, 255)
+        return (90, 100, 120, 255)
+    return (0, 0, 0, 0)
+
+
+@on_finance_grid
+def move(x, y):
+    """A blue arrow from one card to another: transactions moved to another record."""
+    if arrow(x, y, 30, 64, 98, 64, 7, 22):
+        return (40, 100, 180, 255)
+    for left in (6, 94):
+        if inside_rounded(x, y, left, 40, left + 28, 88, 5):
+            if inside_rounded(x, y, left + 3, 43, left + 25, 85, 3):
+                return (228, 232, 238, 255)
+            return (93, 103, 112, 255)
+    return (0, 0, 0, 0)
+
+
+@on_finance_grid
+def balance(x, y):
+    """A pair of scales: a statement balanced."""
+    grey, dark = (120, 128, 136, 255), (70, 76, 84, 255)
+    if segment_distance(x, y, 64, 24, 64, 108) <= 4 or inside_rounded(x, y, 38, 104, 90, 116, 4):
+        return dark  # the post and its foot
+    if segment_distance(x, y, 18, 30, 110, 30) <= 4:
+        return dark  # the beam
+    for centre in (26, 102):
+        if segment_distance(x, y, centre, 30, centre - 16, 70) <= 1.5 or \
+                segment_distance(x, y, centre, 30, centre + 16, 70) <= 1.5:
+            return grey  # the cords
+        if 70 <= y <= 80 and abs(x - centre) <= 20 - (y - 70):
+            return (220, 170, 45, 255)  # the pan
+    return (0, 0, 0, 0)
+
+
+def arc_arrow(x, y):
+    """A blue arrow turning back to the left along the upper half of a ring."""
+    distance = disc_distance(x, y, 64, 72)
+    if 28 <= distance <= 42 and y <= 72:
+        return True
+    # The head points down at the ring's left end.
+    t = y - 60
+    return 0 <= t <= 30 and abs(x - 29) <= (30 - t) * 0.75 and y >= 60
+
+
+@on_finance_grid
+def undo(x, y):
+    """An arrow turning back to the left: undo."""
+    return (40, 100, 180, 255) if arc_arrow(x, y) else (0, 0, 0, 0)
+
+
+@on_finance_grid
+def redo(x, y):
+    """An arrow turning back to the right: redo."""
+    return (40, 100, 180, 255) if arc_arrow(128 - x, y) else (0, 0, 0, 0)
+
+
+@on_finance_grid
+def find(x, y):
+    """A magnifying glass: searching."""
+    distance = disc_distance(x, y, 52, 52)
+    if distance <= 30:
+        return (200, 225, 245, 255)  # the lens
+    if distance <= 40:
+        return (70, 76, 84, 255)  # its frame
+    if segment_distance(x, y, 82, 82, 112, 112) <= 10:
+        return (120, 80, 40, 255)  # the handle
+    return (0, 0, 0, 0)
+
+
+@on_finance_grid
+def exit_door(x, y):
+    """A door with an arrow leading out: quitting."""
+    if arrow(x, y, 58, 64, 120, 64, 7, 20):
+        return (200, 45, 40, 255)
+    if inside_rounded(x, y, 10, 10, 70, 118, 4):
+        if inside_rounded(x, y, 18, 18, 62, 118, 2):
+            if disc_distance(x, y, 52, 70) <= 4:
+                return (228, 183, 60, 255)  # the knob
+            return (150, 100, 55, 255)  # the door
+        return (93, 103, 112, 255)  # the frame
+    return (0, 0, 0, 0)
 
 
 def render(draw, size):
@@ -282,7 +448,13 @@ ICONS = {"ledger.png": (ledger, 64), "ovdbfix.png": (database_check, 64), "ovspe
          "Clear.png": (cleared, FINANCE_SIZE), "Locked.png": (locked, FINANCE_SIZE),
          "Blank.png": (blank, FINANCE_SIZE), "Account.png": (account, FINANCE_SIZE),
          "Budget.png": (budget, FINANCE_SIZE), "BulkEdit.png": (bulk_edit, FINANCE_SIZE),
-         "OrvalinFinance.png": (finance_logo, FINANCE_SIZE)}
+         "OrvalinFinance.png": (finance_logo, FINANCE_SIZE),
+         "Exit.png": (exit_door, FINANCE_SIZE), "Income.png": (income, FINANCE_SIZE),
+         "Expense.png": (expense, FINANCE_SIZE), "Move.png": (move, FINANCE_SIZE),
+         "Unclear.png": (unclear, FINANCE_SIZE), "Balance.png": (balance, FINANCE_SIZE),
+         "Delete.png": (delete, FINANCE_SIZE), "Edit.png": (edit, FINANCE_SIZE),
+         "Undo.png": (undo, FINANCE_SIZE), "Redo.png": (redo, FINANCE_SIZE),
+         "Find.png": (find, FINANCE_SIZE)}
 
 if __name__ == "__main__":
     here = os.path.dirname(os.path.abspath(__file__))

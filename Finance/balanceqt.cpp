@@ -1,0 +1,721 @@
+#include "balanceqt.h"
+
+#include "bulkchangeqt.h"
+#include "financedb.h"
+#include "financemainqt.h"
+#include "financemoney.h"
+#include "ovaboutboxqt.h"
+#include "ovapplication.h"
+#include "ovdump.h"
+#include "overrdetails.h"
+#include "overrfunctions.h"
+#include "overror.h"
+#include "ovhelp.h"
+#include "ovidlist.h"
+#include "ovsetcursorqt.h"
+#include "ovslotstepqt.h"
+#include "textutils.h"
+#include "transactionqt.h"
+#include "ui_balanceqt.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QInputDialog>
+#include <QMenu>
+#include <QMessageBox>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QStyle>
+#include <QToolBar>
+#include <QTreeWidget>
+
+#include <algorithm>
+#include <ostream>
+#include <utility>
+#include <vector>
+
+namespace Orvalin {
+
+namespace {
+
+enum Column {
+    kStateColumn = 0,
+    kDateColumn,
+    kDetailsColumn,
+    kDebitColumn,
+    kCreditColumn,
+    kBalanceColumn,
+    kColumnCount
+};
+
+const char* const kDateFormat = "%d-%b-%Y";
+
+std::string money_text(double amount)
+{
+    return "$" + ov_money_to_text(amount);
+}
+
+void set_money(QTreeWidgetItem* row, int column, double amount)
+{
+    row->setText(column, ov_to_qstring(money_text(amount)));
+    row->setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
+}
+
+// A question with Yes and No, Yes the default; true for Yes.
+bool ask_yes(QWidget* parent, const char* title, const char* text)
+{
+    return QMessageBox::question(parent, QString::fromLatin1(title), QString::fromLatin1(text),
+                                 QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::Yes) == QMessageBox::Yes;
+}
+
+} // namespace
+
+struct BalanceQt::Impl {
+    Impl(FinanceDB* db, FinanceMainQt* main, int accountId, int budgetId)
+        : m_db(db), m_main(main), m_accountId(accountId), m_budgetId(budgetId)
+    {
+    }
+
+    // The id whose transactions the statement lists.
+    int statement_id() const { return m_accountId >= 0 ? m_accountId : m_budgetId; }
+
+    FinanceDB* m_db;
+    FinanceMainQt* m_main;
+    int m_accountId;
+    int m_budgetId;
+    OvIdList m_transactions;
+    QtData m_icons;
+};
+
+BalanceQt::BalanceQt(FinanceDB* db, int accountId, int budgetId, FinanceMainQt* main)
+    : OvMainWindowQt(main), m_ui(std::make_unique<Ui::BalanceQt>()),
+      m_impl(std::make_unique<Impl>(db, main, accountId, budgetId))
+{
+    m_ui->setupUi(this);
+    reset(false);
+}
+
+BalanceQt* BalanceQt::create_hidden(FinanceDB* db, FinanceMainQt* main)
+{
+    auto* window = new BalanceQt(db, -1, -1, main);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    return window;
+}
+
+BalanceQt::BalanceQt(const BalanceQt& other)
+    : BalanceQt(other.m_impl->m_db, -1, -1, other.m_impl->m_main)
+{
+    *this = other;
+}
+
+BalanceQt::~BalanceQt() = default;
+
+BalanceQt& BalanceQt::operator=(const BalanceQt& other)
+{
+    OvMainWindowQt::operator=(other);
+    return *this;
+}
+
+bool BalanceQt::operator==(const BalanceQt& other) const
+{
+    return OvMainWindowQt::operator==(other);
+}
+
+void BalanceQt::reset(bool all)
+{
+    if (all)
+        OvMainWindowQt::reset(all);
+    m_ui->transactionList->headerItem()->setText(kStateColumn, QStringLiteral(" "));
+    m_impl->m_transactions.clear();
+    m_ui->actionFileSave->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+    QToolBar* bar = m_ui->toolBar;
+    bar->clear();
+    bar->addAction(m_ui->actionBalance);
+    bar->addSeparator();
+    bar->addAction(m_ui->actionFileSave);
+    bar->addSeparator();
+    bar->addActions({m_ui->actionEdit, m_ui->actionDelete, m_ui->actionUndo, m_ui->actionRedo});
+    bar->addSeparator();
+    bar->addActions({m_ui->actionTransactionIncome, m_ui->actionTransactionExpense,
+                     m_ui->actionTransactionAccount, m_ui->actionTransactionBudget});
+    bar->addSeparator();
+    bar->addActions({m_ui->actionTransactionBulkEdit, m_ui->actionMoveAccount});
+    bar->addSeparator();
+    bar->addActions({m_ui->actionClear, m_ui->actionUnClear});
+}
+
+std::ostream& BalanceQt::dump(std::ostream& out, int indent) const
+{
+    OvDump dump("BalanceQt", out, indent);
+    dump.section("Base Class");
+    return OvMainWindowQt::dump(out, indent + 1);
+}
+
+int BalanceQt::show()
+{
+    try {
+        if (ov_err_is_error(OvMainWindowQt::show()))
+            return ov_err_pass(OV_HERE, nullptr);
+    } catch (OvErrDetails& e) {
+        ov_err_rethrow(e, OV_HERE);
+    }
+    return OvErrC_ok;
+}
+
+void BalanceQt::set_target(int accountId, int budgetId)
+{
+    m_impl->m_accountId = accountId;
+    m_impl->m_budgetId = budgetId;
+}
+
+int BalanceQt::get_account_id() const
+{
+    return m_impl->m_accountId;
+}
+
+int BalanceQt::get_budget_id() const
+{
+    return m_impl->m_budgetId;
+}
+
+const OvIdList& BalanceQt::get_selection() const
+{
+    return m_impl->m_transactions;
+}
+
+bool BalanceQt::is_file_loaded() const
+{
+    return m_impl->m_db->is_loaded();
+}
+
+int BalanceQt::refresh()
+{
+    const std::string& file = m_impl->m_db->get_complete_file();
+    setWindowTitle(
+        ov_to_qstring(file.empty() ? OvApplication::instance()->get_application() : file));
+    try {
+        if (ov_err_is_error(fill_list(m_ui->transactionList)))
+            return ov_err_pass(OV_HERE, nullptr);
+        if (ov_err_is_error(fill_list(m_ui->clearedList)))
+            return ov_err_pass(OV_HERE, nullptr);
+        if (ov_err_is_error(update_actions()))
+            return ov_err_pass(OV_HERE, nullptr);
+    } catch (OvErrDetails& e) {
+        ov_err_rethrow(e, OV_HERE);
+    }
+    return OvErrC_ok;
+}
+
+int BalanceQt::fill_list(QTreeWidget* list)
+{
+    const Impl& d = *m_impl;
+    const FinanceDB& db = *d.m_db;
+    if (d.m_accountId < 0 && d.m_budgetId < 0) {
+        const QSignalBlocker blocker(list);
+        list->clear();
+        return OvErrC_ok;
+    }
+    const int statementId = d.statement_id();
+    const bool clearedList = list == m_ui->clearedList;
+    const bool all = m_ui->actionAllTransactions->isChecked();
+    const bool newestFirst = m_ui->actionNewestFirst->isChecked();
+    const OvDateSlot allTime;
+    try {
+        // The transactions stay the database's.
+        OvPtrArray<Transaction> transactions(false);
+        if (ov_err_is_error(db.get_transactions(statementId,
+                                                all ? Transaction::Locked : Transaction::Cleared,
+                                                clearedList ? 1 : 0, transactions)))
+            return ov_err_pass(OV_HERE, nullptr);
+        const int scrollPosition = list->verticalScrollBar()->value();
+        const QSignalBlocker blocker(list);
+        list->clear();
+        // The open list continues from every cleared and locked transaction, the cleared list
+        // from the locked ones: what earlier statements settled.
+        double start = 0.0;
+        if (!clearedList)
+            start = db.get_balance(d.m_accountId, d.m_budgetId, Transaction::Cleared,
+                                   Transaction::Cleared, allTime);
+        else if (!all)
+            start = db.get_balance(d.m_accountId, d.m_budgetId, Transaction::Locked,
+                                   Transaction::Locked, allTime);
+        OvMoneySum balance;
+        balance.add(start);
+        QTreeWidgetItem* remembered = nullptr;
+        for (int i = 0; i < transactions.length(); ++i) {
+            const Transaction& t = *transactions[i];
+            if ((t.get_state(statementId) == Transaction::New) == clearedList)
+                continue;
+            auto* row = new QTreeWidgetItem;
+            if (newestFirst)
+                list->insertTopLevelItem(0, row);
+            else
+                list->addTopLevelItem(row);
+            row->setText(kDateColumn, ov_to_qstring(t.get_time().format(kDateFormat)));
+            row->setText(kDetailsColumn, ov_to_qstring(t.get_display_text()));
+            const double amount = t.get_amount();
+            const bool moneyIn = (d.m_accountId >= 0 && t.get_to_account() == d.m_accountId) ||
+                                 (d.m_budgetId >= 0 && t.get_to_budget() == d.m_budgetId);
+            const bool moneyOut = (d.m_accountId >= 0 && t.get_from_account() == d.m_accountId) ||
+                                  (d.m_budgetId >= 0 && t.get_from_budget() == d.m_budgetId);
+            if (moneyIn || moneyOut) {
+                balance.add(moneyIn ? amount : -amount);
+                const bool credit = moneyIn == (amount >= 0);
+                set_money(row, credit ? kCreditColumn : kDebitColumn, amount);
+                const int stateId = d.m_accountId >= 0 ? d.m_accountId : d.m_budgetId;
+                row->setIcon(kStateColumn, d.m_icons.get_icon(t.get_state(stateId)));
+            }
+            set_money(row, kBalanceColumn, balance.value());
+            row->setData(kStateColumn, Qt::UserRole, t.get_id());
+            if (t.get_id() == d.m_transactions.first_id()) {
+                list->setCurrentItem(row, 0, QItemSelectionModel::NoUpdate);
+                remembered = row;
+            }
+            if (d.m_transactions.contains(t.get_id()))
+                row->setSelected(true);
+        }
+        if (!all) {
+            // Always at the oldest end of the list.
+            auto* row = new QTreeWidgetItem;
+            if (newestFirst)
+                list->addTopLevelItem(row);
+            else
+                list->insertTopLevelItem(0, row);
+            row->setText(kDetailsColumn, QStringLiteral("Balance Carried Over"));
+            set_money(row, kBalanceColumn, start);
+            row->setData(kStateColumn, Qt::UserRole, kCarriedOverId);
+            if (d.m_transactions.contains(kCarriedOverId))
+                row->setSelected(true);
+        }
+        for (int column = 0; column < kColumnCount; ++column)
+            list->resizeColumnToContents(column);
+        if (remembered)
+            list->scrollToItem(remembered);
+        else
+            list->verticalScrollBar()->setValue(scrollPosition);
+    } catch (OvErrDetails& e) {
+        ov_err_rethrow(e, OV_HERE);
+    }
+    m_ui->balanceField->setText(ov_to_qstring(money_text(
+        db.get_balance(d.m_accountId, d.m_budgetId, Transaction::New, Transaction::New, allTime))));
+    m_ui->clearedField->setText(ov_to_qstring(money_text(db.get_balance(
+        d.m_accountId, d.m_budgetId, Transaction::Cleared, Transaction::Cleared, allTime))));
+    return OvErrC_ok;
+}
+
+int BalanceQt::update_actions()
+{
+    const Impl& d = *m_impl;
+    const FinanceDB& db = *d.m_db;
+    const Account* account = db.get_account(d.m_accountId);
+    const Budget* budget = db.get_budget(d.m_budgetId);
+    const Transaction* transaction = db.get_transaction(d.m_transactions.first_id());
+    // Enabling first cuts a reason an earlier state left, so the tip shows the current one.
+    auto set_state = [this](QAction* action, bool enabled, const std::string& reason) {
+        enable_action(action);
+        if (!enabled)
+            disable_action(action, reason);
+    };
+    std::string reason;
+    if (transaction) {
+        set_state(m_ui->actionDelete, transaction->can_delete(reason), reason);
+        set_state(m_ui->actionEdit, true, std::string());
+    } else {
+        set_state(m_ui->actionDelete, false, "You must select a transaction to delete.");
+        set_state(m_ui->actionEdit, false, "You need to select a transaction to edit.");
+    }
+    const bool rowSelected = d.m_transactions.first_id() >= 0;
+    set_state(m_ui->actionClear, rowSelected, "Select a transaction to clear");
+    set_state(m_ui->actionUnClear, rowSelected, "Select a transaction to un-clear");
+    set_state(m_ui->actionMoveAccount, rowSelected, "Select a transaction to move");
+    set_state(m_ui->actionBalance, true, std::string());
+    auto set_tips = [](QAction* action, const char* tip) {
+        action->setToolTip(QString::fromLatin1(tip));
+        action->setStatusTip(QString::fromLatin1(tip));
+    };
+    if (account) {
+        set_tips(m_ui->actionMoveAccount, "Move the selected transactions to different account");
+        set_tips(m_ui->actionBalance,
+                 "Mark this account as balanced (and lock all cleared transactions)");
+    }
+    if (budget) {
+        set_tips(m_ui->actionMoveAccount, "Move the selected transactions to different budget");
+        set_tips(m_ui->actionBalance,
+                 "Mark this budget as balanced (and lock all cleared transactions)");
+    }
+    if (!is_file_loaded()) {
+        for (QAction* action :
+             {m_ui->actionFileSave, m_ui->actionEdit, m_ui->actionDelete, m_ui->actionUndo,
+              m_ui->actionRedo, m_ui->actionTransactionIncome, m_ui->actionTransactionExpense,
+              m_ui->actionTransactionAccount, m_ui->actionTransactionBudget,
+              m_ui->actionTransactionBulkEdit, m_ui->actionMoveAccount, m_ui->actionClear,
+              m_ui->actionUnClear, m_ui->actionBalance})
+            set_state(action, false, FinanceMainQt::kNoFileReason);
+    } else {
+        for (QAction* action : {m_ui->actionFileSave, m_ui->actionUndo, m_ui->actionRedo,
+                                m_ui->actionTransactionIncome, m_ui->actionTransactionExpense,
+                                m_ui->actionTransactionAccount, m_ui->actionTransactionBudget,
+                                m_ui->actionTransactionBulkEdit})
+            enable_action(action);
+    }
+    return OvErrC_ok;
+}
+
+void BalanceQt::refresh_from_slot(const std::string& location)
+{
+    ov_slot_step(location, [this] { return refresh(); });
+}
+
+void BalanceQt::selection_changed(QTreeWidget* list)
+{
+    OvIdList& selection = m_impl->m_transactions;
+    selection.clear();
+    for (const QTreeWidgetItem* item : list->selectedItems())
+        selection.add(item->data(kStateColumn, Qt::UserRole).toInt());
+    ov_slot_step(OV_HERE, [this] { return update_actions(); });
+}
+
+void BalanceQt::show_context_menu(QTreeWidget* list, const QPoint& pos)
+{
+    if (!ov_slot_step(OV_HERE, [this] { return update_actions(); }))
+        return;
+    QMenu menu(list);
+    menu.addActions({m_ui->actionEdit, m_ui->actionTransactionBulkEdit, m_ui->actionMoveAccount,
+                     m_ui->actionDelete});
+    menu.addSeparator();
+    menu.addActions({m_ui->actionClear, m_ui->actionUnClear});
+    menu.addSeparator();
+    menu.addActions({m_ui->actionTransactionIncome, m_ui->actionTransactionExpense,
+                     m_ui->actionTransactionAccount, m_ui->actionTransactionBudget});
+    // The request's point is in the coordinates of the list's viewport.
+    menu.exec(list->viewport()->mapToGlobal(pos));
+}
+
+void BalanceQt::on_transactionList_itemSelectionChanged()
+{
+    selection_changed(m_ui->transactionList);
+}
+
+void BalanceQt::on_clearedList_itemSelectionChanged()
+{
+    selection_changed(m_ui->clearedList);
+}
+
+void BalanceQt::on_transactionList_customContextMenuRequested(const QPoint& pos)
+{
+    show_context_menu(m_ui->transactionList, pos);
+}
+
+void BalanceQt::on_clearedList_customContextMenuRequested(const QPoint& pos)
+{
+    show_context_menu(m_ui->clearedList, pos);
+}
+
+void BalanceQt::on_transactionList_itemActivated(QTreeWidgetItem* /*item*/, int /*column*/)
+{
+    on_actionEdit_triggered();
+}
+
+void BalanceQt::on_clearedList_itemActivated(QTreeWidgetItem* /*item*/, int /*column*/)
+{
+    on_actionEdit_triggered();
+}
+
+void BalanceQt::on_actionEdit_triggered()
+{
+    Impl& d = *m_impl;
+    if (!is_file_loaded())
+        return;
+    const int id = d.m_transactions.first_id();
+    if (d.m_db->get_transaction(id) && !ov_slot_step(OV_HERE, [&] {
+            return TransactionQt::edit(d.m_db, id, false, d.m_icons, this);
+        }))
+        return;
+    refresh_from_slot(OV_HERE);
+}
+
+void BalanceQt::new_transaction(char type)
+{
+    Impl& d = *m_impl;
+    if (!is_file_loaded())
+        return;
+    if (!ov_slot_step(OV_HERE, [&] {
+            return TransactionQt::create(d.m_db, type, d.m_accountId, d.m_budgetId, d.m_icons,
+                                         this);
+        }))
+        return;
+    refresh_from_slot(OV_HERE);
+}
+
+void BalanceQt::on_actionTransactionExpense_triggered()
+{
+    new_transaction(Transaction::Expense);
+}
+
+void BalanceQt::on_actionTransactionIncome_triggered()
+{
+    new_transaction(Transaction::Income);
+}
+
+void BalanceQt::on_actionTransactionAccount_triggered()
+{
+    new_transaction(Transaction::AccountTransfer);
+}
+
+void BalanceQt::on_actionTransactionBudget_triggered()
+{
+    new_transaction(Transaction::BudgetTransfer);
+}
+
+void BalanceQt::change_states(bool clear)
+{
+    Impl& d = *m_impl;
+    if (!is_file_loaded())
+        return;
+    std::vector<int> ids;
+    d.m_transactions.get_ids(ids);
+    // Clearing never forces: a Locked side holding the same id (a transfer within the account)
+    // stays Locked, so a balanced statement is not reopened.
+    const int state = clear ? Transaction::Cleared : Transaction::New;
+    for (const int id : ids) {
+        Transaction* t = d.m_db->get_transaction(id);
+        if (!t)
+            continue;
+        int sideId = -1;
+        if (d.m_accountId >= 0) {
+            if (clear ? t->is_account_new(d.m_accountId) : t->is_account_cleared(d.m_accountId))
+                sideId = d.m_accountId;
+        } else if (d.m_budgetId >= 0 &&
+                   (clear ? t->is_budget_new(d.m_budgetId) : t->is_budget_cleared(d.m_budgetId))) {
+            sideId = d.m_budgetId;
+        }
+        if (sideId >= 0 &&
+            !ov_slot_step(OV_HERE, [&] { return t->set_state(sideId, state, false); }))
+            return;
+    }
+    const char* label = clear ? "Clear Transaction" : "UnClear Transaction";
+    if (!ov_slot_step(OV_HERE, [&] { return d.m_db->commit(label); }))
+        return;
+    refresh_from_slot(OV_HERE);
+}
+
+void BalanceQt::on_actionClear_triggered()
+{
+    change_states(true);
+}
+
+void BalanceQt::on_actionUnClear_triggered()
+{
+    change_states(false);
+}
+
+void BalanceQt::on_actionBalance_triggered()
+{
+    Impl& d = *m_impl;
+    if (!is_file_loaded())
+        return;
+    if (d.m_accountId >= 0 && d.m_db->get_account(d.m_accountId)) {
+        if (ask_yes(this, "Balance Account", "Are you sure you want to balance this account?") &&
+            !ov_slot_step(OV_HERE,
+                          [&] { return d.m_db->lock_account_transactions(d.m_accountId); }))
+            return;
+    } else if (d.m_accountId < 0 && d.m_budgetId >= 0 && d.m_db->get_budget(d.m_budgetId)) {
+        if (ask_yes(this, "Balance Budget", "Are you sure you want to balance this budget?") &&
+            !ov_slot_step(OV_HERE, [&] { return d.m_db->lock_budget_transactions(d.m_budgetId); }))
+            return;
+    }
+    if (!ov_slot_step(OV_HERE, [&] { return d.m_db->commit("Balance"); }))
+        return;
+    if (d.m_main && !ov_slot_step(OV_HERE, [&] { return d.m_main->refresh(); }))
+        return;
+    if (!ov_slot_step(OV_HERE, [this] { return refresh(); }))
+        return;
+    close();
+}
+
+void BalanceQt::on_actionDelete_triggered()
+{
+    Impl& d = *m_impl;
+    if (!is_file_loaded() ||
+        !ask_yes(this, "Delete Transaction", "Are you sure you want to delete?"))
+        return;
+    std::vector<int> ids;
+    d.m_transactions.get_ids(ids);
+    for (const int id : ids) {
+        const Transaction* t = d.m_db->get_transaction(id);
+        if (!t)
+            continue;
+        std::string reason;
+        if (!t->can_delete(reason)) {
+            QMessageBox::warning(this, QStringLiteral("Delete transaction"), ov_to_qstring(reason),
+                                 QMessageBox::Ok);
+            continue;
+        }
+        // Each deletion is an undo step of its own.
+        if (!ov_slot_step(OV_HERE, [&] { return d.m_db->delete_object(id, "Delete transaction"); }))
+            return;
+    }
+    refresh_from_slot(OV_HERE);
+}
+
+int BalanceQt::choose_move_target(bool accounts)
+{
+    const Impl& d = *m_impl;
+    const FinanceDB& db = *d.m_db;
+    const int ownId = accounts ? d.m_accountId : d.m_budgetId;
+    std::vector<std::pair<QString, int>> entries;
+    const int count = accounts ? db.get_account_count() : db.get_budget_count();
+    auto offer = [&](const auto* record) {
+        if (record && !record->is_closed() && record->get_id() != ownId)
+            entries.emplace_back(ov_to_qstring(record->get_name()), record->get_id());
+    };
+    for (int i = 0; i < count; ++i) {
+        if (accounts)
+            offer(db.get_account_at(i));
+        else
+            offer(db.get_budget_at(i));
+    }
+    // Equal names keep the container order; the chosen entry maps back by its place.
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    QStringList names;
+    for (const auto& entry : entries)
+        names.append(entry.first);
+    QInputDialog chooser(this);
+    chooser.setWindowTitle(accounts ? QStringLiteral("Move Account")
+                                    : QStringLiteral("Move Budget"));
+    chooser.setLabelText(accounts
+                             ? QStringLiteral("Select the account to move the transactions to.")
+                             : QStringLiteral("Select the budget to move the transactions to."));
+    chooser.setComboBoxItems(names);
+    chooser.setComboBoxEditable(false);
+    if (chooser.exec() != QDialog::Accepted)
+        return -1;
+    const auto* combo = chooser.findChild<QComboBox*>();
+    const int index = combo ? combo->currentIndex() : -1;
+    return index >= 0 && index < static_cast<int>(entries.size()) ? entries[index].second : -1;
+}
+
+void BalanceQt::on_actionMoveAccount_triggered()
+{
+    Impl& d = *m_impl;
+    if (!is_file_loaded())
+        return;
+    const bool accounts = d.m_accountId >= 0;
+    if (accounts || d.m_budgetId >= 0) {
+        const int newId = choose_move_target(accounts);
+        if (newId >= 0) {
+            std::vector<int> ids;
+            d.m_transactions.get_ids(ids);
+            for (const int id : ids) {
+                Transaction* t = d.m_db->get_transaction(id);
+                if (t && !ov_slot_step(OV_HERE, [&] {
+                        return accounts ? t->move_account(d.m_accountId, newId)
+                                        : t->move_budget(d.m_budgetId, newId);
+                    }))
+                    return;
+            }
+        }
+    }
+    if (!ov_slot_step(OV_HERE, [&] { return d.m_db->commit("Move Transaction"); }))
+        return;
+    refresh_from_slot(OV_HERE);
+}
+
+void BalanceQt::on_actionTransactionBulkEdit_triggered()
+{
+    Impl& d = *m_impl;
+    if (!is_file_loaded())
+        return;
+    {
+        BulkChangeQt dialog(d.m_db, this);
+        dialog.exec();
+    }
+    if (!ov_slot_step(OV_HERE, [&] { return d.m_db->commit("Bulk Edit"); }))
+        return;
+    refresh_from_slot(OV_HERE);
+}
+
+void BalanceQt::on_actionAllTransactions_triggered()
+{
+    m_ui->actionNewestFirst->setChecked(m_ui->actionAllTransactions->isChecked());
+    refresh_from_slot(OV_HERE);
+}
+
+void BalanceQt::on_actionNewestFirst_triggered()
+{
+    refresh_from_slot(OV_HERE);
+}
+
+void BalanceQt::undo_or_redo(bool undo)
+{
+    FinanceDB& db = *m_impl->m_db;
+    if (!is_file_loaded())
+        return;
+    const OvSetCursorQt cursor(Qt::WaitCursor);
+    if (!ov_slot_step(OV_HERE, [&] { return undo ? db.undo() : db.redo(); }))
+        return;
+    refresh_from_slot(OV_HERE);
+}
+
+void BalanceQt::on_actionUndo_triggered()
+{
+    undo_or_redo(true);
+}
+
+void BalanceQt::on_actionRedo_triggered()
+{
+    undo_or_redo(false);
+}
+
+void BalanceQt::on_actionFileSave_triggered()
+{
+    FinanceMainQt* main = m_impl->m_main;
+    if (!is_file_loaded() || (main && !ov_slot_step(OV_HERE, [main] { return main->save(); })))
+        return;
+    refresh_from_slot(OV_HERE);
+}
+
+void BalanceQt::on_actionFileClose_triggered()
+{
+    FinanceMainQt* main = m_impl->m_main;
+    if (main && !ov_slot_step(OV_HERE, [main] { return main->refresh(); }))
+        return;
+    close();
+}
+
+void BalanceQt::on_actionFileQuit_triggered()
+{
+    FinanceMainQt* main = m_impl->m_main;
+    if (main && !ov_slot_step(OV_HERE, [main] { return main->quit(); }))
+        return;
+    refresh_from_slot(OV_HERE);
+}
+
+void BalanceQt::on_actionHelpAbout_triggered()
+{
+    OvAboutBoxQt box(this);
+    box.exec();
+}
+
+void BalanceQt::on_actionManual_triggered()
+{
+    // The help viewer reports its own failures; the window goes on either way.
+    OvHelp::instance()->show_help(std::string());
+}
+
+void BalanceQt::closeEvent(QCloseEvent* event)
+{
+    if (FinanceMainQt* main = m_impl->m_main)
+        ov_slot_step(OV_HERE, [main] { return main->statement_closed(); });
+    OvMainWindowQt::closeEvent(event);
+}
+
+std::ostream& operator<<(std::ostream& out, const BalanceQt& window)
+{
+    return window.dump(out, 0);
+}
+
+} // namespace Orvalin

@@ -1,0 +1,177 @@
+#pragma once
+
+#include "ovdbmanagerqt.h"
+
+#include <QList>
+#include <QString>
+
+#include <iosfwd>
+#include <memory>
+
+class QAction;
+class QCloseEvent;
+class QPoint;
+class QTreeWidgetItem;
+
+namespace Ui {
+class FinanceMainQt;
+}
+
+namespace Orvalin {
+
+class FinanceDB;
+
+// The program's main window on one finance file: the accounts above the budgets on the left,
+// and on the right the transactions of the selected account or budget and the period summary,
+// above a graph. The window keeps only the selection (object ids) and view state; every list,
+// action state and the summary is rebuilt from the database by refresh, which every
+// recalculation and every command ends with.
+//
+// The form is built on construction; show restores the splitters and list columns stored under
+// the window's object name, which closing stores again.
+class FinanceMainQt : public OvDBManagerQt
+{
+    Q_OBJECT
+
+public:
+    // The reason of every action that needs a file while the window has none loaded.
+    static constexpr const char* kNoFileReason = "No file is loaded.";
+    // Bytes of the name of the TOTAL row of the lists and of the summary: 0x9D, then "TOTAL".
+    static const char* total_label();
+
+    // The database is not owned (it belongs to the program's pool).
+    explicit FinanceMainQt(FinanceDB* db, QWidget* parent = nullptr);
+    // A window of its own with the other's parent on the other's database, then assigned.
+    FinanceMainQt(const FinanceMainQt& other);
+    ~FinanceMainQt() override;
+
+    // The base, then the account and budget selections.
+    FinanceMainQt& operator=(const FinanceMainQt& other);
+    bool operator==(const FinanceMainQt& other) const;
+
+    // The start state: empty selections, the combo items, the graph's scene and the search field.
+    // all resets the manager base first.
+    void init(bool all);
+
+    std::ostream& dump(std::ostream& out, int indent) const override;
+    // Restores the layout and geometry, shows the window and fills the tool bar (once, however
+    // often it is shown).
+    int show() override;
+    // Rebuilds the three lists, the action states and the summary; the title names the file.
+    int refresh() override;
+    // The statement window has closed; it answers OvErrC_ok.
+    int statement_closed();
+
+    FinanceDB* get_finance_db() const;
+    // Whether the window's database holds a file; without one every action that would save or
+    // commit is disabled and such a command does nothing.
+    bool is_file_loaded() const;
+
+    // The lists, each refilled from the database and its rows selected again by id.
+    int fill_account_list(bool scrollToSelected);
+    int fill_budget_list(bool scrollToSelected);
+    int fill_transaction_list(bool scrollToSelected);
+    // Enabled states, texts and tips of the actions for the current selection.
+    int update_actions();
+    // Rebuilds the summary table and the chart, unless nothing they are built from (the update
+    // counter, the day, the tab, the selections and the summary's controls) changed since the
+    // last build.
+    int update_summary();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private slots:
+    void on_actionFileNew_triggered();
+    void on_actionFileOpen_triggered();
+    void on_actionFileDBSettings_triggered();
+    void on_actionFileSave_triggered();
+    void on_actionFileClose_triggered();
+    void on_actionFileQuit_triggered();
+    void on_actionEdit_triggered();
+    void on_actionDelete_triggered();
+    void on_actionUndo_triggered();
+    void on_actionRedo_triggered();
+    void on_actionFind_triggered();
+    void on_actionViewAllAccounts_triggered();
+    void on_actionViewAllBudgets_triggered();
+    void on_actionAllTransactions_triggered();
+    void on_actionNewestFirst_triggered();
+    void on_actionAccountCreate_triggered();
+    void on_actionAccountClose_triggered();
+    void on_actionBudgetCreate_triggered();
+    void on_actionBudgetClose_triggered();
+    void on_actionTransactionExpense_triggered();
+    void on_actionTransactionIncome_triggered();
+    void on_actionTransactionAccount_triggered();
+    void on_actionTransactionBudget_triggered();
+    void on_actionTransactionBulkEdit_triggered();
+    void on_actionMoveAccount_triggered();
+    void on_actionClear_triggered();
+    void on_actionUnClear_triggered();
+    void on_actionBalance_triggered();
+    void on_actionStatement_triggered();
+    void on_actionHelpAbout_triggered();
+    void on_actionManual_triggered();
+    void on_accountList_itemSelectionChanged();
+    void on_accountList_customContextMenuRequested(const QPoint& pos);
+    void on_accountList_itemActivated(QTreeWidgetItem* item, int column);
+    void on_budgetList_itemSelectionChanged();
+    void on_budgetList_customContextMenuRequested(const QPoint& pos);
+    void on_budgetList_itemActivated(QTreeWidgetItem* item, int column);
+    void on_transactionList_itemSelectionChanged();
+    void on_transactionList_customContextMenuRequested(const QPoint& pos);
+    void on_transactionList_itemActivated(QTreeWidgetItem* item, int column);
+    void on_tabWidget_currentChanged(int index);
+    void on_breakdownCombo_currentIndexChanged(int index);
+    void on_reportCombo_currentIndexChanged(int index);
+    void on_cumulativeCheckBox_toggled(bool isSet);
+    void on_aggregateCheckbox_toggled(bool isSet);
+    void on_actionExportSummary_triggered();
+    void summary_clicked(int id);
+    void search_string_changed(const QString& text);
+    void search_enter();
+    void do_refresh();
+
+private:
+    struct Impl;
+
+    // Held by every command and list slot for its run. A modal box that one raises runs an event
+    // loop; a slot reached from there (the list or menu behind the box) must not run inside it.
+    class CommandScope
+    {
+    public:
+        explicit CommandScope(FinanceMainQt& window);
+        ~CommandScope();
+        CommandScope(const CommandScope&) = delete;
+        CommandScope& operator=(const CommandScope&) = delete;
+        // False inside another command or slot of the window: the slot then does nothing.
+        bool entered() const { return m_entered; }
+
+    private:
+        FinanceMainQt& m_window;
+        bool m_entered;
+    };
+
+    // The tool bar in its order; only the first show calls it.
+    void fill_tool_bar();
+    // Draws the summary table's selected rows (the first row when none) into the graph.
+    int draw_summary_chart();
+    // Account and budget lists share one fill: the side, its View action and its selection.
+    int fill_named_list(bool accounts, bool scrollToSelected);
+    // Activation and context menus first make the list current and the other side unselected.
+    int prepare_named_list(bool accounts);
+    // Clears (or un-clears) the listed side of every selected transaction and commits one undo
+    // step.
+    void change_selected_states(bool clear);
+    void show_context_menu(QWidget* list, const QPoint& pos, const QList<QAction*>& entries);
+    // New Expense, New Income and the two transfers: the dialog on a new transaction of the type.
+    void new_transaction(char type);
+
+    std::unique_ptr<Ui::FinanceMainQt> m_ui;
+    std::unique_ptr<Impl> m_impl;
+};
+
+std::ostream& operator<<(std::ostream& out, const FinanceMainQt& window);
+
+} // namespace Orvalin

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "financemainqt.h"
+#include "ovgraphicssceneqt.h"
+#include "ovidlist.h"
+#include "ovupdatecounter.h"
+#include "transactionqt.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+class QLineEdit;
+class QTreeWidget;
+
+namespace Orvalin {
+
+class BalanceQt;
+class FinanceDB;
+
+// Everything the summary table and chart are built from. The daily summary of a large file takes
+// over a second, so a refresh that finds these unchanged keeps the built table.
+struct SummaryInputs {
+    // The process-wide update counter: every commit, undo, redo and open advances it.
+    OvUpdateStamp m_stamp = 0;
+    // Today, from the date clock: the periods end with it.
+    int m_year = 0;
+    int m_dayOfYear = 0;
+    bool m_summaryTab = false;
+    bool m_fileLoaded = false;
+    // The selections decide the summary's record and the table's selected rows.
+    OvIdList m_accounts;
+    OvIdList m_budgets;
+    std::string m_breakdown;
+    std::string m_reportType;
+    bool m_cumulative = false;
+    bool m_aggregate = false;
+
+    bool operator==(const SummaryInputs& other) const
+    {
+        return m_stamp == other.m_stamp && m_year == other.m_year &&
+               m_dayOfYear == other.m_dayOfYear && m_summaryTab == other.m_summaryTab &&
+               m_fileLoaded == other.m_fileLoaded && m_accounts == other.m_accounts &&
+               m_budgets == other.m_budgets && m_breakdown == other.m_breakdown &&
+               m_reportType == other.m_reportType && m_cumulative == other.m_cumulative &&
+               m_aggregate == other.m_aggregate;
+    }
+};
+
+// The window's private record, shared by the files that implement its parts.
+struct FinanceMainQt::Impl {
+    explicit Impl(FinanceDB* db) : m_db(db), m_scene(std::make_unique<OvGraphicsSceneQt>()) {}
+
+    FinanceDB* m_db;
+    OvIdList m_accounts;
+    OvIdList m_budgets;
+    OvIdList m_transactions;
+    // The list the user worked in last: it decides what Edit and Delete act on.
+    QTreeWidget* m_currentList = nullptr;
+    QtData m_icons;
+    std::unique_ptr<OvGraphicsSceneQt> m_scene;
+    // A child of the window; null while no statement window is open.
+    BalanceQt* m_statement = nullptr;
+    // A child of the window.
+    QLineEdit* m_searchField = nullptr;
+    // The id of the transaction Find found last; -1: search from the first.
+    int m_findPosition = -1;
+    bool m_toolBarFilled = false;
+    // What the summary shown was built from; empty before the first build and after a failed one.
+    std::optional<SummaryInputs> m_summaryBuilt;
+    // Whether a command or list slot is running (CommandScope).
+    bool m_inCommand = false;
+};
+
+} // namespace Orvalin

@@ -1,0 +1,786 @@
+#include "financemainqt.h"
+
+#include "accounteditqt.h"
+#include "budgeteditqt.h"
+#include "financedb.h"
+#include "financemainqtimpl.h"
+#include "financemoney.h"
+#include "ovapplication.h"
+#include "overrdetails.h"
+#include "overrfunctions.h"
+#include "ovqueryresultqt.h"
+#include "ovslotstepqt.h"
+#include "textutils.h"
+#include "transaction.h"
+#include "transactionqt.h"
+#include "ui_financemainqt.h"
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QStringList>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <algorithm>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace Orvalin {
+
+namespace {
+
+constexpr int kCarriedOverId = -2;
+constexpr int kRefreshAgainMs = 100;
+constexpr int kNameColumn = 0;
+constexpr int kBalanceColumn = 1;
+constexpr int kDebitColumn = 3;
+constexpr int kCreditColumn = 4;
+constexpr int kRunningColumn = 5;
+constexpr int kTransactionColumns = 6;
+
+QString money_text(double amount, const char* suffix = "")
+{
+    return ov_to_qstring("$" + ov_money_to_text(amount) + suffix);
+}
+
+// A row of the account or budget list. The row whose id is the database's own (TOTAL) stays
+// last whichever column and order the user sorts by.
+class NamedItem : public QTreeWidgetItem
+{
+public:
+    NamedItem(int id, int totalId) : m_totalId(totalId) { setData(kNameColumn, Qt::UserRole, id); }
+
+    bool operator<(const QTreeWidgetItem& other) const override
+    {
+        const bool thisTotal = id_of(*this) == m_totalId;
+        const bool otherTotal = id_of(other) == m_totalId;
+        if (thisTotal != otherTotal) {
+            const bool ascending =
+                treeWidget() == nullptr ||
+                treeWidget()->header()->sortIndicatorOrder() == Qt::AscendingOrder;
+            return ascending ? otherTotal : thisTotal;
+        }
+        return QTreeWidgetItem::operator<(other);
+    }
+
+private:
+    static int id_of(const QTreeWidgetItem& item)
+    {
+        return item.data(kNameColumn, Qt::UserRole).toInt();
+    }
+
+    int m_totalId;
+};
+
+// Sets an action's state with this reason only, whatever reason it showed before.
+void set_action(OvMainWindowQt& window, QAction* action, bool enabled, const std::string& reason)
+{
+    window.enable_action(action);
+    if (!enabled)
+        window.disable_action(action, reason);
+}
+
+void set_tips(QAction* action, const char* tip)
+{
+    action->setToolTip(QString::fromLatin1(tip));
+    action->setStatusTip(QString::fromLatin1(tip));
+}
+
+// What the lists and the Move chooser use of an account or a budget.
+struct NamedRow {
+    int id;
+    std::string name;
+    bool closed;
+};
+
+template <class Record> void add_named_row(const Record* record, std::vector<NamedRow>& rows)
+{
+    if (record != nullptr)
+        rows.push_back({record->get_id(), record->get_name(), record->is_closed()});
+}
+
+// The accounts (or budgets) in container order.
+std::vector<NamedRow> named_rows(const FinanceDB& db, bool accounts)
+{
+    std::vector<NamedRow> rows;
+    const int count = accounts ? db.get_account_count() : db.get_budget_count();
+    for (int i = 0; i < count; ++i) {
+        if (accounts)
+            add_named_row(db.get_account_at(i), rows);
+        else
+            add_named_row(db.get_budget_at(i), rows);
+    }
+    return rows;
+}
+
+void selected_ids(QTreeWidget* list, OvIdList& ids)
+{
+    ids.clear();
+    for (QTreeWidgetItem* item : list->selectedItems())
+        ids.add(item->data(kNameColumn, Qt::UserRole).toInt());
+}
+
+} // namespace
+
+int FinanceMainQt::refresh()
+{
+    Impl& d = *m_impl;
+    const std::string& file = d.m_db->get_complete_file();
+    if (!file.empty()) {
+        setWindowTitle(ov_to_qstring(file));
+    } else if (const OvApplication* app = OvApplication::instance()) {
+        setWindowTitle(ov_to_qstring(app->get_application()));
+    }
+    try {
+        if (ov_err_is_error(fill_account_list(false)) || ov_err_is_error(fill_budget_list(false)) ||
+            ov_err_is_error(fill_transaction_list(false)) || ov_err_is_error(update_actions()) ||
+            ov_err_is_error(update_summary()))
+            return ov_err_pass(OV_HERE, nullptr);
+    } catch (const OvErrDetails& e) {
+        ov_err_rethrow(e, OV_HERE);
+    }
+    return OvErrC_ok;
+}
+
+int FinanceMainQt::fill_account_list(bool scrollToSelected)
+{
+    return fill_named_list(true, scrollToSelected);
+}
+
+int FinanceMainQt::fill_budget_list(bool scrollToSelected)
+{
+    return fill_named_list(false, scrollToSelected);
+}
+
+int FinanceMainQt::fill_named_list(bool accounts, bool scrollToSelected)
+{
+    Impl& d = *m_impl;
+    QTreeWidget* list = accounts ? m_ui->accountList : m_ui->budgetList;
+    const OvIdList& selection = accounts ? d.m_accounts : d.m_budgets;
+    const bool showAll =
+        (accounts ? m_ui->actionViewAllAccounts : m_ui->actionViewAllBudgets)->isChecked();
+    const int position = list->verticalScrollBar()->value();
+    const QSignalBlocker blocker(list);
+    list->clear();
+    const int totalId = d.m_db->get_id();
+    QTreeWidgetItem* scrollTo = nullptr;
+    const auto add_row = [&](int id, const std::string& name, const QString& balance) {
+        auto* item = new NamedItem(id, totalId);
+        item->setText(kNameColumn, ov_to_qstring(name));
+        item->setText(kBalanceColumn, balance);
+        item->setTextAlignment(kBalanceColumn, Qt::AlignRight | Qt::AlignVCenter);
+        list->addTopLevelItem(item);
+        if (selection.contains(id)) {
+            item->setSelected(true);
+            scrollTo = item;
+        }
+    };
+    OvMoneySum total;
+    // Every record's all-time balance over every state, in one pass over the transactions.
+    std::unordered_map<int, double> accountBalances;
+    std::unordered_map<int, double> budgetBalances;
+    d.m_db->get_all_balances(Transaction::New, accountBalances, budgetBalances);
+    const std::unordered_map<int, double>& balances = accounts ? accountBalances : budgetBalances;
+    for (const NamedRow& row : named_rows(*d.m_db, accounts)) {
+        const auto found = balances.find(row.id);
+        const double balance = found == balances.end() ? 0.0 : found->second;
+        // A hidden closed record still counts in the total.
+        total.add(balance);
+        if (row.closed && !showAll)
+            continue;
+        add_row(row.id, row.name, money_text(balance, row.closed ? " X" : "  "));
+    }
+    add_row(totalId, total_label(), money_text(total.value(), "  "));
+    list->sortItems(kNameColumn, Qt::AscendingOrder);
+    if (scrollToSelected && scrollTo != nullptr) {
+        list->scrollToItem(scrollTo);
+    } else {
+        list->verticalScrollBar()->setMaximum(list->topLevelItemCount());
+        list->verticalScrollBar()->setValue(position);
+    }
+    return OvErrC_ok;
+}
+
+int FinanceMainQt::fill_transaction_list(bool scrollToSelected)
+{
+    Impl& d = *m_impl;
+    QTreeWidget* list = m_ui->transactionList;
+    const int acc = d.m_accounts.first_id();
+    const int bud = acc < 0 ? d.m_budgets.first_id() : -1;
+    if (acc < 0 && bud < 0) {
+        const QSignalBlocker blocker(list);
+        list->clear();
+        return OvErrC_ok;
+    }
+    const int listed = acc >= 0 ? acc : bud;
+    const bool showAll = m_ui->actionAllTransactions->isChecked();
+    const bool newestFirst = m_ui->actionNewestFirst->isChecked();
+    // The array borrows the database's transactions.
+    OvPtrArray<Transaction> found(false);
+    try {
+        if (ov_err_is_error(d.m_db->get_transactions(
+                listed, showAll ? Transaction::Locked : Transaction::Cleared, 0, found)))
+            return ov_err_pass(OV_HERE, nullptr);
+    } catch (const OvErrDetails& e) {
+        ov_err_rethrow(e, OV_HERE);
+    }
+    const int position = list->verticalScrollBar()->value();
+    const QSignalBlocker blocker(list);
+    list->clear();
+    const double carried = showAll ? 0.0
+                                   : d.m_db->get_balance(acc, bud, Transaction::Locked,
+                                                         Transaction::Locked, OvDateSlot());
+    OvMoneySum running;
+    running.add(carried);
+    QTreeWidgetItem* scrollTo = nullptr;
+    const int current = d.m_transactions.first_id();
+    const auto place = [&](QTreeWidgetItem* item, bool atTop) {
+        if (atTop)
+            list->insertTopLevelItem(0, item);
+        else
+            list->addTopLevelItem(item);
+        for (int column = kDebitColumn; column <= kRunningColumn; ++column)
+            item->setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
+    };
+    for (int i = 0; i < found.length(); ++i) {
+        const Transaction* t = found[i];
+        if (t == nullptr)
+            continue;
+        auto* item = new QTreeWidgetItem;
+        item->setData(kNameColumn, Qt::UserRole, t->get_id());
+        item->setText(1, ov_to_qstring(t->get_time().format("%d-%b-%Y")));
+        item->setText(2, ov_to_qstring(t->get_display_text()));
+        const double amount = t->get_amount();
+        const bool incoming =
+            (acc >= 0 && t->get_to_account() == acc) || (bud >= 0 && t->get_to_budget() == bud);
+        const bool outgoing = !incoming && ((acc >= 0 && t->get_from_account() == acc) ||
+                                            (bud >= 0 && t->get_from_budget() == bud));
+        if (incoming || outgoing) {
+            running.add(incoming ? amount : -amount);
+            // A negative amount shows in the other column, with its sign.
+            const bool credit = incoming == (amount >= 0);
+            item->setText(credit ? kCreditColumn : kDebitColumn, money_text(amount));
+            item->setIcon(kNameColumn, d.m_icons.get_icon(t->get_state(listed)));
+        }
+        item->setText(kRunningColumn, money_text(running.value()));
+        place(item, newestFirst);
+        if (t->get_id() == current)
+            list->setCurrentItem(item, 0, QItemSelectionModel::NoUpdate);
+        if (d.m_transactions.contains(t->get_id())) {
+            item->setSelected(true);
+            scrollTo = item;
+        }
+    }
+    // The TOTAL row names no record: nothing is carried over to it.
+    if (!showAll && listed != d.m_db->get_id()) {
+        auto* item = new QTreeWidgetItem;
+        item->setData(kNameColumn, Qt::UserRole, kCarriedOverId);
+        item->setText(2, QStringLiteral("Balance Carried Over"));
+        item->setText(kRunningColumn, money_text(carried));
+        // The oldest end of the list.
+        place(item, !newestFirst);
+        item->setSelected(d.m_transactions.contains(kCarriedOverId));
+    }
+    for (int column = 0; column < kTransactionColumns; ++column)
+        list->resizeColumnToContents(column);
+    if (scrollToSelected && scrollTo != nullptr)
+        list->scrollToItem(scrollTo);
+    else
+        list->verticalScrollBar()->setValue(position);
+    m_ui->balanceField->setText(money_text(d.m_db->get_balance(acc, bud, 0, 0, OvDateSlot())));
+    m_ui->clearedField->setText(money_text(
+        d.m_db->get_balance(acc, bud, Transaction::Cleared, Transaction::Cleared, OvDateSlot())));
+    return OvErrC_ok;
+}
+
+int FinanceMainQt::update_actions()
+{
+    Impl& d = *m_impl;
+    Ui::FinanceMainQt& ui = *m_ui;
+    const int accountId = d.m_accounts.first_id();
+    const int budgetId = d.m_budgets.first_id();
+    const Account* a = d.m_db->get_account(accountId);
+    const Budget* b = d.m_db->get_budget(budgetId);
+    const Transaction* t = d.m_db->get_transaction(d.m_transactions.first_id());
+    const auto transaction_actions = [&](bool enabled) {
+        set_action(*this, ui.actionClear, enabled, "Select a transaction to clear");
+        set_action(*this, ui.actionUnClear, enabled, "Select a transaction to un-clear");
+        set_action(*this, ui.actionMoveAccount, enabled, "Select a transaction to move");
+    };
+    if (d.m_currentList == ui.accountList) {
+        set_tips(ui.actionDelete, "Delete the selected account");
+        set_action(*this, ui.actionDelete, d.m_db->is_account_unused(accountId),
+                   "The account must have no transactions.");
+        set_tips(ui.actionEdit, "Edit the selected account details");
+        set_action(*this, ui.actionEdit, a != nullptr, "You need to select an account to edit.");
+        transaction_actions(false);
+        set_action(*this, ui.actionBalance, true, std::string());
+    } else if (d.m_currentList == ui.budgetList) {
+        set_tips(ui.actionDelete, "Delete the selected budget");
+        set_action(*this, ui.actionDelete, d.m_db->is_budget_unused(budgetId),
+                   "The budget must have no transactions.");
+        set_tips(ui.actionEdit, "Edit the selected budget details");
+        set_action(*this, ui.actionEdit, b != nullptr, "You need to select an budget to edit.");
+        transaction_actions(false);
+        set_action(*this, ui.actionBalance, true, std::string());
+    } else if (d.m_currentList == ui.transactionList) {
+        set_tips(ui.actionDelete, "Delete the selected transaction");
+        std::string reason = "You must select a transaction to delete.";
+        set_action(*this, ui.actionDelete, t != nullptr && t->can_delete(reason), reason);
+        set_tips(ui.actionEdit, "Edit the selected transaction details");
+        set_action(*this, ui.actionEdit, t != nullptr, "You need to select a transaction to edit.");
+        transaction_actions(d.m_transactions.first_id() >= 0);
+        set_action(*this, ui.actionBalance, true, std::string());
+    } else {
+        set_action(*this, ui.actionDelete, false, "Selected a transaction to delete");
+        set_action(*this, ui.actionEdit, false, "Selected a transaction to edit");
+        transaction_actions(false);
+        set_action(*this, ui.actionBalance, false, "Selected an account to balance.");
+    }
+    if (a != nullptr) {
+        set_tips(ui.actionMoveAccount, "Move the selected transactions to different account");
+        set_tips(ui.actionBalance,
+                 "Mark this account as balanced (and lock all cleared transactions)");
+        if (a->is_closed()) {
+            ui.actionAccountClose->setText(QStringLiteral("Reopen"));
+            set_tips(ui.actionAccountClose, "Re-open the account.");
+            set_action(*this, ui.actionAccountClose, true, std::string());
+        } else {
+            ui.actionAccountClose->setText(QStringLiteral("Close"));
+            set_tips(ui.actionAccountClose, "Close the account.");
+            set_action(*this, ui.actionAccountClose, d.m_db->can_close_account(accountId),
+                       "To close, all transactions must be cleared and the account balance must "
+                       "be zero.");
+        }
+    } else {
+        set_action(*this, ui.actionAccountClose, false, "No account selected");
+    }
+    if (b != nullptr) {
+        set_tips(ui.actionMoveAccount, "Move the selected transactions to different budget");
+        set_tips(ui.actionBalance,
+                 "Mark this budget as balanced (and lock all cleared transactions)");
+        if (b->is_closed()) {
+            ui.actionBudgetClose->setText(QStringLiteral("Reopen"));
+            set_tips(ui.actionBudgetClose, "Re-open the budget.");
+            set_action(*this, ui.actionBudgetClose, true, std::string());
+        } else {
+            ui.actionBudgetClose->setText(QStringLiteral("Close"));
+            set_tips(ui.actionBudgetClose, "Close the budget.");
+            set_action(*this, ui.actionBudgetClose, d.m_db->can_close_budget(budgetId),
+                       "To close, all transactions must be cleared.");
+        }
+    } else {
+        set_action(*this, ui.actionBudgetClose, false, "No budget selected");
+    }
+    // Without a file a save fails and every commit is a severe error that ends the program; the
+    // actions that would save or commit are therefore unavailable, the others stay as they are.
+    const bool loaded = is_file_loaded();
+    for (QAction* action :
+         {ui.actionFileSave, ui.actionFileDBSettings, ui.actionExportSummary, ui.actionUndo,
+          ui.actionRedo, ui.actionFind, ui.actionAccountCreate, ui.actionBudgetCreate,
+          ui.actionTransactionIncome, ui.actionTransactionExpense, ui.actionTransactionAccount,
+          ui.actionTransactionBudget, ui.actionTransactionBulkEdit, ui.actionStatement})
+        set_action(*this, action, loaded, kNoFileReason);
+    if (!loaded) {
+        for (QAction* action :
+             {ui.actionEdit, ui.actionDelete, ui.actionAccountClose, ui.actionBudgetClose,
+              ui.actionMoveAccount, ui.actionClear, ui.actionUnClear, ui.actionBalance})
+            set_action(*this, action, false, kNoFileReason);
+    }
+    return OvErrC_ok;
+}
+
+void FinanceMainQt::on_accountList_itemSelectionChanged()
+{
+    CommandScope scope(*this);
+    if (!scope.entered())
+        return;
+    Impl& d = *m_impl;
+    selected_ids(m_ui->accountList, d.m_accounts);
+    {
+        const QSignalBlocker blocker(m_ui->cumulativeCheckBox);
+        m_ui->cumulativeCheckBox->setChecked(true);
+    }
+    d.m_currentList = m_ui->accountList;
+    d.m_budgets.clear();
+    if (ov_slot_step(OV_HERE, [&] { return fill_budget_list(false); }) &&
+        ov_slot_step(OV_HERE, [&] { return fill_transaction_list(false); }) &&
+        ov_slot_step(OV_HERE, [&] { return update_actions(); })) {
+        m_ui->queryResult->set_selected_ids(d.m_accounts);
+        ov_slot_step(OV_HERE, [&] { return update_summary(); });
+    }
+}
+
+void FinanceMainQt::on_budgetList_itemSelectionChanged()
+{
+    CommandScope scope(*this);
+    if (!scope.entered())
+        return;
+    Impl& d = *m_impl;
+    selected_ids(m_ui->budgetList, d.m_budgets);
+    {
+        const QSignalBlocker blocker(m_ui->cumulativeCheckBox);
+        m_ui->cumulativeCheckBox->setChecked(false);
+    }
+    d.m_currentList = m_ui->budgetList;
+    d.m_accounts.clear();
+    if (ov_slot_step(OV_HERE, [&] { return fill_account_list(false); }) &&
+        ov_slot_step(OV_HERE, [&] { return fill_transaction_list(false); }) &&
+        ov_slot_step(OV_HERE, [&] { return update_actions(); })) {
+        m_ui->queryResult->set_selected_ids(d.m_budgets);
+        ov_slot_step(OV_HERE, [&] { return update_summary(); });
+    }
+}
+
+void FinanceMainQt::on_transactionList_itemSelectionChanged()
+{
+    CommandScope scope(*this);
+    if (!scope.entered())
+        return;
+    Impl& d = *m_impl;
+    selected_ids(m_ui->transactionList, d.m_transactions);
+    d.m_currentList = m_ui->transactionList;
+    ov_slot_step(OV_HERE, [&] { return update_actions(); });
+}
+
+int FinanceMainQt::prepare_named_list(bool accounts)
+{
+    Impl& d = *m_impl;
+    d.m_currentList = accounts ? m_ui->accountList : m_ui->budgetList;
+    (accounts ? d.m_budgets : d.m_accounts).clear();
+    try {
+        if (ov_err_is_error(accounts ? fill_budget_list(false) : fill_account_list(false)) ||
+            ov_err_is_error(fill_transaction_list(false)))
+            return ov_err_pass(OV_HERE, nullptr);
+    } catch (const OvErrDetails& e) {
+        ov_err_rethrow(e, OV_HERE);
+    }
+    return OvErrC_ok;
+}
+
+void FinanceMainQt::on_accountList_itemActivated(QTreeWidgetItem* /*item*/, int /*column*/)
+{
+    CommandScope scope(*this);
+    if (!scope.entered())
+        return;
+    Impl& d = *m_impl;
+    if (!ov_slot_step(OV_HERE, [&] { return prepare_named_list(true); }))
+        return;
+    const int id = d.m_accounts.first_id();
+    if (is_file_loaded() && d.m_db->get_account(id) != nullptr &&
+        !ov_slot_step(OV_HERE, [&] { return AccountEditQt::edit(d.m_db, id, false, this); }))
+        return;
+    ov_slot_step(OV_HERE, [&] { return refresh(); });
+}
+
+void FinanceMainQt::on_budgetList_itemActivated(QTreeWidgetItem* /*item*/, int /*column*/)
+{
+    CommandScope scope(*this);
+    if (!scope.entered())
+        return;
+    Impl& d = *m_impl;
+    if (!ov_slot_step(OV_HERE, [&] { return prepare_named_list(false); }))
+        return;
+    const int id = d.m_budgets.first_id();
+    if (is_file_loaded() && d.m_db->get_budget(id) != nullptr &&
+        !ov_slot_step(OV_HERE, [&] { return BudgetEditQt::edit(d.m_db, id, false, this); }))
+        return;
+    ov_slot_step(OV_HERE, [&] { return refresh(); });
+}
+
+void FinanceMainQt::on_transactionList_itemActivated(QTreeWidgetItem* /*item*/, int /*column*/)
+{
+    CommandScope scope(*this);
+    if (!scope.entered())
+        return;
+    Impl& d = *m_impl;
+    d.m_currentList = m_ui->transactionList;
+    const int id = d.m_transactions.first_id();
+    if (is_file_loaded() && d.m_db->get_transaction(id) != nullptr && !ov_slot_step(OV_HERE, [&] {
+            return TransactionQt::edit(d.m_db, id, false, d.m_icons, this);
+        }))
+        return;
+    ov_slot_step(OV_HERE, [&] { return refresh(); });
+}
+
+void FinanceMainQt::show_context_menu(QWidget* list, const QPoint& pos,
+                                      const QList<QAction*>& entries)
+{
+    if (!ov_slot_step(OV_HERE, [&] { return update_actions(); }))
+        return;
+    QMenu menu(this);
+    for (QAction* entry : entries) {
+        if (entry == nullptr)
+            menu.addSeparator();
+        else
+            menu.addAction(entry);
+    }
+    menu.exec(list->mapToGlobal(pos));
+}
+
+void FinanceMainQt::on_accountList_customContextMenuRequested(const QPoint& pos)
+{
+    CommandScope scope(*this);
+    if (!scope.entered() || !ov_slot_step(OV_HERE, [&] { return prepare_named_list(true); }))
+        return;
+    show_context_menu(m_ui->accountList, pos,
+                      {m_ui->actionAccountCreate, m_ui->actionEdit, m_ui->actionAccountClose,
+                       m_ui->actionDelete});
+}
+
+void FinanceMainQt::on_budgetList_customContextMenuRequested(const QPoint& pos)
+{
+    CommandScope scope(*this);
+    if (!scope.entered() || !ov_slot_step(OV_HERE, [&] { return prepare_named_list(false); }))
+        return;
+    show_context_menu(
+        m_ui->budgetList, pos,
+        {m_ui->actionBudgetCreate, m_ui->actionEdit, m_ui->actionBudgetClose, m_ui->actionDelete});
+}
+
+void FinanceMainQt::on_transactionList_customContextMenuRequested(const QPoint& pos)
+{
+    CommandScope scope(*this);
+    if (!scope.entered())
+        return;
+    m_impl->m_currentList = m_ui->transactionList;
+    // A null entry stands for a separator.
+    show_context_menu(m_ui->transactionList, pos,
+                      {m_ui->actionEdit, m_ui->actionTransactionBulkEdit, m_ui->actionMoveAccount,
+                       m_ui->actionDelete, nullptr, m_ui->actionClear, m_ui->actionUnClear, nullptr,
+                       m_ui->actionTransactionIncome, m_ui->actionTransactionExpense,
+                       m_ui->actionTransactionAccount, m_ui->actionTransactionBudget});
+}
+
+void FinanceMainQt::change_selected_states(bool clear)
+{
+    Impl& d = *m_impl;
+    const int acc = d.m_accounts.first_id();
+    const int bud = d.m_budgets.first_id();
+    std::vector<int> ids;
+    d.m_transactions.get_ids(ids);
+    for (const int id : ids) {
+        Transaction* t = d.m_db->get_transaction(id);
+        if (t == nullptr)
+            continue;
+        int side = -1;
+        if (acc >= 0 && (clear ? t->is_account_new(acc) : t->is_account_cleared(acc)))
+            side = acc;
+        else if (acc < 0 && bud >= 0 && (clear ? t->is_budget_new(bud) : t->is_budget_cleared(bud)))
+            side = bud;
+        // Not forced: a Locked side holding the same id (a transfer within one account) stays
+        // Locked, so a balanced statement is not reopened.
+        if (side >= 0 && !ov_slot_step(OV_HERE, [&] {
+                return t->set_state(side, clear ? Transaction::Cleared : Transaction::New, false);
+            }))
+            return;
+    }
+    if (ov_slot_step(OV_HERE, [&] {
+            return d.m_db->commit(clear ? "Clear Transaction" : "UnClear Transaction");
+        }))
+        ov_slot_step(OV_HERE, [&] { return refresh(); });
+}
+
+void FinanceMainQt::on_actionClear_triggered()
+{
+    CommandScope scope(*this);
+    if (scope.entered() && is_file_loaded())
+        change_selected_states(true);
+}
+
+void FinanceMainQt::on_actionUnClear_triggered()
+{
+    CommandScope scope(*this);
+    if (scope.entered() && is_file_loaded())
+        change_selected_states(false);
+}
+
+void FinanceMainQt::on_actionDelete_triggered()
+{
+    CommandScope scope(*this);
+    if (!scope.entered() || !is_file_loaded())
+        return;
+    Impl& d = *m_impl;
+    const auto ask = [this](const char* title, const char* text) {
+        return QMessageBox::question(this, QString::fromLatin1(title), QString::fromLatin1(text),
+                                     QMessageBox::Yes | QMessageBox::No,
+                                     QMessageBox::Yes) == QMessageBox::Yes;
+    };
+    if (d.m_currentList == m_ui->accountList) {
+        // A stale action must not delete an account that transactions still name.
+        const int id = d.m_accounts.first_id();
+        if (d.m_db->get_account(id) != nullptr && d.m_db->can_close_account(id) &&
+            d.m_db->is_account_unused(id) &&
+            ask("Delete Account", "Are you sure you want to delete this account?") &&
+            !ov_slot_step(OV_HERE, [&] { return d.m_db->delete_object(id, "Delete Account"); }))
+            return;
+    } else if (d.m_currentList == m_ui->budgetList) {
+        const int id = d.m_budgets.first_id();
+        if (d.m_db->get_budget(id) != nullptr && d.m_db->can_close_budget(id) &&
+            d.m_db->is_budget_unused(id) &&
+            ask("Delete Budget", "Are you sure you want to delete this budget?") &&
+            !ov_slot_step(OV_HERE, [&] { return d.m_db->delete_object(id, "Delete Budget"); }))
+            return;
+    } else if (d.m_currentList == m_ui->transactionList) {
+        if (!ask("Delete Transaction", "Are you sure you want to delete?"))
+            return;
+        std::vector<int> ids;
+        d.m_transactions.get_ids(ids);
+        for (const int id : ids) {
+            const Transaction* t = d.m_db->get_transaction(id);
+            if (t == nullptr)
+                continue;
+            std::string reason;
+            if (!t->can_delete(reason)) {
+                QMessageBox::warning(this, QStringLiteral("Delete transaction"),
+                                     ov_to_qstring(reason), QMessageBox::Ok);
+                continue;
+            }
+            if (!ov_slot_step(OV_HERE,
+                              [&] { return d.m_db->delete_object(id, "Delete transaction"); }))
+                return;
+        }
+    }
+    ov_slot_step(OV_HERE, [&] { return refresh(); });
+}
+
+void FinanceMainQt::on_actionMoveAccount_triggered()
+{
+    CommandScope scope(*this);
+    if (!scope.entered() || !is_file_loaded())
+        return;
+    Impl& d = *m_impl;
+    const int acc = d.m_accounts.first_id();
+    const int bud = d.m_budgets.first_id();
+    if (acc >= 0 || bud >= 0) {
+        const bool accounts = acc >= 0;
+        const int source = accounts ? acc : bud;
+        // The open records other than the source, by name; the choice maps back by its position,
+        // so of two records with one name the one chosen receives the transactions.
+        std::vector<NamedRow> choices;
+        for (const NamedRow& row : named_rows(*d.m_db, accounts))
+            if (row.id != source && !row.closed)
+                choices.push_back(row);
+        std::stable_sort(choices.begin(), choices.end(),
+                         [](const NamedRow& x, const NamedRow& y) { return x.name < y.name; });
+        QStringList items;
+        for (const NamedRow& choice : choices)
+            items << ov_to_qstring(choice.name);
+        QInputDialog dialog(this);
+        dialog.setWindowTitle(accounts ? QStringLiteral("Move Account")
+                                       : QStringLiteral("Move Budget"));
+        dialog.setLabelText(accounts ? QStringLiteral("Select the account to move the "
+                                                      "transactions to.")
+                                     : QStringLiteral("Select the budget to move the "
+                                                      "transactions to."));
+        dialog.setComboBoxItems(items);
+        dialog.setComboBoxEditable(false);
+        auto* combo = dialog.findChild<QComboBox*>();
+        if (dialog.exec() == QDialog::Accepted && combo != nullptr && combo->currentIndex() >= 0 &&
+            combo->currentIndex() < static_cast<int>(choices.size())) {
+            const int target = choices[static_cast<std::size_t>(combo->currentIndex())].id;
+            std::vector<int> ids;
+            d.m_transactions.get_ids(ids);
+            for (const int id : ids) {
+                Transaction* t = d.m_db->get_transaction(id);
+                if (t != nullptr && !ov_slot_step(OV_HERE, [&] {
+                        return accounts ? t->move_account(source, target)
+                                        : t->move_budget(source, target);
+                    }))
+                    return;
+            }
+        }
+    }
+    if (ov_slot_step(OV_HERE, [&] { return d.m_db->commit("Move Transaction"); }))
+        ov_slot_step(OV_HERE, [&] { return refresh(); });
+}
+
+void FinanceMainQt::on_actionFind_triggered()
+{
+    CommandScope scope(*this);
+    if (!scope.entered() || !is_file_loaded())
+        return;
+    Impl& d = *m_impl;
+    const std::string text = ov_from_qstring(d.m_searchField->text());
+    if (!text.empty()) {
+        const int id = d.m_db->find_next_transaction(text, d.m_findPosition);
+        const Transaction* t = d.m_db->get_transaction(id);
+        if (id < 0) {
+            QMessageBox::information(this, QStringLiteral("Find"),
+                                     d.m_findPosition < 0
+                                         ? QStringLiteral("Could not find text.")
+                                         : QStringLiteral("Could not find more instances."),
+                                     QMessageBox::Ok);
+            d.m_findPosition = -1;
+        } else if (t != nullptr) {
+            // Locked transactions and closed records are shown, so that the found one is listed.
+            for (QAction* view : {m_ui->actionAllTransactions, m_ui->actionViewAllAccounts,
+                                  m_ui->actionViewAllBudgets}) {
+                const QSignalBlocker blocker(view);
+                view->setChecked(true);
+            }
+            d.m_currentList = m_ui->transactionList;
+            const int account =
+                t->get_to_account() >= 0 ? t->get_to_account() : t->get_from_account();
+            const int budget = t->get_to_budget() >= 0 ? t->get_to_budget() : t->get_from_budget();
+            if (account >= 0 || budget >= 0) {
+                d.m_accounts.clear();
+                d.m_budgets.clear();
+                (account >= 0 ? d.m_accounts : d.m_budgets).add(account >= 0 ? account : budget);
+                if (!ov_slot_step(OV_HERE, [&] {
+                        return account >= 0 ? fill_account_list(true) : fill_budget_list(true);
+                    }))
+                    return;
+            }
+            d.m_transactions.clear();
+            d.m_transactions.add(id);
+            d.m_findPosition = id;
+            if (!ov_slot_step(OV_HERE, [&] { return fill_transaction_list(true); }))
+                return;
+        }
+    }
+    ov_slot_step(OV_HERE, [&] { return refresh(); });
+}
+
+void FinanceMainQt::search_string_changed(const QString& /*text*/)
+{
+    m_impl->m_findPosition = -1;
+}
+
+void FinanceMainQt::search_enter()
+{
+    on_actionFind_triggered();
+}
+
+void FinanceMainQt::on_tabWidget_currentChanged(int /*index*/)
+{
+    CommandScope scope(*this);
+    if (!scope.entered())
+        return;
+    if (m_ui->tabWidget->currentWidget() == m_ui->reportTab) {
+        const QSignalBlocker cumulative(m_ui->cumulativeCheckBox);
+        const QSignalBlocker breakdown(m_ui->breakdownCombo);
+        m_ui->cumulativeCheckBox->setChecked(m_impl->m_accounts.first_id() >= 0);
+    }
+    if (!ov_slot_step(OV_HERE, [&] { return refresh(); }))
+        return;
+    // The tab's table has its size only once it is laid out; the chart is drawn again then.
+    QTimer::singleShot(kRefreshAgainMs, this, &FinanceMainQt::do_refresh);
+}
+
+void FinanceMainQt::do_refresh()
+{
+    CommandScope scope(*this);
+    if (scope.entered())
+        ov_slot_step(OV_HERE, [&] { return refresh(); });
+}
+
+} // namespace Orvalin

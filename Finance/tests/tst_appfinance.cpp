@@ -1,0 +1,499 @@
+#include "appfinance.h"
+#include "financedb.h"
+#include "financemainqt.h"
+#include "ovdebug.h"
+#include "ovdirs.h"
+#include "overrdetails.h"
+#include "overrfunctions.h"
+#include "ovparamcmdline.h"
+#include "ovparamvaluegroup.h"
+#include "ovqtapp.h"
+#include "ovtestdialogdriver.h"
+#include "ovtestguifixture.h"
+#include "ovtestparams.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFileOpenEvent>
+#include <QIcon>
+#include <QImage>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace Orvalin;
+
+namespace {
+
+constexpr int kHangMs = 120000; // a program that has not ended by then never will
+constexpr int kPollMs = 20;     // how often a running program's files are looked at
+
+// The program's arguments as main receives them, the program's name first.
+struct Args {
+    explicit Args(const std::vector<std::string>& args) : m_texts({AppFinance::kApplication})
+    {
+        m_texts.insert(m_texts.end(), args.begin(), args.end());
+        for (std::string& text : m_texts)
+            m_argv.push_back(&text[0]);
+        m_argv.push_back(nullptr);
+    }
+    int argc() const { return static_cast<int>(m_texts.size()); }
+    char** argv() { return m_argv.data(); }
+
+    std::vector<std::string> m_texts;
+    std::vector<char*> m_argv;
+};
+
+std::string first_line(const std::string& path)
+{
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return "<missing>";
+    return file.readLine().trimmed().toStdString();
+}
+
+// A finance file holding one account.
+void make_finance_file(const std::string& path, const std::string& account)
+{
+    FinanceDB db;
+    ASSERT_EQ(OvErrC_ok, db.create(path, false, std::string(), false));
+    Account* record = nullptr;
+    ASSERT_EQ(OvErrC_ok, db.create_account(record));
+    record->set_name(account);
+    ASSERT_EQ(OvErrC_ok, db.save());
+    ASSERT_EQ(OvErrC_ok, db.close());
+}
+
+// The program started as a process of its own, in a fresh home with its own data, configuration
+// and documents directories.
+class FinanceProgram : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        for (const char* name : {"home", "data", "config"})
+            ASSERT_TRUE(QDir().mkpath(QString::fromStdString(path(name))));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), QString::fromStdString(path("home")));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), QString::fromStdString(path("data")));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString(path("config")));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        m_child.setProcessEnvironment(env);
+        m_child.setWorkingDirectory(QString::fromStdString(path("home")));
+    }
+
+    void TearDown() override
+    {
+        if (m_child.state() != QProcess::NotRunning) {
+            m_child.kill();
+            m_child.waitForFinished(kHangMs);
+        }
+    }
+
+    std::string path(const std::string& name) const
+    {
+        return m_dir.filePath(QString::fromStdString(name)).toStdString();
+    }
+    std::string default_file() const
+    {
+        return path("home") + "/Documents/" + AppFinance::kApplication + "/" +
+               AppFinance::kDefaultFile + FinanceDB::kExtension;
+    }
+
+    void start(const QStringList& args) { m_child.start(QStringLiteral(OV_FINANCE_PROGRAM), args); }
+    // The exit status, or -1 when the program crashed or did not end.
+    int finish()
+    {
+        if (!m_child.waitForFinished(kHangMs) || m_child.exitStatus() != QProcess::NormalExit)
+            return -1;
+        return m_child.exitCode();
+    }
+    int run(const QStringList& args)
+    {
+        start(args);
+        return finish();
+    }
+    std::string out() { return m_child.readAllStandardOutput().toStdString(); }
+    std::string err() { return m_child.readAllStandardError().toStdString(); }
+
+    // Whether the file appeared while the program ran.
+    bool wait_for_file(const std::string& file)
+    {
+        const QString name = QString::fromStdString(file);
+        QDeadlineTimer deadline(kHangMs);
+        while (!QFileInfo::exists(name) && m_child.state() != QProcess::NotRunning &&
+               !deadline.hasExpired())
+            m_child.waitForFinished(kPollMs);
+        return QFileInfo::exists(name);
+    }
+
+    QTemporaryDir m_dir;
+    QProcess m_child;
+};
+
+} // namespace
+
+TEST_F(FinanceProgram, HelpListsTheFinanceFileAndTheDatabaseOptions)
+{
+    ASSERT_EQ(0, run({QStringLiteral("--help")})) << err();
+    EXPECT_NE(out().find(ov_test_finance_usage(AppFinance::kApplication)), std::string::npos);
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(default_file())));
+}
+
+TEST_F(FinanceProgram, VersionTellsTheReleaseAndExitsZero)
+{
+    ASSERT_EQ(0, run({QStringLiteral("--version")})) << err();
+    EXPECT_EQ(
+        0u, out().find(std::string(AppFinance::kApplication) + " " + AppFinance::kRelease + "\n"));
+}
+
+TEST_F(FinanceProgram, WithoutArgumentsCreatesTheDefaultFileInTheDocuments)
+{
+    start({});
+    ASSERT_TRUE(wait_for_file(default_file())) << err();
+    EXPECT_EQ(QProcess::Running, m_child.state()) << err();
+    EXPECT_EQ("OvDatabase:7685", first_line(default_file()));
+}
+
+TEST_F(FinanceProgram, StartUpFailureExitsNonZeroTracedToTheEntryPoint)
+{
+    // A file where the documents directory would be: the default file's folder cannot be made.
+    QFile blocker(QString::fromStdString(path("home") + "/Documents"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const int status = run({});
+    const std::string echo = err();
+    EXPECT_GT(status, 0) << echo;
+    // Traced up to the entry point.
+    EXPECT_NE(std::string::npos, echo.find("appfinance.cpp:")) << echo;
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(default_file())));
+}
+
+namespace {
+
+// The entry point and the application object inside the test program, whose toolkit object is
+// the program's own.
+class AppFinanceRun : public OvGuiFixture
+{
+protected:
+    void SetUp() override
+    {
+        OvGuiFixture::SetUp();
+        m_qtApp = dynamic_cast<OvQtApp*>(qApp);
+        ASSERT_NE(nullptr, m_qtApp);
+    }
+
+    void TearDown() override
+    {
+        // Windows closed by the run go now, while the settings still stand.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        OvGuiFixture::TearDown();
+    }
+
+    // The database windows of the process, in chain order: the file each holds, and " hidden"
+    // for one not shown.
+    static std::vector<std::string> windows(const AppFinance& app)
+    {
+        std::vector<std::string> found;
+        if (!app.get_main_window())
+            return found;
+        for (OvDBManagerQt* w = app.get_main_window()->first_window(); w; w = w->next_window())
+            found.push_back(w->get_database()->get_complete_file() +
+                            (w->isVisible() ? "" : " hidden"));
+        return found;
+    }
+
+    // Runs step inside the program's event loop, once the loop is the program's own (not the
+    // processing start-up does before it), and then quits every window.
+    static void in_event_loop(AppFinance& app, QTimer& timer, const std::function<void()>& step)
+    {
+        timer.setInterval(0);
+        QObject::connect(&timer, &QTimer::timeout, [&app, &timer, step] {
+            if (QThread::currentThread()->loopLevel() == 0)
+                return;
+            timer.stop();
+            step();
+            if (FinanceMainQt* window = app.get_main_window())
+                window->quit();
+            else
+                QCoreApplication::exit(0);
+        });
+        timer.start();
+    }
+
+    OvQtApp* m_qtApp = nullptr;
+};
+
+// A stand-in application whose start hook is the test's.
+class StartHookApp : public OvApplication
+{
+public:
+    StartHookApp(Args& args, std::function<int()> hook)
+        : OvApplication(args.argc(), args.argv(), AppFinance::kApplication, "", ".ovf", "1.0", "",
+                        "", "", "", "", "", "", "", "", ""),
+          m_hook(std::move(hook))
+    {
+    }
+    // The unflagged way of invoking it, without values.
+    int add_parameters(OvParam*, OvParamCmdLine* cmdLine, OvParamFile*, OvParamFile*) override
+    {
+        cmdLine->add_value_group(OvParamValueGroup("", "Start the program", ""));
+        return OvErrC_ok;
+    }
+    int start() override { return m_hook(); }
+
+private:
+    std::function<int()> m_hook;
+};
+
+} // namespace
+
+TEST(AppFinanceExitStatus, IsTheLowEightBitsOfAFailureAndNeverZeroForOne)
+{
+    struct Case {
+        int value;
+        int status;
+    };
+    const Case kCases[] = {
+        {OvErrC_ok, 0}, {OvErrC_okShutdown, 0}, {300034, 2}, {300032, 1}, {200192, 1},
+        {100001, 0xA1}, {499999, 499999 % 256},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(c.status, ov_finance_exit_status(c.value));
+    }
+}
+
+TEST_F(AppFinanceRun, StartUpFailureThrownOrAnsweredGivesItsExitStatus)
+{
+    constexpr int kCodeLowBitsTwo = 34;  // severity 3: 300034, whose low eight bits are 2
+    constexpr int kCodeLowBitsZero = 32; // severity 3: 300032, whose low eight bits are 0
+    {
+        Args args({});
+        StartHookApp app(args, [] {
+            return ov_err_error(kCodeLowBitsTwo, OV_HERE, "The supplied file name is invalid.");
+        });
+        EXPECT_EQ(2, ov_finance_run(app));
+        EXPECT_NE(std::string::npos, ov_err_get_location().find("appfinance.cpp:"));
+    }
+    {
+        Args args({});
+        StartHookApp app(args, [] {
+            OvError::instance()->set_action(OvErrAction_Return, kOvErrAllSeverities);
+            return ov_err_error(kCodeLowBitsZero, OV_HERE, "Failed.");
+        });
+        EXPECT_EQ(1, ov_finance_run(app));
+    }
+}
+
+TEST_F(AppFinanceRun, SuccessExitsZeroAndReleasesTheDebugLog)
+{
+    OvSingleton<OvDebug>::instance();
+    Args args({});
+    StartHookApp app(args, [] { return OvErrC_ok; });
+    EXPECT_EQ(0, ov_finance_run(app));
+    EXPECT_FALSE(OvSingleton<OvDebug>::has_instance());
+}
+
+TEST_F(AppFinanceRun, MissingNamedFileAnsweredQuitEndsWithoutWindowOrLoop)
+{
+    const std::string missing = path("missing.ovf");
+    Args args({missing});
+    AppFinance app(args.argc(), args.argv(), m_qtApp);
+    ASSERT_EQ(&app, OvApplication::instance());
+    OvTestDialogDriver driver;
+    driver.arm(QStringLiteral("Create File"), {QStringLiteral("Quit")});
+    // Would end the program's event loop, had it been entered; the question's own loop is not it.
+    bool loopEntered = false;
+    QTimer guard;
+    guard.setInterval(0);
+    QObject::connect(&guard, &QTimer::timeout, [&] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (qobject_cast<QMessageBox*>(widget))
+                return;
+        }
+        if (QThread::currentThread()->loopLevel() > 0) {
+            loopEntered = true;
+            QCoreApplication::exit(0);
+        }
+    });
+    guard.start();
+    EXPECT_EQ(0, ov_finance_run(app));
+    EXPECT_FALSE(loopEntered);
+    EXPECT_EQ(nullptr, app.get_main_window());
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        EXPECT_EQ(nullptr, qobject_cast<FinanceMainQt*>(widget));
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(missing)));
+    ASSERT_EQ(1u, driver.seen().size());
+    EXPECT_EQ(QString::fromStdString("The file " + missing +
+                                     " does not exist.\nDo you want to create it?"),
+              driver.seen()[0].text);
+}
+
+TEST_F(AppFinanceRun, FileOpenRequestBeforeTheMainWindowDoesNothing)
+{
+    Args args({});
+    AppFinance app(args.argc(), args.argv(), m_qtApp);
+    // A driver armed for nothing: a question about the missing file would fail the test.
+    OvTestDialogDriver driver;
+    QCoreApplication::postEvent(m_qtApp,
+                                new QFileOpenEvent(QString::fromStdString(path("missing.ovf"))));
+    QCoreApplication::sendPostedEvents(m_qtApp, QEvent::FileOpen);
+    EXPECT_EQ(nullptr, app.get_main_window());
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        EXPECT_EQ(nullptr, qobject_cast<FinanceMainQt*>(widget));
+    EXPECT_TRUE(shown_errors().empty());
+}
+
+TEST_F(AppFinanceRun, FileOpenRequestAfterAStartOnANamedFileOpensASecondWindow)
+{
+    const std::string first = path("first.ovf");
+    const std::string second = path("second.ovf");
+    make_finance_file(first, "Cheque");
+    make_finance_file(second, "Savings");
+    Args args({first});
+    AppFinance app(args.argc(), args.argv(), m_qtApp);
+    OvTestDialogDriver driver;
+    QCoreApplication::postEvent(m_qtApp, new QFileOpenEvent(QString::fromStdString(second)));
+    std::vector<std::string> seen;
+    QTimer timer;
+    in_event_loop(app, timer, [&] {
+        // Delivered by now, whether start-up's own processing or the loop took it.
+        QCoreApplication::sendPostedEvents(m_qtApp, QEvent::FileOpen);
+        seen = windows(app);
+    });
+    EXPECT_EQ(0, ov_finance_run(app)) << m_echo.str();
+    EXPECT_EQ((std::vector<std::string>{first, second}), seen);
+    EXPECT_TRUE(shown_errors().empty());
+}
+
+TEST_F(AppFinanceRun, FileOpenRequestAfterAStartOnTheDefaultFileReusesTheMainWindow)
+{
+    const std::string other = path("other.ovf");
+    make_finance_file(other, "Cheque");
+    Args args({});
+    AppFinance app(args.argc(), args.argv(), m_qtApp);
+    OvTestDialogDriver driver;
+    std::vector<std::string> before;
+    std::vector<std::string> after;
+    QTimer timer;
+    in_event_loop(app, timer, [&] {
+        before = windows(app);
+        QCoreApplication::postEvent(m_qtApp, new QFileOpenEvent(QString::fromStdString(other)));
+        QCoreApplication::sendPostedEvents(m_qtApp, QEvent::FileOpen);
+        after = windows(app);
+    });
+    EXPECT_EQ(0, ov_finance_run(app)) << m_echo.str();
+    const std::string defaultFile = documents_dir() + "/" + AppFinance::kApplication + "/" +
+                                    AppFinance::kDefaultFile + FinanceDB::kExtension;
+    EXPECT_EQ(std::vector<std::string>{defaultFile}, before);
+    EXPECT_EQ(std::vector<std::string>{other}, after);
+    EXPECT_EQ("OvDatabase:7685", first_line(defaultFile));
+}
+
+TEST_F(AppFinanceRun, FailedFileOpenRequestDiscardsTheWindowItMade)
+{
+    const std::string first = path("first.ovf");
+    const std::string damaged = path("damaged.ovf");
+    make_finance_file(first, "Cheque");
+    QFile file(QString::fromStdString(damaged));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not a finance file\n");
+    file.close();
+    Args args({first});
+    AppFinance app(args.argc(), args.argv(), m_qtApp);
+    OvTestDialogDriver driver;
+    // The damaged file is an error of severity 3: the dialog, then the loop ends.
+    driver.arm(QStringLiteral("Error"), {QStringLiteral("OK")});
+    std::vector<std::string> seen;
+    QTimer timer;
+    in_event_loop(app, timer, [&] {
+        QCoreApplication::postEvent(m_qtApp, new QFileOpenEvent(QString::fromStdString(damaged)));
+        QCoreApplication::sendPostedEvents(m_qtApp, QEvent::FileOpen);
+        seen = windows(app);
+    });
+    EXPECT_EQ(0, ov_finance_run(app)) << m_echo.str();
+    EXPECT_EQ(std::vector<std::string>{first}, seen);
+    ASSERT_EQ(1u, driver.seen().size());
+    EXPECT_EQ(QString::fromStdString(damaged + " contains invalid data."), driver.seen()[0].text);
+}
+
+TEST_F(AppFinanceRun, FinanceFileNamedInTheUserConfigurationIsOpened)
+{
+    const std::string named = path("named.ovf");
+    make_finance_file(named, "Cheque");
+    Args args({});
+    AppFinance app(args.argc(), args.argv(), m_qtApp);
+    // The user file's place follows from the names the application gave the toolkit.
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(ov_get_data_dir())));
+    QFile config(
+        QString::fromStdString(ov_get_data_dir() + "/" + AppFinance::kApplication + ".cfg"));
+    ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+    config.write(QByteArray("finance=") + named.c_str() + "\n");
+    config.close();
+    OvTestDialogDriver driver;
+    std::vector<std::string> seen;
+    QTimer timer;
+    in_event_loop(app, timer, [&] { seen = windows(app); });
+    EXPECT_EQ(0, ov_finance_run(app)) << m_echo.str();
+    EXPECT_EQ(named, app.get_finance_file());
+    EXPECT_EQ(std::vector<std::string>{named}, seen);
+}
+
+TEST_F(AppFinanceRun, DumpShowsTheFinanceFileAboveTheBase)
+{
+    Args args({});
+    AppFinance app(args.argc(), args.argv(), m_qtApp);
+    std::ostringstream out;
+    out << app;
+    const std::string text = out.str();
+    EXPECT_EQ(0u, text.find("AppFinance")) << text;
+    EXPECT_NE(std::string::npos, text.find("financeDB")) << text;
+    EXPECT_LT(text.find("financeDB"), text.find("OvApplicationQt")) << text;
+}
+
+TEST_F(AppFinanceRun, EveryWindowCarriesTheLogo)
+{
+    QApplication::setWindowIcon(QIcon());
+    Args args({});
+    AppFinance app(args.argc(), args.argv(), m_qtApp);
+    // Questions and dialogs without a parent take the application's icon.
+    const QIcon logo(QString::fromLatin1(AppFinance::kLogo));
+    ASSERT_FALSE(logo.isNull());
+    EXPECT_EQ(logo.pixmap(16).toImage(), QApplication::windowIcon().pixmap(16).toImage());
+}
+
+TEST_F(AppFinanceRun, FileOpenRequestForAMissingFileAnsweredNoMakesNoWindow)
+{
+    const std::string first = path("first.ovf");
+    const std::string missing = path("missing.ovf");
+    make_finance_file(first, "Cheque");
+    Args args({first});
+    AppFinance app(args.argc(), args.argv(), m_qtApp);
+    OvTestDialogDriver driver;
+    driver.arm(QStringLiteral("Create File"), {QStringLiteral("No")});
+    std::vector<std::string> seen;
+    QTimer timer;
+    in_event_loop(app, timer, [&] {
+        QCoreApplication::postEvent(m_qtApp, new QFileOpenEvent(QString::fromStdString(missing)));
+        QCoreApplication::sendPostedEvents(m_qtApp, QEvent::FileOpen);
+        seen = windows(app);
+    });
+    EXPECT_EQ(0, ov_finance_run(app)) << m_echo.str();
+    EXPECT_EQ(std::vector<std::string>{first}, seen);
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(missing)));
+}

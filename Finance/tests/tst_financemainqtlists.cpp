@@ -1,0 +1,479 @@
+#include "ovtestfinancemain.h"
+
+#include "ovmainwindowqt.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QInputDialog>
+#include <QMetaObject>
+#include <QTabWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace Orvalin {
+
+namespace {
+
+const QString kTotal = QString(QChar(0x9D)) + QStringLiteral("TOTAL");
+
+using Strings = std::vector<std::string>;
+
+class FinanceMainLists : public FinanceMainFixture
+{
+protected:
+    // An action's enabled state and tool tip, which equals its status tip.
+    std::pair<bool, std::string> state(const char* name)
+    {
+        QAction* a = action(name);
+        EXPECT_EQ(a->toolTip(), a->statusTip()) << name;
+        return {a->isEnabled(), ov_from_qstring(a->toolTip())};
+    }
+
+    void set_view(const char* name, bool checked)
+    {
+        action(name)->setChecked(checked);
+        ASSERT_EQ(OvErrC_ok, window().refresh()) << m_echo.str();
+    }
+
+    Transaction* transaction(int id) { return m_file_db.get_transaction(id); }
+
+    // A further transaction, committed, and the window refreshed.
+    int add(char type, double amount, int first, int second, int day, const char* text)
+    {
+        const int id =
+            add_transaction(type, amount, first, second, date(2013, 1, day), text, "", &m_file_db)
+                ->get_id();
+        EXPECT_EQ(OvErrC_ok, m_file_db.commit("Add")) << m_echo.str();
+        EXPECT_EQ(OvErrC_ok, window().refresh()) << m_echo.str();
+        return id;
+    }
+};
+
+TEST_F(FinanceMainLists, AccountAndBudgetRowsWithTheirTotals)
+{
+    EXPECT_EQ((std::vector<int>{m_cheque, total_id()}), ids("accountList"));
+    EXPECT_EQ((Strings{"Cheque", "$50.00  "}), texts("accountList", m_cheque));
+    // The hidden closed account still counts.
+    EXPECT_EQ(kTotal, row("accountList", total_id())->text(0));
+    EXPECT_EQ("$70.00  ", texts("accountList", total_id())[1]);
+    EXPECT_EQ(Qt::AlignRight | Qt::AlignVCenter, row("accountList", m_cheque)->textAlignment(1));
+    EXPECT_EQ((std::vector<int>{m_food, m_rent, total_id()}), ids("budgetList"));
+    EXPECT_EQ((Strings{"Rent", "$-30.00  "}), texts("budgetList", m_rent));
+    EXPECT_EQ("$70.00  ", texts("budgetList", total_id())[1]);
+
+    set_view("actionViewAllAccounts", true);
+    EXPECT_EQ((std::vector<int>{m_cheque, m_savings, total_id()}), ids("accountList"));
+    EXPECT_EQ((Strings{"Savings", "$20.00 X"}), texts("accountList", m_savings));
+    EXPECT_EQ("$70.00  ", texts("accountList", total_id())[1]);
+}
+
+TEST_F(FinanceMainLists, TotalStaysLastBesideAccentedNamesAndInEitherOrder)
+{
+    const int accented = add_account("\xc3\x89mile", false, &m_file_db)->get_id();
+    const int last = add_account("Zed", false, &m_file_db)->get_id();
+    ASSERT_EQ(OvErrC_ok, window().refresh()) << m_echo.str();
+    const std::vector<int> rows = ids("accountList");
+    ASSERT_EQ(4u, rows.size());
+    EXPECT_EQ(total_id(), rows.back());
+    EXPECT_NE(rows.end(), std::find(rows.begin(), rows.end(), accented));
+    EXPECT_NE(rows.end(), std::find(rows.begin(), rows.end(), last));
+    // The user sorts by a header: TOTAL stays at the bottom.
+    for (const int column : {0, 1}) {
+        for (const Qt::SortOrder order : {Qt::DescendingOrder, Qt::AscendingOrder}) {
+            list("accountList")->sortItems(column, order);
+            EXPECT_EQ(total_id(), ids("accountList").back()) << column << " " << order;
+        }
+    }
+}
+
+TEST_F(FinanceMainLists, SelectingTotalEmptiesTheTransactions)
+{
+    select("accountList", {m_cheque});
+    EXPECT_EQ("$50.00", ov_from_qstring(field("balanceField")));
+    EXPECT_EQ(3u, ids("transactionList").size());
+    select("accountList", {total_id()});
+    EXPECT_TRUE(ids("transactionList").empty());
+    EXPECT_EQ("$0.00", ov_from_qstring(field("balanceField")));
+    EXPECT_EQ("$0.00", ov_from_qstring(field("clearedField")));
+    EXPECT_EQ(std::make_pair(false, std::string("Edit the selected account details - Unavailable: "
+                                                "You need to select an account to edit.")),
+              state("actionEdit"));
+    EXPECT_EQ("No account selected",
+              state("actionAccountClose")
+                  .second.substr(state("actionAccountClose").second.rfind(": ") + 2));
+    // With neither selected, the fields keep what they showed.
+    select("accountList", {m_cheque});
+    list("accountList")->clearSelection();
+    EXPECT_TRUE(ids("transactionList").empty());
+    EXPECT_EQ("$50.00", ov_from_qstring(field("balanceField")));
+}
+
+TEST_F(FinanceMainLists, TransactionRowsForEachSide)
+{
+    select("accountList", {m_cheque});
+    // Oldest first, the Locked transfer only in the carried-over balance.
+    EXPECT_EQ((std::vector<int>{-2, m_income, m_expense}), ids("transactionList"));
+    EXPECT_EQ((Strings{"", "Balance Carried Over", "", "", "$-20.00"}),
+              texts("transactionList", -2, 1));
+    EXPECT_EQ((Strings{"06-Jan-2013", "Pay - Employer", "", "$100.00", "$80.00"}),
+              texts("transactionList", m_income, 1));
+    EXPECT_EQ((Strings{"11-Jan-2013", "Shop - Grocer", "$30.00", "", "$50.00"}),
+              texts("transactionList", m_expense, 1));
+    EXPECT_EQ("$50.00", ov_from_qstring(field("balanceField")));
+    EXPECT_EQ("$-50.00", ov_from_qstring(field("clearedField")));
+    EXPECT_FALSE(row("transactionList", m_expense)->icon(0).isNull());
+    for (const int column : {3, 4, 5})
+        EXPECT_EQ(Qt::AlignRight | Qt::AlignVCenter,
+                  row("transactionList", m_income)->textAlignment(column));
+
+    set_view("actionNewestFirst", true);
+    EXPECT_EQ((std::vector<int>{m_expense, m_income, -2}), ids("transactionList"));
+    set_view("actionAllTransactions", true);
+    EXPECT_EQ((std::vector<int>{m_transfer, m_expense, m_income}), ids("transactionList"));
+    EXPECT_EQ((Strings{"16-Jan-2013", "Save", "$20.00", "", "$50.00"}),
+              texts("transactionList", m_transfer, 1));
+    EXPECT_EQ("$100.00", texts("transactionList", m_income, 1)[4]);
+
+    // The receiving account lists the transfer under Credit.
+    set_view("actionViewAllAccounts", true);
+    select("accountList", {m_savings});
+    EXPECT_EQ((Strings{"16-Jan-2013", "Save", "", "$20.00", "$20.00"}),
+              texts("transactionList", m_transfer, 1));
+    // A budget lists its sides the same way.
+    select("budgetList", {m_rent});
+    EXPECT_EQ((Strings{"11-Jan-2013", "Shop - Grocer", "$30.00", "", "$-30.00"}),
+              texts("transactionList", m_expense, 1));
+    EXPECT_EQ("$-30.00", ov_from_qstring(field("balanceField")));
+}
+
+TEST_F(FinanceMainLists, ANegativeAmountShowsInTheOtherColumn)
+{
+    const int refund = add('I', -15, m_cheque, m_food, 1, "Back");
+    const int returned = add('E', -5, m_cheque, m_rent, 2, "Return");
+    select("accountList", {m_cheque});
+    EXPECT_EQ((Strings{"Back", "$-15.00", "", "$35.00"}), texts("transactionList", refund, 2));
+    EXPECT_EQ((Strings{"Return", "", "$-5.00", "$40.00"}), texts("transactionList", returned, 2));
+}
+
+TEST_F(FinanceMainLists, SelectionSurvivesARefreshAndAnUndo)
+{
+    select("accountList", {m_cheque});
+    select("transactionList", {m_income, m_expense});
+    ASSERT_EQ(OvErrC_ok, window().refresh()) << m_echo.str();
+    EXPECT_EQ((std::vector<int>{m_income, m_expense}), selected("transactionList"));
+    transaction(m_income)->set_description("Salary");
+    ASSERT_EQ(OvErrC_ok, m_file_db.commit("Rename")) << m_echo.str();
+    ASSERT_EQ(OvErrC_ok, window().refresh()) << m_echo.str();
+    ASSERT_EQ(OvErrC_ok, m_file_db.undo()) << m_echo.str();
+    ASSERT_EQ(OvErrC_ok, window().refresh()) << m_echo.str();
+    EXPECT_EQ("Pay - Employer", texts("transactionList", m_income, 2)[0]);
+    EXPECT_EQ((std::vector<int>{m_income, m_expense}), selected("transactionList"));
+    EXPECT_EQ((std::vector<int>{m_cheque}), selected("accountList"));
+}
+
+TEST_F(FinanceMainLists, ActionTipsFollowTheList)
+{
+    const std::string marker = OvMainWindowQt::kUnavailableMarker;
+    const struct {
+        const char* what;
+        const char* action;
+        bool enabled;
+        std::string tip;
+    } cases[] = {
+        {"account", "actionDelete", false,
+         "Delete the selected account" + marker + "The account must have no transactions."},
+        {"account", "actionEdit", true, "Edit the selected account details"},
+        {"account", "actionClear", false,
+         "Clear the selected transaction." + marker + "Select a transaction to clear"},
+        {"account", "actionBalance", true,
+         "Mark this account as balanced (and lock all cleared transactions)"},
+        {"budget", "actionDelete", false,
+         "Delete the selected budget" + marker + "The budget must have no transactions."},
+        {"budget", "actionEdit", true, "Edit the selected budget details"},
+        {"budget", "actionClear", false,
+         "Clear the selected transaction." + marker + "Select a transaction to clear"},
+        {"budget", "actionBalance", true,
+         "Mark this budget as balanced (and lock all cleared transactions)"},
+        {"transaction", "actionDelete", false,
+         "Delete the selected transaction" + marker +
+             "You cannot delete a transaction that is cleared."},
+        {"transaction", "actionEdit", true, "Edit the selected transaction details"},
+        {"transaction", "actionClear", true, "Clear the selected transaction."},
+        {"transaction", "actionBalance", true,
+         "Mark this account as balanced (and lock all cleared transactions)"},
+        {"nothing", "actionDelete", false,
+         "Delete the selected account, budget or transaction." + marker +
+             "Selected a transaction to delete"},
+        {"nothing", "actionEdit", false,
+         "Edit the selected account, budget or transaction." + marker +
+             "Selected a transaction to edit"},
+        {"nothing", "actionClear", false,
+         "Clear the selected transaction." + marker + "Select a transaction to clear"},
+        {"nothing", "actionBalance", false,
+         "Record the account or budget as being balanced." + marker +
+             "Selected an account to balance."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + " " + c.action);
+        make_window();
+        const std::string what = c.what;
+        if (what == "account") {
+            select("accountList", {m_cheque});
+        } else if (what == "budget") {
+            select("budgetList", {m_food});
+        } else if (what == "transaction") {
+            select("accountList", {m_cheque});
+            select("transactionList", {m_expense});
+        }
+        EXPECT_EQ(std::make_pair(c.enabled, c.tip), state(c.action));
+    }
+    // A new transaction may go; the reason goes with the selection.
+    select("accountList", {m_cheque});
+    select("transactionList", {m_income});
+    EXPECT_EQ(std::make_pair(true, std::string("Delete the selected transaction")),
+              state("actionDelete"));
+    EXPECT_EQ(
+        std::make_pair(true, std::string("Move the selected transactions to different account")),
+        state("actionMoveAccount"));
+}
+
+TEST_F(FinanceMainLists, WithoutAFileTheFileActionsAreUnavailable)
+{
+    FinanceDB empty;
+    m_window = std::make_unique<FinanceMainQt>(&empty);
+    ASSERT_EQ(OvErrC_ok, window().refresh()) << m_echo.str();
+    const char* const unavailable[] = {
+        "actionFileSave",
+        "actionFileDBSettings",
+        "actionExportSummary",
+        "actionEdit",
+        "actionDelete",
+        "actionUndo",
+        "actionRedo",
+        "actionFind",
+        "actionAccountCreate",
+        "actionAccountClose",
+        "actionBudgetCreate",
+        "actionBudgetClose",
+        "actionTransactionIncome",
+        "actionTransactionExpense",
+        "actionTransactionAccount",
+        "actionTransactionBudget",
+        "actionTransactionBulkEdit",
+        "actionMoveAccount",
+        "actionClear",
+        "actionUnClear",
+        "actionBalance",
+        "actionStatement",
+    };
+    for (const char* name : unavailable) {
+        const bool enabled = action(name)->isEnabled();
+        const std::string tip = ov_from_qstring(action(name)->statusTip());
+        EXPECT_FALSE(enabled) << name;
+        EXPECT_EQ(std::string(OvMainWindowQt::kUnavailableMarker) + "No file is loaded.",
+                  tip.substr(tip.find(OvMainWindowQt::kUnavailableMarker)))
+            << name;
+    }
+    for (const char* name : {"actionFileNew", "actionFileOpen", "actionFileClose", "actionFileQuit",
+                             "actionHelpAbout", "actionManual", "actionViewAllAccounts",
+                             "actionViewAllBudgets", "actionAllTransactions", "actionNewestFirst"})
+        EXPECT_TRUE(action(name)->isEnabled()) << name;
+    ASSERT_EQ(OvErrC_ok, window().show()) << m_echo.str();
+    // Neither the shortcuts nor a stale action reach a commit or a save.
+    for (const char* name : unavailable)
+        if (!action(name)->shortcut().isEmpty())
+            QTest::keySequence(&window(), action(name)->shortcut());
+    widget<QLineEdit>("searchField")->setText(QStringLiteral("Pay"));
+    for (const char* slot : {"on_actionDelete_triggered", "on_actionClear_triggered",
+                             "on_actionUnClear_triggered", "on_actionMoveAccount_triggered",
+                             "on_actionFind_triggered", "on_actionExportSummary_triggered"})
+        EXPECT_TRUE(QMetaObject::invokeMethod(&window(), slot)) << slot;
+    EXPECT_TRUE(shown_errors().empty());
+    m_window.reset();
+}
+
+TEST_F(FinanceMainLists, ClearingTwoRowsIsOneUndoStep)
+{
+    const int second = add('E', 5, m_cheque, m_rent, 1, "Stamp");
+    select("accountList", {m_cheque});
+    select("transactionList", {m_income, second});
+    const size_t before = steps().size();
+    action("actionClear")->trigger();
+    EXPECT_EQ(Transaction::Cleared, transaction(m_income)->get_state(m_cheque));
+    EXPECT_EQ(Transaction::Cleared, transaction(second)->get_state(m_cheque));
+    // The budget sides are not the listed ones.
+    EXPECT_EQ(Transaction::New, transaction(m_income)->get_state(m_food));
+    const std::vector<std::string> after = steps();
+    ASSERT_EQ(before + 1, after.size());
+    EXPECT_EQ("Clear Transaction", after.back());
+    EXPECT_FALSE(row("transactionList", m_income)->icon(0).isNull());
+
+    action("actionUnClear")->trigger();
+    EXPECT_EQ(Transaction::New, transaction(m_income)->get_state(m_cheque));
+    EXPECT_EQ("UnClear Transaction", steps().back());
+    ASSERT_EQ(OvErrC_ok, m_file_db.undo()) << m_echo.str();
+    EXPECT_EQ(Transaction::Cleared, m_file_db.get_transaction(second)->get_state(m_cheque));
+    EXPECT_TRUE(shown_errors().empty());
+}
+
+TEST_F(FinanceMainLists, ClearLeavesTheLockedSideOfATransferToItself)
+{
+    Transaction* self =
+        add_transaction('A', 7, m_cheque, m_savings, date(2013, 1, 3), "Self", "", &m_file_db);
+    set_side(self, m_cheque, Transaction::Locked);
+    // The receiving side now holds Cheque too, and is New.
+    self->set_to_account(m_cheque);
+    const int id = self->get_id();
+    ASSERT_EQ(OvErrC_ok, m_file_db.commit("Self")) << m_echo.str();
+    // A transaction whose first side is Locked is listed with all transactions.
+    set_view("actionAllTransactions", true);
+    select("accountList", {m_cheque});
+    select("transactionList", {id});
+    action("actionClear")->trigger();
+    // The first side (from) stays Locked; the other one is Cleared.
+    EXPECT_EQ(Transaction::Locked, transaction(id)->get_state(m_cheque));
+    EXPECT_TRUE(transaction(id)->is_account_cleared(m_cheque));
+    EXPECT_FALSE(transaction(id)->is_account_new(m_cheque));
+}
+
+TEST_F(FinanceMainLists, DeletingThreeRowsOfWhichOneIsClearedWarnsOnce)
+{
+    const int second = add('E', 5, m_cheque, m_rent, 1, "Stamp");
+    select("accountList", {m_cheque});
+    select("transactionList", {m_income, m_expense, second});
+    {
+        OvTestDialogDriver driver;
+        driver.arm(QStringLiteral("Delete Transaction"), {QStringLiteral("Yes")});
+        driver.arm(QStringLiteral("Delete transaction"), {QStringLiteral("OK")});
+        action("actionDelete")->trigger();
+        ASSERT_EQ(2u, driver.seen().size());
+        EXPECT_EQ("You cannot delete a transaction that is cleared.",
+                  ov_from_qstring(driver.seen()[1].text));
+    }
+    EXPECT_EQ(nullptr, m_file_db.get_transaction(m_income));
+    EXPECT_EQ(nullptr, m_file_db.get_transaction(second));
+    EXPECT_NE(nullptr, m_file_db.get_transaction(m_expense));
+    EXPECT_EQ((std::vector<int>{-2, m_expense}), ids("transactionList"));
+
+    // Answering No deletes nothing.
+    select("transactionList", {m_expense});
+    OvTestDialogDriver driver;
+    driver.arm(QStringLiteral("Delete Transaction"), {QStringLiteral("No")});
+    action("actionDelete")->trigger();
+    EXPECT_NE(nullptr, m_file_db.get_transaction(m_expense));
+}
+
+TEST_F(FinanceMainLists, DeleteAnUnusedAccountAfterTheQuestion)
+{
+    const int unused = add_account("Spare", false, &m_file_db)->get_id();
+    ASSERT_EQ(OvErrC_ok, m_file_db.commit("Spare")) << m_echo.str();
+    ASSERT_EQ(OvErrC_ok, window().refresh()) << m_echo.str();
+    // An account still named by transactions is not deleted, whatever the action says.
+    select("accountList", {m_cheque});
+    QMetaObject::invokeMethod(&window(), "on_actionDelete_triggered");
+    EXPECT_NE(nullptr, m_file_db.get_account(m_cheque));
+    select("accountList", {unused});
+    EXPECT_TRUE(state("actionDelete").first);
+    OvTestDialogDriver driver;
+    driver.arm(QStringLiteral("Delete Account"), {QStringLiteral("Yes")});
+    action("actionDelete")->trigger();
+    EXPECT_EQ(nullptr, m_file_db.get_account(unused));
+    EXPECT_EQ("Delete Account", steps().back());
+}
+
+TEST_F(FinanceMainLists, MoveGoesToTheChosenOfTwoNamesakes)
+{
+    const int first = add_account("Twin", false, &m_file_db)->get_id();
+    const int second = add_account("Twin", false, &m_file_db)->get_id();
+    add_account("Alpha", true, &m_file_db);
+    ASSERT_EQ(OvErrC_ok, m_file_db.commit("Twins")) << m_echo.str();
+    ASSERT_EQ(OvErrC_ok, window().refresh()) << m_echo.str();
+    select("accountList", {m_cheque});
+    select("transactionList", {m_income});
+    QStringList offered;
+    OvTestDialogDriver driver;
+    driver.arm(QStringLiteral("Move Account"),
+               [&](QDialog* dialog) {
+                   auto* chooser = dialog->findChild<QComboBox*>();
+                   ASSERT_NE(nullptr, chooser);
+                   for (int i = 0; i < chooser->count(); ++i)
+                       offered << chooser->itemText(i);
+                   chooser->setCurrentIndex(1);
+               },
+               {QStringLiteral("OK")});
+    action("actionMoveAccount")->trigger();
+    // Neither the source nor the closed account is offered.
+    EXPECT_EQ((QStringList{QStringLiteral("Twin"), QStringLiteral("Twin")}), offered);
+    EXPECT_EQ(second, transaction(m_income)->get_to_account());
+    EXPECT_NE(first, transaction(m_income)->get_to_account());
+    EXPECT_EQ("Move Transaction", steps().back());
+    EXPECT_EQ((std::vector<int>{-2, m_expense}), ids("transactionList"));
+}
+
+TEST_F(FinanceMainLists, FindWalksTheMatchesAndStartsAgain)
+{
+    ASSERT_EQ(OvErrC_ok, window().show()) << m_echo.str();
+    const int again = add('E', 5, m_cheque, m_food, 1, "Shop again");
+    auto* search = widget<QLineEdit>("searchField");
+    search->setText(QStringLiteral("Shop"));
+    action("actionFind")->trigger();
+    EXPECT_EQ((std::vector<int>{m_expense}), selected("transactionList"));
+    EXPECT_EQ((std::vector<int>{m_cheque}), selected("accountList"));
+    EXPECT_TRUE(action("actionAllTransactions")->isChecked());
+    EXPECT_TRUE(action("actionViewAllAccounts")->isChecked());
+    action("actionFind")->trigger();
+    EXPECT_EQ((std::vector<int>{again}), selected("transactionList"));
+    {
+        OvTestDialogDriver driver;
+        driver.arm(QStringLiteral("Find"), {QStringLiteral("OK")});
+        action("actionFind")->trigger();
+        ASSERT_EQ(1u, driver.seen().size());
+        EXPECT_EQ("Could not find more instances.", ov_from_qstring(driver.seen()[0].text));
+    }
+    action("actionFind")->trigger();
+    EXPECT_EQ((std::vector<int>{m_expense}), selected("transactionList"));
+
+    search->setText(QStringLiteral("Nowhere"));
+    OvTestDialogDriver driver;
+    driver.arm(QStringLiteral("Find"), {QStringLiteral("OK")});
+    action("actionFind")->trigger();
+    ASSERT_EQ(1u, driver.seen().size());
+    EXPECT_EQ("Could not find text.", ov_from_qstring(driver.seen()[0].text));
+}
+
+TEST_F(FinanceMainLists, AListBehindAModalBoxDoesNotRunInsideTheCommand)
+{
+    select("accountList", {m_cheque});
+    select("transactionList", {m_income});
+    OvTestDialogDriver driver;
+    // While the question is open, the user picks a budget in the list behind it.
+    driver.arm(QStringLiteral("Delete Transaction"),
+               [&](QDialog*) { select("budgetList", {m_food}); }, {QStringLiteral("No")});
+    action("actionDelete")->trigger();
+    ASSERT_EQ(OvErrC_ok, window().refresh()) << m_echo.str();
+    EXPECT_EQ((std::vector<int>{m_cheque}), selected("accountList"));
+    EXPECT_TRUE(selected("budgetList").empty());
+    EXPECT_EQ((std::vector<int>{-2, m_income, m_expense}), ids("transactionList"));
+}
+
+TEST_F(FinanceMainLists, TheTabChangeSetsCumulativeByTheSide)
+{
+    auto* cumulative = widget<QCheckBox>("cumulativeCheckBox");
+    select("budgetList", {m_food});
+    EXPECT_FALSE(cumulative->isChecked());
+    select("accountList", {m_cheque});
+    EXPECT_TRUE(cumulative->isChecked());
+    list("accountList")->clearSelection();
+    widget<QTabWidget>("tabWidget")->setCurrentIndex(1);
+    EXPECT_FALSE(cumulative->isChecked());
+    EXPECT_TRUE(shown_errors().empty());
+}
+
+} // namespace
+
+} // namespace Orvalin
