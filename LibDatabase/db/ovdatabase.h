@@ -156,8 +156,9 @@ public:
     // Appends one batch to the journal and makes it durable, whether or not anything changed.
     int write_partial(const std::string& transactionName);
     int load_partial(bool skipBeforeLastSave);
-    // With a name, that file's journal where partial_file_exists looks for it (in the partial
-    // directory when one is set); with none, the open file's own.
+    // With a name, that file's journal, with its index and base copy, where partial_file_exists
+    // looks for it (in the partial directory when one is set); with none, the open file's own
+    // journal, its index kept.
     int discard_partial_file(const std::string& fileName);
     const std::string& get_partial_dir() const;
     // Takes effect when the file names are next derived.

@@ -568,8 +568,11 @@ int OvDatabase::discard_partial_file(const std::string& fileName)
     if (d.m_readOnly)
         return ov_db_read_only(OV_HERE);
     if (!fileName.empty()) {
-        if (ov_err_is_error(ov_file_delete(d.m_fileNames.partial_name_for(fileName), false)))
-            return ov_err_pass(OV_HERE, nullptr);
+        // The index and base copy belong to that journal: left behind, they would outlive
+        // every later clean closing of the file.
+        for (const std::string& name : d.m_fileNames.journal_names_for(fileName))
+            if (ov_err_is_error(ov_file_delete(name, false)))
+                return ov_err_pass(OV_HERE, nullptr);
         return OvErrC_ok;
     }
     if (get_complete_file().empty())

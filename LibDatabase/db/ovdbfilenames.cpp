@@ -144,6 +144,13 @@ std::string OvDBFileNames::partial_name_for(const std::string& completeFile) con
     return side_name(ov_file_write_target(completeFile), OvDB_PartialSuffix);
 }
 
+std::vector<std::string> OvDBFileNames::journal_names_for(const std::string& completeFile) const
+{
+    const std::string target = ov_file_write_target(completeFile);
+    return {side_name(target, OvDB_PartialSuffix), side_name(target, OvDB_IndexSuffix),
+            side_name(target, OvDB_BaseSuffix)};
+}
+
 bool OvDBFileNames::partial_file_exists(const std::string& completeFile) const
 {
     const std::string journal =

@@ -22,6 +22,9 @@ public:
     // The journal's name for a complete file under the current partial directory: the one rule
     // for finding, replaying and discarding a journal.
     std::string partial_name_for(const std::string& completeFile) const;
+    // The journal, index and base copy of a complete file under the current partial directory:
+    // the set that a discarded journal takes with it.
+    std::vector<std::string> journal_names_for(const std::string& completeFile) const;
     // With an empty argument the open file's journal.
     bool partial_file_exists(const std::string& completeFile) const;
     int check_leftover_files(bool readOnly, bool keepJournal, bool deleteFiles) const;

@@ -512,6 +512,21 @@ TEST_F(Journal, DiscardOfAnotherFilesJournalLooksWhereTheExistenceTestDoes)
     EXPECT_EQ("not this setting's journal", ov_test_read_file(beside));
 }
 
+TEST_F(Journal, DiscardOfAnotherFilesJournalTakesItsIndexAndBaseCopy)
+{
+    ASSERT_NE(nullptr, add_named_node("Food"));
+    ASSERT_EQ(OvErrC_ok, m_db.commit("Add"));
+    const std::string other = path("b.ovf");
+    ov_test_write_file(other, "kept");
+    for (const char* suffix : {OvDB_PartialSuffix, OvDB_IndexSuffix, OvDB_BaseSuffix})
+        ov_test_write_file(other + suffix, "x");
+    EXPECT_EQ(OvErrC_ok, m_db.discard_partial_file(other));
+    for (const char* suffix : {OvDB_PartialSuffix, OvDB_IndexSuffix, OvDB_BaseSuffix})
+        EXPECT_FALSE(ov_file_exists(other + suffix)) << suffix;
+    EXPECT_EQ("kept", ov_test_read_file(other));
+    EXPECT_TRUE(ov_file_exists(m_index));
+}
+
 TEST_F(Journal, PartialDirectoryIsASettingUsedWhenNamesAreDerived)
 {
     EXPECT_EQ("", m_db.get_partial_dir());

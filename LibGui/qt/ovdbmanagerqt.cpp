@@ -41,6 +41,7 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -71,6 +72,13 @@ constexpr int kSavedMessageMs = 5000;
 constexpr int kRecalculatedMessageMs = 100;
 // The check runs on every recalculation: it only looks at objects changed since the last one.
 constexpr int kCheckIntervalSeconds = 1;
+
+// A name relative to the working folder would name another file once the title or the recent
+// file list is used from another folder.
+std::string absolute_file_name(const std::string& fileName)
+{
+    return ov_from_qstring(QFileInfo(ov_to_qstring(fileName)).absoluteFilePath());
+}
 
 // The first window of the process-wide chain.
 OvDBManagerQt* s_firstWindow = nullptr;
@@ -640,12 +648,13 @@ int OvDBManagerQt::open_file_dialog(const std::string& caption, const std::strin
     return OvErrC_ok;
 }
 
-int OvDBManagerQt::open_file(const std::string& fileName, bool postLoadFlag, bool isDefault)
+int OvDBManagerQt::open_file(const std::string& name, bool postLoadFlag, bool isDefault)
 {
     Impl& d = *m_impl;
     OvDatabase& db = *d.m_database;
-    if (db.is_loaded() || fileName.empty())
+    if (db.is_loaded() || name.empty())
         return OvErrC_ok;
+    const std::string fileName = absolute_file_name(name);
     try {
         std::string templateFile;
         bool create = false;
@@ -698,12 +707,13 @@ int OvDBManagerQt::open_file(const std::string& fileName, bool postLoadFlag, boo
     return OvErrC_ok;
 }
 
-int OvDBManagerQt::create_file(const std::string& fileName, bool postLoadFlag)
+int OvDBManagerQt::create_file(const std::string& name, bool postLoadFlag)
 {
     Impl& d = *m_impl;
     OvDatabase& db = *d.m_database;
-    if (db.is_loaded() || fileName.empty())
+    if (db.is_loaded() || name.empty())
         return OvErrC_ok;
+    const std::string fileName = absolute_file_name(name);
     try {
         bool overwrite = false;
         if (ov_file_exists(fileName)) {
@@ -818,12 +828,18 @@ int OvDBManagerQt::save()
     const BusyScope busy(m_impl->m_busy);
     statusBar()->showMessage(QStringLiteral("Saving..."));
     flush_window();
+    // A failed save tells why in its own message; the bar must not go on claiming one runs.
+    int rc = OvErrC_ok;
     try {
         const OvSetCursorQt cursor(Qt::WaitCursor);
-        if (ov_err_is_error(m_impl->m_database->save()))
-            return ov_err_pass(OV_HERE, nullptr);
+        rc = m_impl->m_database->save();
     } catch (OvErrDetails& e) {
+        statusBar()->clearMessage();
         ov_err_rethrow(e, OV_HERE);
+    }
+    if (ov_err_is_error(rc)) {
+        statusBar()->clearMessage();
+        return ov_err_pass(OV_HERE, nullptr);
     }
     statusBar()->showMessage(QStringLiteral("Saved"), kSavedMessageMs);
     return OvErrC_ok;

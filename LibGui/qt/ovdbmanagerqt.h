@@ -151,11 +151,12 @@ public:
                  const std::string& startPath);
     int open_file_dialog(const std::string& caption, const std::string& filter);
     // Asks before creating a missing file (unless it is the default file) and what to do with a
-    // journal of unsaved changes found beside it.
-    int open_file(const std::string& fileName, bool postLoadFlag, bool isDefault);
+    // journal of unsaved changes found beside it. Both take a relative name from the working
+    // folder and hold it absolute.
+    int open_file(const std::string& name, bool postLoadFlag, bool isDefault);
     // Asks twice before an existing file is overwritten; the old file and its side files go only
     // once the template is chosen, right before the new file is made.
-    int create_file(const std::string& fileName, bool postLoadFlag);
+    int create_file(const std::string& name, bool postLoadFlag);
     // A file of the database's application type beside the program: none, the only one, or the
     // one the user picks.
     int choose_template(std::string& templateFile);

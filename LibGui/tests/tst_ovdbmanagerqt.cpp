@@ -432,13 +432,14 @@ struct RecoveryCase {
     int rc;
     std::vector<std::string> names; // in the database afterwards; none when not loaded
     bool journal;                   // the journal is still there
+    bool twinsGone;                 // its index and base copy are gone with it
 };
 
 const RecoveryCase kRecoveryCases[] = {
-    {"Load Part File", OvErrC_ok, {"A", "B"}, true},
-    {"Ignore Part File", OvErrC_ok, {"A"}, true},
-    {"Delete Part File", OvErrC_ok, {"A"}, false},
-    {"Quit", OvErrC_okShutdown, {}, true},
+    {"Load Part File", OvErrC_ok, {"A", "B"}, true, false},
+    {"Ignore Part File", OvErrC_ok, {"A"}, true, false},
+    {"Delete Part File", OvErrC_ok, {"A"}, false, true},
+    {"Quit", OvErrC_okShutdown, {}, true, false},
 };
 
 const char* g_stopStep = nullptr;
@@ -515,6 +516,10 @@ TEST_F(DBManagerRecovery, EveryAnswerToThePartialSaveKeepsOrDropsTheCommittedWor
             EXPECT_EQ(c.rc == OvErrC_ok, db.is_loaded());
             EXPECT_EQ(c.names, ov_test_node_names(db));
             EXPECT_EQ(c.journal, has_journal(file));
+            if (c.twinsGone) {
+                for (const char* suffix : {OvDB_IndexSuffix, OvDB_BaseSuffix})
+                    EXPECT_FALSE(ov_file_exists(file + suffix)) << suffix;
+            }
             if (db.is_loaded()) {
                 EXPECT_FALSE(ov_file_exists(file + OvDB_NewSuffix));
                 EXPECT_FALSE(ov_file_exists(file + OvDB_OldSuffix));
@@ -643,7 +648,7 @@ TEST_F(DBManagerLife, AFailedSaveInTheClosingQuestionClosesTheWindowAndKeepsTheJ
     EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(1u, m_handler.errors().size());
     EXPECT_TRUE(database_of(window).is_loaded());
-    EXPECT_EQ("Saving...", window.statusBar()->currentMessage().toStdString());
+    EXPECT_EQ("", window.statusBar()->currentMessage().toStdString());
     drop_windows();
 
     ASSERT_TRUE(QDir(blocker).removeRecursively());
@@ -853,6 +858,48 @@ TEST_F(DBManagerLife, LoadFileCreatesOrOpensWithoutThePostLoadFlag)
     ASSERT_EQ(OvErrC_ok, window.close_file(true));
     ASSERT_EQ(OvErrC_ok, window.load_file(m_file, false)) << m_echo.str();
     EXPECT_EQ(m_file, database_of(window).get_complete_file());
+}
+
+struct RelativeCase {
+    const char* title;
+    bool create;
+    bool exists;
+    const char* createAnswer; // the answer to "Create File"; null when it is not asked
+};
+
+const RelativeCase kRelativeCases[] = {
+    {"an existing file opened", false, true, nullptr},
+    {"a missing file created on Yes", false, false, "Yes"},
+    {"a file created", true, false, nullptr},
+};
+
+TEST_F(DBManagerLife, ARelativeNameIsHeldAndRecordedAbsolute)
+{
+    const QString working = QDir::currentPath();
+    int number = 0;
+    for (const RelativeCase& c : kRelativeCases) {
+        SCOPED_TRACE(c.title);
+        const std::string dir = case_dir("relative" + std::to_string(++number));
+        const std::string file = dir + "house.ovf";
+        if (c.exists) {
+            ASSERT_NO_FATAL_FAILURE(make_file(file, {"A"}));
+        }
+        ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(dir)));
+        TestManager& window = make_window();
+        {
+            OvTestDialogDriver driver;
+            if (c.createAnswer)
+                driver.arm("Create File", {c.createAnswer});
+            EXPECT_EQ(OvErrC_ok, window.startup("house.ovf", c.create, 0, std::string()))
+                << m_echo.str();
+        }
+        ASSERT_TRUE(QDir::setCurrent(working));
+        EXPECT_EQ(file, database_of(window).get_complete_file());
+        ASSERT_EQ(OvErrC_ok, window.close_file(true)) << m_echo.str();
+        // The most recent first.
+        EXPECT_EQ(0u, setting(OvDBManagerQt::kLastFileKey).find(file + ";"));
+        drop_windows();
+    }
 }
 
 TEST_F(DBManagerLife, SpecificationFilesAreReadOnOpeningAndWrittenOnClosing)
