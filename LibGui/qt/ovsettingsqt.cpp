@@ -138,6 +138,11 @@ int OvSettingsQt::build_form()
         }
         if (ov_err_is_error(m_formWidget->build_layout()))
             return ov_err_pass(OV_HERE, nullptr);
+        // Without entries the first tab is an empty form in front of the pages that hold the
+        // settings: the dialog opens on the first page instead.
+        const bool noEntries = m_settings.length() == 0 && m_form.length() > 0;
+        m_tabWidget->setTabVisible(0, !noEntries);
+        m_tabWidget->setCurrentIndex(noEntries ? 1 : 0);
         for (int i = 0; i < m_form.length(); ++i) {
             if (ov_err_is_error(m_form[i]->load()))
                 return ov_err_pass(OV_HERE, "while loading the page %d", i + 1);

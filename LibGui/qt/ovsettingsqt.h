@@ -58,7 +58,8 @@ public:
     int add_page(OvSettingsFormQt* page, const std::string& title);
     // Adds the Help button; an empty page gives a button that does nothing.
     int set_help_page(const std::string& page);
-    // Builds the first tab's fields and loads the pages, stopping at the first failure.
+    // Builds the first tab's fields and loads the pages, stopping at the first failure. Without
+    // entries the first tab is hidden and the first page is current.
     int build_form();
     // Builds and runs the dialog; OvErrC_ok after OK and after Cancel alike, a failure of
     // build_form without showing the dialog.

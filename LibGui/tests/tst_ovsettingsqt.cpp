@@ -129,6 +129,34 @@ TEST_F(SettingsDialog, FieldsShowTheStoredValuesInTheOrderAdded)
     EXPECT_EQ(QString(), shown[1]->text());
 }
 
+TEST_F(SettingsDialog, OpensOnTheFirstTabThatHoldsSettings)
+{
+    struct Case {
+        const char* name;
+        bool entry;
+        bool page;
+        bool settingsTabShown;
+        int current;
+    };
+    const Case kCases[] = {{"EntriesAndPage", true, true, true, 0},
+                           {"PageOnly", false, true, false, 1},
+                           {"EntriesOnly", true, false, true, 0},
+                           {"Nothing", false, false, true, 0}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> calls;
+        OvSettingsQt settings;
+        if (c.entry)
+            settings.add_setting("alpha", "Alpha", 0, 0);
+        if (c.page)
+            settings.add_page(new RecordingPage("one", calls), "File Settings");
+        ASSERT_EQ(OvErrC_ok, settings.build_form());
+        auto* tabs = settings.findChild<QTabWidget*>(QStringLiteral("tabWidget"));
+        EXPECT_EQ(c.settingsTabShown, tabs->isTabVisible(0));
+        EXPECT_EQ(c.current, tabs->currentIndex());
+    }
+}
+
 TEST_F(SettingsDialog, CancelWritesNothing)
 {
     ASSERT_EQ(OvErrC_ok, set("alpha", "old"));
