@@ -419,21 +419,33 @@ QString TransactionQt::check_form() const
     if (ui.dateField->isEnabled()) {
         if (ui.dateField->text().isEmpty())
             return QLatin1String(kNoDate);
-        if (ui.dateField->text() != m_impl->m_loadedDate &&
-            !is_readable_date(ui.dateField->text().trimmed()))
+        if (is_date_mistyped())
             return QLatin1String(kBadDate);
     }
     if (ui.amountField->isEnabled()) {
         if (ui.amountField->text().isEmpty())
             return QLatin1String(kNoAmount);
-        if (ui.amountField->text() != m_impl->m_loadedAmount &&
-            !ov_money_is_amount(ov_from_qstring(ui.amountField->text().trimmed())))
+        if (is_amount_mistyped())
             return QLatin1String(kBadAmount);
     }
     for (const QComboBox* combo : {ui.accountCombo, ui.budgetCombo})
         if (combo->isEnabled() && current_id(combo) < 0)
             return QLatin1String(kNoSide);
     return QString();
+}
+
+bool TransactionQt::is_date_mistyped() const
+{
+    const QLineEdit* field = m_impl->m_ui.dateField;
+    return field->isEnabled() && field->text() != m_impl->m_loadedDate &&
+           !is_readable_date(field->text().trimmed());
+}
+
+bool TransactionQt::is_amount_mistyped() const
+{
+    const QLineEdit* field = m_impl->m_ui.amountField;
+    return field->isEnabled() && field->text() != m_impl->m_loadedAmount &&
+           !ov_money_is_amount(ov_from_qstring(field->text().trimmed()));
 }
 
 void TransactionQt::on_detailsField_editingFinished()
@@ -446,7 +458,9 @@ void TransactionQt::on_detailsField_editingFinished()
 
 void TransactionQt::on_organisationField_editingFinished()
 {
-    if (m_impl->m_accepted)
+    // A mistyped date or amount stays as typed, for OK to refuse: the round trip through the
+    // transaction would read it leniently and show it back as a valid value.
+    if (m_impl->m_accepted || is_date_mistyped() || is_amount_mistyped())
         return;
     // The transaction is under edit, so Cancel takes back what the completion changes.
     if (!ov_slot_step(OV_HERE, [this] { return apply(); }) ||

@@ -100,6 +100,9 @@ private:
     struct Impl;
     // The first check of OK that fails, as the message its warning shows; empty when all pass.
     QString check_form() const;
+    // Whether the user changed the date or the amount into a text that does not read as one.
+    bool is_date_mistyped() const;
+    bool is_amount_mistyped() const;
 
     std::unique_ptr<Impl> m_impl;
 };

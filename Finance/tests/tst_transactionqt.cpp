@@ -376,6 +376,36 @@ TEST_F(TransactionDialog, LeavingTheOrganisationFillsAmountAndSidesFromTheLatest
     EXPECT_EQ(m_food, t->get_from_budget());
 }
 
+// Leaving the organisation field completes from the transaction, which reads a typed amount or
+// date leniently: a mistyped one must stay as typed, for OK to refuse, not come back corrected.
+TEST_F(TransactionDialog, LeavingTheOrganisationKeepsAMistypedAmountOrDateForOkToRefuse)
+{
+    add_transaction('E', 12.5, m_bank, m_food, date(2013, 5, 1), "Lunch", "Cafe");
+    const struct {
+        const char* date;
+        const char* amount;
+        const char* warning;
+    } cases[] = {
+        {"25-Dec-2013", "7.x5", kBadAmount},
+        {"31/13/2013", "7.50", kBadDate},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.amount);
+        const int count = m_db.get_transaction_count();
+        create('E', m_bank, m_food, [&](QDialog& dialog) {
+            fill(dialog, "Lunch", c.date, c.amount);
+            ov_test_type(dialog, "organisationField", "Cafe");
+            leave(dialog, "organisationField");
+            EXPECT_EQ(QString::fromLatin1(c.amount), ov_test_field(dialog, "amountField")->text());
+            EXPECT_EQ(QString::fromLatin1(c.date), ov_test_field(dialog, "dateField")->text());
+            press_ok(dialog, c.warning);
+            EXPECT_TRUE(dialog.isVisible());
+            ov_test_press(dialog, "cancelButton");
+        });
+        EXPECT_EQ(count, m_db.get_transaction_count());
+    }
+}
+
 // OK by its shortcut leaves the focus in the organisation field, which the closing dialog then
 // takes away.
 TEST_F(TransactionDialog, TheFieldLeftAsTheDialogClosesCompletesNothing)
