@@ -353,10 +353,17 @@ void BM_Save(benchmark::State& state)
     run_after_change(state, [](FinanceDB& db) { return db.save(); });
 }
 
-// Undo rebuilds every object from the start file and the journal.
+// Undo takes the committed change back.
 void BM_Undo(benchmark::State& state)
 {
-    run_after_change(state, [](FinanceDB& db) { return db.undo(); });
+    run_after_change(state, [](FinanceDB& db) {
+        const int before = db.get_account_count();
+        const int rc = db.undo();
+        // An undo that answers success without taking the change back would time nothing.
+        if (!ov_err_is_error(rc) && db.get_account_count() != before - 1)
+            return static_cast<int>(OvErrC_InvalidState);
+        return rc;
+    });
 }
 
 // Takes the program's own flags out of the arguments, leaving Google Benchmark's.
