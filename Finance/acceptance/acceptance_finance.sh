@@ -124,7 +124,7 @@ scenario_named()
     main_window '(.*/)?house\.ovf' || return
     drv_shot created
     drv_check "the named file is made" drv_is_database "$file"
-    drv_known "the title names it in full" test "$(drv_title)" = "$file"
+    drv_check "the title names it in full" test "$(drv_title)" = "$file"
     quit_program
     drv_start house.ovf
     main_window '(.*/)?house\.ovf' || return
@@ -137,7 +137,7 @@ scenario_named()
     DRV_WORK="$DRV_ENV/elsewhere" drv_start
     main_window '(.*/)?house\.ovf|Create File' || return
     drv_shot recent-from-elsewhere
-    drv_known "the recent file is opened from another folder" test "$(drv_title)" = "$file"
+    drv_check "the recent file is opened from another folder" test "$(drv_title)" = "$file"
     drv_kill
 }
 
@@ -305,9 +305,9 @@ scenario_recovery()
     main_window || return
     drv_shot deleted
     drv_check "Delete removes the journal" drv_missing "$file.bpu"
-    drv_known "and the base copy it was replayed on" drv_missing "$file.ovdbbase"
+    drv_check "and the base copy it was replayed on" drv_missing "$file.ovdbbase"
     quit_program
-    drv_known "a quit after Delete leaves the file alone, as every other quit does" \
+    drv_check "a quit after Delete leaves the file alone, as every other quit does" \
         test "$(ls "$(dirname "$file")" | grep -v ignored | tr '\n' ' ')" = "finance.ovf "
     drv_check "the file lacks the deleted commit" lacks_text "$file" Bonus
     drv_check "and keeps the saved one" has_text "$file" Shares
@@ -388,7 +388,6 @@ scenario_backups()
     drv_keys alt+t Right Return
     drv_wait_window Preferences || return
     drv_shot preferences
-    drv_keys ctrl+Tab
     drv_click "${BACKUPS_FIELD[@]}"
     drv_keys ctrl+a
     drv_type 3
