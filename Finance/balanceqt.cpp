@@ -1,4 +1,5 @@
 #include "balanceqt.h"
+#include "financemove.h"
 
 #include "bulkchangeqt.h"
 #include "financedb.h"
@@ -21,7 +22,6 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QInputDialog>
 #include <QMenu>
 #include <QMessageBox>
 #include <QScrollBar>
@@ -560,44 +560,6 @@ void BalanceQt::on_actionDelete_triggered()
     refresh_from_slot(OV_HERE);
 }
 
-int BalanceQt::choose_move_target(bool accounts)
-{
-    const Impl& d = *m_impl;
-    const FinanceDB& db = *d.m_db;
-    const int ownId = accounts ? d.m_accountId : d.m_budgetId;
-    std::vector<std::pair<QString, int>> entries;
-    const int count = accounts ? db.get_account_count() : db.get_budget_count();
-    auto offer = [&](const auto* record) {
-        if (record && !record->is_closed() && record->get_id() != ownId)
-            entries.emplace_back(ov_to_qstring(record->get_name()), record->get_id());
-    };
-    for (int i = 0; i < count; ++i) {
-        if (accounts)
-            offer(db.get_account_at(i));
-        else
-            offer(db.get_budget_at(i));
-    }
-    // Equal names keep the container order; the chosen entry maps back by its place.
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    QStringList names;
-    for (const auto& entry : entries)
-        names.append(entry.first);
-    QInputDialog chooser(this);
-    chooser.setWindowTitle(accounts ? QStringLiteral("Move Account")
-                                    : QStringLiteral("Move Budget"));
-    chooser.setLabelText(accounts
-                             ? QStringLiteral("Select the account to move the transactions to.")
-                             : QStringLiteral("Select the budget to move the transactions to."));
-    chooser.setComboBoxItems(names);
-    chooser.setComboBoxEditable(false);
-    if (chooser.exec() != QDialog::Accepted)
-        return -1;
-    const auto* combo = chooser.findChild<QComboBox*>();
-    const int index = combo ? combo->currentIndex() : -1;
-    return index >= 0 && index < static_cast<int>(entries.size()) ? entries[index].second : -1;
-}
-
 void BalanceQt::on_actionMoveAccount_triggered()
 {
     Impl& d = *m_impl;
@@ -605,18 +567,15 @@ void BalanceQt::on_actionMoveAccount_triggered()
         return;
     const bool accounts = d.m_accountId >= 0;
     if (accounts || d.m_budgetId >= 0) {
-        const int newId = choose_move_target(accounts);
-        if (newId >= 0) {
+        const int source = accounts ? d.m_accountId : d.m_budgetId;
+        const int target = ov_finance_choose_move_target(this, *d.m_db, accounts, source);
+        if (target >= 0) {
             std::vector<int> ids;
             d.m_transactions.get_ids(ids);
-            for (const int id : ids) {
-                Transaction* t = d.m_db->get_transaction(id);
-                if (t && !ov_slot_step(OV_HERE, [&] {
-                        return accounts ? t->move_account(d.m_accountId, newId)
-                                        : t->move_budget(d.m_budgetId, newId);
-                    }))
-                    return;
-            }
+            if (!ov_slot_step(OV_HERE, [&] {
+                    return ov_finance_move_transactions(*d.m_db, ids, accounts, source, target);
+                }))
+                return;
         }
     }
     if (!ov_slot_step(OV_HERE, [&] { return d.m_db->commit("Move Transaction"); }))

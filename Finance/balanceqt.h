@@ -115,8 +115,6 @@ private:
     // one undo step under the label.
     void change_states(bool clear);
     void undo_or_redo(bool undo);
-    // The account (or budget) to move to, chosen by its place in the chooser; -1 on a cancel.
-    int choose_move_target(bool accounts);
     // A refresh under the slots' error convention, the failure traced to the slot's location.
     void refresh_from_slot(const std::string& location);
 

@@ -1,4 +1,5 @@
 #include "financemainqt.h"
+#include "financemove.h"
 
 #include "accounteditqt.h"
 #include "budgeteditqt.h"
@@ -17,7 +18,6 @@
 
 #include <QComboBox>
 #include <QHeaderView>
-#include <QInputDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -663,40 +663,14 @@ void FinanceMainQt::on_actionMoveAccount_triggered()
     if (acc >= 0 || bud >= 0) {
         const bool accounts = acc >= 0;
         const int source = accounts ? acc : bud;
-        // The open records other than the source, by name; the choice maps back by its position,
-        // so of two records with one name the one chosen receives the transactions.
-        std::vector<NamedRow> choices;
-        for (const NamedRow& row : named_rows(*d.m_db, accounts))
-            if (row.id != source && !row.closed)
-                choices.push_back(row);
-        std::stable_sort(choices.begin(), choices.end(),
-                         [](const NamedRow& x, const NamedRow& y) { return x.name < y.name; });
-        QStringList items;
-        for (const NamedRow& choice : choices)
-            items << ov_to_qstring(choice.name);
-        QInputDialog dialog(this);
-        dialog.setWindowTitle(accounts ? QStringLiteral("Move Account")
-                                       : QStringLiteral("Move Budget"));
-        dialog.setLabelText(accounts ? QStringLiteral("Select the account to move the "
-                                                      "transactions to.")
-                                     : QStringLiteral("Select the budget to move the "
-                                                      "transactions to."));
-        dialog.setComboBoxItems(items);
-        dialog.setComboBoxEditable(false);
-        auto* combo = dialog.findChild<QComboBox*>();
-        if (dialog.exec() == QDialog::Accepted && combo != nullptr && combo->currentIndex() >= 0 &&
-            combo->currentIndex() < static_cast<int>(choices.size())) {
-            const int target = choices[static_cast<std::size_t>(combo->currentIndex())].id;
+        const int target = ov_finance_choose_move_target(this, *d.m_db, accounts, source);
+        if (target >= 0) {
             std::vector<int> ids;
             d.m_transactions.get_ids(ids);
-            for (const int id : ids) {
-                Transaction* t = d.m_db->get_transaction(id);
-                if (t != nullptr && !ov_slot_step(OV_HERE, [&] {
-                        return accounts ? t->move_account(source, target)
-                                        : t->move_budget(source, target);
-                    }))
-                    return;
-            }
+            if (!ov_slot_step(OV_HERE, [&] {
+                    return ov_finance_move_transactions(*d.m_db, ids, accounts, source, target);
+                }))
+                return;
         }
     }
     if (ov_slot_step(OV_HERE, [&] { return d.m_db->commit("Move Transaction"); }))
