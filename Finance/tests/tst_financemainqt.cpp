@@ -234,6 +234,20 @@ TEST_F(FinanceMainForm, ShownWindowHidesTheStatementAndTakesTheDefaultPeriod)
     EXPECT_TRUE(shown_errors().empty());
 }
 
+// A squeezed summary row would cut the period names short ("Yearly by ye").
+TEST_F(FinanceMainForm, TheSummaryCombosShowTheirLongestEntryWhole)
+{
+    ASSERT_EQ(OvErrC_ok, window().show()) << m_echo.str();
+    widget<QTabWidget>("tabWidget")->setCurrentIndex(1);
+    QApplication::processEvents();
+    for (const char* name : {"breakdownCombo", "reportCombo"}) {
+        auto* combo = widget<QComboBox>(name);
+        for (int i = 0; i < combo->count(); ++i)
+            EXPECT_GE(combo->width(), combo->fontMetrics().horizontalAdvance(combo->itemText(i)))
+                << name << ": " << ov_from_qstring(combo->itemText(i));
+    }
+}
+
 TEST_F(FinanceMainForm, CopiesCompareBySelection)
 {
     select("accountList", {m_cheque});
