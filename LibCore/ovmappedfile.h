@@ -5,10 +5,9 @@
 
 namespace Orvalin {
 
-// A whole file to read, as one text in memory: mapped where the system allows it, so that its
-// pages come straight from the file cache instead of being cleared and copied into a buffer of
-// the program's; read into a buffer otherwise. For files that are replaced by a rename and
-// appended to, never cut short in place: the text stays as it was while it lives.
+// A whole file to read, as one text in memory: read into room of its own in large pages where
+// the system gives them, into a string otherwise. The text stays as it was while it lives,
+// whatever happens to the file meanwhile.
 class OvMappedFile
 {
 public:
@@ -23,9 +22,9 @@ public:
 
 private:
     bool m_open = false;
-    void* m_map = nullptr;
+    void* m_map = nullptr; // the room read into, m_mapped bytes
     size_t m_mapped = 0;
-    std::string m_read; // what a file that cannot be mapped holds
+    std::string m_read; // what a file that could not be read into the room holds
     std::string_view m_text;
 };
 

@@ -43,6 +43,7 @@ TEST_F(MappedFile, TextIsTheFileByteForByte)
         {"no line feed at the end", "a\nb"},
         {"CR and NUL kept", std::string("a\r\n\0b\n", 6)},
         {"more than a page", std::string(3 * 4096 + 17, 'x') + "\n"},
+        {"more than a large page", std::string(2 * 1024 * 1024 + 5, 'y') + "\nend"},
         {"empty", ""},
     };
     for (const Case& c : cases) {
@@ -77,6 +78,18 @@ TEST_F(MappedFile, TextStaysAsItWasWhenTheFileIsAppendedToOrReplaced)
     ASSERT_EQ(0, std::rename(write("new", "replacing text\n").c_str(), name.c_str()));
     EXPECT_EQ(first, file.text());
     EXPECT_EQ("replacing text\n", OvMappedFile(name).text());
+}
+
+// Another program may cut a file short where it stands: the text read stays whole, and reading
+// it does not end the program.
+TEST_F(MappedFile, TextStaysAsItWasWhenTheFileIsCutShortInPlace)
+{
+    const std::string content = std::string(5 * 4096, 'x') + "\nlast line";
+    const std::string name = write("file", content);
+    const OvMappedFile file(name);
+    ASSERT_TRUE(file.is_open());
+    write("file", "short\n");
+    EXPECT_EQ(content, file.text());
 }
 
 } // namespace

@@ -2,7 +2,6 @@
 
 #include "overrfunctions.h"
 #include "ovindent.h"
-#include "ovmutex.h"
 #include "ovmutexlocker.h"
 
 #include <ostream>
@@ -10,10 +9,6 @@
 namespace Orvalin {
 
 namespace {
-
-constexpr int kNoOwner = -1; // the owner id of a free lock
-constexpr int kFree = 1;     // free flag values, as the dump shows them
-constexpr int kHeld = 0;
 
 // Raised once the mutex is released: at severity 3 the error is thrown.
 int refuse_lock(int ownerId)
@@ -23,15 +18,9 @@ int refuse_lock(int ownerId)
 
 } // namespace
 
-struct OvLockable::Record {
-    int m_ownerId = kNoOwner;
-    int m_free = kFree;
-    OvMutex m_mutex; // guards the test and change of the two fields above
-};
+OvLockable::OvLockable() = default;
 
-OvLockable::OvLockable() : m_record(std::make_unique<Record>()) {}
-
-OvLockable::OvLockable(const OvLockable&) : m_record(std::make_unique<Record>()) {}
+OvLockable::OvLockable(const OvLockable&) {}
 
 OvLockable& OvLockable::operator=(const OvLockable&)
 {
@@ -44,10 +33,10 @@ int OvLockable::lock(int ownerId)
 {
     bool taken = false;
     {
-        OvMutexLocker locker(&m_record->m_mutex);
-        if (m_record->m_free == kFree) {
-            m_record->m_ownerId = ownerId;
-            m_record->m_free = kHeld;
+        OvMutexLocker locker(&m_mutex);
+        if (m_free == kFree) {
+            m_ownerId = ownerId;
+            m_free = kHeld;
             taken = true;
         }
     }
@@ -60,8 +49,8 @@ int OvLockable::check_free(int ownerId) const
 {
     bool held = false;
     {
-        OvMutexLocker locker(&m_record->m_mutex);
-        held = m_record->m_free == kHeld;
+        OvMutexLocker locker(&m_mutex);
+        held = m_free == kHeld;
     }
     if (held)
         return refuse_lock(ownerId);
@@ -72,10 +61,10 @@ int OvLockable::unlock()
 {
     bool released = false;
     {
-        OvMutexLocker locker(&m_record->m_mutex);
-        if (m_record->m_free == kHeld) {
-            m_record->m_ownerId = kNoOwner;
-            m_record->m_free = kFree;
+        OvMutexLocker locker(&m_mutex);
+        if (m_free == kHeld) {
+            m_ownerId = kNoOwner;
+            m_free = kFree;
             released = true;
         }
     }
@@ -86,26 +75,26 @@ int OvLockable::unlock()
 
 bool OvLockable::is_locked() const
 {
-    return m_record->m_free == kHeld;
+    return m_free == kHeld;
 }
 
 int OvLockable::get_owner() const
 {
-    return m_record->m_ownerId;
+    return m_ownerId;
 }
 
 void OvLockable::reset()
 {
-    m_record->m_ownerId = kNoOwner;
-    m_record->m_free = kFree;
+    m_ownerId = kNoOwner;
+    m_free = kFree;
 }
 
 std::ostream& OvLockable::dump(std::ostream& out, int indent) const
 {
     const std::string margin = ov_indent_text(indent);
     out << margin << "OvLockable\n";
-    out << margin << " id:    " << m_record->m_ownerId << '\n';
-    out << margin << " state: " << m_record->m_free << '\n';
+    out << margin << " id:    " << m_ownerId << '\n';
+    out << margin << " state: " << m_free << '\n';
     return out;
 }
 

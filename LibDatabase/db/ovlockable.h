@@ -1,7 +1,8 @@
 #pragma once
 
+#include "ovmutex.h"
+
 #include <iosfwd>
-#include <memory>
 
 namespace Orvalin {
 
@@ -31,8 +32,14 @@ public:
     virtual std::ostream& dump(std::ostream& out, int indent) const;
 
 private:
-    struct Record;
-    std::unique_ptr<Record> m_record;
+    static constexpr int kNoOwner = -1; // the owner id of a free lock
+    static constexpr int kFree = 1;     // free flag values, as the dump shows them
+    static constexpr int kHeld = 0;
+
+    // In the object itself: every stored object has a lock, and an open makes a million.
+    int m_ownerId = kNoOwner;
+    int m_free = kFree;
+    mutable OvMutex m_mutex; // guards the test and change of the two fields above
 };
 
 } // namespace Orvalin

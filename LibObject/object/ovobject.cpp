@@ -253,12 +253,13 @@ int read_binding(const EntrySources& from, EntryKinds kinds, const FullTag& tag,
     if (ov_err_is_error(rc))
         return ov_err_pass(OV_HERE, nullptr);
     int found = 0;
+    const bool array = binding.is_array();
     rc = take_entries(
-        from, kinds, tag, binding.is_array(),
+        from, kinds, tag, array,
         [&binding](std::string_view value) { return binding.read_from_text(value); }, &found);
     if (ov_err_is_error(rc))
         return ov_err_pass(OV_HERE, nullptr);
-    return binding.is_array() || found > 0 ? OvErrC_ok : OvErrC_okEndOfFile;
+    return array || found > 0 ? OvErrC_ok : OvErrC_okEndOfFile;
 }
 
 // The blocks read from a text, one list a level deep, so that a block's entries need no room

@@ -1,13 +1,17 @@
 #include "ovobjectindex.h"
 #include "ovindent.h"
 #include "ovobjectindexentry.h"
-#include "ovptrarrayindex.h"
+#include "ovptrarray.h"
+
+#include <unordered_map>
 
 namespace Orvalin {
 
 struct OvObjectIndex::Impl {
     // The entry with id n stands at position n.
-    OvPtrArrayIndex<OvObjectIndexEntry, std::string> m_entries{true};
+    OvPtrArray<OvObjectIndexEntry> m_entries{true};
+    // Hashed: every object read looks its class up, and registers it again as it is made.
+    std::unordered_map<std::string, OvObjectIndexEntry*> m_byName;
 };
 
 OvObjectIndex::OvObjectIndex() : m_impl(std::make_unique<Impl>()) {}
@@ -18,8 +22,11 @@ int OvObjectIndex::register_class(const std::string& name, OvCreateFunction func
 {
     const OvObjectIndexEntry* known = find_by_name(name);
     const int id = known ? known->get_id() : m_impl->m_entries.length();
-    if (!known)
-        m_impl->m_entries.add(new OvObjectIndexEntry(id, name, function), name);
+    if (!known) {
+        auto* entry = new OvObjectIndexEntry(id, name, function);
+        m_impl->m_entries.add(entry);
+        m_impl->m_byName.emplace(name, entry);
+    }
     if (idOut)
         *idOut = id;
     return id;
@@ -34,7 +41,8 @@ OvObjectIndexEntry* OvObjectIndex::find_by_id(int id) const
 
 OvObjectIndexEntry* OvObjectIndex::find_by_name(const std::string& name) const
 {
-    return m_impl->m_entries.find(name);
+    const auto it = m_impl->m_byName.find(name);
+    return it == m_impl->m_byName.end() ? nullptr : it->second;
 }
 
 int OvObjectIndex::get_count() const

@@ -101,21 +101,26 @@ bool ov_srl_read_line(std::istream& in, std::string& line)
 
 OvSrlText::OvSrlText(std::string_view text) : m_text(text) {}
 
+bool OvSrlText::RareCharacter::within(std::string_view text, size_t begin, size_t end)
+{
+    // Most texts hold none at all: a window of many lines is looked through at once.
+    constexpr size_t kWindow = 64 * 1024;
+    if (m_next < begin) {
+        m_next = std::string_view::npos;
+        m_scannedTo = begin;
+    }
+    while (m_next == std::string_view::npos && m_scannedTo < end) {
+        const size_t from = std::max(m_scannedTo, begin);
+        m_scannedTo = std::min(text.size(), std::max(end, from + kWindow));
+        m_next = text.substr(0, m_scannedTo).find(m_char, from);
+    }
+    return m_next < end;
+}
+
 size_t OvSrlText::line_end(bool& cleaned)
 {
-    // Most texts hold no CR at all: a window of many lines is looked through at once.
-    constexpr size_t kReturnWindow = 64 * 1024;
     const size_t end = std::min(m_text.find('\n', m_pos), m_text.size());
-    if (m_nextReturn < m_pos) {
-        m_nextReturn = std::string_view::npos;
-        m_scannedTo = m_pos;
-    }
-    while (m_nextReturn == std::string_view::npos && m_scannedTo < end) {
-        const size_t from = std::max(m_scannedTo, m_pos);
-        m_scannedTo = std::min(m_text.size(), std::max(end, from + kReturnWindow));
-        m_nextReturn = m_text.substr(0, m_scannedTo).find('\r', from);
-    }
-    cleaned = m_nextReturn < end;
+    cleaned = m_return.within(m_text, m_pos, end);
     return end;
 }
 
@@ -126,6 +131,7 @@ bool OvSrlText::read_line(std::string_view& line)
         return false;
     }
     const size_t end = line_end(m_cleaned);
+    m_backslash = m_backslashes.within(m_text, m_pos, end);
     line = m_text.substr(m_pos, end - m_pos);
     m_pos = end + 1;
     if (m_cleaned) {
@@ -197,12 +203,55 @@ template <class NextLine> int read_nested_block(std::string_view tag, NextLine n
                         "Could not find the end of the class marker.");
 }
 
-// The text as it stands when it holds no escape (most do not), else unescaped into owned.
-std::string_view unescaped(std::string_view text, std::forward_list<std::string>& owned)
+// The text as it stands when it holds no backslash (most do not), else unescaped into owned.
+std::string_view unescaped(std::string_view text, bool backslash,
+                           std::forward_list<std::string>& owned)
 {
-    if (text.find('\\') == std::string_view::npos)
+    if (!backslash)
         return text;
     return owned.emplace_front(ov_unescape_text(std::string(text)));
+}
+
+// The "!" that ends a value line's tag, after the first: tags are short, so it is looked for
+// one character at a time.
+size_t tag_end(std::string_view text)
+{
+    for (size_t at = 1; at < text.size(); ++at)
+        if (text[at] == '!')
+            return at;
+    return std::string_view::npos;
+}
+
+// ov_srl_parse_line, told whether the line holds a backslash.
+int parse_line(std::string_view line, bool backslash, OvSrlEntryView& entry, bool& opensBlock,
+               std::forward_list<std::string>& owned)
+{
+    opensBlock = false;
+    const char first = line.empty() ? '\0' : line[0];
+    if (first == '}')
+        return OvErrC_okEndOfRecord;
+    if (first == '!') {
+        const std::string_view text = unescaped(line, backslash, owned);
+        const size_t end = tag_end(text);
+        entry.m_type = OvSrlEntry_Value;
+        entry.m_tag = text.substr(1, end == std::string_view::npos ? end : end - 1);
+        entry.m_value = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        return OvErrC_ok;
+    }
+    if (first == '@') {
+        entry.m_type = OvSrlEntry_Object;
+        entry.m_tag = unescaped(line.substr(1), backslash, owned);
+        entry.m_value = std::string_view();
+        opensBlock = true;
+        return OvErrC_ok;
+    }
+    // The backslash that marks a plain text is no part of it.
+    const std::string_view text = first == '\\' ? line.substr(1) : line;
+    entry.m_type = OvSrlEntry_Plain;
+    entry.m_tag = std::string_view();
+    entry.m_value = unescaped(
+        text, first == '\\' ? text.find('\\') != std::string_view::npos : backslash, owned);
+    return OvErrC_ok;
 }
 
 } // namespace
@@ -225,29 +274,7 @@ bool OvSerialisationEntry::operator==(const OvSerialisationEntry& other) const
 int ov_srl_parse_line(std::string_view line, OvSrlEntryView& entry, bool& opensBlock,
                       std::forward_list<std::string>& owned)
 {
-    opensBlock = false;
-    const char first = line.empty() ? '\0' : line[0];
-    if (first == '}')
-        return OvErrC_okEndOfRecord;
-    if (first == '!') {
-        const std::string_view text = unescaped(line, owned);
-        const size_t end = text.find('!', 1);
-        entry.m_type = OvSrlEntry_Value;
-        entry.m_tag = text.substr(1, end == std::string_view::npos ? end : end - 1);
-        entry.m_value = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-        return OvErrC_ok;
-    }
-    if (first == '@') {
-        entry.m_type = OvSrlEntry_Object;
-        entry.m_tag = unescaped(line.substr(1), owned);
-        entry.m_value = std::string_view();
-        opensBlock = true;
-        return OvErrC_ok;
-    }
-    entry.m_type = OvSrlEntry_Plain;
-    entry.m_tag = std::string_view();
-    entry.m_value = unescaped(first == '\\' ? line.substr(1) : line, owned);
-    return OvErrC_ok;
+    return parse_line(line, line.find('\\') != std::string_view::npos, entry, opensBlock, owned);
 }
 
 std::string_view ov_srl_lines_as_read(const OvSrlText& in, size_t begin,
@@ -275,7 +302,7 @@ int ov_srl_read_entry(OvSrlText& in, OvSrlEntryView& entry, std::forward_list<st
     if (in.line_was_cleaned())
         line = owned.emplace_front(line);
     bool opensBlock = false;
-    const int rc = ov_srl_parse_line(line, entry, opensBlock, owned);
+    const int rc = parse_line(line, in.line_has_backslash(), entry, opensBlock, owned);
     if (rc != OvErrC_ok || !opensBlock)
         return rc;
     const size_t begin = in.position();

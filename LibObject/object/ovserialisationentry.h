@@ -30,19 +30,37 @@ public:
     std::string_view text() const { return m_text; }
     // Whether the last line read was copied to drop CR characters.
     bool line_was_cleaned() const { return m_cleaned; }
+    // Whether the last line read holds a backslash, so that its texts may need unescaping.
+    bool line_has_backslash() const { return m_backslash; }
 
 private:
+    // Where a character that few lines hold next stands: looked for a window at a time, just
+    // ahead of the lines read, while they are in the cache.
+    class RareCharacter
+    {
+    public:
+        explicit RareCharacter(char c) : m_char(c) {}
+        // Whether the character stands in [begin, end) of the text.
+        bool within(std::string_view text, size_t begin, size_t end);
+
+    private:
+        char m_char;
+        // Its first place from where it was last looked for up to m_scannedTo, or npos for
+        // none there.
+        size_t m_next = std::string_view::npos;
+        size_t m_scannedTo = 0;
+    };
+
     // Where the next line ends, and whether it holds a CR.
     size_t line_end(bool& cleaned);
 
     std::string_view m_text;
     size_t m_pos = 0;
-    // The first CR from where it was last looked for up to m_scannedTo, or npos for none there:
-    // looked for a window at a time, just ahead of the lines read, while they are in the cache.
-    size_t m_nextReturn = std::string_view::npos;
-    size_t m_scannedTo = 0;
+    RareCharacter m_return{'\r'};
+    RareCharacter m_backslashes{'\\'};
     bool m_failed = false;
     bool m_cleaned = false;
+    bool m_backslash = false;
     std::string m_line;
 };
 

@@ -271,6 +271,32 @@ TEST_F(SrlEntryTest, CharactersToCleanAreFoundAnywhereInALongText)
     EXPECT_EQ(20003, lines);
 }
 
+// Backslashes are looked for a part at a time too: an escape far from the start, in a line
+// longer than any part, in a tag, and a plain line whose marking backslash is or is not followed
+// by an escape are all unescaped where the stream's reading unescapes them, and no other line is.
+TEST_F(SrlEntryTest, EscapesAreFoundAnywhereInALongText)
+{
+    std::string text;
+    for (int i = 0; i < 20000; ++i)
+        text += i % 7000 == 6999 ? "!n!a\\nb\\\\" + std::to_string(i) + "\n"
+                                 : "!n!" + std::to_string(i) + "\n";
+    text += "!long!" + std::string(200000, 'x') + "\\n\n";
+    text += "\\{plain\n\\\\nplain\n\\!x\\ny\n@ta\\ng\n{X\n}\n!t\\!a!v\n!a!1\n!b!2";
+    std::istringstream stream(text);
+    OvSrlText memory(text);
+    int entries = 0;
+    for (;; ++entries) {
+        OvSerialisationEntry fromStream;
+        OvSerialisationEntry fromText;
+        const int rc = fromStream.read(stream);
+        ASSERT_EQ(rc, fromText.read(memory)) << entries;
+        if (rc != OvErrC_ok)
+            break;
+        ASSERT_TRUE(fromStream == fromText) << entries << ": " << fromStream.get_value();
+    }
+    EXPECT_EQ(20008, entries);
+}
+
 // A nested block that needs no cleaning is handed over where it stands in the text.
 TEST_F(SrlEntryTest, NestedBlockOfATextIsNotCopied)
 {
