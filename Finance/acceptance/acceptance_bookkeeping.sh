@@ -426,6 +426,7 @@ export_summary()
     drv_wait_window 'Export CSV File' || return 1
     drv_keys ctrl+a
     drv_type "$1"
+    drv_shot "export-$(basename "$1" .csv)"
     drv_keys Return
     drv_wait_gone 'Export CSV File'
     drv_wait_file "$1"
