@@ -386,16 +386,37 @@ saved_lacks()
     lacks_text "$(default_file)" "$1"
 }
 
-# Picks the entry at the position (from 0) of the combo at the point, through its list.
+# Whether a combo's list of the program is open: a window of the combo type on the screen.
+combo_open()
+{
+    local id
+    for id in $(xdotool search --onlyvisible --pid "$DRV_PID" 2>/dev/null); do
+        xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q _NET_WM_WINDOW_TYPE_COMBO &&
+            return 0
+    done
+    return 1
+}
+
+combo_closed() { ! combo_open; }
+
+# Picks the entry at the position (from 0) of the combo at the point through its list, as a user
+# does with the keyboard once the list is open; the list must close again. The pointer leaves the
+# combo first: a move to where the pointer already is never ends xdotool's wait for the move.
 pick_entry()
 {
+    drv_activate
+    xdotool mousemove --window "$DRV_WIN" --sync "$(($1 - 20))" "$2"
     drv_click "$1" "$2"
-    xdotool key --clearmodifiers --delay 30 Home
-    local i
+    drv_poll combo_open || {
+        drv_fail "the list of the combo at $1,$2 did not open"
+        return 1
+    }
+    local keys=(Home) i
     for ((i = 0; i < $3; ++i)); do
-        xdotool key --clearmodifiers --delay 30 Down
+        keys+=(Down)
     done
-    xdotool key --clearmodifiers Return
+    xdotool key --clearmodifiers --delay 30 "${keys[@]}" Return
+    drv_poll combo_closed || drv_fail "the list of the combo at $1,$2 did not close"
 }
 
 # Exports the summary shown through File > Export > Summary to the file.
@@ -405,83 +426,203 @@ export_summary()
     drv_wait_window 'Export CSV File' || return 1
     drv_keys ctrl+a
     drv_type "$1"
+    drv_shot "export-$(basename "$1" .csv)"
     drv_keys Return
     drv_wait_gone 'Export CSV File'
     drv_wait_file "$1"
 }
 
-# Checks the exported file with a standard CSV reader: the header's first field is empty, every
-# line ends in one empty field, the row labels are the given ones in order (TOTAL last).
-csv_ok()
+# A day counted back from today, as the dialog takes it and as the checks write it.
+day_typed() { date -d "-$1 days" +%d/%m/%Y; }
+day_iso() { date -d "-$1 days" +%F; }
+
+# The id of the saved account or budget of the name.
+record_id()
 {
-    python3 - "$@" <<'PYTHON'
+    records "$(default_file)" "$1" | grep -F -- "!Name!$2 " | grep -o '!D+I![0-9]*' |
+        head -n 1 | cut -d'!' -f3
+}
+
+# The saved transaction of the details holds on the side the account or budget of the name.
+side_is()
+{
+    local id
+    id=$(record_id "$3" "$4")
+    [[ -n "$id" ]] && field_is "$1" "$2" "$id"
+}
+
+# The summary shown, exported to the file, gives the table worked out by hand from the booked
+# transactions (summary_csv.py): the report (SUMMARY_* of the caller) over the rows of the names.
+summary_checked()
+{
+    local what=$1 file="$DRV_ENV/work/$2.csv" names=$3 booked=$4
+    export_summary "$file" || return 1
+    drv_check "$what: the export is the table of the booked transactions" \
+        python3 "$(dirname "$0")/summary_csv.py" "$file" "$(date +%F)" "$SUMMARY_BREAKDOWN" \
+        "$SUMMARY_REPORT" "$SUMMARY_CUMULATIVE" "$SUMMARY_AGGREGATE" "$names" "$booked"
+}
+
+BREAKDOWNS=('Yearly to today' 'Yearly by year' 'Monthly to today' 'Monthly by month' Weekly Daily)
+REPORTS=(Total 'Expenses Only' 'Income Only')
+
+breakdown() { pick_entry "${BREAKDOWN_COMBO[@]}" "$1" && SUMMARY_BREAKDOWN=${BREAKDOWNS[$1]}; }
+report() { pick_entry "${REPORT_COMBO[@]}" "$1" && SUMMARY_REPORT=${REPORTS[$1]}; }
+cumulative() { drv_click "${CUMULATIVE_BOX[@]}" && SUMMARY_CUMULATIVE=$((1 - SUMMARY_CUMULATIVE)); }
+aggregate() { drv_click "${AGGREGATE_BOX[@]}" && SUMMARY_AGGREGATE=$((1 - SUMMARY_AGGREGATE)); }
+
+# Today's column of the daily export holds the expense booked today.
+todays_column()
+{
+    python3 - "$1" "$(date +%d-%b-%y)" "$2" "$3" <<'PYTHON'
 import csv, sys
-path, labels = sys.argv[1], sys.argv[2:]
+path, today, name, value = sys.argv[1:]
 with open(path, newline="", encoding="utf-8") as f:
     rows = list(csv.reader(f))
-header, body = rows[0], rows[1:]
-problems = []
-if header[0] != "":
-    problems.append("first header field %r" % header[0])
-for r in rows:
-    if len(r) != len(header) or r[-1] != "":
-        problems.append("line %r" % r)
-if [r[0] for r in body] != labels:
-    problems.append("labels %r" % [r[0] for r in body])
-print("; ".join(problems) or "ok", file=sys.stderr)
-sys.exit(1 if problems else 0)
+column = rows[0].index(today) if today in rows[0] else -1
+cells = [r[column] for r in rows[1:] if r[0] == name]
+sys.exit(0 if column == len(rows[0]) - 2 and cells == [value] else 1)
 PYTHON
 }
+
+# Accounts and budgets whose names sort on either side of TOTAL's label (U+009D): "~Cash" and
+# "Zz Spare" before it, "Épargne" and "Ökostrom" after it; "Bank:" is a group for Aggregate.
+SUMMARY_ACCOUNTS='Bank:Cheque
+Bank:Savings
+~Cash
+Épargne'
+SUMMARY_BUDGETS='Food
+Rent
+Zz Spare
+Ökostrom'
 
 scenario_summary()
 {
     drv_env summary
-    setup_books || return
-    book i income Salary Employer 01/11/2026 1000 C F || return
-    book e expense Groceries Market 02/12/2026 40 S R || return
+    # A keyboard whose AltGr gives the accented letters, so that X input types them as it types
+    # the others (a letter missing from the keyboard would be mapped on the fly, and the first
+    # key after a change of the keyboard map can be lost).
+    setxkbmap -layout us -variant altgr-intl || drv_fail "no keyboard with accented letters"
+    drv_start
+    main_window || return
+    local name
+    while read -r name; do new_account "$name"; done <<<"$SUMMARY_ACCOUNTS"
+    while read -r name; do new_budget "$name"; done <<<"$SUMMARY_BUDGETS"
+    drv_shot books
+    book i salary Salary Employer "$(day_typed 400)" 1000 Bank:C F || return
+    book e rent Rent Landlord "$(day_typed 45)" 300 Bank:C R || return
+    book a transfer 'To savings' Bank "$(day_typed 3)" 200 Bank:C Bank:S || return
+    book i gift Gift Aunt "$(day_typed 1)" 50 '~' Z || return
+    book b budget-transfer Power Home "$(day_typed 10)" 25.5 F Ö || return
+    book e coffee Coffee Cafe "$(day_typed 0)" 4.5 É Ö || return
+    drv_check "the transactions are saved" saved '!de!Coffee'
+    drv_check "each on the sides picked" eval \
+        'side_is Salary ta Account Bank:Cheque && side_is Rent fa Account Bank:Cheque &&
+         side_is "To savings" ta Account Bank:Savings && side_is Gift ta Account "~Cash" &&
+         side_is Gift tb Budget "Zz Spare" && side_is Power tb Budget Ökostrom &&
+         side_is Coffee fa Account Épargne && side_is Coffee fb Budget Ökostrom'
+    local accounts="$(day_iso 400)|1000||Bank:Cheque
+$(day_iso 45)|300|Bank:Cheque|
+$(day_iso 3)|200|Bank:Cheque|Bank:Savings
+$(day_iso 1)|50||~Cash
+$(day_iso 0)|4.5|Épargne|"
+    local budgets="$(day_iso 400)|1000||Food
+$(day_iso 45)|300|Rent|
+$(day_iso 1)|50||Zz Spare
+$(day_iso 10)|25.5|Food|Ökostrom
+$(day_iso 0)|4.5|Ökostrom|"
+    # The lists: TOTAL last, after the names that sort after its label too.
+    click_account 0
+    drv_shot accounts-total-last
+    # The Summary tab with an account selected covers all accounts, Cumulative checked.
     drv_click "${SUMMARY_TAB[@]}"
+    SUMMARY_BREAKDOWN= SUMMARY_REPORT=Total SUMMARY_CUMULATIVE=1
+    SUMMARY_AGGREGATE=0
     drv_shot summary
-    local breakdowns=(Yearly-to-today Yearly-by-year Monthly-to-today Monthly-by-month Weekly Daily)
-    local i csv
-    for i in "${!breakdowns[@]}"; do
-        pick_entry "${BREAKDOWN_COMBO[@]}" "$i"
-        drv_shot "${breakdowns[i]}"
-        csv="$DRV_ENV/work/${breakdowns[i]}.csv"
-        export_summary "$csv" || return
-        drv_check "${breakdowns[i]}: the export reads back" csv_ok "$csv" Cheque Savings TOTAL
+    cumulative
+    local i
+    for i in "${!BREAKDOWNS[@]}"; do
+        breakdown "$i" || return
+        drv_shot "$(tr ' ' '-' <<<"${BREAKDOWNS[i]}")"
+        summary_checked "${BREAKDOWNS[i]}" "breakdown-$i" "$SUMMARY_ACCOUNTS" "$accounts" ||
+            return
     done
-    drv_check "the daily summary has today's column" \
-        grep -q "$(date +%d-%b-%y)" "$DRV_ENV/work/Daily.csv"
-    local types=(Total Expenses-Only Income-Only)
-    pick_entry "${BREAKDOWN_COMBO[@]}" 3
-    for i in "${!types[@]}"; do
-        pick_entry "${REPORT_COMBO[@]}" "$i"
-        drv_shot "${types[i]}"
+    drv_check "the daily summary's last column is today's, with today's expense" \
+        todays_column "$DRV_ENV/work/breakdown-5.csv" Épargne -4.50
+    breakdown 3 || return
+    for i in 1 2; do
+        report "$i" || return
+        drv_shot "$(tr ' ' '-' <<<"${REPORTS[i]}")"
+        summary_checked "Monthly by month, ${REPORTS[i]}" "report-$i" "$SUMMARY_ACCOUNTS" \
+            "$accounts" || return
     done
-    drv_click "${CUMULATIVE_BOX[@]}"
-    drv_shot not-cumulative
-    drv_click "${AGGREGATE_BOX[@]}"
+    report 0 || return
+    breakdown 4 || return
+    cumulative
+    drv_shot cumulative
+    summary_checked "Weekly, Cumulative" cumulative "$SUMMARY_ACCOUNTS" "$accounts" || return
+    breakdown 1 || return
+    aggregate
     drv_shot aggregate
-    export_summary "$DRV_ENV/work/aggregate.csv" || return
-    drv_log "aggregate: $(cat "$DRV_ENV/work/aggregate.csv")"
+    summary_checked "Yearly by year, Cumulative and Aggregate" aggregate "$SUMMARY_ACCOUNTS" \
+        "$accounts" || return
+    # With a budget selected the Summary tab covers all budgets, Cumulative unchecked.
+    drv_click "${TRANSACTIONS_TAB[@]}"
+    click_budget 0
+    drv_shot budgets-total-last
+    drv_click "${SUMMARY_TAB[@]}"
+    SUMMARY_CUMULATIVE=0
+    breakdown 3 || return
+    drv_shot budget-aggregate
+    summary_checked "budgets, Monthly by month, Aggregate" budgets "$SUMMARY_BUDGETS" \
+        "$budgets" || return
     quit_program
     drv_check "exit 0" test "$DRV_STATUS" = 0
 }
 
-# The comma-decimal locale: amounts typed with a decimal comma, saved in the file's own form.
+# The comma-decimal locale: the program's amounts stay in its own form, "$" and a decimal point,
+# in the dialog, the lists and the files.
 scenario_locale()
 {
     drv_env locale
+    local german=de_DE.UTF-8
     if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
-        drv_fail "the locale de_DE.UTF-8 is not there"
+        drv_fail "the locale $german is not there (./test.sh generates it)"
         return
     fi
-    LC_ALL=de_DE.UTF-8 LANG=de_DE.UTF-8 setup_books || return
-    book e expense Kaffee Cafe 02/12/2026 '3,456' C F || return
-    drv_check "a decimal comma is read" saved '!de!Kaffee'
-    drv_check "in whole cents" field_is Kaffee am 3.46
+    LC_ALL=$german LANG=$german drv_start
+    main_window || return
+    drv_check "the program runs under $german" \
+        grep -qz "^LC_ALL=$german\$" "/proc/$DRV_PID/environ"
+    new_account Cheque
+    new_budget Food
+    # A decimal comma is no decimal point to the program: "12,50" is refused, the dialog keeps it.
+    drv_keys e
+    drv_wait_window "$TRANSACTION" || return
+    fill_transaction Kaffee Cafe "$(day_typed 0)" '12,50' C F
+    drv_keys Return
+    refused comma-amount || return
+    # The focus stays in the budget, two fields below the amount.
+    drv_keys shift+Tab shift+Tab ctrl+a
+    drv_type 12.505
+    drv_shot point-amount
+    drv_keys Return
+    drv_wait_gone "$TRANSACTION"
+    drv_check "the amount is saved" saved '!de!Kaffee'
+    drv_check "in whole cents with a decimal point" field_is Kaffee am 12.51
+    # Three digits after a comma read as thousands, as in the program's own form.
+    book e thousands Kuchen Cafe "$(day_typed 1)" '3,456' C F || return
+    drv_check "the second amount is saved" saved '!de!Kuchen'
+    drv_known "a decimal comma with three digits is not taken for thousands" \
+        field_is Kuchen am 3.46
     click_account 0
     drv_shot account
+    drv_click "${SUMMARY_TAB[@]}"
+    SUMMARY_BREAKDOWN= SUMMARY_REPORT=Total SUMMARY_CUMULATIVE=1 SUMMARY_AGGREGATE=0
+    breakdown 3 || return
+    drv_shot summary
+    summary_checked "under $german, Monthly by month" summary Cheque \
+        "$(day_iso 0)|12.51|Cheque|
+$(day_iso 1)|$(field Kuchen am)|Cheque|" || return
     quit_program
     drv_check "exit 0" test "$DRV_STATUS" = 0
 }
@@ -489,8 +630,8 @@ scenario_locale()
 main()
 {
     drv_begin || exit 1
-    # edits, summary and locale are not yet reliable: run them by name.
-    local all=(bookkeeping reconcile)
+    # edits is not yet reliable: run it by name.
+    local all=(bookkeeping reconcile summary locale)
     local chosen=("$@")
     ((${#chosen[@]})) || chosen=("${all[@]}")
     local name
