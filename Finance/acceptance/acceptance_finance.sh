@@ -170,8 +170,10 @@ ACCOUNT_COLUMN=(112 81)
 drag()
 {
     drv_activate
-    xdotool mousemove --window "$DRV_WIN" --sync "$1" "$2" mousedown 1 \
-        mousemove --window "$DRV_WIN" --sync "$3" "$4" mouseup 1
+    drv_point "$1" "$2"
+    xdotool mousedown 1
+    drv_point "$3" "$4"
+    xdotool mouseup 1
 }
 
 saved_with() { drv_poll has_text "$1" "$2"; }

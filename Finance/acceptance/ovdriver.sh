@@ -234,10 +234,24 @@ drv_type()
 }
 
 # A click at a point of the window (pixels from its top left corner).
+# Moves the pointer to the point of the window and waits until it is there. xdotool's wait for
+# the move never ends when the pointer stands there already, so that move is left out.
+drv_point()
+{
+    local left top X Y SCREEN WINDOW
+    read -r left top < <(xwininfo -id "$DRV_WIN" |
+        awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }
+             END { print x, y }')
+    eval "$(xdotool getmouselocation --shell)"
+    ((X == left + $1 && Y == top + $2)) ||
+        xdotool mousemove --window "$DRV_WIN" --sync "$1" "$2"
+}
+
 drv_click()
 {
     drv_activate
-    xdotool mousemove --window "$DRV_WIN" --sync "$1" "$2" click 1
+    drv_point "$1" "$2"
+    xdotool click 1
 }
 
 # A screenshot of the whole screen, numbered in the order taken. The screen is taken once it
