@@ -525,8 +525,8 @@ scenario_closing()
     # Wallet's balance is zero, but its transactions are not reconciled: Close is disabled.
     click_account 2
     menu_shot a 1 wallet-cannot-close
-    drv_keys ctrl+s
-    drv_check "an account that cannot close stays open" closed_is Account Wallet 0
+    drv_check "an account that cannot close stays open" \
+        drv_poll saved_closed_is Account Wallet 0
     # Reconciled and balanced, it closes once the user agrees, and leaves the list.
     click_transaction 0
     drv_keys shift+c
