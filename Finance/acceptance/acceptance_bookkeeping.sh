@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The finance program's acceptance run in a real X window, part two: a week's bookkeeping through
-# the transaction dialog, reconciling an account, finding, deleting and bulk-renaming with undo
-# and redo, the summary tab with its comma-separated export, and a short part under a
-# comma-decimal locale. Run it in an X server:
+# the transaction dialog, reconciling an account, finding, moving, deleting and bulk-renaming
+# with undo and redo, closing and reopening accounts and budgets, booking among accounts of one
+# name, the summary tab with its comma-separated export, and a short part under a comma-decimal
+# locale. Run it in an X server:
 #   xvfb-run -a -s "-screen 0 1600x1200x24" Finance/acceptance/acceptance_bookkeeping.sh \
 #       build/Finance/OrvalinFinance /tmp/shots [scenario...]
 # With scenario names only those run. It answers 0 when every check passed; the screenshots,
@@ -322,7 +323,6 @@ scenario_reconcile()
     drv_check "Clear and Un-Clear leave the locked sides locked" \
         drv_poll saved_state Salary ts 20
     drv_check "both of them" saved_state Groceries fs 20
-    # Closing the account: it still has a balance, so it is refused; a balanced one closes.
     quit_program
     drv_check "exit 0" test "$DRV_STATUS" = 0
 }
