@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The finance program's acceptance run in a real X window, part two: a week's bookkeeping through
-# the transaction dialog, reconciling an account, finding, deleting and bulk-renaming with undo
-# and redo, the summary tab with its comma-separated export, and a short part under a
-# comma-decimal locale. Run it in an X server:
+# the transaction dialog, reconciling an account, finding, moving, deleting and bulk-renaming
+# with undo and redo, closing and reopening accounts and budgets, booking among accounts of one
+# name, the summary tab with its comma-separated export, and a short part under a comma-decimal
+# locale. Run it in an X server:
 #   xvfb-run -a -s "-screen 0 1600x1200x24" Finance/acceptance/acceptance_bookkeeping.sh \
 #       build/Finance/OrvalinFinance /tmp/shots [scenario...]
 # With scenario names only those run. It answers 0 when every check passed; the screenshots,
@@ -47,6 +48,22 @@ row() { echo "$1" $(($2 + $3 * ROW_HEIGHT)); }
 click_account() { drv_click $(row "${ACCOUNT_ROW[@]}" "$1"); }
 click_budget() { drv_click $(row "${BUDGET_ROW[@]}" "$1"); }
 click_transaction() { drv_click $(row "${TRANSACTION_ROW[@]}" "$1"); }
+
+# A window of the title other than the given one is shown.
+another_window()
+{
+    local found
+    found=$(drv_find "^($1)\$" | tail -n 1)
+    [[ -n "$found" && "$found" != "$2" ]]
+}
+
+# A click with Ctrl held: the transaction row joins the selection.
+add_transaction_to_selection()
+{
+    drv_activate
+    xdotool mousemove --window "$DRV_WIN" --sync $(row "${TRANSACTION_ROW[@]}" "$1") \
+        keydown ctrl click 1 keyup ctrl
+}
 
 new_named()
 {
@@ -306,7 +323,6 @@ scenario_reconcile()
     drv_check "Clear and Un-Clear leave the locked sides locked" \
         drv_poll saved_state Salary ts 20
     drv_check "both of them" saved_state Groceries fs 20
-    # Closing the account: it still has a balance, so it is refused; a balanced one closes.
     quit_program
     drv_check "exit 0" test "$DRV_STATUS" = 0
 }
@@ -317,6 +333,49 @@ saved_state()
     field_is "$1" "$2" "$3"
 }
 
+# The toolbar's search field and buttons (pixels from the top left of the main window's inside).
+SEARCH_FIELD=(300 42)
+DELETE_BUTTON=(104 42)
+
+# Types the text into the toolbar's search field in place of what it held and runs Find by
+# Return, as a user does (Ctrl+F only runs Find on the field's text).
+find_text()
+{
+    drv_click "${SEARCH_FIELD[@]}"
+    drv_keys ctrl+a
+    drv_type "$1"
+    drv_keys Return
+}
+
+# The id of the saved account (or budget, by the kind) of the name; of several of one name the
+# nth (from 1) in the file's order.
+record_id()
+{
+    records "$(default_file)" "$1" | grep -F -- " !Name!$2 " | sed -n "${3:-1}p" |
+        grep -o -- '![A-Z]*+I![0-9]*' | head -n 1 | cut -d'!' -f3
+}
+
+account_id() { record_id Account "$@"; }
+
+# The saved closed flag of the account (or budget) of the name is the value.
+closed_is()
+{
+    [[ "$(records "$(default_file)" "$1" | grep -F -- " !Name!$2 " |
+        grep -o -- '!isClosed![0-9]*' | cut -d'!' -f3)" == "$3" ]]
+}
+
+saved_field_is()
+{
+    drv_keys ctrl+s
+    field_is "$@"
+}
+
+saved_closed_is()
+{
+    drv_keys ctrl+s
+    closed_is "$@"
+}
+
 scenario_edits()
 {
     drv_env edits
@@ -324,33 +383,55 @@ scenario_edits()
     book i income Salary Employer 01/12/2026 1000 C F || return
     book e expense Groceries Market 02/12/2026 40 C F || return
     book e expense Bread Market 03/12/2026 3.5 C F || return
-    click_account 0
-    drv_shot three
-    # Find: the search field takes the text and the list shows what matches.
-    drv_keys ctrl+f
-    drv_type Bread
-    drv_keys Return
+    drv_keys ctrl+s
+    local cheque savings
+    cheque=$(account_id Cheque)
+    savings=$(account_id Savings)
+    drv_check "the two accounts have ids" test -n "$cheque" -a -n "$savings"
+    # Find from the empty Savings account: the found transaction's account and the transaction
+    # are selected.
+    click_account 1
+    find_text Bread
     drv_shot found
-    drv_keys ctrl+f ctrl+a BackSpace Return
-    click_account 0
-    # Delete the expense of 40, then undo and redo the delete.
-    click_transaction 1
-    drv_keys Delete
-    drv_shot deleting
-    if drv_poll drv_found '^Delete transaction$'; then
-        answer 'Delete transaction' y
-    fi
-    drv_check "Delete removes the transaction" drv_poll saved_lacks '!de!Groceries'
+    # The next Find of the same text finds no more; a text nowhere is not found.
+    drv_keys Return
+    answer Find Return || return
+    find_text Nowhere
+    answer Find Return || return
+    # Delete the found one, then undo and redo the delete.
+    drv_click "${DELETE_BUTTON[@]}"
+    answer 'Delete Transaction' y || return
+    drv_shot deleted
+    drv_check "Delete removes the found transaction" drv_poll saved_lacks '!de!Bread'
+    drv_check "and only that one" counted '!de!' 2
     drv_click "${UNDO_BUTTON[@]}"
     drv_shot delete-undone
-    drv_check "Undo brings it back" drv_poll saved_has '!de!Groceries'
+    drv_check "Undo brings it back" drv_poll saved_has '!de!Bread'
     drv_click "${REDO_BUTTON[@]}"
     drv_shot delete-redone
-    drv_check "Redo deletes it again" drv_poll saved_lacks '!de!Groceries'
+    drv_check "Redo deletes it again" drv_poll saved_lacks '!de!Bread'
     drv_click "${UNDO_BUTTON[@]}"
-    drv_check "and Undo again brings it back" drv_poll saved_has '!de!Groceries'
-    # Bulk edit: Market becomes Grocer on every transaction of the list.
+    drv_check "and Undo again brings it back" drv_poll saved_has '!de!Bread'
+    # Move the expense of 40 from Cheque to Savings, the one account the chooser offers. Find
+    # showed every transaction; the usual list comes back without them.
     click_account 0
+    drv_keys shift+v
+    click_transaction 1
+    drv_keys shift+m
+    answer 'Move Account' Return || return
+    drv_shot moved
+    drv_check "Move puts the expense on Savings" drv_poll saved_field_is Groceries fa "$savings"
+    drv_check "and leaves its budget" field_is Groceries fb "$(field Salary tb)"
+    drv_check "and the other transactions" field_is Bread fa "$cheque"
+    click_account 1
+    drv_shot savings-after-move
+    drv_click "${UNDO_BUTTON[@]}"
+    drv_shot move-undone
+    drv_check "Undo moves it back" drv_poll saved_field_is Groceries fa "$cheque"
+    drv_click "${REDO_BUTTON[@]}"
+    drv_shot move-redone
+    drv_check "Redo moves it again" drv_poll saved_field_is Groceries fa "$savings"
+    # Bulk edit: Market becomes Grocer on every transaction, whatever its account.
     drv_keys ctrl+b
     drv_wait_window 'Bulk Change' || return
     drv_shot bulk-dialog
@@ -364,12 +445,204 @@ scenario_edits()
     drv_wait_gone 'Bulk Change'
     drv_shot bulk-done
     drv_check "the bulk edit renames every Market" drv_poll saved_lacks '!or!Market'
-    drv_check "to Grocer" counted '!or!Grocer ' 2
+    drv_check "to Grocer, on both accounts" counted '!or!Grocer ' 2
+    drv_check "and leaves the other organisations" counted '!or!Employer ' 1
     drv_click "${UNDO_BUTTON[@]}"
     drv_shot bulk-undone
     drv_check "Undo takes the bulk edit back" drv_poll saved_has '!or!Market'
+    drv_check "on both" counted '!or!Market ' 2
     drv_click "${REDO_BUTTON[@]}"
+    drv_shot bulk-redone
     drv_check "Redo makes it again" drv_poll saved_lacks '!or!Market'
+    # A delete of two, one of them cleared: the cleared one is refused with its reason and
+    # kept, the other deleted.
+    click_account 0
+    click_transaction 1
+    drv_keys shift+c
+    drv_check "Bread is cleared" drv_poll saved_state Bread fs 10
+    click_transaction 0
+    add_transaction_to_selection 1
+    drv_shot two-selected
+    drv_click "${DELETE_BUTTON[@]}"
+    # The question and the warning differ only in case, which the window search ignores: the
+    # warning is the window of that title that is not the question.
+    drv_wait_window 'Delete Transaction' || return
+    local question=$DRV_WIN
+    drv_keys y
+    drv_poll another_window 'Delete transaction' "$question" || {
+        drv_fail "no warning for the cleared transaction (windows: $(drv_titles))"
+        return
+    }
+    DRV_WIN=$(drv_find '^Delete transaction$' | tail -n 1)
+    drv_shot cleared-refused
+    drv_keys Return
+    drv_wait_gone 'Delete transaction'
+    drv_shot cleared-kept
+    drv_check "the deletable one is deleted" drv_poll saved_lacks '!de!Salary'
+    drv_check "the cleared one is kept" saved_state Bread fs 10
+    drv_click "${UNDO_BUTTON[@]}"
+    drv_check "Undo brings the deleted one back" drv_poll saved_has '!de!Salary'
+    quit_program
+    drv_check "exit 0" test "$DRV_STATUS" = 0
+}
+
+# Makes the entry at the position (from 0) of the open list or menu that has the keyboard the
+# active one: disabled menu entries are passed over.
+list_position()
+{
+    xdotool key --clearmodifiers --delay 30 Home
+    local i
+    for ((i = 0; i < $1; ++i)); do
+        xdotool key --clearmodifiers --delay 30 Down
+    done
+}
+
+# Opens the menu of the key and triggers its entry at the position by the keyboard.
+menu_entry()
+{
+    drv_keys alt+"$1"
+    list_position "$2"
+    xdotool key --clearmodifiers Return
+}
+
+# The menu of the key open, its entry at the position active, in a screenshot; then shut.
+menu_shot()
+{
+    drv_keys alt+"$1"
+    list_position "$2"
+    drv_shot "$3"
+    xdotool key --clearmodifiers Escape Escape
+}
+
+scenario_closing()
+{
+    drv_env closing
+    setup_books || return
+    new_account Wallet
+    new_budget Spare
+    book i pocket-money 'Pocket money' Gran 01/12/2026 20 W F || return
+    book e lunch Lunch Cafe 02/12/2026 20 W F || return
+    # Wallet's balance is zero, but its transactions are not reconciled: Close is disabled.
+    click_account 2
+    menu_shot a 1 wallet-cannot-close
+    drv_check "an account that cannot close stays open" \
+        drv_poll saved_closed_is Account Wallet 0
+    # Reconciled and balanced, it closes once the user agrees, and leaves the list.
+    click_transaction 0
+    drv_keys shift+c
+    click_transaction 1
+    drv_keys shift+c
+    drv_keys shift+y
+    answer 'Balance Account' y || return
+    drv_check "both of Wallet's transactions are locked" drv_poll saved_state Lunch fs 20
+    drv_check "both of them" saved_state 'Pocket money' ts 20
+    drv_shot wallet-balanced
+    menu_entry a 1
+    answer 'Close Account' y || return
+    drv_shot wallet-closed
+    drv_check "Close closes the balanced account" drv_poll saved_closed_is Account Wallet 1
+    # Close on the closed account, shown through View > All Accounts, asks to reopen it: No
+    # keeps it closed, Yes reopens it.
+    drv_keys alt+v a
+    drv_shot all-accounts
+    click_account 2
+    menu_shot a 1 wallet-reopen
+    menu_entry a 1
+    answer 'Close Account' n || return
+    drv_check "No keeps it closed" saved_closed_is Account Wallet 1
+    menu_entry a 1
+    answer 'Close Account' y || return
+    drv_shot wallet-reopened
+    drv_check "Yes reopens it" drv_poll saved_closed_is Account Wallet 0
+    drv_click "${UNDO_BUTTON[@]}"
+    drv_check "Undo closes it again" drv_poll saved_closed_is Account Wallet 1
+    drv_click "${REDO_BUTTON[@]}"
+    drv_check "Redo reopens it" drv_poll saved_closed_is Account Wallet 0
+    # The budget twin: Food's sides are not reconciled, so it cannot close; Spare has no
+    # transactions and closes; Close on it once closed reopens it.
+    click_budget 0
+    menu_shot b 1 food-cannot-close
+    click_budget 2
+    menu_entry b 1
+    answer 'Close Budget' y || return
+    drv_check "Close closes the budget without transactions" \
+        drv_poll saved_closed_is Budget Spare 1
+    drv_check "Food stays open" closed_is Budget Food 0
+    drv_keys alt+v b
+    click_budget 2
+    drv_shot spare-closed
+    menu_entry b 1
+    answer 'Close Budget' y || return
+    drv_check "and reopens it" drv_poll saved_closed_is Budget Spare 0
+    drv_shot spare-reopened
+    quit_program
+    drv_check "exit 0" test "$DRV_STATUS" = 0
+}
+
+# An expense whose account is picked from the account combo's list by its position (from 0),
+# as a user picks one of two entries that read the same.
+book_on_account()
+{
+    local name=$1 details=$2 date=$3 amount=$4 position=$5
+    drv_keys e
+    drv_wait_window "$TRANSACTION" || return 1
+    fill_transaction "$details" Cafe "$date" "$amount" '' F
+    drv_keys shift+Tab alt+Down
+    list_position "$position"
+    drv_shot "$name-picking"
+    xdotool key --clearmodifiers Return
+    drv_shot "$name-filled"
+    drv_keys Return
+    drv_wait_gone "$TRANSACTION"
+}
+
+# Two accounts of one name: what is booked to the one picked, in the transaction dialog or in
+# the Move chooser, lands on that one.
+scenario_namesakes()
+{
+    drv_env namesakes
+    drv_start
+    main_window || return
+    new_account Cheque
+    new_account Savings
+    new_account Cheque
+    new_budget Food
+    drv_keys ctrl+s
+    local first second savings
+    first=$(account_id Cheque 1)
+    second=$(account_id Cheque 2)
+    savings=$(account_id Savings)
+    drv_check "the namesakes have ids of their own" \
+        test -n "$first" -a -n "$second" -a "$first" != "$second"
+    drv_shot namesakes
+    # The dialog lists the namesakes in the order they were made; each picked from the list
+    # books its own id.
+    click_account 2
+    book_on_account second-cheque Coffee 05/12/2026 4 1 || return
+    book_on_account first-cheque Tea 06/12/2026 2 0 || return
+    drv_keys ctrl+s
+    drv_check "the expense picked on the second Cheque is booked to it" \
+        drv_poll field_is Coffee fa "$second"
+    drv_check "the one picked on the first Cheque to that one" field_is Tea fa "$first"
+    # Move from Savings to the second Cheque of the chooser.
+    book i gift Gift Gran 07/12/2026 30 S F || return
+    click_account 2
+    click_transaction 0
+    drv_keys shift+m
+    drv_wait_window 'Move Account' || return
+    drv_keys Down
+    drv_shot move-to-second
+    drv_keys Return
+    drv_wait_gone 'Move Account'
+    drv_shot moved
+    drv_check "Move to the second Cheque puts the income on it" \
+        drv_poll saved_field_is Gift ta "$second"
+    drv_click "${UNDO_BUTTON[@]}"
+    drv_check "Undo gives it back to Savings" drv_poll saved_field_is Gift ta "$savings"
+    click_account 0
+    drv_shot first-listed
+    click_account 1
+    drv_shot second-listed
     quit_program
     drv_check "exit 0" test "$DRV_STATUS" = 0
 }
@@ -408,11 +681,8 @@ pick_entry()
         drv_fail "the list of the combo at $1,$2 did not open"
         return 1
     }
-    local keys=(Home) i
-    for ((i = 0; i < $3; ++i)); do
-        keys+=(Down)
-    done
-    xdotool key --clearmodifiers --delay 30 "${keys[@]}" Return
+    list_position "$3"
+    xdotool key --clearmodifiers Return
     drv_poll combo_closed || drv_fail "the list of the combo at $1,$2 did not close"
 }
 
@@ -434,12 +704,6 @@ day_typed() { date -d "-$1 days" +%d/%m/%Y; }
 day_iso() { date -d "-$1 days" +%F; }
 
 # The id of the saved account or budget of the name.
-record_id()
-{
-    records "$(default_file)" "$1" | grep -F -- "!Name!$2 " | grep -o '!D+I![0-9]*' |
-        head -n 1 | cut -d'!' -f3
-}
-
 # The saved transaction of the details holds on the side the account or budget of the name.
 side_is()
 {
@@ -627,8 +891,7 @@ $(day_iso 1)|$(field Kuchen am)|Cheque|" || return
 main()
 {
     drv_begin || exit 1
-    # edits is not yet reliable: run it by name.
-    local all=(bookkeeping reconcile summary locale)
+    local all=(bookkeeping reconcile edits closing namesakes summary locale)
     local chosen=("$@")
     ((${#chosen[@]})) || chosen=("${all[@]}")
     local name
