@@ -396,9 +396,11 @@ private:
     int relink_object(OvDBObject* object);
     // The variables of the objects, in index order, in as many passes, then the derived data.
     // An object with child containers, or the database object, concerns every object: then all
-    // are computed.
+    // are computed, as they are once a pass changed an object beyond the given ones.
     int update_variables_of(std::vector<OvDBObject*> objects, int passes);
     std::vector<OvDBObject*> changed_after(OvUpdateStamp stamp);
+    // Whether an object that is not one of them (in index order) changed after the stamp.
+    bool changed_beyond(const std::vector<OvDBObject*>& objects, OvUpdateStamp stamp);
     // One "O:" entry of a stream; the database object's block is kept for the end of the read.
     // The object is the block's, read already, or null to read it from the block.
     int apply_object_entry(std::string_view block, std::unique_ptr<OvObject> object,

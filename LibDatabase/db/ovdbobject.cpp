@@ -203,6 +203,7 @@ struct ParsedLine {
 struct OvDBObject::Impl {
     int m_id = kNoId;
     std::unique_ptr<OvDBObject> m_backup;
+    OvUpdateStamp m_editStart = 0;
     char m_state = kStateNormal;
     OvPtrArrayIndex<OvDBContainerBase, std::string> m_containers{false};
     bool m_expandable = true;
@@ -858,6 +859,7 @@ int OvDBObject::begin_edit(int owner)
         }
         if (auto* backup = dynamic_cast<OvDBObject*>(copy)) {
             d.m_backup.reset(backup);
+            d.m_editStart = OvUpdateCounter::get_main_counter(false);
             mark_updated();
             return OvErrC_ok;
         }
@@ -917,6 +919,11 @@ int OvDBObject::cancel_edit()
         ov_err_rethrow(e, OV_HERE);
     }
     return OvErrC_ok;
+}
+
+OvUpdateStamp OvDBObject::get_edit_start() const
+{
+    return m_impl->m_editStart;
 }
 
 bool OvDBObject::is_locked() const

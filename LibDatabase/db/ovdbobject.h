@@ -149,6 +149,9 @@ public:
     int commit_edit();
     int cancel_edit();
     bool is_locked() const;
+    // The main counter when the edit began: what was stamped after it changed during the edit,
+    // also an object changed through this one, such as a parent's variable.
+    OvUpdateStamp get_edit_start() const;
     // Refuses, as begin_edit would, an object being edited; takes no lock.
     int check_edit(int owner) const;
 
