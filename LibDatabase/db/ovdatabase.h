@@ -207,8 +207,8 @@ public:
         size_t m_hash;
     };
     // Reads the file back object by object and compares each with this database's object of
-    // its id, by their texts; the file must be of that application type and hold every live
-    // object.
+    // its id: directly where the class's comparison covers all it stores, else by their texts;
+    // the file must be of that application type and hold every live object.
     int verify_written(const std::string& fileName, const std::string& appType);
     // Called with the name of each step a save has finished; a test installs one to stop the
     // process there.

@@ -369,6 +369,21 @@ bool OvDBObject::is_equal(const OvDBObject& other) const
     return is_equal_as(*this, other);
 }
 
+// A class derived from this one may store members its comparison leaves out.
+bool OvDBObject::is_equal_complete() const
+{
+    return false;
+}
+
+bool OvDBObject::is_stored_equal(const OvDBObject& other) const
+{
+    const Impl& d = *m_impl;
+    const Impl& o = *other.m_impl;
+    return is_equal_complete() && d.m_script.length() == 0 && d.m_child.length() == 0 &&
+           d.m_id == o.m_id && d.m_parentId == o.m_parentId && d.m_specId == o.m_specId &&
+           OvObject::operator==(other) && is_equal(other);
+}
+
 std::ostream& OvDBObject::dump(std::ostream& out, int indent) const
 {
     const Impl& d = *m_impl;

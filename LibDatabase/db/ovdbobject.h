@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 #include <vector>
 
 namespace Orvalin {
@@ -104,6 +105,15 @@ public:
     // stored class that adds members of its own overrides it with is_equal_as, so that the
     // database and the member children compare it by all of its members.
     virtual bool is_equal(const OvDBObject& other) const;
+    // Whether is_equal compares every member the class stores, and all that those hold. A
+    // class answers true only once its operator== does; the save's check then compares what it
+    // reads back with the database's object instead of writing it out again.
+    virtual bool is_equal_complete() const;
+    // True when the two would write the same text, as far as that can be told without writing
+    // them: the class's comparison is complete, and the ids and the entries kept from reading
+    // are the same. False for an object with scripts or carried children, whose kept entries
+    // are not compared.
+    bool is_stored_equal(const OvDBObject& other) const;
 
     // Every field back to that of a new object (a present backup, the variables, member children
     // and scripts are deleted); the bases are left as they are.
@@ -255,6 +265,12 @@ protected:
     {
         const T* same = dynamic_cast<const T*>(&other);
         return same && object.get_class_id() == other.get_class_id() && object == *same;
+    }
+    // is_equal_complete of class T, whose operator== covers every member T stores: an object of
+    // a class derived from T may store more.
+    template <class T> static bool is_equal_complete_as(const T& object)
+    {
+        return typeid(object) == typeid(T);
     }
 
 private:
