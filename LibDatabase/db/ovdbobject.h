@@ -81,9 +81,12 @@ public:
     virtual bool uses_object_specs() const;
     virtual int apply_object_spec(OvObjectSpec* spec);
     // A system variable's value; the tag is split at its first ':' into name and associative part.
+    // It is read from the object itself: a commit computes only the variables of the objects it
+    // changed and of their descendants.
     virtual std::string get_sys_value(const std::string& tag) const;
     virtual std::string get_sys_value(const std::string& name, const std::string& assoc) const;
-    // Told when a variable's value was set; the tag is split as for get_sys_value.
+    // Told when a variable's value was set; the tag is split as for get_sys_value. Another
+    // object it changes must be stamped, so that the commit computes every variable again.
     virtual void variable_changed(const std::string& tag, const std::string& value);
     virtual void variable_changed(const std::string& name, const std::string& assoc,
                                   const std::string& value);

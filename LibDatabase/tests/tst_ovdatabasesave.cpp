@@ -597,10 +597,9 @@ TEST_F(SaveVerify, ARecordComparedWholeIsWrittenOnceAndMustReadBackEqual)
         ShiftedRecord::s_swallow = false;
         EXPECT_EQ(c.writes, ShiftedRecord::s_writes);
         EXPECT_EQ(c.saved, !ov_err_is_error(rc)) << m_echo.str();
-        if (!c.saved)
-            EXPECT_NE(std::string::npos,
-                      m_echo.str().find("Objects ID " + std::to_string(id) + " do not match."))
-                << m_echo.str();
+        const bool told = m_echo.str().find("Objects ID " + std::to_string(id) +
+                                            " do not match.") != std::string::npos;
+        EXPECT_EQ(!c.saved, told) << m_echo.str();
     }
     EXPECT_NE(std::string::npos, ov_test_read_file(m_file).find("\n!later!kept\n"));
 }
