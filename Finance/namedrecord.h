@@ -23,6 +23,11 @@ public:
 
     // Compared with the stored-object part, which leaves the id out.
     auto stored_members() const { return std::tie(m_name, m_isClosed); }
+    // They are all the record stores.
+    bool is_equal_complete() const override
+    {
+        return OvDBObject::is_equal_complete_as(static_cast<const Named&>(*this));
+    }
     // By the bytes of the names as unsigned values, so upper case comes before lower case and a
     // prefix before the longer name.
     bool operator<(const Named& other) const { return m_name < other.m_name; }

@@ -47,6 +47,8 @@ public:
     // Every member exactly (dates with their zone code, the amount as a double); the
     // stored-object part leaves the id out.
     bool operator==(const Transaction& other) const;
+    // The comparison covers every member the transaction stores.
+    bool is_equal_complete() const override { return is_equal_complete_as(*this); }
 
     // With resetBase the stored-object part is reset too; the class stays registered.
     void reset(bool resetBase);

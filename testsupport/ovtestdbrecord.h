@@ -33,6 +33,7 @@ public:
         return OvDBObject::operator==(other) && m_amount == other.m_amount;
     }
     bool is_equal(const OvDBObject& other) const override { return is_equal_as(*this, other); }
+    bool is_equal_complete() const override { return is_equal_complete_as(*this); }
 
     void register_class() override { register_as(kName, &TestRecord::create); }
     static int create(OvObject** out, const OvObject* from)

@@ -51,6 +51,7 @@ public:
     BenchRecord(const BenchRecord& other) = default;
     BenchRecord& operator=(const BenchRecord& other) = default;
     bool is_equal(const OvDBObject& other) const override { return is_equal_as(*this, other); }
+    bool is_equal_complete() const override { return is_equal_complete_as(*this); }
     bool operator==(const BenchRecord& other) const
     {
         return OvDBObject::operator==(other) && m_amount == other.m_amount &&

@@ -1438,13 +1438,14 @@ int OvDatabase::commit_edit(int id, const std::string& transactionName)
         OvDBObject* object = nullptr;
         if (ov_err_is_error(find_for_edit(id, &object)))
             return ov_err_pass(OV_HERE, nullptr);
-        const OvUpdateStamp before = OvUpdateCounter::get_main_counter(true);
+        // Whatever changed since the edit began: the edited object, what was changed through it
+        // while it was edited (a parent's variable) and what its trigger script changes.
+        const OvUpdateStamp before = object->get_edit_start();
         if (ov_err_is_error(object->run_trigger(kEditEvent)))
             return ov_err_pass(OV_HERE, nullptr);
         if (ov_err_is_error(object->commit_edit()))
             return ov_err_pass(OV_HERE, nullptr);
-        // Twice: values computed in the first pass feed the variables that refer to them. The
-        // objects the commit changed are the edited one and those its trigger script changed.
+        // Twice: values computed in the first pass feed the variables that refer to them.
         if (ov_err_is_error(update_variables_of(changed_after(before), 2)))
             return ov_err_pass(OV_HERE, nullptr);
         if (!transactionName.empty() && ov_err_is_error(commit(transactionName)))
@@ -1461,7 +1462,8 @@ int OvDatabase::cancel_edit(int id)
         OvDBObject* object = nullptr;
         if (ov_err_is_error(find_for_edit(id, &object)))
             return ov_err_pass(OV_HERE, nullptr);
-        const OvUpdateStamp before = OvUpdateCounter::get_main_counter(true);
+        // The backup restores the object alone: what was changed through it stays changed.
+        const OvUpdateStamp before = object->get_edit_start();
         if (ov_err_is_error(object->cancel_edit()))
             return ov_err_pass(OV_HERE, nullptr);
         if (ov_err_is_error(update_variables_of(changed_after(before), 1)))
@@ -1487,12 +1489,17 @@ std::vector<OvDBObject*> OvDatabase::changed_after(OvUpdateStamp stamp)
     return changed;
 }
 
-// A variable refers to its own object and its parents, so the objects changed, when none has
-// child containers, are the only ones whose variables can have changed.
+// A variable's text refers to variables of its own object and its ancestors alone, its
+// expressions run in a bare script engine that cannot reach the database, and a system value is
+// the object's own. So only the variables of the changed objects and of their descendants can
+// have changed, and when no changed object has child containers, only the changed objects'.
+// Computing them can still change an ancestor: referring to its auto variable counts that up.
+// Its other variables, and those of its other descendants, may then show the old count, so
+// every object is computed again.
 int OvDatabase::update_variables_of(std::vector<OvDBObject*> objects, int passes)
 {
     try {
-        const bool everything =
+        bool everything =
             std::any_of(objects.begin(), objects.end(), [this](const OvDBObject* object) {
                 return object == this || object->has_containers();
             });
@@ -1505,10 +1512,16 @@ int OvDatabase::update_variables_of(std::vector<OvDBObject*> objects, int passes
                     return ov_err_pass(OV_HERE, nullptr);
                 continue;
             }
+            const OvUpdateStamp start = OvUpdateCounter::get_main_counter(true);
             for (OvDBObject* object : objects)
                 if (object->get_state() != kStateDeleted &&
                     ov_err_is_error(object->update_variables()))
                     return ov_err_pass(OV_HERE, nullptr);
+            if (changed_beyond(objects, start)) {
+                everything = true;
+                passes = std::max(passes, pass + 2);
+                continue;
+            }
             if (ov_err_is_error(update_derived_data()))
                 return ov_err_pass(OV_HERE, nullptr);
         }
@@ -1516,6 +1529,20 @@ int OvDatabase::update_variables_of(std::vector<OvDBObject*> objects, int passes
         ov_err_rethrow(e, OV_HERE);
     }
     return OvErrC_ok;
+}
+
+// The objects are in index order. Mostly nothing at all was stamped after the stamp.
+bool OvDatabase::changed_beyond(const std::vector<OvDBObject*>& objects, OvUpdateStamp stamp)
+{
+    if (OvUpdateCounter::get_main_counter(false) == stamp)
+        return false;
+    const auto earlier = [](const OvDBObject* a, const OvDBObject* b) {
+        return a->get_store_order() < b->get_store_order();
+    };
+    for (const OvDBObject* changed : changed_after(stamp))
+        if (!std::binary_search(objects.begin(), objects.end(), changed, earlier))
+            return true;
+    return false;
 }
 
 int OvDatabase::begin_spec_edit(int id, int owner)

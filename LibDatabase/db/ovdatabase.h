@@ -207,8 +207,8 @@ public:
         size_t m_hash;
     };
     // Reads the file back object by object and compares each with this database's object of
-    // its id, by their texts; the file must be of that application type and hold every live
-    // object.
+    // its id: directly where the class's comparison covers all it stores, else by their texts;
+    // the file must be of that application type and hold every live object.
     int verify_written(const std::string& fileName, const std::string& appType);
     // Called with the name of each step a save has finished; a test installs one to stop the
     // process there.
@@ -396,9 +396,11 @@ private:
     int relink_object(OvDBObject* object);
     // The variables of the objects, in index order, in as many passes, then the derived data.
     // An object with child containers, or the database object, concerns every object: then all
-    // are computed.
+    // are computed, as they are once a pass changed an object beyond the given ones.
     int update_variables_of(std::vector<OvDBObject*> objects, int passes);
     std::vector<OvDBObject*> changed_after(OvUpdateStamp stamp);
+    // Whether an object that is not one of them (in index order) changed after the stamp.
+    bool changed_beyond(const std::vector<OvDBObject*>& objects, OvUpdateStamp stamp);
     // One "O:" entry of a stream; the database object's block is kept for the end of the read.
     // The object is the block's, read already, or null to read it from the block.
     int apply_object_entry(std::string_view block, std::unique_ptr<OvObject> object,

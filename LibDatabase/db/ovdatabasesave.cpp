@@ -31,7 +31,7 @@ void step_done(const char* step)
 constexpr size_t kPieceSize = 1 << 20; // of the text held before it goes to the new file
 
 // The save's text on its way to the new file: held a piece at a time, each given to the sink
-// once it is large enough, so that the whole text is never in memory; each piece is remembered
+// once it is full, so that the whole text is never in memory; each piece is remembered
 // by its length and hash for the check of what the file holds. A piece the sink refuses fails
 // the stream.
 class PieceStream : public std::ostream
@@ -56,40 +56,36 @@ public:
     std::vector<OvDatabase::WrittenPiece>& pieces() { return m_buffer.m_pieces; }
 
 private:
+    // The text is written straight into the piece, which goes to the sink once it is full.
     struct Buffer : std::streambuf {
-        explicit Buffer(const OvDurableSink& sink) : m_sink(sink)
+        explicit Buffer(const OvDurableSink& sink) : m_sink(sink), m_text(kPieceSize)
         {
-            m_text.reserve(2 * kPieceSize);
+            setp(m_text.data(), m_text.data() + m_text.size());
         }
 
         bool give()
         {
-            if (!m_text.empty() && !m_failed) {
-                m_pieces.push_back({m_text.size(), std::hash<std::string_view>()(m_text)});
-                m_failed = !m_sink(m_text);
+            const std::string_view piece(pbase(), static_cast<size_t>(pptr() - pbase()));
+            if (!piece.empty() && !m_failed) {
+                m_pieces.push_back({piece.size(), std::hash<std::string_view>()(piece)});
+                m_failed = !m_sink(piece);
             }
-            m_text.clear();
+            setp(m_text.data(), m_text.data() + m_text.size());
             return !m_failed;
-        }
-        bool append(const char* text, size_t count)
-        {
-            m_text.append(text, count);
-            return m_text.size() < kPieceSize ? !m_failed : give();
         }
         int_type overflow(int_type c) override
         {
-            if (traits_type::eq_int_type(c, traits_type::eof()))
-                return traits_type::not_eof(c);
-            const char put = traits_type::to_char_type(c);
-            return append(&put, 1) ? c : traits_type::eof();
-        }
-        std::streamsize xsputn(const char* text, std::streamsize count) override
-        {
-            return append(text, static_cast<size_t>(count)) ? count : 0;
+            if (!give())
+                return traits_type::eof();
+            if (!traits_type::eq_int_type(c, traits_type::eof())) {
+                *pptr() = traits_type::to_char_type(c);
+                pbump(1);
+            }
+            return traits_type::not_eof(c);
         }
 
         const OvDurableSink& m_sink;
-        std::string m_text;
+        std::vector<char> m_text;
         std::vector<OvDatabase::WrittenPiece> m_pieces;
         bool m_failed = false;
     };
@@ -349,6 +345,9 @@ int OvDatabase::compare_written(const std::string& fileName, std::string_view te
         if (!held)
             continue;
         seen.push_back(held->get_id());
+        // Found equal in all it stores, the object would write the same text.
+        if (held->is_stored_equal(*object))
+            continue;
         // One stream for every object: making one costs more than writing most objects.
         std::string_view original = entry.m_value;
         if (!blocksAreOwn) {

@@ -203,6 +203,7 @@ struct ParsedLine {
 struct OvDBObject::Impl {
     int m_id = kNoId;
     std::unique_ptr<OvDBObject> m_backup;
+    OvUpdateStamp m_editStart = 0;
     char m_state = kStateNormal;
     OvPtrArrayIndex<OvDBContainerBase, std::string> m_containers{false};
     bool m_expandable = true;
@@ -366,6 +367,21 @@ bool OvDBObject::operator==(const OvDBObject& other) const
 bool OvDBObject::is_equal(const OvDBObject& other) const
 {
     return is_equal_as(*this, other);
+}
+
+// A class derived from this one may store members its comparison leaves out.
+bool OvDBObject::is_equal_complete() const
+{
+    return false;
+}
+
+bool OvDBObject::is_stored_equal(const OvDBObject& other) const
+{
+    const Impl& d = *m_impl;
+    const Impl& o = *other.m_impl;
+    return is_equal_complete() && d.m_script.length() == 0 && d.m_child.length() == 0 &&
+           d.m_id == o.m_id && d.m_parentId == o.m_parentId && d.m_specId == o.m_specId &&
+           OvObject::operator==(other) && is_equal(other);
 }
 
 std::ostream& OvDBObject::dump(std::ostream& out, int indent) const
@@ -858,6 +874,7 @@ int OvDBObject::begin_edit(int owner)
         }
         if (auto* backup = dynamic_cast<OvDBObject*>(copy)) {
             d.m_backup.reset(backup);
+            d.m_editStart = OvUpdateCounter::get_main_counter(false);
             mark_updated();
             return OvErrC_ok;
         }
@@ -917,6 +934,11 @@ int OvDBObject::cancel_edit()
         ov_err_rethrow(e, OV_HERE);
     }
     return OvErrC_ok;
+}
+
+OvUpdateStamp OvDBObject::get_edit_start() const
+{
+    return m_impl->m_editStart;
 }
 
 bool OvDBObject::is_locked() const

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 #include <vector>
 
 namespace Orvalin {
@@ -80,9 +81,12 @@ public:
     virtual bool uses_object_specs() const;
     virtual int apply_object_spec(OvObjectSpec* spec);
     // A system variable's value; the tag is split at its first ':' into name and associative part.
+    // It is read from the object itself: a commit computes only the variables of the objects it
+    // changed and of their descendants.
     virtual std::string get_sys_value(const std::string& tag) const;
     virtual std::string get_sys_value(const std::string& name, const std::string& assoc) const;
-    // Told when a variable's value was set; the tag is split as for get_sys_value.
+    // Told when a variable's value was set; the tag is split as for get_sys_value. Another
+    // object it changes must be stamped, so that the commit computes every variable again.
     virtual void variable_changed(const std::string& tag, const std::string& value);
     virtual void variable_changed(const std::string& name, const std::string& assoc,
                                   const std::string& value);
@@ -104,6 +108,15 @@ public:
     // stored class that adds members of its own overrides it with is_equal_as, so that the
     // database and the member children compare it by all of its members.
     virtual bool is_equal(const OvDBObject& other) const;
+    // Whether is_equal compares every member the class stores, and all that those hold. A
+    // class answers true only once its operator== does; the save's check then compares what it
+    // reads back with the database's object instead of writing it out again.
+    virtual bool is_equal_complete() const;
+    // True when the two would write the same text, as far as that can be told without writing
+    // them: the class's comparison is complete, and the ids and the entries kept from reading
+    // are the same. False for an object with scripts or carried children, whose kept entries
+    // are not compared.
+    bool is_stored_equal(const OvDBObject& other) const;
 
     // Every field back to that of a new object (a present backup, the variables, member children
     // and scripts are deleted); the bases are left as they are.
@@ -149,6 +162,9 @@ public:
     int commit_edit();
     int cancel_edit();
     bool is_locked() const;
+    // The main counter when the edit began: what was stamped after it changed during the edit,
+    // also an object changed through this one, such as a parent's variable.
+    OvUpdateStamp get_edit_start() const;
     // Refuses, as begin_edit would, an object being edited; takes no lock.
     int check_edit(int owner) const;
 
@@ -252,6 +268,12 @@ protected:
     {
         const T* same = dynamic_cast<const T*>(&other);
         return same && object.get_class_id() == other.get_class_id() && object == *same;
+    }
+    // is_equal_complete of class T, whose operator== covers every member T stores: an object of
+    // a class derived from T may store more.
+    template <class T> static bool is_equal_complete_as(const T& object)
+    {
+        return typeid(object) == typeid(T);
     }
 
 private:

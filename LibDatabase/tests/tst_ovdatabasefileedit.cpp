@@ -5,6 +5,7 @@
 #include "overrdetails.h"
 #include "ovtestdatabase.h"
 #include "ovtestdbrecord.h"
+#include "ovtestdefinitions.h"
 #include "ovtestfiles.h"
 #include "ovvariable.h"
 
@@ -152,6 +153,39 @@ TEST_F(EditById, CommitComputesWhatTheEditTriggerChangedAndWhatLiesBelowIt)
     EXPECT_EQ("Renamed", owner->get_value());
 }
 
+// A variable set on the parent through the edited child, in an edit committed or cancelled, is
+// taken up by the parent's other children that refer to it: the cancel restores the child alone.
+TEST_F(EditById, AParentVariableSetThroughTheEditedChildReachesItsOtherChildren)
+{
+    auto* edited = new OvDBObject;
+    ASSERT_EQ(OvErrC_ok, m_db.add_object(edited, m_node, TestNode::kChildTag, std::string(),
+                                         OvDBObject::kNoId, std::string()));
+    auto* sibling = new OvDBObject;
+    ASSERT_EQ(OvErrC_ok, m_db.add_object(sibling, m_node, TestNode::kChildTag, std::string(),
+                                         OvDBObject::kNoId, std::string()));
+    OvVariable* owner = sibling->add_variable(ov_test_variable("Owner", "", false, true));
+    owner->set_spec("$<^Name>");
+    ASSERT_EQ(OvErrC_ok, sibling->update_variables());
+    ASSERT_EQ("Food", owner->get_value());
+
+    struct Case {
+        const char* what;
+        bool commit;
+        const char* name;
+    };
+    const Case cases[] = {{"committed", true, "Groceries"}, {"cancelled", false, "Rent"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int id = edited->get_id();
+        ASSERT_EQ(OvErrC_ok, m_db.begin_edit(id, kOwner));
+        ASSERT_EQ(OvErrC_ok, edited->set_variable("Name", c.name, true));
+        ASSERT_EQ(c.name, name());
+        ASSERT_EQ(OvErrC_ok, c.commit ? m_db.commit_edit(id, "Rename") : m_db.cancel_edit(id))
+            << m_echo.str();
+        EXPECT_EQ(c.name, owner->get_value());
+    }
+}
+
 // The batch holds the objects changed since the last one, in the order of the object index,
 // whatever the order of the changes.
 TEST_F(EditById, BatchListsTheChangedObjectsInIndexOrder)
@@ -244,6 +278,83 @@ TEST_F(EditById, MissingIdOrUnloadedDatabaseIsRefused)
     TestDatabase unloaded;
     EXPECT_TRUE(ov_err_is_error(unloaded.begin_edit(0, kOwner)));
     EXPECT_EQ(OvErrC_DatabaseNotLoaded, m_error->get_code());
+}
+
+std::string value_of(const OvDBObject& object, const std::string& tag)
+{
+    const OvVariable* variable = object.find_variable(tag, false);
+    return variable ? variable->get_value() : "(none)";
+}
+
+// A file whose database object counts numbers up in "Counter" and shows the count as "Next"; a
+// "Watcher" record shows it as "Seen"; a "Numbered" record takes its number from the counter
+// once its prompted reference is filled in, that is when its edit is committed.
+class CommitCounter : public DatabaseFilesFixture
+{
+protected:
+    void SetUp() override
+    {
+        DatabaseFilesFixture::SetUp();
+        TestDatabase db;
+        db.m_fullPostLoad = true;
+        ASSERT_EQ(OvErrC_ok, db.create(m_file, false, std::string(), false)) << m_echo.str();
+        OvObjectSpec* top = db.find_object_spec(OvDB_TopLevelSpec);
+        ASSERT_NE(nullptr, top);
+        top->set_text(top->get_text() +
+                      "$<Counter> = auto(\"0001\");\n$<Next> = eval(\"$<Counter>\");\n");
+        ASSERT_NE(nullptr, ov_test_add_spec(db, "Watcher", "$<Seen> = eval(\"$<Counter>\");\n"));
+        ASSERT_NE(nullptr, ov_test_add_spec(db, "Numbered",
+                                            "$<Ref> = promptField();\n"
+                                            "$<Number> = init(\"$<Ref>$<Counter>\");\n"));
+        ASSERT_EQ(OvErrC_ok, db.resolve_specs(true)) << m_echo.str();
+        ASSERT_EQ(OvErrC_ok, db.apply_specs()) << m_echo.str();
+        ASSERT_NE(nullptr, add(db, "Watcher"));
+        ASSERT_EQ(OvErrC_ok, db.save()) << m_echo.str();
+        ASSERT_EQ(OvErrC_ok, db.close()) << m_echo.str();
+    }
+
+    static OvDBObject* add(TestDatabase& db, const std::string& specName)
+    {
+        const OvObjectSpec* spec = db.find_object_spec(specName);
+        auto* record = new OvDBObject;
+        // Under a member tag "TopLevel" does not list, so only its own specification governs it.
+        if (!spec || ov_err_is_error(db.add_object(record, &db, TestDatabase::kItemTag, "Item",
+                                                   spec->get_id(), "Add")))
+            return nullptr;
+        return record;
+    }
+};
+
+// Numbering the record counts the database object's counter up: the count shown by the
+// database object and by the other record follows, as a fresh open of the file shows them.
+TEST_F(CommitCounter, ACountTheCommitTakesIsShownByEveryObjectAsAFreshOpenShowsIt)
+{
+    TestDatabase db;
+    db.m_fullPostLoad = true;
+    ASSERT_EQ(OvErrC_ok,
+              db.open_file(m_file, false, std::string(), true, true, false, std::string(), true))
+        << m_echo.str();
+    const OvDBObject* watcher = db.item_at(db.get_item_count() - 1);
+    ASSERT_EQ("Watcher", db.get_object_spec(watcher->get_spec_id())->get_name());
+    OvDBObject* record = add(db, "Numbered");
+    ASSERT_NE(nullptr, record);
+    ASSERT_EQ(OvErrC_ok, db.begin_edit(record->get_id(), kOwner));
+    ASSERT_EQ(OvErrC_ok, record->set_variable("Ref", "N", false));
+    ASSERT_EQ(OvErrC_ok, db.commit_edit(record->get_id(), "Number")) << m_echo.str();
+    const std::string count = value_of(db, "Counter");
+    ASSERT_EQ(0u, value_of(*record, "Number").find('N'));
+    EXPECT_EQ(count, value_of(db, "Next"));
+    EXPECT_EQ(count, value_of(*watcher, "Seen"));
+
+    TestDatabase fresh;
+    fresh.m_fullPostLoad = true;
+    ASSERT_EQ(OvErrC_ok, fresh.open_read_only(m_file, true, true, std::string(), false))
+        << m_echo.str();
+    for (const char* tag : {"Counter", "Next"})
+        EXPECT_EQ(value_of(fresh, tag), value_of(db, tag)) << tag;
+    EXPECT_EQ(value_of(*fresh.get_object(watcher->get_id()), "Seen"), value_of(*watcher, "Seen"));
+    EXPECT_EQ(value_of(*fresh.get_object(record->get_id()), "Number"), value_of(*record, "Number"));
+    ASSERT_EQ(OvErrC_ok, db.close()) << m_echo.str();
 }
 
 } // namespace

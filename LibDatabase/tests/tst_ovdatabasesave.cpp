@@ -64,6 +64,49 @@ public:
 
 const int kLossyNodeRegistered = OvObject::register_creator(LossyNode::kName, &LossyNode::create);
 
+// A record compared whole, as the finance records are, that counts how often it is written and
+// whose reading can be made faulty: taking its amount back shifted, or taking an entry it does
+// not know, which it would otherwise keep and write again.
+class ShiftedRecord : public TestRecord
+{
+public:
+    static constexpr const char* kName = "ShiftedRecord";
+
+    ShiftedRecord() { register_class(); }
+    ShiftedRecord(const ShiftedRecord& other) : TestRecord(other) { register_class(); }
+    ShiftedRecord& operator=(const ShiftedRecord& other) = default;
+    // It stores nothing of its own.
+    bool is_equal_complete() const override { return is_equal_complete_as(*this); }
+
+    void register_class() override { register_as(kName, &ShiftedRecord::create); }
+    static int create(OvObject** out, const OvObject* from)
+    {
+        return ov_create_or_copy<ShiftedRecord>(out, from, kName);
+    }
+
+    int serialise(std::istream* in, std::ostream* out, const std::string& prefix) override
+    {
+        if (out)
+            ++s_writes;
+        std::string swallowed;
+        if (in && s_swallow &&
+            ov_err_is_error(serialise_string(in, nullptr, prefix, kUnknownTag, swallowed)))
+            return ov_err_pass(OV_HERE, nullptr);
+        const int rc = TestRecord::serialise(in, out, prefix);
+        if (in)
+            m_amount += s_shift;
+        return rc;
+    }
+
+    static constexpr const char* kUnknownTag = "later";
+    static inline int s_writes = 0;
+    static inline int s_shift = 0;
+    static inline bool s_swallow = false;
+};
+
+const int kShiftedRecordRegistered =
+    OvObject::register_creator(ShiftedRecord::kName, &ShiftedRecord::create);
+
 class DatabaseSave : public DatabaseFilesFixture
 {
 protected:
@@ -497,6 +540,68 @@ TEST_F(SaveVerify, MismatchFailsTheSaveAndLeavesThePreviousFile)
     TestDatabase reopened;
     ASSERT_EQ(OvErrC_ok, open_for_writing(reopened, m_file)) << m_echo.str();
     EXPECT_EQ(std::vector<std::string>{"A"}, ov_test_node_names(reopened));
+}
+
+// A record whose comparison covers all it stores is compared with what the file reads back as
+// it is: only the new file writes it. Read back otherwise, in a member or in an entry it keeps
+// from a later version's file, it still fails the save.
+TEST_F(SaveVerify, ARecordComparedWholeIsWrittenOnceAndMustReadBackEqual)
+{
+    ASSERT_NO_FATAL_FAILURE(make_file(m_file, {"A"}));
+    int id = OvDBObject::kNoId;
+    {
+        TestDatabase db;
+        ASSERT_EQ(OvErrC_ok, open_for_writing(db, m_file)) << m_echo.str();
+        auto* record = new ShiftedRecord;
+        record->m_amount = 7;
+        ASSERT_EQ(OvErrC_ok, db.add_object(record, &db, TestDatabase::kItemTag, std::string(),
+                                           OvDBObject::kNoId, "Add record"))
+            << m_echo.str();
+        id = record->get_id();
+        ASSERT_EQ(OvErrC_ok, db.save()) << m_echo.str();
+        ASSERT_EQ(OvErrC_ok, db.close()) << m_echo.str();
+    }
+    // An entry of a later version, which the record keeps and writes again.
+    std::string text = ov_test_read_file(m_file);
+    const size_t amount = text.find("\n!amt!7\n");
+    ASSERT_NE(std::string::npos, amount);
+    text.insert(amount + 1, "!" + std::string(ShiftedRecord::kUnknownTag) + "!kept\n");
+    ov_test_write_file(m_file, text);
+
+    TestDatabase db;
+    ASSERT_EQ(OvErrC_ok, open_for_writing(db, m_file)) << m_echo.str();
+    OvDBObject* record = db.get_object(id);
+    ASSERT_NE(nullptr, dynamic_cast<ShiftedRecord*>(record));
+    struct Case {
+        const char* what;
+        int shift;
+        bool swallow;
+        int writes;
+        bool saved;
+    };
+    const Case cases[] = {
+        {"read back equal", 0, false, 1, true},
+        {"amount read back shifted", 1, false, 2, false},
+        {"kept entry not read back", 0, true, 2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(OvErrC_ok, record->set_variable("Name", c.what, false));
+        ASSERT_EQ(OvErrC_ok, db.commit("Rename"));
+        ShiftedRecord::s_shift = c.shift;
+        ShiftedRecord::s_swallow = c.swallow;
+        ShiftedRecord::s_writes = 0;
+        m_echo.str("");
+        const int rc = db.save();
+        ShiftedRecord::s_shift = 0;
+        ShiftedRecord::s_swallow = false;
+        EXPECT_EQ(c.writes, ShiftedRecord::s_writes);
+        EXPECT_EQ(c.saved, !ov_err_is_error(rc)) << m_echo.str();
+        const bool told = m_echo.str().find("Objects ID " + std::to_string(id) +
+                                            " do not match.") != std::string::npos;
+        EXPECT_EQ(!c.saved, told) << m_echo.str();
+    }
+    EXPECT_NE(std::string::npos, ov_test_read_file(m_file).find("\n!later!kept\n"));
 }
 
 TEST_F(SaveVerify, ReadBackAnswersForEveryLiveObject)
