@@ -108,6 +108,9 @@ TEST_F(HelpTest, StartsViewerOnceAndSendsEveryPage)
 
 TEST_F(HelpTest, FindsViewerOnTheSearchPath)
 {
+    // The toolkit's own viewer comes before the search path.
+    if (toolkit_has_viewer())
+        GTEST_SKIP() << "the toolkit's own viewer is installed";
     add_viewer(QStringLiteral("other/assistant"));
     add_collection(QStringLiteral("bin/prog.qhc"));
     run({QStringLiteral("P"), QStringLiteral("spec.html")}, path(QStringLiteral("other")));
