@@ -1363,6 +1363,7 @@ int OvDatabase::check_parent_cycles() const
 int OvDatabase::link_parents()
 {
     try {
+        m_impl->m_linksPending = false;
         if (ov_err_is_error(check_parent_cycles()))
             return ov_err_pass(OV_HERE, nullptr);
         const int count = get_item_count();
