@@ -380,7 +380,8 @@ int OvDatabase::serialise(std::istream* in, std::ostream* out, const std::string
 
 void OvDatabase::register_class()
 {
-    register_as(kName, &OvDatabase::create_instance);
+    static const int classId = register_creator(kName, &OvDatabase::create_instance);
+    take_class_id(classId);
 }
 
 bool OvDatabase::uses_object_specs() const
