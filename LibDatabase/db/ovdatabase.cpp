@@ -380,7 +380,8 @@ int OvDatabase::serialise(std::istream* in, std::ostream* out, const std::string
 
 void OvDatabase::register_class()
 {
-    register_as(kName, &OvDatabase::create_instance);
+    static const int classId = register_creator(kName, &OvDatabase::create_instance);
+    take_class_id(classId);
 }
 
 bool OvDatabase::uses_object_specs() const
@@ -1363,6 +1364,7 @@ int OvDatabase::check_parent_cycles() const
 int OvDatabase::link_parents()
 {
     try {
+        m_impl->m_linksPending = false;
         if (ov_err_is_error(check_parent_cycles()))
             return ov_err_pass(OV_HERE, nullptr);
         const int count = get_item_count();

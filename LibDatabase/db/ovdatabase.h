@@ -340,12 +340,15 @@ private:
     int write_stream(std::ostream& out, OvUpdateStamp since, bool writeHeader,
                      const std::string& transactionName, const std::string& joinedLabel);
     // Reads a complete file or the journal into the database; a failure carries the user
-    // message "<path> contains invalid data.".
-    int read_file(const std::string& path, bool journalMode, bool skipBeforeLastSave);
+    // message "<path> contains invalid data.". A read that a journal's replay follows leaves
+    // the parents to be linked after it.
+    int read_file(const std::string& path, bool journalMode, bool skipBeforeLastSave,
+                  bool linkParents);
     // read_objects on a stream's whole text, or a file's: the blocks of the database's own
     // files are noted in the history when it is kept, and give the objects they add their
     // places.
-    int read_text(std::string_view text, bool journalMode, bool skipBeforeLastSave, bool fromFile);
+    int read_text(std::string_view text, bool journalMode, bool skipBeforeLastSave, bool fromFile,
+                  bool linkParents);
     // Where a block of a file stands: its offset and length, whether in the journal and under
     // which step, and whether the history notes it.
     struct BlockOrigin {

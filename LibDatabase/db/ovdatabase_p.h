@@ -84,6 +84,9 @@ struct OvDatabase::Impl {
     bool m_journalFilesIgnored = false;
     // While create builds the new file, commits go into that file rather than a journal.
     bool m_journalSuspended = false;
+    // A file read waits for its journal before the objects' parents are linked: one pass
+    // links what both give.
+    bool m_linksPending = false;
     // Held from a writable open or a named create to close: no other opening of the file, in
     // this process or another, writes it meanwhile.
     std::unique_ptr<QLockFile> m_lock;

@@ -227,7 +227,7 @@ int OvDatabase::read_objects(std::istream& in, bool journalMode, bool skipBefore
     // Objects that come from no file of the database's: an undo cannot read them back.
     m_impl->m_history.clear();
     const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (ov_err_is_error(read_text(text, journalMode, skipBeforeLastSave, false)))
+    if (ov_err_is_error(read_text(text, journalMode, skipBeforeLastSave, false, true)))
         return ov_err_pass(OV_HERE, nullptr);
     return OvErrC_ok;
 }
@@ -235,7 +235,7 @@ int OvDatabase::read_objects(std::istream& in, bool journalMode, bool skipBefore
 // One pass over the text where it lies: each object entry's block is read straight into its
 // object.
 int OvDatabase::read_text(std::string_view text, bool journalMode, bool skipBeforeLastSave,
-                          bool fromFile)
+                          bool fromFile, bool linkParents)
 {
     Impl& d = *m_impl;
     try {
@@ -332,7 +332,9 @@ int OvDatabase::read_text(std::string_view text, bool journalMode, bool skipBefo
             return ov_err_pass(OV_HERE, nullptr);
         if (nextId > d.m_uniqueId)
             d.m_uniqueId = nextId;
-        if (ov_err_is_error(link_parents()))
+        if (!linkParents)
+            d.m_linksPending = true;
+        else if (ov_err_is_error(link_parents()))
             return ov_err_pass(OV_HERE, nullptr);
         // Everything read has just changed: tracking it one by one would cost more than
         // visiting every object, so the next commit starts from a short list.
@@ -397,6 +399,9 @@ int OvDatabase::apply_object_entry(std::string_view block, std::unique_ptr<OvObj
     } else if (object->get_state() == kStateDeleted) {
         // A deleted parent takes its children along: their own tombstones then find tombstones.
         if (existing->get_state() != kStateDeleted) {
+            // The removal takes the subtree out of its parents' containers.
+            if (m_impl->m_linksPending && ov_err_is_error(link_parents()))
+                return ov_err_pass(OV_HERE, nullptr);
             OvDBObject* removed = nullptr;
             const int removal = remove_object(id, &removed, false);
             delete removed;
@@ -526,12 +531,14 @@ int OvDatabase::load_partial(bool skipBeforeLastSave)
     if (!d.m_isLoaded)
         return ov_db_not_loaded(OV_HERE, get_complete_file());
     const std::string& journal = d.m_fileNames.get_partial_file();
-    if (get_complete_file().empty() || !ov_file_exists(journal))
-        return OvErrC_ok;
     try {
+        if (get_complete_file().empty() || !ov_file_exists(journal))
+            return d.m_linksPending && ov_err_is_error(link_parents())
+                       ? ov_err_pass(OV_HERE, nullptr)
+                       : OvErrC_ok;
         if (ov_err_is_error(d.m_dbIndex.read()))
             return ov_err_pass(OV_HERE, nullptr);
-        if (ov_err_is_error(read_file(journal, true, skipBeforeLastSave)))
+        if (ov_err_is_error(read_file(journal, true, skipBeforeLastSave, true)))
             return ov_err_pass(OV_HERE, nullptr);
     } catch (OvErrDetails& e) {
         ov_err_rethrow(e, OV_HERE);
@@ -542,14 +549,15 @@ int OvDatabase::load_partial(bool skipBeforeLastSave)
     return OvErrC_ok;
 }
 
-int OvDatabase::read_file(const std::string& path, bool journalMode, bool skipBeforeLastSave)
+int OvDatabase::read_file(const std::string& path, bool journalMode, bool skipBeforeLastSave,
+                          bool linkParents)
 {
     const OvMappedFile file(path);
     if (!file.is_open())
         return ov_err_message(OvErrC_FileOpen, OV_HERE, "Could not open the file %s", path.c_str());
     int rc = OvErrC_ok;
     try {
-        rc = read_text(file.text(), journalMode, skipBeforeLastSave, true);
+        rc = read_text(file.text(), journalMode, skipBeforeLastSave, true, linkParents);
     } catch (OvErrDetails& e) {
         ov_err_set_message("%s contains invalid data.", path.c_str());
         ov_err_rethrow(e, OV_HERE);

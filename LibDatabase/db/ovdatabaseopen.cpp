@@ -237,7 +237,7 @@ int OvDatabase::open(const std::string& fileName, bool readOnly, bool createIfMi
         // Only a file that can change keeps the history its undo steps read back.
         if (!readOnly)
             d.m_history.begin(fromBase ? base : fileName, d.m_fileNames.get_partial_file());
-        if (ov_err_is_error(read_file(fromBase ? base : fileName, false, false)))
+        if (ov_err_is_error(read_file(fromBase ? base : fileName, false, false, !replay)))
             return ov_err_pass(OV_HERE, nullptr);
         d.m_isLoaded = true;
         d.m_lastPartialWrite = OvUpdateCounter::get_main_counter(true);

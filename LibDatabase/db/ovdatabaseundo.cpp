@@ -379,7 +379,7 @@ int OvDatabase::reload()
         d.m_history.begin(start_file(), d.m_fileNames.get_partial_file());
         int rc = OvErrC_ok;
         try {
-            rc = read_file(start_file(), false, false);
+            rc = read_file(start_file(), false, false, false);
             if (!ov_err_is_error(rc)) {
                 d.m_isLoaded = true;
                 rc = load_partial(false);

@@ -245,7 +245,9 @@ void OvDBObject::reset()
 
 void OvDBObject::register_class()
 {
-    register_as(kName, &OvDBObject::create);
+    // Every object made registers, the derived class's part after this one.
+    static const int classId = register_creator(kName, &OvDBObject::create);
+    take_class_id(classId);
 }
 
 std::string_view OvDBObject::value_of_block(std::string_view block, std::string_view tag)

@@ -351,6 +351,54 @@ TEST_F(DatabaseOpen, JournalOfASessionThatNeverClosedReplays)
     EXPECT_TRUE(db.is_modified());
 }
 
+// The file's objects wait for the journal before they are linked to their parents: a replayed
+// move and a replayed deletion of a parent leave each child where the session left it.
+TEST_F(DatabaseOpen, ReplayedMoveAndDeletionLeaveTheSavedChildrenUnderTheirParents)
+{
+    int parentId = 0;
+    int keptId = 0;
+    int childId = 0;
+    {
+        TestDatabase db;
+        ASSERT_EQ(OvErrC_ok, db.create(m_file, false, std::string(), false)) << m_echo.str();
+        ASSERT_EQ(OvErrC_ok, db.add_object_spec(new OvObjectSpec(OvDB_DefaultSpec)));
+        TestNode* parent = ov_test_add_named(db, "Parent", "Add Parent");
+        TestNode* kept = ov_test_add_named(db, "Kept", "Add Kept");
+        ASSERT_NE(nullptr, parent);
+        ASSERT_NE(nullptr, kept);
+        for (const char* name : {"Child", "Removed"}) {
+            auto* child = new TestNode;
+            ASSERT_EQ(OvErrC_ok, db.add_object(child, parent, TestNode::kChildTag, std::string(),
+                                               OvDBObject::kNoId, std::string()));
+            ASSERT_EQ(OvErrC_ok, child->set_variable("Name", name, false));
+            childId = childId == 0 ? child->get_id() : childId;
+        }
+        ASSERT_EQ(OvErrC_ok, db.commit("Add children")) << m_echo.str();
+        parentId = parent->get_id();
+        keptId = kept->get_id();
+        ASSERT_EQ(OvErrC_ok, db.save()) << m_echo.str();
+        ASSERT_EQ(OvErrC_ok, db.close()) << m_echo.str();
+    }
+    std::vector<std::string> crashedTexts;
+    {
+        TestDatabase crashed;
+        ASSERT_EQ(OvErrC_ok, open_for_writing(crashed, m_file, true, true)) << m_echo.str();
+        ASSERT_EQ(OvErrC_ok, crashed.set_object_parent(crashed.get_object(childId),
+                                                       crashed.get_object(keptId)));
+        ASSERT_EQ(OvErrC_ok, crashed.commit("Move")) << m_echo.str();
+        ASSERT_EQ(OvErrC_ok, crashed.delete_object(parentId, "Delete")) << m_echo.str();
+        crashedTexts = ov_test_live_texts(crashed);
+    }
+    TestDatabase db;
+    ASSERT_EQ(OvErrC_ok, open_for_writing(db, m_file, true, true)) << m_echo.str();
+    EXPECT_EQ((std::vector<std::string>{"Child", "Kept"}), ov_test_node_names(db));
+    EXPECT_EQ(OvDBObject::kStateDeleted, db.get_object(parentId)->get_state());
+    OvDBObject* kept = db.get_object(keptId);
+    EXPECT_EQ(kept, db.get_object(childId)->get_parent());
+    EXPECT_EQ(1, kept->find_container(TestNode::kChildTag)->count_members(std::string()));
+    EXPECT_EQ(crashedTexts, ov_test_live_texts(db));
+}
+
 TEST_F(DatabaseOpen, WrongApplicationTypeIsRefusedAndTouchesNoFile)
 {
     for (bool loadJournal : {false, true}) {

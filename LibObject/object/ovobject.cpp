@@ -498,6 +498,11 @@ int OvObject::register_as(const std::string& name, OvCreateFunction function)
     return OvObjectIndex::instance()->register_class(name, function, &m_impl->m_classId);
 }
 
+void OvObject::take_class_id(int classId)
+{
+    m_impl->m_classId = classId;
+}
+
 int OvObject::register_creator(const std::string& name, OvCreateFunction function)
 {
     return OvObjectIndex::instance()->register_class(name, function, nullptr);

@@ -101,6 +101,9 @@ public:
 
     // Class registry.
     int register_as(const std::string& name, OvCreateFunction function);
+    // register_as for a class that always registers one name and create function: the id that
+    // register_creator gave its first object, so that each later one skips the lookup.
+    void take_class_id(int classId);
     static int register_creator(const std::string& name, OvCreateFunction function);
     static int class_id_of(const std::string& name);
     int find_index_entry(const std::string& name, OvObjectIndexEntry*& entry) const;

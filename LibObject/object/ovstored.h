@@ -24,7 +24,11 @@ namespace Orvalin {
 template <class Derived, class Base> class OvStored : public Base
 {
 public:
-    void register_class() override { this->register_as(Derived::kName, &Derived::create); }
+    void register_class() override
+    {
+        static const int classId = OvObject::register_creator(Derived::kName, &Derived::create);
+        this->take_class_id(classId);
+    }
 
     static int create(OvObject** out, const OvObject* from)
     {
