@@ -10,19 +10,10 @@
 # numbered in the order taken, and each run's output stay in the given folder.
 set -uo pipefail
 
-DRV_PROGRAM=$(realpath "$1")
-DRV_OUT=$(realpath -m "$2")
+source "$(dirname "$0")/financerun.sh"
 shift 2
-export QT_QPA_PLATFORM=xcb
-export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$(realpath "$(dirname "$0")/../../packaging/lsan.supp"):print_suppressions=0}
-export QT_QPA_PLATFORMTHEME=
 
-source "$(dirname "$0")/ovdriver.sh"
-
-DEFAULT_TITLE='.*/Documents/OrvalinFinance/finance\.ovf'
 TRANSACTION='Transaction Details'
-
-default_file() { echo "$DRV_DOCS/OrvalinFinance/finance.ovf"; }
 
 # Points of the main window at its form size (pixels from the top left of its inside).
 ACCOUNT_ROW=(57 101) # the first row of the account list; the next ones follow a row apart
@@ -37,11 +28,6 @@ CUMULATIVE_BOX=(938 121)
 AGGREGATE_BOX=(1044 121)
 UNDO_BUTTON=(137 42)
 REDO_BUTTON=(172 42)
-
-main_window()
-{
-    drv_main "${1:-$DEFAULT_TITLE}" && drv_activate
-}
 
 row() { echo "$1" $(($2 + $3 * ROW_HEIGHT)); }
 
@@ -132,8 +118,6 @@ dialogs() { [[ "$(drv_find "^$TRANSACTION\$" | wc -l)" == "$1" ]]; }
 
 saved() { drv_keys ctrl+s && drv_poll has_text "$(default_file)" "$1"; }
 
-has_text() { grep -qaF -- "$2" "$1" 2>/dev/null; }
-lacks_text() { ! has_text "$1" "$2"; }
 
 # The saved records of one kind, one a line: each record's fields joined by spaces.
 records()
@@ -152,21 +136,6 @@ field() { transaction_with "$1" | grep -o -- "!$2![^ ]*" | head -n 1 | cut -d'!'
 counted() { [[ "$(records "$(default_file)" Transaction | grep -cE -- "$1")" == "$2" ]]; }
 
 field_is() { [[ "$(field "$1" "$2")" == "$3" ]]; }
-
-# Answers the question box of the title with the key of one of its buttons.
-answer()
-{
-    drv_wait_window "$1" || return 1
-    drv_shot "question-$(tr ' ' '_' <<<"$1")"
-    drv_keys "$2"
-    drv_wait_gone "$1"
-}
-
-quit_program()
-{
-    drv_keys ctrl+q
-    drv_wait_exit
-}
 
 # The usual books: two accounts and two budgets, the second Cheque account among them.
 setup_books()
@@ -888,18 +857,4 @@ $(day_iso 1)|$(field Kuchen am)|Cheque|" || return
     drv_check "exit 0" test "$DRV_STATUS" = 0
 }
 
-main()
-{
-    drv_begin || exit 1
-    local all=(bookkeeping reconcile edits closing namesakes summary locale)
-    local chosen=("$@")
-    ((${#chosen[@]})) || chosen=("${all[@]}")
-    local name
-    for name in "${chosen[@]}"; do
-        "scenario_$name"
-        drv_kill
-    done
-    drv_end
-}
-
-main "$@"
+run_scenarios bookkeeping reconcile edits closing namesakes summary locale -- "$@"

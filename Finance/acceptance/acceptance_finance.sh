@@ -8,20 +8,8 @@
 # numbered in the order taken, and each run's output stay in the given folder.
 set -uo pipefail
 
-DRV_PROGRAM=$(realpath "$1")
-DRV_OUT=$(realpath -m "$2")
+source "$(dirname "$0")/financerun.sh"
 shift 2
-export QT_QPA_PLATFORM=xcb
-# The sanitizer build reports only the project's own leaks.
-export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$(realpath "$(dirname "$0")/../../packaging/lsan.supp"):print_suppressions=0}
-# The file dialog is the toolkit's own on every desktop.
-export QT_QPA_PLATFORMTHEME=
-
-source "$(dirname "$0")/ovdriver.sh"
-
-DEFAULT_TITLE='.*/Documents/OrvalinFinance/finance\.ovf'
-
-default_file() { echo "$DRV_DOCS/OrvalinFinance/finance.ovf"; }
 
 # Menu entries by their keys: the menus with a mnemonic, then the entry's.
 new_account()
@@ -44,30 +32,6 @@ new_budget()
     drv_wait_gone 'Edit Budget'
 }
 
-# Waits for the main window on the file and makes it the window the next keys go to.
-main_window()
-{
-    drv_main "${1:-$DEFAULT_TITLE}" && drv_activate
-}
-
-# Answers the question box of the title with the key of one of its buttons.
-answer()
-{
-    drv_wait_window "$1" || return 1
-    drv_shot "question-$(tr ' ' '_' <<<"$1")"
-    drv_keys "$2"
-    drv_wait_gone "$1"
-}
-
-# Quits with ctrl+q and waits for the process to end.
-quit_program()
-{
-    drv_keys ctrl+q
-    drv_wait_exit
-}
-
-has_text() { grep -qF -- "$2" "$1" 2>/dev/null; }
-lacks_text() { ! has_text "$1" "$2"; }
 
 scenario_cli()
 {
@@ -480,18 +444,4 @@ scenario_planted()
     drv_check "and is a finance file" drv_is_database "$file"
 }
 
-main()
-{
-    drv_begin || exit 1
-    local all=(cli noargs named missing records layout recovery closing backups windows planted)
-    local chosen=("$@")
-    ((${#chosen[@]})) || chosen=("${all[@]}")
-    local name
-    for name in "${chosen[@]}"; do
-        "scenario_$name"
-        drv_kill
-    done
-    drv_end
-}
-
-main "$@"
+run_scenarios cli noargs named missing records layout recovery closing backups windows planted -- "$@"
