@@ -201,21 +201,23 @@ struct ParsedLine {
 } // namespace
 
 struct OvDBObject::Impl {
+    // The small members first, so that no padding lies between them.
     int m_id = kNoId;
+    int m_parentId = kNoId;
+    int m_specId = kNoId;
+    char m_state = kStateNormal;
+    bool m_expandable = true;
+    bool m_objectSerialised = false;
+    bool m_triggerUpdateVars = false;
     std::unique_ptr<OvDBObject> m_backup;
     OvUpdateStamp m_editStart = 0;
-    char m_state = kStateNormal;
-    OvPtrArrayIndex<OvDBContainerBase, std::string> m_containers{false};
-    bool m_expandable = true;
-    int m_parentId = kNoId;
+    // Not owned; an object has a few at most, found by tag, the newest of a tag first.
+    std::vector<OvDBContainerBase*> m_containers;
     OvDBObject* m_parent = nullptr;
     std::string m_containerTag;
     std::string m_memberTag;
     OvDatabase* m_database = nullptr;
-    int m_specId = kNoId;
     OvPtrArray<OvVariable> m_variable{true};
-    bool m_objectSerialised = false;
-    bool m_triggerUpdateVars = false;
     OvPtrArray<OvDBObject> m_child{true};
     OvPtrArray<OvDBScript> m_script{true};
     std::int64_t m_storeOrder = 0;
@@ -223,13 +225,12 @@ struct OvDBObject::Impl {
 };
 
 // What reset gives, which a new Impl already is.
-OvDBObject::OvDBObject() : m_impl(std::make_unique<Impl>())
+OvDBObject::OvDBObject()
 {
     register_class();
 }
 
-OvDBObject::OvDBObject(const OvDBObject& other)
-    : OvObject(), OvUpdateCounter(), OvLockable(), m_impl(std::make_unique<Impl>())
+OvDBObject::OvDBObject(const OvDBObject& other) : OvObject(), OvUpdateCounter(), OvLockable()
 {
     reset();
     *this = other;
@@ -397,8 +398,9 @@ std::ostream& OvDBObject::dump(std::ostream& out, int indent) const
     else
         dump.entry("impl->m_backup", "NULL");
     dump.entry("impl->m_state", std::string(1, d.m_state));
-    for (int i = 0; i < d.m_containers.length(); ++i)
-        d.m_containers[i]->dump(dump.section("impl->m_containers", i), indent + 1);
+    for (size_t i = 0; i < d.m_containers.size(); ++i)
+        d.m_containers[i]->dump(dump.section("impl->m_containers", static_cast<int>(i)),
+                                indent + 1);
     dump.entry("impl->m_expandable", flag(d.m_expandable));
     dump.entry("impl->m_parentId", std::to_string(d.m_parentId));
     dump.entry("impl->m_containerTag", d.m_containerTag);
@@ -564,19 +566,17 @@ std::string OvDBObject::get_title() const
 
 OvDBObject* OvDBObject::find_member(const std::string& memberTag) const
 {
-    const auto& containers = m_impl->m_containers;
-    for (int i = 0; i < containers.length(); ++i)
-        if (OvDBObject* member = containers[i]->find_member(memberTag))
+    for (const OvDBContainerBase* container : m_impl->m_containers)
+        if (OvDBObject* member = container->find_member(memberTag))
             return member;
     return nullptr;
 }
 
 int OvDBObject::count_members(const std::string& memberTag) const
 {
-    const auto& containers = m_impl->m_containers;
     int count = 0;
-    for (int i = 0; i < containers.length(); ++i)
-        count += containers[i]->count_members(memberTag);
+    for (const OvDBContainerBase* container : m_impl->m_containers)
+        count += container->count_members(memberTag);
     return count;
 }
 
@@ -744,10 +744,9 @@ void OvDBObject::set_change_log(OvDBChangeLog* log)
     m_impl->m_changeLog = log;
 }
 
-// The stamp also changes while the object is being made, before it has its parts.
 void OvDBObject::stamp_changed(OvUpdateStamp previous)
 {
-    if (m_impl && m_impl->m_changeLog)
+    if (m_impl->m_changeLog)
         m_impl->m_changeLog->note(m_impl->m_id, previous, get_last_update());
 }
 
@@ -763,7 +762,7 @@ void OvDBObject::set_store_order(std::int64_t order)
 
 bool OvDBObject::has_containers() const
 {
-    return m_impl->m_containers.length() > 0;
+    return !m_impl->m_containers.empty();
 }
 
 int OvDBObject::get_id() const
@@ -1121,20 +1120,23 @@ int OvDBObject::copy_variable_values(const OvDBObject* source, bool sourceWithPa
 
 OvDBContainerBase* OvDBObject::add_container(OvDBContainerBase* container)
 {
-    m_impl->m_containers.add(container, container->get_tag());
+    m_impl->m_containers.push_back(container);
     return container;
 }
 
 OvDBContainerBase* OvDBObject::find_container(const std::string& tag) const
 {
-    return m_impl->m_containers.find(tag);
+    const auto& containers = m_impl->m_containers;
+    const auto found = std::find_if(
+        containers.rbegin(), containers.rend(),
+        [&tag](const OvDBContainerBase* container) { return container->get_tag() == tag; });
+    return found == containers.rend() ? nullptr : *found;
 }
 
 int OvDBObject::clear_containers()
 {
-    const auto& containers = m_impl->m_containers;
-    for (int i = 0; i < containers.length(); ++i)
-        if (ov_err_is_error(containers[i]->clear()))
+    for (OvDBContainerBase* container : m_impl->m_containers)
+        if (ov_err_is_error(container->clear()))
             return ov_err_pass(OV_HERE, nullptr);
     return OvErrC_ok;
 }
@@ -1145,9 +1147,8 @@ void OvDBObject::find_members(const std::string& memberTag, OvPtrArray<OvDBObjec
     out.set_managed(false); // refuses an array that holds values
     if (holdsValues)
         return;
-    const auto& containers = m_impl->m_containers;
-    for (int i = 0; i < containers.length(); ++i)
-        containers[i]->find_members(memberTag, out);
+    for (const OvDBContainerBase* container : m_impl->m_containers)
+        container->find_members(memberTag, out);
 }
 
 int OvDBObject::add_member_child(OvDBObject* child)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ovinplace.h"
 #include "ovlockable.h"
 #include "ovobject.h"
 #include "ovptrarray.h"
@@ -308,7 +309,7 @@ private:
     OvDBObject* ancestor(int levels);
 
     struct Impl;
-    std::unique_ptr<Impl> m_impl;
+    OvInPlace<Impl, 272, 8> m_impl;
 };
 
 // The object's text block.

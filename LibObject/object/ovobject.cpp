@@ -371,9 +371,9 @@ struct OvObject::Impl {
     int m_classId = -1;
 };
 
-OvObject::OvObject() : m_impl(std::make_unique<Impl>()) {}
+OvObject::OvObject() = default;
 
-OvObject::OvObject(const OvObject& other) : m_impl(std::make_unique<Impl>())
+OvObject::OvObject(const OvObject& other)
 {
     *this = other;
 }

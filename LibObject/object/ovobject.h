@@ -50,6 +50,7 @@
 
 #include "ovconnectiondata.h"
 #include "overrfunctions.h"
+#include "ovinplace.h"
 #include "ovptrarray.h"
 #include "ovptrarrayindex.h"
 #include "ovserialisationentry.h"
@@ -176,7 +177,7 @@ private:
     void link_from(OvObject* sender, OvConnection* link);
 
     struct Impl;
-    std::unique_ptr<Impl> m_impl;
+    OvInPlace<Impl, 56, 8> m_impl;
 };
 
 // Raises "Dynamic cast to <Class> failed." for a create function handed another class.
