@@ -3,6 +3,7 @@
 #include "ovobjectindexentry.h"
 #include "ovptrarray.h"
 
+#include <atomic>
 #include <unordered_map>
 
 namespace Orvalin {
@@ -12,6 +13,9 @@ struct OvObjectIndex::Impl {
     OvPtrArray<OvObjectIndexEntry> m_entries{true};
     // Hashed: every object read looks its class up, and registers it again as it is made.
     std::unordered_map<std::string, OvObjectIndexEntry*> m_byName;
+    // The entry found last: a file's blocks of one class mostly follow each other, and an entry
+    // never changes or leaves while the index lives. Any thread may read.
+    mutable std::atomic<OvObjectIndexEntry*> m_lastFound{nullptr};
 };
 
 OvObjectIndex::OvObjectIndex() : m_impl(std::make_unique<Impl>()) {}
@@ -41,8 +45,14 @@ OvObjectIndexEntry* OvObjectIndex::find_by_id(int id) const
 
 OvObjectIndexEntry* OvObjectIndex::find_by_name(const std::string& name) const
 {
+    OvObjectIndexEntry* last = m_impl->m_lastFound.load(std::memory_order_acquire);
+    if (last && last->get_name() == name)
+        return last;
     const auto it = m_impl->m_byName.find(name);
-    return it == m_impl->m_byName.end() ? nullptr : it->second;
+    if (it == m_impl->m_byName.end())
+        return nullptr;
+    m_impl->m_lastFound.store(it->second, std::memory_order_release);
+    return it->second;
 }
 
 int OvObjectIndex::get_count() const
