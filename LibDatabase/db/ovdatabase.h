@@ -14,6 +14,7 @@
 namespace Orvalin {
 
 class OvDBActionManager;
+class OvFileWindow;
 class OvDBChecker;
 class OvDBContainerBase;
 class OvDBScript;
@@ -349,6 +350,18 @@ private:
     // places.
     int read_text(std::string_view text, bool journalMode, bool skipBeforeLastSave, bool fromFile,
                   bool linkParents);
+    // read_file for a complete file, read a part at a time, each part ending with a whole entry.
+    int read_file_in_parts(OvFileWindow& file, bool linkParents);
+    // What a read carries from one part of a text to the next.
+    struct TextReading;
+    TextReading start_reading(bool journalMode, bool skipBeforeLastSave, bool fromFile) const;
+    // Checks the text's first line, the header, and tells where the rest begins; readOn is
+    // false for a journal whose first batch was cut short, which holds nothing to read.
+    int read_header(std::string_view text, bool journalMode, bool& readOn, size_t& restOffset);
+    // Reads the entries of a part of a text that begins at offset in its file.
+    int read_part(std::string_view text, std::int64_t offset, TextReading& reading);
+    // After the last part: the database object's own attributes, the ids and the parents.
+    int finish_reading(TextReading& reading, bool linkParents);
     // Where a block of a file stands: its offset and length, whether in the journal and under
     // which step, and whether the history notes it.
     struct BlockOrigin {

@@ -3,6 +3,7 @@
 #include "ovdatabase_p.h"
 #include "ovdurablewrite.h"
 #include "overrdetails.h"
+#include "ovfilewindow.h"
 #include "ovmappedfile.h"
 #include "ovserialisationentry.h"
 #include "ovstringstream.h"
@@ -127,6 +128,65 @@ void warn_dropped(int batches, size_t bytes)
                    batches, bytes);
 }
 
+// Where the last whole top-level entry of the text ends, 0 for none, counting blocks as the
+// entry reader does: a line that begins with "{" opens one, a line that begins with "}" closes
+// one. The text is cut only where it has the plain shape the database writes: cut is false for a
+// block opened at the top level without its "@" line, a closing line at the top level, or a
+// brace after a CR, where the reader is left to take the rest whole.
+size_t whole_entries_end(std::string_view text, bool& cut)
+{
+    cut = true;
+    size_t end = 0;
+    int depth = 0;
+    const auto next = [&text](char brace, size_t from) {
+        return from < text.size() ? text.find(brace, from) : std::string_view::npos;
+    };
+    size_t open = next('{', 0);
+    size_t close = next('}', 0);
+    while (open != std::string_view::npos || close != std::string_view::npos) {
+        const bool opens = open < close;
+        const size_t at = opens ? open : close;
+        if (opens)
+            open = next('{', at + 1);
+        else
+            close = next('}', at + 1);
+        if (at > 0 && text[at - 1] == '\r') {
+            cut = false;
+            return end;
+        }
+        if (at > 0 && text[at - 1] != '\n')
+            continue; // within a line
+        if (opens) {
+            if (depth == 0) {
+                const size_t lineStart = at < 2 ? std::string_view::npos : text.rfind('\n', at - 2);
+                const size_t previous = lineStart == std::string_view::npos ? 0 : lineStart + 1;
+                if (at == 0 || text[previous] != '@') {
+                    cut = false;
+                    return end;
+                }
+            }
+            ++depth;
+            continue;
+        }
+        if (depth == 0) {
+            cut = false;
+            return end;
+        }
+        if (--depth == 0) {
+            const size_t lineEnd = text.find('\n', at);
+            if (lineEnd == std::string_view::npos)
+                return end;
+            end = lineEnd + 1;
+        }
+    }
+    return end;
+}
+
+int read_failed(const std::string& location)
+{
+    return ov_err_error(OvErrC_FileRead, location, "Could not read from the file.");
+}
+
 // A named batch opens a new undo step, except the first of a database not yet stamped: that one
 // is the whole database.
 bool opens_step(const std::string& transactionName, OvUpdateStamp since)
@@ -232,27 +292,71 @@ int OvDatabase::read_objects(std::istream& in, bool journalMode, bool skipBefore
     return OvErrC_ok;
 }
 
+// What a read of a database text carries from one part of the text to the next.
+struct OvDatabase::TextReading {
+    bool m_journalMode = false;
+    bool m_skipBeforeLastSave = false;
+    bool m_fromFile = false;
+    int m_lastSave = 0;
+    // Whether the batch being read is one the complete file already holds, and whether its
+    // objects are left out.
+    bool m_saved = false;
+    bool m_skipping = false;
+    int m_nextId = 0;
+    std::string m_databaseText;
+    BlockOrigin m_origin;
+};
+
+OvDatabase::TextReading OvDatabase::start_reading(bool journalMode, bool skipBeforeLastSave,
+                                                  bool fromFile) const
+{
+    TextReading reading;
+    reading.m_journalMode = journalMode;
+    reading.m_skipBeforeLastSave = skipBeforeLastSave;
+    reading.m_fromFile = fromFile;
+    reading.m_lastSave = m_impl->m_dbIndex.get_last_save();
+    // What the complete file already holds: those batches are no part of the history.
+    reading.m_saved = journalMode && skipBeforeLastSave && reading.m_lastSave > 0;
+    reading.m_skipping = reading.m_saved;
+    reading.m_nextId = m_impl->m_uniqueId;
+    reading.m_origin.m_inJournal = journalMode;
+    return reading;
+}
+
+int OvDatabase::read_header(std::string_view text, bool journalMode, bool& readOn,
+                            size_t& restOffset)
+{
+    readOn = false;
+    const size_t firstEnd = text.find('\n');
+    const bool lineEnded = firstEnd != std::string_view::npos;
+    std::string first(text.substr(0, firstEnd));
+    ov_clean_whitespace(first, false, true, false, true);
+    // A journal without a whole first line is its first batch cut short: nothing in it was
+    // ever committed.
+    if (journalMode && !lineEnded && first != OvDB_Magic) {
+        warn_dropped(1, first.size());
+        return OvErrC_ok;
+    }
+    if (text.empty() || first != OvDB_Magic)
+        return not_a_database(OV_HERE);
+    readOn = true;
+    restOffset = lineEnded ? firstEnd + 1 : text.size();
+    return OvErrC_ok;
+}
+
 // One pass over the text where it lies: each object entry's block is read straight into its
 // object.
 int OvDatabase::read_text(std::string_view text, bool journalMode, bool skipBeforeLastSave,
                           bool fromFile, bool linkParents)
 {
-    Impl& d = *m_impl;
     try {
-        const size_t firstEnd = text.find('\n');
-        const bool lineEnded = firstEnd != std::string_view::npos;
-        std::string first(text.substr(0, firstEnd));
-        ov_clean_whitespace(first, false, true, false, true);
-        // A journal without a whole first line is its first batch cut short: nothing in it was
-        // ever committed.
-        if (journalMode && !lineEnded && first != OvDB_Magic) {
-            warn_dropped(1, first.size());
+        bool readOn = false;
+        size_t restOffset = 0;
+        if (ov_err_is_error(read_header(text, journalMode, readOn, restOffset)))
+            return ov_err_pass(OV_HERE, nullptr);
+        if (!readOn)
             return OvErrC_ok;
-        }
-        if (text.empty() || first != OvDB_Magic)
-            return not_a_database(OV_HERE);
-
-        const std::string_view rest = lineEnded ? text.substr(firstEnd + 1) : std::string_view();
+        const std::string_view rest = text.substr(restOffset);
         JournalParts parts;
         if (journalMode)
             find_torn_batches(rest, parts);
@@ -260,88 +364,145 @@ int OvDatabase::read_text(std::string_view text, bool journalMode, bool skipBefo
             parts.m_kept.emplace_back(0, rest.size());
         if (parts.m_droppedBatches > 0)
             warn_dropped(parts.m_droppedBatches, parts.m_droppedBytes);
-
-        const int lastSave = d.m_dbIndex.get_last_save();
-        // What the complete file already holds: those batches are no part of the history.
-        bool saved = journalMode && skipBeforeLastSave && lastSave > 0;
-        bool skipping = saved;
-        int nextId = d.m_uniqueId;
-        std::string databaseText;
-        OvSrlEntryView entry;
-        std::forward_list<std::string> owned;
-        const size_t restOffset = lineEnded ? firstEnd + 1 : text.size();
-        BlockOrigin origin;
-        origin.m_inJournal = journalMode;
-        for (const auto& [begin, end] : parts.m_kept) {
-            OvSrlText part(rest.substr(begin, end - begin));
-            for (;; owned.clear()) {
-                const size_t at = part.position();
-                // The object a block holds is read as the block is found, unless it is skipped.
-                OvObject* created = nullptr;
-                const int rc = OvObject::read_entry_object(part, entry, owned, OvDB_ObjectTag,
-                                                           skipping ? nullptr : &created);
-                std::unique_ptr<OvObject> read(created);
-                if (ov_err_is_error(rc))
-                    return ov_err_pass(OV_HERE, nullptr);
-                // A stray closing line at the top level ends nothing.
-                if (rc == OvErrC_okEndOfRecord) {
-                    if (part.failed())
-                        break;
-                    continue;
-                }
-                const std::string_view tag = entry.m_tag;
-                if (entry.m_type == OvSrlEntry_Value && tag == OvDB_VersionTag) {
-                    // A header begins a batch that belongs to no step unless a step line follows.
-                    saved = skipping = journalMode && skipBeforeLastSave && lastSave > 0;
-                    origin.m_step = OvDBHistory::kNoStep;
-                    d.m_databaseFileVersion = ov_text_to_int(std::string(entry.m_value));
-                    if (d.m_databaseFileVersion != kFileVersion)
-                        return ov_err_error(
-                            OvErrC_InvalidDatabaseVersion, OV_HERE,
-                            "Does not handle database version %d (max version handled is %d)",
-                            d.m_databaseFileVersion, kFileVersion);
-                } else if (entry.m_type == OvSrlEntry_Value && tag == OvDB_TransactionTag) {
-                    if (!journalMode)
-                        continue;
-                    // The index may not hold the step yet: the journal decides what was committed.
-                    const std::string label(entry.m_value);
-                    if (ov_err_is_error(d.m_dbIndex.adopt_transaction(label)))
-                        return ov_err_pass(OV_HERE, nullptr);
-                    const int id = OvDBTransaction::id_from_label(label);
-                    saved = skipBeforeLastSave && id < lastSave;
-                    skipping = saved || d.m_dbIndex.get_status(id) != OvDBTransaction::Done;
-                    origin.m_step = id;
-                } else if (entry.m_type == OvSrlEntry_Object && starts_with(tag, OvDB_ObjectTag)) {
-                    origin.m_offset = static_cast<std::int64_t>(restOffset + begin + at);
-                    origin.m_length = part.position() - at;
-                    origin.m_noted = fromFile && !saved && d.m_history.is_known();
-                    const BlockOrigin* placed = fromFile ? &origin : nullptr;
-                    if (skipping && origin.m_noted)
-                        note_block(origin, OvDBObject::id_of_block(entry.m_value),
-                                   OvDBObject::is_tombstone_block(entry.m_value));
-                    if (skipping)
-                        reserve_skipped_id(entry.m_value, nextId);
-                    else if (ov_err_is_error(apply_object_entry(entry.m_value, std::move(read),
-                                                                placed, nextId, databaseText)))
-                        return ov_err_pass(OV_HERE, nullptr);
-                }
-            }
-        }
-        // The database object's attributes go last, whatever the position of its entry.
-        if (!databaseText.empty() && ov_err_is_error(read_from_string(databaseText)))
+        TextReading reading = start_reading(journalMode, skipBeforeLastSave, fromFile);
+        for (const auto& [begin, end] : parts.m_kept)
+            if (ov_err_is_error(read_part(rest.substr(begin, end - begin),
+                                          static_cast<std::int64_t>(restOffset + begin), reading)))
+                return ov_err_pass(OV_HERE, nullptr);
+        if (ov_err_is_error(finish_reading(reading, linkParents)))
             return ov_err_pass(OV_HERE, nullptr);
-        if (nextId > d.m_uniqueId)
-            d.m_uniqueId = nextId;
-        if (!linkParents)
-            d.m_linksPending = true;
-        else if (ov_err_is_error(link_parents()))
-            return ov_err_pass(OV_HERE, nullptr);
-        // Everything read has just changed: tracking it one by one would cost more than
-        // visiting every object, so the next commit starts from a short list.
-        restart_tracked_changes();
     } catch (OvErrDetails& e) {
         ov_err_rethrow(e, OV_HERE);
     }
+    return OvErrC_ok;
+}
+
+int OvDatabase::read_file_in_parts(OvFileWindow& file, bool linkParents)
+{
+    try {
+        // The header's line whole first.
+        while (!file.at_end() && file.text().find('\n') == std::string_view::npos)
+            if (!file.read_more())
+                return read_failed(OV_HERE);
+        bool readOn = false;
+        size_t restOffset = 0;
+        if (ov_err_is_error(read_header(file.text(), false, readOn, restOffset)))
+            return ov_err_pass(OV_HERE, nullptr);
+        if (!file.take(restOffset))
+            return read_failed(OV_HERE);
+        TextReading reading = start_reading(false, false, true);
+        for (;;) {
+            std::string_view text = file.text();
+            size_t end = text.size();
+            if (!file.at_end()) {
+                bool cut = true;
+                end = whole_entries_end(text, cut);
+                if (!cut) {
+                    if (!file.read_rest())
+                        return read_failed(OV_HERE);
+                    text = file.text();
+                    end = text.size();
+                } else if (end == 0) {
+                    if (!file.read_more())
+                        return read_failed(OV_HERE);
+                    continue;
+                }
+            }
+            if (ov_err_is_error(read_part(text.substr(0, end), file.offset(), reading)))
+                return ov_err_pass(OV_HERE, nullptr);
+            if (end == text.size() && file.at_end())
+                break;
+            if (!file.take(end))
+                return read_failed(OV_HERE);
+        }
+        if (ov_err_is_error(finish_reading(reading, linkParents)))
+            return ov_err_pass(OV_HERE, nullptr);
+    } catch (OvErrDetails& e) {
+        ov_err_rethrow(e, OV_HERE);
+    }
+    return OvErrC_ok;
+}
+
+int OvDatabase::read_part(std::string_view text, std::int64_t offset, TextReading& reading)
+{
+    Impl& d = *m_impl;
+    BlockOrigin& origin = reading.m_origin;
+    const bool journalMode = reading.m_journalMode;
+    OvSrlEntryView entry;
+    std::forward_list<std::string> owned;
+    OvSrlText part(text);
+    for (;; owned.clear()) {
+        const size_t at = part.position();
+        // The object a block holds is read as the block is found, unless it is skipped.
+        OvObject* created = nullptr;
+        const int rc = OvObject::read_entry_object(part, entry, owned, OvDB_ObjectTag,
+                                                   reading.m_skipping ? nullptr : &created);
+        std::unique_ptr<OvObject> read(created);
+        if (ov_err_is_error(rc))
+            return ov_err_pass(OV_HERE, nullptr);
+        // A stray closing line at the top level ends nothing.
+        if (rc == OvErrC_okEndOfRecord) {
+            if (part.failed())
+                return OvErrC_ok;
+            continue;
+        }
+        const std::string_view tag = entry.m_tag;
+        if (entry.m_type == OvSrlEntry_Value && tag == OvDB_VersionTag) {
+            // A header begins a batch that belongs to no step unless a step line follows.
+            reading.m_saved = reading.m_skipping =
+                journalMode && reading.m_skipBeforeLastSave && reading.m_lastSave > 0;
+            origin.m_step = OvDBHistory::kNoStep;
+            d.m_databaseFileVersion = ov_text_to_int(std::string(entry.m_value));
+            if (d.m_databaseFileVersion != kFileVersion)
+                return ov_err_error(
+                    OvErrC_InvalidDatabaseVersion, OV_HERE,
+                    "Does not handle database version %d (max version handled is %d)",
+                    d.m_databaseFileVersion, kFileVersion);
+        } else if (entry.m_type == OvSrlEntry_Value && tag == OvDB_TransactionTag) {
+            if (!journalMode)
+                continue;
+            // The index may not hold the step yet: the journal decides what was committed.
+            const std::string label(entry.m_value);
+            if (ov_err_is_error(d.m_dbIndex.adopt_transaction(label)))
+                return ov_err_pass(OV_HERE, nullptr);
+            const int id = OvDBTransaction::id_from_label(label);
+            reading.m_saved = reading.m_skipBeforeLastSave && id < reading.m_lastSave;
+            reading.m_skipping =
+                reading.m_saved || d.m_dbIndex.get_status(id) != OvDBTransaction::Done;
+            origin.m_step = id;
+        } else if (entry.m_type == OvSrlEntry_Object && starts_with(tag, OvDB_ObjectTag)) {
+            origin.m_offset = offset + static_cast<std::int64_t>(at);
+            origin.m_length = part.position() - at;
+            origin.m_noted = reading.m_fromFile && !reading.m_saved && d.m_history.is_known();
+            const BlockOrigin* placed = reading.m_fromFile ? &origin : nullptr;
+            if (reading.m_skipping && origin.m_noted)
+                note_block(origin, OvDBObject::id_of_block(entry.m_value),
+                           OvDBObject::is_tombstone_block(entry.m_value));
+            if (reading.m_skipping)
+                reserve_skipped_id(entry.m_value, reading.m_nextId);
+            else if (ov_err_is_error(apply_object_entry(entry.m_value, std::move(read), placed,
+                                                        reading.m_nextId, reading.m_databaseText)))
+                return ov_err_pass(OV_HERE, nullptr);
+        }
+    }
+}
+
+int OvDatabase::finish_reading(TextReading& reading, bool linkParents)
+{
+    Impl& d = *m_impl;
+    // The database object's attributes go last, whatever the position of its entry.
+    if (!reading.m_databaseText.empty() &&
+        ov_err_is_error(read_from_string(reading.m_databaseText)))
+        return ov_err_pass(OV_HERE, nullptr);
+    if (reading.m_nextId > d.m_uniqueId)
+        d.m_uniqueId = reading.m_nextId;
+    if (!linkParents)
+        d.m_linksPending = true;
+    else if (ov_err_is_error(link_parents()))
+        return ov_err_pass(OV_HERE, nullptr);
+    // Everything read has just changed: tracking it one by one would cost more than visiting
+    // every object, so the next commit starts from a short list.
+    restart_tracked_changes();
     return OvErrC_ok;
 }
 
@@ -552,12 +713,20 @@ int OvDatabase::load_partial(bool skipBeforeLastSave)
 int OvDatabase::read_file(const std::string& path, bool journalMode, bool skipBeforeLastSave,
                           bool linkParents)
 {
-    const OvMappedFile file(path);
-    if (!file.is_open())
+    // A journal is read whole, to find the batches an interrupted write cut short; a complete
+    // file, by far the longer, a part at a time.
+    std::unique_ptr<OvMappedFile> whole;
+    std::unique_ptr<OvFileWindow> parts;
+    if (journalMode)
+        whole = std::make_unique<OvMappedFile>(path);
+    else
+        parts = std::make_unique<OvFileWindow>(path);
+    if (whole ? !whole->is_open() : !parts->is_open())
         return ov_err_message(OvErrC_FileOpen, OV_HERE, "Could not open the file %s", path.c_str());
     int rc = OvErrC_ok;
     try {
-        rc = read_text(file.text(), journalMode, skipBeforeLastSave, true, linkParents);
+        rc = whole ? read_text(whole->text(), journalMode, skipBeforeLastSave, true, linkParents)
+                   : read_file_in_parts(*parts, linkParents);
     } catch (OvErrDetails& e) {
         ov_err_set_message("%s contains invalid data.", path.c_str());
         ov_err_rethrow(e, OV_HERE);

@@ -4,6 +4,7 @@
 #include "overrcode.h"
 #include "overrdetails.h"
 #include "overrfunctions.h"
+#include "ovfilewindow.h"
 #include "ovtestchild.h"
 #include "ovtestdatabase.h"
 #include "ovtestdbrecord.h"
@@ -430,6 +431,59 @@ struct DamageCase {
     const char* name;
     std::string text;
 };
+
+// A complete file is read a part at a time: objects on both sides of each part's end, one
+// longer than a part, braces within lines, and a step replayed from the journal whose undo reads
+// the object's saved block back from far into the file.
+TEST_F(DatabaseOpen, AFileLongerThanItsReadingPartsOpensAsSavedAndUndoesFromAnyPlace)
+{
+    const size_t part = OvFileWindow::kRoom;
+    std::vector<std::string> names;
+    for (int i = 0; i < 40; ++i)
+        names.push_back("Node " + std::to_string(i) + " }{ " +
+                        std::string(part / 16 + static_cast<size_t>(i), char('a' + i % 26)));
+    names.push_back(std::string(part + part / 2, 'z'));
+    names.push_back("Last");
+    ASSERT_NO_FATAL_FAILURE(make_file(m_file, names));
+    std::sort(names.begin(), names.end());
+    {
+        TestDatabase crashed;
+        ASSERT_EQ(OvErrC_ok, open_for_writing(crashed, m_file, true, true)) << m_echo.str();
+        EXPECT_EQ(names, ov_test_node_names(crashed));
+        OvDBObject* last = ov_test_find_named(crashed, "Last");
+        ASSERT_NE(nullptr, last);
+        ASSERT_EQ(OvErrC_ok, last->set_variable("Name", "Final", false));
+        ASSERT_EQ(OvErrC_ok, crashed.commit("Rename")) << m_echo.str();
+    }
+    TestDatabase db;
+    ASSERT_EQ(OvErrC_ok, open_for_writing(db, m_file, true, true)) << m_echo.str();
+    const OvDBObject* renamed = ov_test_find_named(db, "Final");
+    ASSERT_NE(nullptr, renamed);
+    ASSERT_TRUE(db.can_undo());
+    ASSERT_EQ(OvErrC_ok, db.undo()) << m_echo.str();
+    EXPECT_EQ(names, ov_test_node_names(db));
+    // Read back in place from where the file holds it, not rebuilt from the files.
+    EXPECT_EQ(renamed, ov_test_find_named(db, "Last"));
+}
+
+// Lines ended by CR LF are read as the plain ones; such a file is read whole past its first part.
+TEST_F(DatabaseOpen, AFileWithCarriageReturnsLongerThanAReadingPartOpensAsThePlainOne)
+{
+    const size_t part = OvFileWindow::kRoom;
+    std::vector<std::string> names;
+    for (int i = 0; i < 6; ++i)
+        names.push_back("Node " + std::to_string(i) + std::string(part / 4, char('a' + i)));
+    ASSERT_NO_FATAL_FAILURE(make_file(m_file, names));
+    std::string text = ov_test_read_file(m_file);
+    std::string crlf;
+    for (const char c : text)
+        crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    std::ofstream(m_file, std::ios::binary | std::ios::trunc) << crlf;
+    TestDatabase db;
+    ASSERT_EQ(OvErrC_ok, db.open_read_only(m_file, true, false, std::string(), false))
+        << m_echo.str();
+    EXPECT_EQ(names, ov_test_node_names(db));
+}
 
 TEST_F(DatabaseOpen, DamagedFileReportsInvalidDataAndTouchesNoFile)
 {
