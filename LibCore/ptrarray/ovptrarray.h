@@ -69,6 +69,13 @@ public:
 
     void add(T* item) { m_items.push_back(item); }
 
+    // Room for count items without moving the array again.
+    void reserve(int count)
+    {
+        if (count > 0)
+            m_items.reserve(static_cast<size_t>(count));
+    }
+
     int insert(T* item, int index)
     {
         if (index < 0 || index > length())

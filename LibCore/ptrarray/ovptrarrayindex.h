@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ovidmap.h"
 #include "ovptrarray.h"
 
 #include <algorithm>
@@ -14,13 +15,12 @@ namespace Orvalin {
 // A pointer array that also maps keys to its elements, so that elements can be found, taken or
 // removed by key while the array keeps them in insertion order. The positional operations of the
 // base leave the map alone: callers that use them keep the map right themselves. Number keys
-// (object ids) are hashed, so a lookup costs the same in any size of array; other keys are
-// ordered.
+// (object ids) are hashed into one flat table, so a lookup costs the same in any size of array
+// and an entry costs no allocation of its own; other keys are ordered.
 template <class T, class K = int> class OvPtrArrayIndex : public OvPtrArray<T>
 {
 public:
-    using Map =
-        std::conditional_t<std::is_integral_v<K>, std::unordered_map<K, T*>, std::map<K, T*>>;
+    using Map = std::conditional_t<std::is_integral_v<K>, OvIdMap<K, T>, std::map<K, T*>>;
 
     using OvPtrArray<T>::add;
     using OvPtrArray<T>::find;
@@ -56,7 +56,7 @@ public:
                 ov_err_error(OvErrC_MapCorrupt, OV_HERE, "Corrupt map.");
                 return *this;
             }
-            m_index[key] = it->second;
+            m_index.insert_or_assign(key, it->second);
         }
         return *this;
     }
@@ -64,14 +64,24 @@ public:
     void add(T* item, const K& key)
     {
         OvPtrArray<T>::add(item);
-        m_index[key] = item;
+        m_index.insert_or_assign(key, item);
+    }
+
+    // As add when no item has the key yet; otherwise nothing changes. Answers the item the key
+    // names now: one lookup where a find and an add would take two.
+    T* add_if_free(T* item, const K& key)
+    {
+        const auto [it, added] = m_index.try_emplace(key, item);
+        if (added)
+            OvPtrArray<T>::add(item);
+        return it->second;
     }
 
     // At a position, keyed: what add does at the end.
     void insert(T* item, int index, const K& key)
     {
         OvPtrArray<T>::insert(item, index);
-        m_index[key] = item;
+        m_index.insert_or_assign(key, item);
     }
 
     // The item at the position, which is the one keyed by key, out of the array and the map
@@ -90,6 +100,15 @@ public:
 
     T* take(const K& key) { return take_keyed(key, false); }
     void remove(const K& key) { take_keyed(key, true); }
+
+    // Room for count keyed items in the array and the map.
+    void reserve(int count)
+    {
+        OvPtrArray<T>::reserve(count);
+        if constexpr (std::is_integral_v<K>)
+            if (count > 0)
+                m_index.reserve(static_cast<size_t>(count));
+    }
 
     void clear()
     {

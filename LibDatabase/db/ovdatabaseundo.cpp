@@ -363,6 +363,8 @@ int OvDatabase::reload()
             return ov_err_pass(OV_HERE, nullptr);
         OvPtrArrayIndex<OvDBObject> previous(true);
         previous.swap(d.m_object);
+        // The rebuild holds the same objects but for one step's.
+        d.m_object.reserve(previous.length());
         const bool wasResolved = d.m_isResolved;
         const auto restore = [&]() {
             clear_containers();

@@ -82,11 +82,9 @@ public:
         if (!item)
             return ov_db_container_cast_failed(OV_HERE);
         const int id = item->get_id();
-        T* listed = m_index.find(id);
-        if (listed == item)
+        if (m_index.add_if_free(item, id) == item)
             return OvErrC_ok;
-        if (listed)
-            m_index.take(id);
+        m_index.take(id);
         m_index.add(item, id);
         return OvErrC_ok;
     }

@@ -1,0 +1,237 @@
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace Orvalin {
+
+// Number keys (object ids) to pointers in one flat array of slots: a store of a million objects
+// indexes them without a heap node per entry. Open addressing with linear probing; a removal
+// shifts the entries after it back, so lookups never step over dead slots. The interface is the
+// part of std::unordered_map that the pointer arrays use; iteration order is the slots' order.
+template <class K, class T> class OvIdMap
+{
+    static_assert(std::is_integral_v<K>, "OvIdMap hashes integral keys");
+
+public:
+    using key_type = K;
+    using mapped_type = T*;
+    using value_type = std::pair<K, T*>;
+    using size_type = std::size_t;
+
+    // Entries can be read, never changed through it: a key written in place would stand in the
+    // wrong slot.
+    class iterator
+    {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = OvIdMap::value_type;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const value_type*;
+        using reference = const value_type&;
+
+        iterator() = default;
+        reference operator*() const { return m_map->m_slots[m_at]; }
+        pointer operator->() const { return &m_map->m_slots[m_at]; }
+        iterator& operator++()
+        {
+            m_at = m_map->next_used(m_at + 1);
+            return *this;
+        }
+        iterator operator++(int)
+        {
+            iterator before = *this;
+            ++*this;
+            return before;
+        }
+        bool operator==(const iterator& other) const { return m_at == other.m_at; }
+        bool operator!=(const iterator& other) const { return m_at != other.m_at; }
+
+    private:
+        friend class OvIdMap;
+        iterator(const OvIdMap* map, size_type at) : m_map(map), m_at(at) {}
+        const OvIdMap* m_map = nullptr;
+        size_type m_at = 0;
+    };
+    using const_iterator = iterator;
+
+    OvIdMap() = default;
+    OvIdMap(const OvIdMap&) = default;
+    OvIdMap& operator=(const OvIdMap&) = default;
+    OvIdMap(OvIdMap&& other) noexcept { swap(other); }
+    OvIdMap& operator=(OvIdMap&& other) noexcept
+    {
+        OvIdMap(std::move(other)).swap(*this);
+        return *this;
+    }
+
+    iterator begin() const { return iterator(this, next_used(0)); }
+    iterator end() const { return iterator(this, bucket_count()); }
+
+    size_type size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+    // The number of slots: a power of two, or 0 before the first entry.
+    size_type bucket_count() const { return m_slots.size(); }
+
+    iterator find(K key) const
+    {
+        if (m_size == 0)
+            return end();
+        for (size_type at = home_of(key);; at = (at + 1) & mask())
+            if (!m_used[at])
+                return end();
+            else if (m_slots[at].first == key)
+                return iterator(this, at);
+    }
+
+    // As the standard maps: the entry of key, and whether it is new; an existing one keeps its
+    // value.
+    std::pair<iterator, bool> try_emplace(K key, T* value)
+    {
+        if (!m_slots.empty()) {
+            const size_type at = slot_for(key);
+            if (m_used[at])
+                return {iterator(this, at), false};
+            if (!too_full(m_size + 1))
+                return {iterator(this, occupy(at, key, value)), true};
+        }
+        grow_for(m_size + 1);
+        return {iterator(this, occupy(slot_for(key), key, value)), true};
+    }
+
+    std::pair<iterator, bool> insert_or_assign(K key, T* value)
+    {
+        auto placed = try_emplace(key, value);
+        if (!placed.second)
+            m_slots[placed.first.m_at].second = value;
+        return placed;
+    }
+
+    size_type erase(K key)
+    {
+        const iterator it = find(key);
+        if (it == end())
+            return 0;
+        erase(it);
+        return 1;
+    }
+
+    void erase(iterator it)
+    {
+        size_type hole = it.m_at;
+        // Each entry after the hole, up to the first free slot, moves back into it unless that
+        // would put it before its home slot.
+        for (size_type at = (hole + 1) & mask(); m_used[at]; at = (at + 1) & mask()) {
+            const size_type home = home_of(m_slots[at].first);
+            if (((at - home) & mask()) >= ((at - hole) & mask())) {
+                m_slots[hole] = m_slots[at];
+                hole = at;
+            }
+        }
+        m_used[hole] = false;
+        m_slots[hole] = value_type();
+        --m_size;
+    }
+
+    // Room for count entries without growing; never shrinks.
+    void reserve(size_type count)
+    {
+        if (too_full(count))
+            grow_for(count);
+    }
+
+    // The slots stay: a map emptied is usually filled again to about the same size.
+    void clear()
+    {
+        if (m_size == 0)
+            return;
+        std::fill(m_used.begin(), m_used.end(), false);
+        std::fill(m_slots.begin(), m_slots.end(), value_type());
+        m_size = 0;
+    }
+
+    void swap(OvIdMap& other) noexcept
+    {
+        m_slots.swap(other.m_slots);
+        m_used.swap(other.m_used);
+        std::swap(m_size, other.m_size);
+        std::swap(m_shift, other.m_shift);
+    }
+
+private:
+    static constexpr size_type kMinCapacity = 8;
+    // Three quarters full at most: longer runs of probes cost more than the memory saved.
+    static constexpr size_type kLoadNumerator = 3;
+    static constexpr size_type kLoadDenominator = 4;
+    // 2^64 divided by the golden ratio: consecutive and evenly strided ids land far apart.
+    static constexpr std::uint64_t kFibonacci = 0x9E3779B97F4A7C15ull;
+    static constexpr unsigned kHashBits = 64;
+
+    size_type mask() const { return bucket_count() - 1; }
+
+    size_type home_of(K key) const
+    {
+        const auto bits = static_cast<std::uint64_t>(static_cast<std::make_unsigned_t<K>>(key));
+        return static_cast<size_type>((bits * kFibonacci) >> m_shift);
+    }
+
+    // The slot holding key, or the free slot where it would go.
+    size_type slot_for(K key) const
+    {
+        size_type at = home_of(key);
+        while (m_used[at] && m_slots[at].first != key)
+            at = (at + 1) & mask();
+        return at;
+    }
+
+    size_type next_used(size_type at) const
+    {
+        while (at < bucket_count() && !m_used[at])
+            ++at;
+        return at;
+    }
+
+    bool too_full(size_type count) const
+    {
+        return count * kLoadDenominator > bucket_count() * kLoadNumerator;
+    }
+
+    size_type occupy(size_type at, K key, T* value)
+    {
+        m_slots[at] = value_type(key, value);
+        m_used[at] = true;
+        ++m_size;
+        return at;
+    }
+
+    void grow_for(size_type count)
+    {
+        size_type wanted = bucket_count() == 0 ? kMinCapacity : bucket_count() * 2;
+        while (count * kLoadDenominator > wanted * kLoadNumerator)
+            wanted *= 2;
+        std::vector<value_type> oldSlots(wanted);
+        std::vector<bool> oldUsed(wanted, false);
+        oldSlots.swap(m_slots);
+        oldUsed.swap(m_used);
+        unsigned bits = 0;
+        while ((size_type(1) << bits) < wanted)
+            ++bits;
+        m_shift = kHashBits - bits;
+        m_size = 0;
+        for (size_type at = 0; at < oldSlots.size(); ++at)
+            if (oldUsed[at])
+                occupy(slot_for(oldSlots[at].first), oldSlots[at].first, oldSlots[at].second);
+    }
+
+    std::vector<value_type> m_slots;
+    std::vector<bool> m_used;
+    size_type m_size = 0;
+    unsigned m_shift = kHashBits;
+};
+
+} // namespace Orvalin
