@@ -168,8 +168,7 @@ private:
     // Three quarters full at most: longer runs of probes cost more than the memory saved.
     static constexpr size_type kLoadNumerator = 3;
     static constexpr size_type kLoadDenominator = 4;
-    // 2^64 divided by the golden ratio: blocks of ids that differ in their high bits land far
-    // apart.
+    // 2^64 divided by the golden ratio: consecutive and evenly strided ids land far apart.
     static constexpr std::uint64_t kFibonacci = 0x9E3779B97F4A7C15ull;
     static constexpr unsigned kHashBits = 64;
 
@@ -177,12 +176,8 @@ private:
 
     size_type home_of(K key) const
     {
-        // An id below the number of slots is its own home, so ids handed out one after another
-        // fill neighbouring slots as their objects fill neighbouring memory; the bits above,
-        // hashed, move each further block of ids elsewhere and break up strides of powers of 2.
         const auto bits = static_cast<std::uint64_t>(static_cast<std::make_unsigned_t<K>>(key));
-        const std::uint64_t block = bits >> (kHashBits - m_shift);
-        return static_cast<size_type>((bits ^ ((block * kFibonacci) >> m_shift)) & mask());
+        return static_cast<size_type>((bits * kFibonacci) >> m_shift);
     }
 
     // The slot holding key, or the free slot where it would go.
