@@ -169,17 +169,19 @@ TEST(IdMap, ErasuresInAFullSmallMapKeepEveryOtherKey)
     }
 }
 
+// Keys far from 0, as no store hands out: all of them hashed.
 TEST(IdMap, GrowsByDoublingWithItsEntriesOnly)
 {
+    constexpr int kBase = 1000000000;
     const int kStrides[] = {1, 2, 16, 4096, -7};
     for (int stride : kStrides) {
         SCOPED_TRACE(stride);
         IdMap map;
         EXPECT_EQ(0u, map.bucket_count());
-        EXPECT_EQ(map.end(), map.find(0));
+        EXPECT_EQ(map.end(), map.find(kBase));
         size_t buckets = 0;
         for (int i = 0; i < 5000; ++i) {
-            map.insert_or_assign(i * stride, &g_targets[i % 16]);
+            map.insert_or_assign(kBase + i * stride, &g_targets[i % 16]);
             const size_t now = map.bucket_count();
             ASSERT_TRUE(now == buckets || now == buckets * 2 || (buckets == 0 && now == 8)) << i;
             ASSERT_EQ(0u, now & (now - 1)) << "a power of two";
@@ -188,7 +190,7 @@ TEST(IdMap, GrowsByDoublingWithItsEntriesOnly)
             buckets = now;
             if (i % 250 == 0) {
                 for (int j = 0; j <= i; ++j)
-                    ASSERT_EQ(&g_targets[j % 16], map.find(j * stride)->second) << j;
+                    ASSERT_EQ(&g_targets[j % 16], map.find(kBase + j * stride)->second) << j;
             }
         }
     }
@@ -214,20 +216,42 @@ TEST(IdMap, ExtremeKeysTakeNoMoreRoomThanAnyOther)
     EXPECT_EQ(wide.end(), wide.find(0));
 }
 
-TEST(IdMap, ReserveMakesRoomOnceAndNeverShrinks)
+// Ids handed out from 0 stand at their own place, whatever their order; a key far beyond the
+// entries is hashed, and moves to its own place once the entries reach it.
+TEST(IdMap, IdsFromZeroStandAtTheirOwnPlaceAndOthersAreHashed)
 {
     IdMap map;
     map.reserve(1000);
-    const size_t buckets = map.bucket_count();
-    EXPECT_GE(buckets * 3, 1000u * 4);
-    EXPECT_LT(buckets * 3, 1000u * 8) << "the smallest power of two with room";
     for (int i = 0; i < 1000; ++i)
         map.insert_or_assign(i, nullptr);
-    EXPECT_EQ(buckets, map.bucket_count());
-    map.reserve(10);
-    EXPECT_EQ(buckets, map.bucket_count());
+    EXPECT_EQ(0u, map.bucket_count());
+    EXPECT_EQ(1000u, map.size());
+    ASSERT_NE(map.end(), map.find(999));
+    EXPECT_EQ(nullptr, map.find(999)->second);
+    EXPECT_EQ(map.end(), map.find(1000));
+
+    map.insert_or_assign(5000, &g_targets[1]);
+    map.insert_or_assign(-1, &g_targets[2]);
+    EXPECT_EQ(8u, map.bucket_count());
+    for (int i = 4999; i >= 1000; --i)
+        map.insert_or_assign(i, &g_targets[i % 16]);
+    EXPECT_EQ(5002u, map.size());
+    EXPECT_EQ(&g_targets[1], map.find(5000)->second);
+    EXPECT_EQ(&g_targets[2], map.find(-1)->second);
+    for (int i = 1000; i < 5000; ++i)
+        ASSERT_EQ(&g_targets[i % 16], map.find(i)->second) << i;
+    size_t visited = 0;
+    for (const auto& entry : map) {
+        ASSERT_EQ(entry.second, map.find(entry.first)->second);
+        ++visited;
+    }
+    EXPECT_EQ(map.size(), visited);
+
+    EXPECT_EQ(1u, map.erase(5000));
+    EXPECT_EQ(1u, map.erase(0));
+    EXPECT_EQ(map.end(), map.find(0));
+    EXPECT_EQ(map.end(), map.find(5000));
     map.clear();
-    EXPECT_EQ(buckets, map.bucket_count());
     EXPECT_TRUE(map.empty());
     EXPECT_EQ(map.begin(), map.end());
     EXPECT_EQ(map.end(), map.find(5));
