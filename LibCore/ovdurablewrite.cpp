@@ -219,4 +219,19 @@ OvWriteResult ov_file_append_durable(const std::string& path, const std::string&
     return result;
 }
 
+OvWriteResult ov_file_truncate_durable(const std::string& path, std::int64_t size)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return failed(OvWriteFailure::Create, "Could not open", path);
+    OvWriteResult result;
+    if (::ftruncate(fd, static_cast<off_t>(size)) != 0)
+        result = failed(OvWriteFailure::Write, "Could not truncate", path);
+    else if (::fdatasync(fd) != 0)
+        result = failed(OvWriteFailure::Sync, "Could not sync", path);
+    if (::close(fd) != 0 && result)
+        result = failed(OvWriteFailure::Write, "Could not close", path);
+    return result;
+}
+
 } // namespace Orvalin

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -66,5 +67,9 @@ OvWriteResult ov_directory_sync(const std::string& path);
 // Appends to a file and makes the data durable before answering (journals and indexes). A new
 // file gets 0666 less the umask.
 OvWriteResult ov_file_append_durable(const std::string& path, const std::string& data);
+
+// Cuts an existing file back to its first size bytes and makes that durable before answering:
+// what an interrupted append left is taken off before the next append follows it.
+OvWriteResult ov_file_truncate_durable(const std::string& path, std::int64_t size);
 
 } // namespace Orvalin

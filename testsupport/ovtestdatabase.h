@@ -100,6 +100,15 @@ private:
     OvDBContainer<OvDBObject> m_items{kItemTag};
 };
 
+// Resolves, generates and applies the specifications on every open, as an application's database
+// does, also for the copy that a save reads its file back into.
+class SpecTestDatabase : public TestDatabase
+{
+public:
+    SpecTestDatabase() { m_fullPostLoad = true; }
+    OvDatabase* create_database(const std::string&) override { return new SpecTestDatabase; }
+};
+
 inline int ov_test_open_unnamed(OvDatabase& database, bool readOnly = false)
 {
     return database.open(std::string(), readOnly, false, std::string(), false, false, false,

@@ -31,6 +31,16 @@ inline TestNode* ov_test_add_named(OvDatabase& db, const std::string& name,
     return node;
 }
 
+// A node in the parent's child container; committed under the label when one is given.
+inline TestNode* ov_test_add_child(OvDatabase& db, OvDBObject* parent, const std::string& label)
+{
+    auto* child = new TestNode;
+    if (ov_err_is_error(db.add_object(child, parent, TestNode::kChildTag, std::string(),
+                                      OvDBObject::kNoId, label)))
+        return nullptr;
+    return child;
+}
+
 inline std::string ov_test_name_of(const OvDBObject& object)
 {
     const OvVariable* variable = object.find_variable("Name", false);

@@ -1,5 +1,6 @@
 #include "ovtestfinancefile.h"
 
+#include "ovobjectspec.h"
 #include "ovtestchild.h"
 
 #include <gtest/gtest.h>
@@ -157,6 +158,49 @@ TEST_F(FinanceDBLookup, RecordsSurviveSaveAndReopen)
     const std::string text = ov_test_read_file(m_file);
     EXPECT_EQ(0u, text.find("OvDatabase:7685\n")) << text.substr(0, 200);
     EXPECT_NE(std::string::npos, text.find("OrvalinFinance")) << text.substr(0, 400);
+}
+
+// A kill at the first journal write of an opening leaves the journal empty or cut inside its
+// header: the file then opens with every record in its lists, and no specification twice.
+TEST_F(FinanceDBLookup, EmptyOrTornJournalKeepsEveryRecordInItsList)
+{
+    const auto specs = [](const FinanceDB& db) {
+        int count = 0;
+        for (int i = 1; i < db.get_item_count(); ++i)
+            count += dynamic_cast<const OvObjectSpec*>(db.item_at(i)) != nullptr;
+        return count;
+    };
+    int expectedSpecs = 0;
+    {
+        FinanceDB db;
+        ASSERT_EQ(OvErrC_ok, db.create(m_file, false, std::string(), false)) << m_echo.str();
+        Account* bank = add_account("Bank", false, &db);
+        Budget* food = add_budget("Food", false, &db);
+        ASSERT_NE(nullptr, bank) << m_echo.str();
+        ASSERT_NE(nullptr, food) << m_echo.str();
+        ASSERT_NE(nullptr, add_transaction('E', 12.34, bank->get_id(), food->get_id(),
+                                           date(2013, 3, 4), "Lunch", "Cafe", &db));
+        ASSERT_NE(nullptr, add_transaction('E', 5, bank->get_id(), food->get_id(), date(2013, 3, 5),
+                                           "Bread", "Bakery", &db));
+        ASSERT_EQ(OvErrC_ok, db.commit("Add")) << m_echo.str();
+        ASSERT_EQ(OvErrC_ok, db.save()) << m_echo.str();
+        expectedSpecs = specs(db);
+        ASSERT_EQ(OvErrC_ok, db.close()) << m_echo.str();
+    }
+    const std::string header = std::string(OvDB_Magic) + "\n!Version!0\n";
+    for (size_t cut = 0; cut < header.size(); ++cut) {
+        SCOPED_TRACE(header.substr(0, cut));
+        ov_test_write_file(m_file + OvDB_PartialSuffix, header.substr(0, cut));
+        FinanceDB db;
+        ASSERT_FALSE(ov_err_is_error(
+            db.open_file(m_file, false, std::string(), true, true, false, std::string(), true)))
+            << m_echo.str();
+        EXPECT_EQ(1, db.get_account_count());
+        EXPECT_EQ(1, db.get_budget_count());
+        EXPECT_EQ(2, db.get_transaction_count());
+        EXPECT_EQ(expectedSpecs, specs(db));
+        ASSERT_EQ(OvErrC_ok, db.close()) << m_echo.str();
+    }
 }
 
 // The pool deletes its databases at exit, a loaded one too, while the services they use are

@@ -132,6 +132,23 @@ TEST_F(DurableWrite, AppendedNewFileTakesTheUmask)
     }
 }
 
+// An append cut short is taken off whole, and the next append follows what was there before it.
+TEST_F(DurableWrite, TruncatedFileKeepsItsFirstBytesAndAppendsAfterThem)
+{
+    const std::string file = path("journal");
+    ASSERT_TRUE(ov_file_append_durable(file, "whole\n"));
+    ASSERT_TRUE(ov_file_append_durable(file, "cut sho"));
+    const OvWriteResult truncated = ov_file_truncate_durable(file, 6);
+    ASSERT_TRUE(truncated) << truncated.m_text;
+    ASSERT_TRUE(ov_file_append_durable(file, "next\n"));
+    EXPECT_EQ("whole\nnext\n", read(file));
+
+    const OvWriteResult missing = ov_file_truncate_durable(path("missing"), 0);
+    EXPECT_EQ(OvWriteFailure::Create, missing.m_failure);
+    EXPECT_EQ(0u, missing.m_text.find("Could not open " + path("missing")));
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(path("missing"))));
+}
+
 struct LinkCase {
     const char* name;
     const char* link;   // the name written to, relative to the test directory

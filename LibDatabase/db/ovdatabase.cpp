@@ -213,6 +213,7 @@ int OvDatabase::init(bool resetObjectPart)
     d.m_lastPartialWrite = 0;
     d.m_lastStructureChange = 0;
     d.m_firstPartialWrite = true;
+    d.m_journalTornFrom = -1;
     d.m_fileNames = OvDBFileNames();
     d.m_lock.reset();
     d.m_readOnly = false;
@@ -260,6 +261,7 @@ int OvDatabase::close()
     d.m_isResolved = false;
     // The next file's journal starts with the stream header again.
     d.m_firstPartialWrite = true;
+    d.m_journalTornFrom = -1;
     d.m_fileNames.clear();
     return OvErrC_ok;
 }

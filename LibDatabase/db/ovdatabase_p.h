@@ -65,6 +65,9 @@ struct OvDatabase::Impl {
     OvUpdateStamp m_lastFullWrite = 0;
     OvUpdateStamp m_lastPartialWrite = 0;
     bool m_firstPartialWrite = true;
+    // Where the batch that an interrupted write cut short at the journal's end begins (-1 for
+    // none): the next append cuts it off first, so that it never becomes whole.
+    std::int64_t m_journalTornFrom = -1;
     OvUpdateStamp m_lastStructureChange = 0;
     std::int64_t m_additions = 0; // to m_object in this session: the place after the files'
     // While a block of a file is applied: its place, which an object it adds to m_object takes.

@@ -54,6 +54,7 @@ struct JournalParts {
     std::vector<std::pair<size_t, size_t>> m_kept; // [begin, end) offsets
     int m_droppedBatches = 0;
     size_t m_droppedBytes = 0;
+    size_t m_tornTail = std::string_view::npos; // where a batch cut short at the end begins
 };
 
 // Follows the lines as the entry reader does (at the top level "@" opens an object entry whose
@@ -106,8 +107,10 @@ void find_torn_batches(std::string_view text, JournalParts& parts)
         }
         pos = lastLineEnded ? end + 1 : lineEnd;
     }
-    if (blockOpen || !lastLineEnded)
-        drop(entryIsObject ? batchStart : entryStart, text.size());
+    if (blockOpen || !lastLineEnded) {
+        parts.m_tornTail = entryIsObject ? batchStart : entryStart;
+        drop(parts.m_tornTail, text.size());
+    }
     parts.m_kept.emplace_back(keptFrom, text.size());
 }
 
@@ -337,6 +340,18 @@ int OvDatabase::read_header(std::string_view text, bool journalMode, bool& readO
         warn_dropped(1, first.size());
         return OvErrC_ok;
     }
+    // One that a later session went on with holds that part on a line of its own, before the
+    // later session's header.
+    if (journalMode && lineEnded && !first.empty() && first != OvDB_Magic &&
+        starts_with(OvDB_Magic, first)) {
+        const std::string_view later = text.substr(firstEnd + 1);
+        if (is_magic_line(later.substr(0, later.find('\n')))) {
+            warn_dropped(1, firstEnd + 1);
+            const int rc = read_header(later, journalMode, readOn, restOffset);
+            restOffset += firstEnd + 1;
+            return rc;
+        }
+    }
     if (text.empty() || first != OvDB_Magic)
         return not_a_database(OV_HERE);
     readOn = true;
@@ -354,16 +369,22 @@ int OvDatabase::read_text(std::string_view text, bool journalMode, bool skipBefo
         size_t restOffset = 0;
         if (ov_err_is_error(read_header(text, journalMode, readOn, restOffset)))
             return ov_err_pass(OV_HERE, nullptr);
-        if (!readOn)
-            return OvErrC_ok;
-        const std::string_view rest = text.substr(restOffset);
+        // A journal with nothing whole in it has nothing to read, and its read ends as any other.
+        const std::string_view rest = readOn ? text.substr(restOffset) : std::string_view();
         JournalParts parts;
-        if (journalMode)
+        if (!readOn)
+            parts.m_tornTail = text.empty() ? std::string_view::npos : 0;
+        else if (journalMode)
             find_torn_batches(rest, parts);
         else
             parts.m_kept.emplace_back(0, rest.size());
         if (parts.m_droppedBatches > 0)
             warn_dropped(parts.m_droppedBatches, parts.m_droppedBytes);
+        if (journalMode && fromFile)
+            m_impl->m_journalTornFrom =
+                parts.m_tornTail == std::string_view::npos
+                    ? -1
+                    : static_cast<std::int64_t>(restOffset + parts.m_tornTail);
         TextReading reading = start_reading(journalMode, skipBeforeLastSave, fromFile);
         for (const auto& [begin, end] : parts.m_kept)
             if (ov_err_is_error(read_part(rest.substr(begin, end - begin),
@@ -610,8 +631,18 @@ int OvDatabase::write_partial(const std::string& transactionName)
     try {
         OvStringStream batch;
         struct stat before = {};
-        const std::int64_t offset =
-            ::stat(journal.c_str(), &before) == 0 ? static_cast<std::int64_t>(before.st_size) : 0;
+        const bool exists = ::stat(journal.c_str(), &before) == 0;
+        // The batch cut short at the end is no part of the journal: a batch appended after it
+        // would complete its last line, and it would then read as whole.
+        if (exists && d.m_journalTornFrom >= 0 && before.st_size > d.m_journalTornFrom) {
+            const OvWriteResult cut = ov_file_truncate_durable(journal, d.m_journalTornFrom);
+            if (!cut)
+                return ov_err_error(OvErrC_FileWrite, OV_HERE, "Failed write of %s (%s)",
+                                    journal.c_str(), cut.m_text.c_str());
+            before.st_size = static_cast<off_t>(d.m_journalTornFrom);
+        }
+        d.m_journalTornFrom = -1;
+        const std::int64_t offset = exists ? static_cast<std::int64_t>(before.st_size) : 0;
         // A line cut short by an interrupted write must not swallow the batch's first line.
         if (ov_file_ends_mid_line(journal))
             batch << '\n';
@@ -626,9 +657,11 @@ int OvDatabase::write_partial(const std::string& transactionName)
             return ov_err_pass(OV_HERE, nullptr);
         const OvWriteResult appended = ov_file_append_durable(journal, batch.text());
         if (!appended) {
-            // Part of the batch may be on disk: the next one starts again with the header, and
-            // the step it named never counts as done. Its changes go with the next batch.
+            // Part of the batch may be on disk: the next append cuts it off and starts again
+            // with the header, and the step it named never counts as done. Its changes go with
+            // the next batch.
             d.m_firstPartialWrite = true;
+            d.m_journalTornFrom = offset;
             if (opens_step(transactionName, since))
                 d.m_dbIndex.add_failed_transaction(transactionName);
             return ov_err_error(OvErrC_FileWrite, OV_HERE, "Failed write of %s (%s)",
@@ -757,6 +790,7 @@ int OvDatabase::discard_partial_file(const std::string& fileName)
     if (ov_err_is_error(ov_file_delete(d.m_fileNames.get_partial_file(), false)))
         return ov_err_pass(OV_HERE, nullptr);
     d.m_firstPartialWrite = true;
+    d.m_journalTornFrom = -1;
     return OvErrC_ok;
 }
 

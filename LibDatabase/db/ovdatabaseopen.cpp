@@ -355,6 +355,7 @@ void OvDatabase::take_file_name(const std::string& fileName)
     d.m_backupSaved = false;
     d.m_ownsSideFiles = false;
     d.m_journalFilesIgnored = false;
+    d.m_journalTornFrom = -1;
 }
 
 const std::string& OvDatabase::start_file() const

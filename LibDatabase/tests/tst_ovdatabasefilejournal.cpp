@@ -301,8 +301,10 @@ TEST_F(Journal, BatchesAppendedAfterACutOffBatchReplayToo)
                                             OvDBObject::kNoId, std::string()));
     ASSERT_EQ(OvErrC_ok, after->set_variable("Name", "After", false));
     ASSERT_EQ(OvErrC_ok, resumed.commit("Add After"));
-    const std::string appended = ov_test_read_file(file + OvDB_PartialSuffix).substr(cut + 2);
-    EXPECT_EQ(0u, appended.find(std::string("\n") + OvDB_Magic + "\n"));
+    // The cut-off batch is taken off, and the next one starts where it began.
+    const std::string appended = ov_test_read_file(file + OvDB_PartialSuffix);
+    EXPECT_EQ(journal.substr(0, earlierSize), appended.substr(0, earlierSize));
+    EXPECT_EQ(earlierSize, appended.find(std::string(OvDB_Magic) + "\n", earlierSize));
 
     TestDatabase fresh;
     ASSERT_EQ(OvErrC_ok, replay(fresh, file)) << m_echo.str();

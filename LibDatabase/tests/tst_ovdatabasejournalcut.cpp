@@ -1,0 +1,193 @@
+#include "fileutils.h"
+#include "ovdatabase.h"
+#include "ovdbconstants.h"
+#include "ovobjectspec.h"
+#include "ovtestdatabase.h"
+#include "ovtestfiles.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace Orvalin {
+
+namespace {
+
+int count_specs(const OvDatabase& db, const std::string& name)
+{
+    int count = 0;
+    for (int i = 1; i < db.get_item_count(); ++i)
+        if (const auto* spec = dynamic_cast<const OvObjectSpec*>(db.item_at(i)))
+            if (spec->get_state() != OvDBObject::kStateDeleted && spec->get_name() == name)
+                ++count;
+    return count;
+}
+
+// What a user sees of a file once it is open: its objects, its top-level list and the child
+// list of its first node, and its specifications.
+struct Opened {
+    std::vector<std::string> m_texts;
+    int m_items = 0;
+    int m_children = 0;
+    int m_defaults = 0;
+    int m_topLevels = 0;
+
+    explicit Opened(const TestDatabase& db)
+        : m_texts(ov_test_live_texts(db)), m_items(db.item_count()),
+          m_defaults(count_specs(db, OvDB_DefaultSpec)),
+          m_topLevels(count_specs(db, OvDB_TopLevelSpec))
+    {
+        if (const auto* parent = dynamic_cast<const TestNode*>(ov_test_find_named(db, "Parent")))
+            m_children = parent->child_count();
+    }
+    bool operator==(const Opened& other) const
+    {
+        return m_texts == other.m_texts && m_items == other.m_items &&
+               m_children == other.m_children && m_defaults == other.m_defaults &&
+               m_topLevels == other.m_topLevels;
+    }
+};
+
+// A file's journal as a kill leaves it: cut inside what was being appended.
+class JournalCut : public DatabaseFilesFixture
+{
+protected:
+    static int open(OvDatabase& db, const std::string& file, bool loadJournal = true)
+    {
+        return db.open_file(file, false, std::string(), true, loadJournal, false, std::string(),
+                            true);
+    }
+
+    // The file with its journal and index as they stand now, under another name, as a crash
+    // of the session leaves them.
+    void copy_session(const std::string& from, const std::string& to, const std::string& journal)
+    {
+        ov_test_write_file(to, ov_test_read_file(from));
+        ov_test_write_file(to + OvDB_PartialSuffix, journal);
+        ov_test_write_file(to + OvDB_IndexSuffix, ov_test_read_file(from + OvDB_IndexSuffix));
+    }
+};
+
+} // namespace
+
+TEST_F(JournalCut, EmptyJournalOrOneCutInsideItsHeaderOpensAsWithoutOne)
+{
+    {
+        SpecTestDatabase db;
+        ASSERT_EQ(OvErrC_ok, db.create(m_file, false, std::string(), false)) << details();
+        TestNode* parent = ov_test_add_named(db, "Parent", std::string());
+        ASSERT_NE(nullptr, parent) << details();
+        ASSERT_NE(nullptr, ov_test_add_child(db, parent, "Add")) << details();
+        ASSERT_EQ(OvErrC_ok, db.save()) << details();
+        ASSERT_EQ(OvErrC_ok, db.close()) << details();
+    }
+    const std::string saved = ov_test_read_file(m_file);
+    SpecTestDatabase plain;
+    ASSERT_EQ(OvErrC_ok, open(plain, m_file, false)) << details();
+    const Opened expected(plain);
+    ASSERT_EQ(1, expected.m_children);
+    ASSERT_EQ(1, expected.m_defaults);
+    ASSERT_EQ(OvErrC_ok, plain.close()) << details();
+
+    // A kill just before the first write of an opening's journal leaves it empty; one during
+    // that write leaves any part of the header.
+    const std::string header = std::string(OvDB_Magic) + "\n!Version!0\n";
+    for (size_t cut = 0; cut <= header.size(); ++cut) {
+        SCOPED_TRACE(header.substr(0, cut));
+        ov_test_write_file(m_file + OvDB_PartialSuffix, header.substr(0, cut));
+        SpecTestDatabase db;
+        ASSERT_FALSE(ov_err_is_error(open(db, m_file))) << details();
+        EXPECT_TRUE(Opened(db) == expected);
+        EXPECT_EQ(expected.m_items, db.item_count());
+        EXPECT_EQ(expected.m_children, Opened(db).m_children);
+        EXPECT_EQ(1, count_specs(db, OvDB_DefaultSpec));
+        EXPECT_EQ(1, count_specs(db, OvDB_TopLevelSpec));
+        // Saved again, the file holds what it held.
+        ASSERT_EQ(OvErrC_ok, db.save()) << details();
+        EXPECT_EQ(saved, ov_test_read_file(m_file));
+        ASSERT_EQ(OvErrC_ok, db.close()) << details();
+    }
+}
+
+// A magic line cut short that the next session went on with after a line end, as journals
+// written before such a cut was taken off hold it: what the next session committed replays.
+TEST_F(JournalCut, MagicLineCutShortAndGoneOnWithReplaysWhatFollows)
+{
+    make_file(m_file, {"A"});
+    std::string journal;
+    std::string index;
+    {
+        TestDatabase db;
+        ASSERT_EQ(OvErrC_ok, open(db, m_file)) << details();
+        ASSERT_NE(nullptr, ov_test_add_named(db, "B", "Add B")) << details();
+        journal = ov_test_read_file(m_file + OvDB_PartialSuffix);
+        index = ov_test_read_file(m_file + OvDB_IndexSuffix);
+    }
+    const std::string crashed = path("crashed.ovf");
+    ov_test_write_file(crashed, ov_test_read_file(m_file));
+    const std::string magic = OvDB_Magic;
+    for (size_t cut = 1; cut < magic.size(); ++cut) {
+        SCOPED_TRACE(magic.substr(0, cut));
+        ov_test_write_file(crashed + OvDB_PartialSuffix, magic.substr(0, cut) + "\n" + journal);
+        ov_test_write_file(crashed + OvDB_IndexSuffix, index);
+        TestDatabase db;
+        ASSERT_FALSE(ov_err_is_error(open(db, crashed))) << details();
+        EXPECT_EQ((std::vector<std::string>{"A", "B"}), ov_test_node_names(db));
+        ASSERT_EQ(OvErrC_ok, db.close()) << details();
+    }
+    // Any other first line is no journal of this program's.
+    ov_test_write_file(crashed + OvDB_PartialSuffix, "OvDb\n" + journal);
+    TestDatabase db;
+    EXPECT_TRUE(ov_err_is_error(open(db, crashed)));
+    EXPECT_EQ(OvErrC_NotADatabase, m_error->get_code());
+}
+
+// The next opening drops a batch that a kill cut short and appends after it: however it was
+// cut, the next append must not make it whole again.
+TEST_F(JournalCut, BatchCutAtAnyByteStaysDroppedAfterTheNextCommit)
+{
+    make_file(m_file, {"A"});
+    std::string journal;
+    std::string index;
+    size_t before = 0;
+    {
+        TestDatabase db;
+        ASSERT_EQ(OvErrC_ok, open(db, m_file)) << details();
+        ASSERT_NE(nullptr, ov_test_add_named(db, "B", "Add B")) << details();
+        before = ov_test_read_file(m_file + OvDB_PartialSuffix).size();
+        // A kill inside the journal append comes before the index learns of the step.
+        index = ov_test_read_file(m_file + OvDB_IndexSuffix);
+        OvDBObject* b = ov_test_find_named(db, "B");
+        ASSERT_NE(nullptr, b);
+        ASSERT_EQ(OvErrC_ok, b->set_variable("Name", "Torn", false)) << details();
+        ASSERT_EQ(OvErrC_ok, db.commit("Rename B")) << details();
+        journal = ov_test_read_file(m_file + OvDB_PartialSuffix);
+    }
+    const std::string complete = ov_test_read_file(m_file);
+    const std::string crashed = path("crashed.ovf");
+    const std::string reopened = path("reopened.ovf");
+    const std::vector<std::string> committed{"A", "B"};
+    const std::vector<std::string> after{"A", "After", "B"};
+    for (size_t cut = before; cut < journal.size(); ++cut) {
+        SCOPED_TRACE(journal.substr(before, cut - before));
+        ov_test_write_file(crashed, complete);
+        ov_test_write_file(crashed + OvDB_PartialSuffix, journal.substr(0, cut));
+        ov_test_write_file(crashed + OvDB_IndexSuffix, index);
+        {
+            TestDatabase db;
+            ASSERT_FALSE(ov_err_is_error(open(db, crashed))) << details();
+            EXPECT_EQ(committed, ov_test_node_names(db));
+            ASSERT_NE(nullptr, ov_test_add_named(db, "After", "Add After")) << details();
+            copy_session(crashed, reopened, ov_test_read_file(crashed + OvDB_PartialSuffix));
+        }
+        TestDatabase db;
+        ASSERT_FALSE(ov_err_is_error(open(db, reopened))) << details();
+        EXPECT_EQ(after, ov_test_node_names(db));
+        ASSERT_EQ(OvErrC_ok, db.undo()) << details();
+        EXPECT_EQ(committed, ov_test_node_names(db));
+        ASSERT_EQ(OvErrC_ok, db.close()) << details();
+    }
+}
+
+} // namespace Orvalin
