@@ -1337,8 +1337,20 @@ int OvDatabase::extract_subtree(const OvDBObject* object, OvDBObject** out,
     return OvErrC_ok;
 }
 
+// A removal takes an object's children along, so a live object under a tombstone is as
+// lost as one under no object: the open refuses it, and a save never writes it.
+int OvDatabase::find_parent(const OvDBObject& object, OvDBObject*& parent) const
+{
+    parent = get_object(object.get_parent_id());
+    if (!parent || parent->get_state() == kStateDeleted)
+        return ov_err_error(OvErrC_ObjectIdNotFound, OV_HERE,
+                            "Could not find parent (ID %d) of object (ID %d)",
+                            object.get_parent_id(), object.get_id());
+    return OvErrC_ok;
+}
+
 // Each chain is walked once: an object met again on the chain being walked closes a cycle.
-int OvDatabase::check_parent_cycles() const
+int OvDatabase::check_parent_links() const
 {
     IdMarks marks(m_impl->m_uniqueId, get_item_count());
     std::vector<int> chain;
@@ -1353,9 +1365,12 @@ int OvDatabase::check_parent_cycles() const
                 return parent_cycle(OV_HERE, id);
             marks.set(id, IdMarks::OnChain);
             chain.push_back(id);
-            const bool linked =
-                object->get_state() != kStateDeleted && object->get_parent_id() >= 0;
-            object = linked ? get_object(object->get_parent_id()) : nullptr;
+            if (object->get_state() == kStateDeleted || object->get_parent_id() < 0)
+                break;
+            OvDBObject* parent = nullptr;
+            if (ov_err_is_error(find_parent(*object, parent)))
+                return ov_err_pass(OV_HERE, nullptr);
+            object = parent;
         }
         for (int id : chain)
             marks.set(id, IdMarks::Done);
@@ -1367,7 +1382,7 @@ int OvDatabase::link_parents()
 {
     try {
         m_impl->m_linksPending = false;
-        if (ov_err_is_error(check_parent_cycles()))
+        if (ov_err_is_error(check_parent_links()))
             return ov_err_pass(OV_HERE, nullptr);
         const int count = get_item_count();
         for (int i = 0; i < count; ++i)
@@ -1383,11 +1398,8 @@ int OvDatabase::link_parents()
             const std::string& tag = item->get_container_tag();
             if (!parent || parent->get_id() != item->get_parent_id() || !container ||
                 container->get_tag() != tag) {
-                parent = get_object(item->get_parent_id());
-                if (!parent)
-                    return ov_err_error(OvErrC_ObjectIdNotFound, OV_HERE,
-                                        "Could not find parent (ID %d) of object (ID %d)",
-                                        item->get_parent_id(), item->get_id());
+                if (ov_err_is_error(find_parent(*item, parent)))
+                    return ov_err_pass(OV_HERE, nullptr);
                 container = parent->find_container(tag);
             }
             if (container && ov_err_is_error(container->add(item)))

@@ -331,8 +331,8 @@ public:
     // carries every live descendant as a member child of its copied parent; null for an id
     // the object index does not hold. On failure *out may hold a partial copy to delete.
     int extract_object(int id, OvDBObject** out);
-    // Refills every container and parent pointer from the stored parent ids; a parent that is
-    // missing, or parent links that form a cycle, fail it.
+    // Refills every container and parent pointer from the stored parent ids; a live object's
+    // parent that is missing or deleted, or parent links that form a cycle, fail it.
     int link_parents();
     int set_object_parent(OvDBObject* object, OvDBObject* parent);
 
@@ -466,7 +466,11 @@ private:
                         int depth) const;
     // Takes an object whose specification failed out again with the members added beneath it.
     void discard_added(OvDBObject* object);
-    int check_parent_cycles() const;
+    // The rule of the parent links that an open holds a file to (link_parents), and a save
+    // what it writes: every live object's parent is a live object, and no chain of parents
+    // closes a cycle.
+    int check_parent_links() const;
+    int find_parent(const OvDBObject& object, OvDBObject*& parent) const;
     OvDBScript* scan_script_errors(const OvDBScript* after, bool& afterMet, int* objectId,
                                    int* specId);
 

@@ -129,6 +129,10 @@ int OvDatabase::save_file(bool mayTakeBaseCopy)
             return ov_err_pass(OV_HERE, nullptr);
         if (ov_err_is_error(update_all_variables()))
             return ov_err_pass(OV_HERE, nullptr);
+        // The file written holds the live objects: their parent links must be what its open
+        // accepts.
+        if (ov_err_is_error(check_parent_links()))
+            return ov_err_pass(OV_HERE, nullptr);
         // An undo after the save rebuilds from the journal: it must hold what is saved.
         if (changed_since(d.m_lastPartialWrite) && ov_err_is_error(write_partial(std::string())))
             return ov_err_pass(OV_HERE, nullptr);

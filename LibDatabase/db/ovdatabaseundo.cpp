@@ -333,11 +333,9 @@ int OvDatabase::relink_object(OvDBObject* object)
 {
     if (object->get_state() == kStateDeleted || object->get_parent_id() < 0)
         return OvErrC_ok;
-    OvDBObject* parent = get_object(object->get_parent_id());
-    if (!parent)
-        return ov_err_error(OvErrC_ObjectIdNotFound, OV_HERE,
-                            "Could not find parent (ID %d) of object (ID %d)",
-                            object->get_parent_id(), object->get_id());
+    OvDBObject* parent = nullptr;
+    if (ov_err_is_error(find_parent(*object, parent)))
+        return ov_err_pass(OV_HERE, nullptr);
     if (OvDBContainerBase* container = parent->find_container(object->get_container_tag()))
         if (ov_err_is_error(container->place(object)))
             return ov_err_pass(OV_HERE, nullptr);

@@ -14,15 +14,6 @@ using namespace std::string_literals;
 
 namespace {
 
-// Resolves, generates and applies the specifications on every open, as an application's database
-// does, also for the copy that a save reads its file back into.
-class SpecDatabase : public TestDatabase
-{
-public:
-    SpecDatabase() { m_fullPostLoad = true; }
-    OvDatabase* create_database(const std::string&) override { return new SpecDatabase; }
-};
-
 // A file that opens, lenient about definition messages as a user's open is, can be saved: the
 // save's check that the written file reads back as the objects in memory holds.
 class DatabaseSaveOpened : public DatabaseFilesFixture
@@ -31,7 +22,7 @@ protected:
     void SetUp() override
     {
         DatabaseFilesFixture::SetUp();
-        SpecDatabase db;
+        SpecTestDatabase db;
         ASSERT_EQ(OvErrC_ok, db.create(m_file, false, std::string(), false)) << m_echo.str();
         for (const char* name : {"A", "B"})
             ASSERT_NE(nullptr, ov_test_add_named(db, name, "Add "s + name)) << m_echo.str();
@@ -59,7 +50,7 @@ protected:
     {
         std::vector<std::string> texts;
         {
-            SpecDatabase db;
+            SpecTestDatabase db;
             ASSERT_FALSE(ov_err_is_error(open(db, file))) << details();
             ASSERT_NE(nullptr, ov_test_add_named(db, "C", "Add C")) << details();
             ASSERT_EQ(OvErrC_ok, db.save()) << details();
@@ -68,7 +59,7 @@ protected:
             texts = ov_test_live_texts(db);
             ASSERT_EQ(OvErrC_ok, db.close()) << details();
         }
-        SpecDatabase db;
+        SpecTestDatabase db;
         ASSERT_FALSE(ov_err_is_error(open(db, file))) << details();
         EXPECT_EQ(texts, ov_test_live_texts(db));
     }
@@ -107,7 +98,7 @@ TEST_F(DatabaseSaveOpened, ReplayedJournalWithANulSaves)
 {
     const std::string crashed = path("crashed.ovf");
     {
-        SpecDatabase db;
+        SpecTestDatabase db;
         ASSERT_EQ(OvErrC_ok, open(db, m_file)) << details();
         ASSERT_NE(nullptr, ov_test_add_named(db, "C", "Add C")) << details();
         // The file with its journal, as a crash leaves them.
@@ -120,14 +111,14 @@ TEST_F(DatabaseSaveOpened, ReplayedJournalWithANulSaves)
                            ov_test_read_file(m_file + OvDB_IndexSuffix));
     }
     {
-        SpecDatabase replayed;
+        SpecTestDatabase replayed;
         ASSERT_FALSE(ov_err_is_error(open(replayed, crashed))) << details();
         EXPECT_NE(nullptr, ov_test_find_named(replayed, "C\0"s));
         ASSERT_EQ(OvErrC_ok, replayed.save()) << details();
         ASSERT_EQ(OvErrC_ok, replayed.close()) << details();
     }
     {
-        SpecDatabase saved;
+        SpecTestDatabase saved;
         ASSERT_FALSE(ov_err_is_error(open(saved, crashed))) << details();
         EXPECT_NE(nullptr, ov_test_find_named(saved, "C\0"s));
     }
@@ -138,10 +129,62 @@ TEST_F(DatabaseSaveOpened, NumberBeyondItsTypeIsRefusedNamingIt)
 {
     const std::string file = path("big.ovf");
     ov_test_write_file(file, changed("!O!1\n", "!O!99999999999\n"));
-    SpecDatabase db;
+    SpecTestDatabase db;
     EXPECT_TRUE(ov_err_is_error(open(db, file)));
     EXPECT_EQ(OvErrC_FileLineInvalid, m_error->get_code());
     EXPECT_EQ(0u, details().find("The number 99999999999 is out of range.")) << details();
+}
+
+// A removal takes the children along, so no file written holds a live object under a deleted
+// one. A file changed so is refused by the open with its message; a database that comes to hold
+// such an object refuses to save it, as the saved file would not open, and writes nothing.
+TEST_F(DatabaseSaveOpened, LiveChildOfADeletedParentNeitherOpensNorSaves)
+{
+    const std::string file = path("tree.ovf");
+    int parentId = 0;
+    int childId = 0;
+    {
+        SpecTestDatabase db;
+        ASSERT_EQ(OvErrC_ok, db.create(file, false, std::string(), false)) << details();
+        TestNode* parent = ov_test_add_named(db, "P", std::string());
+        ASSERT_NE(nullptr, parent) << details();
+        TestNode* child = ov_test_add_child(db, parent, "Add");
+        ASSERT_NE(nullptr, child) << details();
+        parentId = parent->get_id();
+        childId = child->get_id();
+        ASSERT_EQ(OvErrC_ok, db.save()) << details();
+        ASSERT_EQ(OvErrC_ok, db.close()) << details();
+    }
+    const std::string text = ov_test_read_file(file);
+    const std::string id = "!I!" + std::to_string(parentId) + "\n!S!";
+    const size_t state = text.find(id + OvDBObject::kStateNormal + "\n");
+    ASSERT_NE(std::string::npos, state);
+    std::string deleted = text;
+    deleted[state + id.size()] = OvDBObject::kStateDeleted;
+    const std::string refusal = "Could not find parent (ID " + std::to_string(parentId) +
+                                ") of object (ID " + std::to_string(childId) + ")";
+
+    ov_test_write_file(file, deleted);
+    const auto files = snapshot();
+    {
+        SpecTestDatabase db;
+        EXPECT_TRUE(ov_err_is_error(open(db, file)));
+        EXPECT_EQ(OvErrC_ObjectIdNotFound, m_error->get_code());
+        EXPECT_NE(std::string::npos, details().find(refusal)) << details();
+    }
+    EXPECT_EQ(files, snapshot());
+
+    ov_test_write_file(file, text);
+    SpecTestDatabase db;
+    ASSERT_EQ(OvErrC_ok, open(db, file)) << details();
+    const auto opened = snapshot();
+    db.get_object(parentId)->set_state(OvDBObject::kStateDeleted);
+    EXPECT_TRUE(ov_err_is_error(db.save()));
+    EXPECT_EQ(OvErrC_ObjectIdNotFound, m_error->get_code());
+    EXPECT_NE(std::string::npos, details().find(refusal)) << details();
+    EXPECT_EQ(opened, snapshot());
+    db.get_object(parentId)->set_state(OvDBObject::kStateNormal);
+    EXPECT_EQ(OvErrC_ok, db.save()) << details();
 }
 
 } // namespace Orvalin
