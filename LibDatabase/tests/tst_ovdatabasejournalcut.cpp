@@ -1,4 +1,3 @@
-#include "fileutils.h"
 #include "ovdatabase.h"
 #include "ovdbconstants.h"
 #include "ovobjectspec.h"
@@ -24,30 +23,12 @@ int count_specs(const OvDatabase& db, const std::string& name)
     return count;
 }
 
-// What a user sees of a file once it is open: its objects, its top-level list and the child
-// list of its first node, and its specifications.
-struct Opened {
-    std::vector<std::string> m_texts;
-    int m_items = 0;
-    int m_children = 0;
-    int m_defaults = 0;
-    int m_topLevels = 0;
-
-    explicit Opened(const TestDatabase& db)
-        : m_texts(ov_test_live_texts(db)), m_items(db.item_count()),
-          m_defaults(count_specs(db, OvDB_DefaultSpec)),
-          m_topLevels(count_specs(db, OvDB_TopLevelSpec))
-    {
-        if (const auto* parent = dynamic_cast<const TestNode*>(ov_test_find_named(db, "Parent")))
-            m_children = parent->child_count();
-    }
-    bool operator==(const Opened& other) const
-    {
-        return m_texts == other.m_texts && m_items == other.m_items &&
-               m_children == other.m_children && m_defaults == other.m_defaults &&
-               m_topLevels == other.m_topLevels;
-    }
-};
+// How many children the live node of that name lists; -1 without such a node.
+int children_of(const OvDatabase& db, const std::string& name)
+{
+    const auto* node = dynamic_cast<const TestNode*>(ov_test_find_named(db, name));
+    return node ? node->child_count() : -1;
+}
 
 // A file's journal as a kill leaves it: cut inside what was being appended.
 class JournalCut : public DatabaseFilesFixture
@@ -61,10 +42,10 @@ protected:
 
     // The file with its journal and index as they stand now, under another name, as a crash
     // of the session leaves them.
-    void copy_session(const std::string& from, const std::string& to, const std::string& journal)
+    static void copy_session(const std::string& from, const std::string& to)
     {
         ov_test_write_file(to, ov_test_read_file(from));
-        ov_test_write_file(to + OvDB_PartialSuffix, journal);
+        ov_test_write_file(to + OvDB_PartialSuffix, ov_test_read_file(from + OvDB_PartialSuffix));
         ov_test_write_file(to + OvDB_IndexSuffix, ov_test_read_file(from + OvDB_IndexSuffix));
     }
 };
@@ -85,9 +66,9 @@ TEST_F(JournalCut, EmptyJournalOrOneCutInsideItsHeaderOpensAsWithoutOne)
     const std::string saved = ov_test_read_file(m_file);
     SpecTestDatabase plain;
     ASSERT_EQ(OvErrC_ok, open(plain, m_file, false)) << details();
-    const Opened expected(plain);
-    ASSERT_EQ(1, expected.m_children);
-    ASSERT_EQ(1, expected.m_defaults);
+    const std::vector<std::string> texts = ov_test_live_texts(plain);
+    ASSERT_EQ(1, plain.item_count());
+    ASSERT_EQ(1, children_of(plain, "Parent"));
     ASSERT_EQ(OvErrC_ok, plain.close()) << details();
 
     // A kill just before the first write of an opening's journal leaves it empty; one during
@@ -98,9 +79,9 @@ TEST_F(JournalCut, EmptyJournalOrOneCutInsideItsHeaderOpensAsWithoutOne)
         ov_test_write_file(m_file + OvDB_PartialSuffix, header.substr(0, cut));
         SpecTestDatabase db;
         ASSERT_FALSE(ov_err_is_error(open(db, m_file))) << details();
-        EXPECT_TRUE(Opened(db) == expected);
-        EXPECT_EQ(expected.m_items, db.item_count());
-        EXPECT_EQ(expected.m_children, Opened(db).m_children);
+        EXPECT_EQ(texts, ov_test_live_texts(db));
+        EXPECT_EQ(1, db.item_count());
+        EXPECT_EQ(1, children_of(db, "Parent"));
         EXPECT_EQ(1, count_specs(db, OvDB_DefaultSpec));
         EXPECT_EQ(1, count_specs(db, OvDB_TopLevelSpec));
         // Saved again, the file holds what it held.
@@ -110,8 +91,9 @@ TEST_F(JournalCut, EmptyJournalOrOneCutInsideItsHeaderOpensAsWithoutOne)
     }
 }
 
-// A magic line cut short that the next session went on with after a line end, as journals
-// written before such a cut was taken off hold it: what the next session committed replays.
+// A kill inside the magic line of a journal's first header, and a later session that went on
+// with the journal after a line end, leave that part on a line of its own: what the later
+// session committed replays.
 TEST_F(JournalCut, MagicLineCutShortAndGoneOnWithReplaysWhatFollows)
 {
     make_file(m_file, {"A"});
@@ -179,7 +161,7 @@ TEST_F(JournalCut, BatchCutAtAnyByteStaysDroppedAfterTheNextCommit)
             ASSERT_FALSE(ov_err_is_error(open(db, crashed))) << details();
             EXPECT_EQ(committed, ov_test_node_names(db));
             ASSERT_NE(nullptr, ov_test_add_named(db, "After", "Add After")) << details();
-            copy_session(crashed, reopened, ov_test_read_file(crashed + OvDB_PartialSuffix));
+            copy_session(crashed, reopened);
         }
         TestDatabase db;
         ASSERT_FALSE(ov_err_is_error(open(db, reopened))) << details();
