@@ -84,6 +84,18 @@ protected:
         EXPECT_EQ(OvErrC_ok, settings.run());
     }
 
+    // Apply answered the page's refusal and left the database as it was.
+    void expect_refused(int value)
+    {
+        EXPECT_TRUE(ov_err_is_error(value));
+        EXPECT_EQ(OvErrSeverity_Message, OvErrDetails::value_severity(value));
+        EXPECT_EQ("Backups to Retain takes a whole number from 0 to 99.",
+                  m_error->get_details(OvErrAspect_Details));
+        EXPECT_EQ(5, m_db.get_backup_count());
+        EXPECT_EQ("first", m_db.get_comment());
+        EXPECT_FALSE(m_db.is_modified());
+    }
+
     TestDatabase m_db;
     std::string m_file;
 };
@@ -187,13 +199,7 @@ TEST_F(DBSettingsPage, BackupsTakeWholeNumbersZeroToNinetyNineOnly)
             ASSERT_EQ(OvErrC_ok, m_db.save()) << m_echo.str();
             continue;
         }
-        EXPECT_TRUE(ov_err_is_error(value));
-        EXPECT_EQ(OvErrSeverity_Message, OvErrDetails::value_severity(value));
-        EXPECT_EQ("Backups to Retain takes a whole number from 0 to 99.",
-                  m_error->get_details(OvErrAspect_Details));
-        EXPECT_EQ(5, m_db.get_backup_count());
-        EXPECT_EQ("first", m_db.get_comment());
-        EXPECT_FALSE(m_db.is_modified());
+        expect_refused(value);
     }
 }
 
@@ -235,13 +241,7 @@ TEST_F(DBSettingsPage, EmptyCountIsRefusedAndChangesNothing)
     backups(&page)->clear();
     comment(&page)->setText(QStringLiteral("changed"));
     const int value = page.apply();
-    EXPECT_TRUE(ov_err_is_error(value));
-    EXPECT_EQ(OvErrSeverity_Message, OvErrDetails::value_severity(value));
-    EXPECT_EQ("Backups to Retain takes a whole number from 0 to 99.",
-              m_error->get_details(OvErrAspect_Details));
-    EXPECT_EQ(5, m_db.get_backup_count());
-    EXPECT_EQ("first", m_db.get_comment());
-    EXPECT_FALSE(m_db.is_modified());
+    expect_refused(value);
 }
 
 TEST_F(DBSettingsPage, DialogOkStoresTheValuesWithoutACommit)
