@@ -1,5 +1,6 @@
 #include "appfinance.h"
 
+#include "financebuilddate.h"
 #include "financedb.h"
 #include "financemainqt.h"
 #include "financeresources.h"
@@ -27,9 +28,8 @@ namespace Orvalin {
 namespace {
 
 // The identity texts the program only shows (version, about box, error reports); invented,
-// neutral values.
+// neutral values. The build date comes from the build.
 constexpr char kTag[] = "orvalin-finance-1.0";
-constexpr char kDate[] = "15 Dec 2026";
 constexpr char kDescription[] = "Personal Finance";
 constexpr char kCompany[] = "Orvalin Works";
 constexpr char kNotice[] = "Free to use, copy and change.";
@@ -58,7 +58,7 @@ struct AppFinance::Impl {
 
 AppFinance::AppFinance(int argc, char** argv, OvQtApp* app)
     : OvApplicationQt(argc, argv, app, kApplication, kTitle, FinanceDB::kExtension, kRelease, kTag,
-                      kDate, kDescription, kCompany, kNotice, kAuthors, kLogo, kEmail, kWeb,
+                      kOvBuildDate, kDescription, kCompany, kNotice, kAuthors, kLogo, kEmail, kWeb,
                       kFullWeb),
       m_impl(std::make_unique<Impl>())
 {

@@ -3,6 +3,7 @@
 #include "balanceqt.h"
 #include "financedb.h"
 #include "financemainqtimpl.h"
+#include "financequery.h"
 #include "financeresources.h"
 #include "ovdump.h"
 #include "overrdetails.h"
@@ -36,7 +37,7 @@ constexpr const char* kSearchTip = "Search for this text.";
 
 const char* FinanceMainQt::total_label()
 {
-    return "\x9dTOTAL";
+    return FinanceQuery::kTotalName;
 }
 
 FinanceMainQt::FinanceMainQt(FinanceDB* db, QWidget* parent)

@@ -36,7 +36,8 @@ class FinanceMainQt : public OvDBManagerQt
 public:
     // The reason of every action that needs a file while the window has none loaded.
     static constexpr const char* kNoFileReason = "No file is loaded.";
-    // Bytes of the name of the TOTAL row of the lists and of the summary: 0x9D, then "TOTAL".
+    // The name of the TOTAL row of the lists and of the summary; the row is kept last by its id,
+    // the database's own, not by its name.
     static const char* total_label();
 
     // The database is not owned (it belongs to the program's pool).

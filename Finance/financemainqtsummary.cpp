@@ -33,8 +33,8 @@ int row_id(const OvQueryResult& result, int row)
     return id != nullptr ? id->get_id(0) : -1;
 }
 
-// The byte sort puts the TOTAL label (0x9D) before names that begin with a multi-byte UTF-8
-// character; the row is moved to the end, the others keeping their order.
+// The byte sort puts the TOTAL row among the names ("Zed", "~Cash", "Épargne" after it); the
+// row is moved to the end, the others keeping their order.
 void move_row_last(OvQueryResult& result, int id)
 {
     const int rows = result.get_row_count();

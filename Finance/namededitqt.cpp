@@ -3,8 +3,15 @@
 #include "textutils.h"
 
 #include <QLineEdit>
+#include <QMessageBox>
 
 namespace Orvalin {
+
+namespace {
+
+const char* const kNoName = "You will need to fill in a name.";
+
+} // namespace
 
 NamedEditQt::NamedEditQt(QWidget* parent) : OvDialogQt(parent) {}
 
@@ -27,6 +34,12 @@ int NamedEditQt::load()
 
 void NamedEditQt::on_okButton_pressed()
 {
+    // A nameless record would show as an empty row nobody can tell from another.
+    if (name_field()->text().trimmed().isEmpty()) {
+        QMessageBox::warning(this, windowTitle(), QLatin1String(kNoName), QMessageBox::Ok);
+        name_field()->setFocus();
+        return;
+    }
     set_record_name(ov_from_qstring(name_field()->text()));
     done(QDialog::Accepted);
 }

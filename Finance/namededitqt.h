@@ -13,8 +13,9 @@ class QLineEdit;
 namespace Orvalin {
 
 // What the account and the budget dialog share: a form with a name field, OK that stores the
-// name exactly as typed (empty, blanks and a name another record has included), Cancel, and the
-// create and edit protocol around them. A derived dialog builds its form and gives access to
+// name exactly as typed (blanks around it and a name another record has included) and refuses
+// an empty or blank one with a warning, the dialog staying open, Cancel, and the create and edit
+// protocol around them. A derived dialog builds its form and gives access to
 // its field and its record's name.
 class NamedEditQt : public OvDialogQt
 {

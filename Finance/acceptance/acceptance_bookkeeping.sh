@@ -714,8 +714,8 @@ sys.exit(0 if column == len(rows[0]) - 2 and cells == [value] else 1)
 PYTHON
 }
 
-# Accounts and budgets whose names sort on either side of TOTAL's label (U+009D): "~Cash" and
-# "Zz Spare" before it, "Épargne" and "Ökostrom" after it; "Bank:" is a group for Aggregate.
+# Accounts and budgets whose names sort on either side of TOTAL: "Bank:Cheque" and "Food" before
+# it, "~Cash", "Zz Spare", "Épargne" and "Ökostrom" after it; "Bank:" is a group for Aggregate.
 SUMMARY_ACCOUNTS='Bank:Cheque
 Bank:Savings
 ~Cash

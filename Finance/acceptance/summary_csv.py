@@ -15,7 +15,7 @@ import csv
 import datetime
 import sys
 
-TOTAL = "\x9dTOTAL"  # the program's label: U+009D before the word, to sort after the names
+TOTAL = "TOTAL"  # the program's label, kept last whatever the names
 
 
 def add_months(day, months):

@@ -1,4 +1,5 @@
 #include "appfinance.h"
+#include "financebuilddate.h"
 #include "financedb.h"
 #include "financemainqt.h"
 #include "ovdebug.h"
@@ -9,10 +10,12 @@
 #include "ovparamvaluegroup.h"
 #include "ovqtapp.h"
 #include "ovtestdialogdriver.h"
+#include "ovtestfilebytes.h"
 #include "ovtestguifixture.h"
 #include "ovtestparams.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -23,6 +26,7 @@
 #include <QMessageBox>
 #include <QPixmap>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -159,6 +163,51 @@ TEST_F(FinanceProgram, VersionTellsTheReleaseAndExitsZero)
     ASSERT_EQ(0, run({QStringLiteral("--version")})) << err();
     EXPECT_EQ(
         0u, out().find(std::string(AppFinance::kApplication) + " " + AppFinance::kRelease + "\n"));
+}
+
+TEST_F(FinanceProgram, VersionShowsTheDayOfTheBuild)
+{
+    ASSERT_EQ(0, run({QStringLiteral("--version")})) << err();
+    EXPECT_NE(std::string::npos, out().find(std::string("Build Date: ") + kOvBuildDate + "\n"))
+        << out();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("\\A[1-9][0-9]? [A-Z][a-z]{2} [0-9]{4}\\z"))
+                    .match(QLatin1String(kOvBuildDate))
+                    .hasMatch())
+        << kOvBuildDate;
+}
+
+TEST_F(FinanceProgram, TheBuildDatesItselfBySourceDateEpochAndRewritesOnlyANewDay)
+{
+    const QString header = QString::fromStdString(path("financebuilddate.h"));
+    const auto date_it = [&](const char* epoch) {
+        QProcess script;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("SOURCE_DATE_EPOCH"), QLatin1String(epoch));
+        script.setProcessEnvironment(environment);
+        script.start(QStringLiteral(OV_CMAKE_COMMAND),
+                     {QStringLiteral("-DOUTPUT=") + header, QStringLiteral("-P"),
+                      QStringLiteral(OV_BUILD_DATE_SCRIPT)});
+        EXPECT_TRUE(script.waitForFinished(-1));
+        EXPECT_EQ(0, script.exitCode()) << script.readAllStandardError().toStdString();
+        return ov_test_read_file(header.toStdString());
+    };
+    const struct {
+        const char* epoch;
+        const char* date;
+    } cases[] = {
+        {"1704067199", "31 Dec 2023"}, // a second before midnight, UTC
+        {"1704067200", "1 Jan 2024"},
+        {"1765843200", "16 Dec 2025"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.epoch);
+        EXPECT_NE(std::string::npos,
+                  date_it(c.epoch).find(std::string("kOvBuildDate[] = \"") + c.date + "\";"));
+    }
+    // The same day again: the header is left as it is, so nothing compiles again.
+    const QDateTime written = QFileInfo(header).lastModified();
+    EXPECT_NE(std::string::npos, date_it("1765850000").find("16 Dec 2025"));
+    EXPECT_EQ(written, QFileInfo(header).lastModified());
 }
 
 TEST_F(FinanceProgram, WithoutArgumentsCreatesTheDefaultFileInTheDocuments)

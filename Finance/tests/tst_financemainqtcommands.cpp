@@ -3,6 +3,7 @@
 #include "ovdbfactory.h"
 #include "ovtestfinancedialog.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -632,18 +633,29 @@ TEST_F(MainCommands, PreferencesKeepTheBackupCountAndTheCommentWithTheFile)
     reopened.close();
 }
 
-TEST_F(MainCommands, PreferencesTakeNoTextForTheBackupCountAndCancelChangesNothing)
+TEST_F(MainCommands, PreferencesRefuseABackupCountThatIsNoWholeNumberAndCancelChangesNothing)
 {
     const int count = m_named.get_backup_count();
+    bool openAfterOk = false;
     preferences(
         [&](QWidget& page) {
-            type(page, "backupsField", QStringLiteral("abc"));
-            EXPECT_EQ(QString(), field(page, "backupsField")->text());
-            type(page, "backupsField", QStringLiteral("2.5"));
-            EXPECT_EQ(QStringLiteral("25"), field(page, "backupsField")->text());
+            // Kept as typed, and refused at OK.
+            for (const char* typed : {"abc", "100", "2.5"}) {
+                type(page, "backupsField", QLatin1String(typed));
+                EXPECT_EQ(QLatin1String(typed), field(page, "backupsField")->text());
+            }
             type(page, "commentField", QStringLiteral("Not kept"));
+            for (QAbstractButton* button : page.window()->findChildren<QAbstractButton*>()) {
+                if (button->text() == QLatin1String("OK"))
+                    button->click();
+            }
+            openAfterOk = page.window()->isVisible();
         },
         "Cancel");
+    EXPECT_TRUE(openAfterOk);
+    ASSERT_EQ(1u, shown_errors().size());
+    EXPECT_EQ("Backups to Retain takes a whole number from 0 to 99.",
+              shown_errors()[0].get_details(OvErrAspect_Details));
     EXPECT_EQ(count, m_named.get_backup_count());
     EXPECT_EQ("", m_named.get_comment());
     EXPECT_FALSE(window().is_modified());

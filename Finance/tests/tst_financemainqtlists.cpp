@@ -19,7 +19,7 @@ namespace Orvalin {
 
 namespace {
 
-const QString kTotal = QString(QChar(0x9D)) + QStringLiteral("TOTAL");
+const QString kTotal = QStringLiteral("TOTAL");
 
 using Strings = std::vector<std::string>;
 
@@ -76,10 +76,13 @@ TEST_F(FinanceMainLists, TotalStaysLastBesideAccentedNamesAndInEitherOrder)
 {
     const int accented = add_account("\xc3\x89mile", false, &m_file_db)->get_id();
     const int last = add_account("Zed", false, &m_file_db)->get_id();
+    const int tilde = add_account("~Cash", false, &m_file_db)->get_id();
     ASSERT_EQ(OvErrC_ok, window().refresh()) << m_echo.str();
     const std::vector<int> rows = ids("accountList");
-    ASSERT_EQ(4u, rows.size());
+    ASSERT_EQ(5u, rows.size());
     EXPECT_EQ(total_id(), rows.back());
+    EXPECT_EQ(kTotal, row("accountList", total_id())->text(0));
+    EXPECT_NE(rows.end(), std::find(rows.begin(), rows.end(), tilde));
     EXPECT_NE(rows.end(), std::find(rows.begin(), rows.end(), accented));
     EXPECT_NE(rows.end(), std::find(rows.begin(), rows.end(), last));
     // The user sorts by a header: TOTAL stays at the bottom.

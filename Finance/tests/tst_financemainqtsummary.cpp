@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGraphicsScene>
+#include <QGraphicsTextItem>
 #include <QGraphicsView>
 #include <QHeaderView>
 #include <QTabWidget>
@@ -22,7 +23,7 @@ namespace Orvalin {
 
 namespace {
 
-const QString kTotal = QString(QChar(0x9D)) + QStringLiteral("TOTAL");
+const QString kTotal = QStringLiteral("TOTAL");
 
 class FinanceMainSummary : public FinanceMainFixture
 {
@@ -224,6 +225,51 @@ TEST_F(FinanceMainSummary, ExportWritesTheTableAndACancelNothing)
     EXPECT_EQ(ov_from_qstring(kTotal), lines.back()[0]);
     EXPECT_EQ("70.00", lines.back()[2]);
     EXPECT_EQ('"', ov_test_read_file(chosen)[1]);
+    EXPECT_TRUE(shown_errors().empty());
+}
+
+TEST_F(FinanceMainSummary, TotalIsPlainAndLastBesideNamesThatSortAfterIt)
+{
+    // In code-point order each of these names sorts after "TOTAL".
+    for (const char* name : {"\xc3\x89pargne", "Zed", "~Cash"})
+        add_account(name, false, &m_file_db);
+    ASSERT_EQ(OvErrC_ok, m_file_db.commit("Names")) << m_echo.str();
+    summary("Yearly by year", "Total");
+    EXPECT_EQ(total_id(), row_ids().back());
+    EXPECT_EQ(kTotal, row_names().back());
+
+    // The chart of every row: its legend has one text a row, one under the other, TOTAL at the
+    // foot.
+    table()->selectAll();
+    const std::vector<QString> rows = row_names();
+    QString lowest;
+    qreal lowestY = -1;
+    for (QGraphicsItem* item : widget<QGraphicsView>("graph")->scene()->items()) {
+        const auto* text = dynamic_cast<QGraphicsTextItem*>(item);
+        if (text && text->pos().y() > lowestY &&
+            std::find(rows.begin(), rows.end(), text->toPlainText()) != rows.end()) {
+            lowest = text->toPlainText();
+            lowestY = text->pos().y();
+        }
+    }
+    EXPECT_EQ(kTotal, lowest);
+
+    const std::string chosen = path("names.csv");
+    {
+        OvTestDialogDriver driver;
+        driver.arm(QStringLiteral("Export CSV File"), {QStringLiteral("Save")},
+                   QString::fromStdString(chosen));
+        action("actionExportSummary")->trigger();
+    }
+    const std::string bytes = ov_test_read_file(chosen);
+    EXPECT_EQ(std::string::npos, bytes.find("\xc2\x9d"));
+    std::istringstream in(bytes);
+    std::vector<std::string> names;
+    for (std::string line; std::getline(in, line);)
+        names.push_back(fields(line)[0]);
+    ASSERT_FALSE(names.empty());
+    EXPECT_EQ("TOTAL", names.back());
+    EXPECT_EQ(1, std::count(names.begin(), names.end(), "~Cash"));
     EXPECT_TRUE(shown_errors().empty());
 }
 

@@ -126,10 +126,40 @@ TYPED_TEST(NamedEditDialog, NamesAreStoredAsTyped)
     using Kind = typename TestFixture::Kind;
     const int id = this->add_named("Bank");
     this->add_named("Cash");
-    for (const char* name : {"", "  ", "Cash", " Bank  "}) {
+    for (const char* name : {"Cash", " Bank  "}) {
         SCOPED_TRACE(std::string("'") + name + "'");
         EXPECT_EQ(OvErrC_ok, this->edit(id, name, "okButton"));
         EXPECT_EQ(name, Kind::get(this->m_named, id)->get_name());
+    }
+}
+
+TYPED_TEST(NamedEditDialog, AnEmptyOrBlankNameIsRefusedAndTheDialogStaysOpen)
+{
+    using Kind = typename TestFixture::Kind;
+    const int id = this->add_named("Bank");
+    for (const char* blank : {"", "   ", "\t"}) {
+        SCOPED_TRACE(std::string("'") + blank + "'");
+        bool openAfterWarning = false;
+        std::vector<QString> warnings;
+        OvTestDialogStep on([&](QDialog& dialog) {
+            ov_test_type(dialog, "nameField", blank);
+            {
+                OvTestDialogDriver driver;
+                driver.arm(QLatin1String(Kind::kTitle), {QStringLiteral("OK")});
+                ov_test_press(dialog, "okButton");
+                for (const auto& seen : driver.seen())
+                    warnings.push_back(seen.text);
+            }
+            openAfterWarning = dialog.isVisible();
+            ov_test_type(dialog, "nameField", "Main bank");
+            ov_test_press(dialog, "okButton");
+        });
+        EXPECT_EQ(OvErrC_ok, TestFixture::Dialog::edit(&this->m_named, id, false, nullptr));
+        EXPECT_EQ(std::vector<QString>{QStringLiteral("You will need to fill in a name.")},
+                  warnings);
+        EXPECT_TRUE(openAfterWarning);
+        EXPECT_EQ("Main bank", Kind::get(this->m_named, id)->get_name());
+        this->edit(id, "Bank", "okButton");
     }
 }
 

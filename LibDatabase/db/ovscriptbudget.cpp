@@ -1,6 +1,9 @@
 #include "ovscriptbudget.h"
 
+#include "ovscriptcheckpoints.h"
+
 #include <QAbstractEventDispatcher>
+#include <QScriptContext>
 #include <QScriptEngine>
 #include <QThread>
 #include <QtCore/private/qthread_p.h>
@@ -138,6 +141,52 @@ private:
     QThreadData* m_thread;
 };
 
+// Code built from text while a script runs gets its checkpoints too: eval and the Function
+// constructor are replaced by functions that add them and then do what the originals do.
+constexpr const char* kCheckedProperty = "ovScriptCheckpoints"; // set once an engine has them
+
+// eval(text): runs the text with its checkpoints in the caller's variables and this object.
+QScriptValue checked_eval(QScriptContext* context, QScriptEngine* engine)
+{
+    const QScriptValue code = context->argument(0);
+    if (!code.isString())
+        return code;
+    if (QScriptContext* caller = context->parentContext()) {
+        context->setActivationObject(caller->activationObject());
+        context->setThisObject(caller->thisObject());
+    }
+    return engine->evaluate(ov_script_with_checkpoints(code.toString()));
+}
+
+// Function(parameters..., body): the original constructor, given the body with its checkpoints.
+QScriptValue checked_function(QScriptContext* context, QScriptEngine*)
+{
+    QScriptValueList arguments;
+    for (int i = 0; i + 1 < context->argumentCount(); ++i)
+        arguments << context->argument(i);
+    const QString body = context->argumentCount() > 0
+                             ? context->argument(context->argumentCount() - 1).toString()
+                             : QString();
+    arguments << QString(QLatin1String(kOvScriptCheckpoint) + ov_script_with_checkpoints(body));
+    return context->callee().data().call(QScriptValue(), arguments);
+}
+
+void add_checked_builders(QScriptEngine& engine)
+{
+    if (engine.property(kCheckedProperty).toBool())
+        return;
+    engine.setProperty(kCheckedProperty, true);
+    QScriptValue global = engine.globalObject();
+    const QScriptValue::PropertyFlags kFixed =
+        QScriptValue::ReadOnly | QScriptValue::Undeletable | QScriptValue::SkipInEnumeration;
+    global.setProperty("eval", engine.newFunction(checked_eval, 1), kFixed);
+    QScriptValue original = global.property("Function");
+    QScriptValue function = engine.newFunction(checked_function, original.property("prototype"));
+    function.setData(original);
+    global.setProperty("Function", function, kFixed);
+    original.property("prototype").setProperty("constructor", function, kFixed);
+}
+
 // Counts the engine as evaluating, and has it check the budget, for the time of an evaluation.
 class RunScope
 {
@@ -188,7 +237,8 @@ OvScriptBudget::Outcome OvScriptBudget::evaluate(QScriptEngine& engine, const QS
     QScriptValue value;
     {
         const RunScope run(engine);
-        value = engine.evaluate(program, QString(), 1);
+        add_checked_builders(engine);
+        value = engine.evaluate(ov_script_with_checkpoints(program), QString(), 1);
     }
     // Spent while it ran, by a stop or a refusal of it or of a run nested in it: its end is not
     // what it would have been.

@@ -444,6 +444,18 @@ TEST_F(ScriptEngine, MutualRecursionThroughParentAndChildIsBounded)
     EXPECT_FALSE(OvScriptBudget::is_nested());
 }
 
+TEST_F(ScriptEngine, RunawayOfCallsIsStoppedBeforeItsNextSet)
+{
+    const OvShortScriptBudget budget(kShortBudgetMs);
+    add_script(*m_node, "fan",
+               "function f(n) { if (n > 0) { f(n - 1); f(n - 1); } }\nf(40);\n"
+               "OvSet('out', 'went on')");
+    auto script = run_script(m_node, "OvCallSelf('fan');\nOvSet('out', 'after')");
+    EXPECT_EQ(script->get_error_text(), OvScriptBudget::kTimeLimitText);
+    EXPECT_EQ(value_of(*m_node, kOut), "");
+    EXPECT_EQ(m_error->get_error_count(), 0);
+}
+
 TEST_F(ScriptEngine, RunawayLoopIsStoppedAlsoWhenNested)
 {
     const OvShortScriptBudget budget(kShortBudgetMs);

@@ -174,6 +174,73 @@ TEST_F(ScriptBudget, RunawayLoopIsStoppedAtTheFirstCheckPastTheDeadline)
     }
 }
 
+TEST_F(ScriptBudget, RunawayOfCallsIsStoppedAtTheFirstCheckPastTheDeadline)
+{
+    // No loop in any of them: each function entry is a check of its own.
+    const char* const kRunaways[] = {
+        // recursion
+        "function f(n) { if (n > 0) { f(n - 1); f(n - 1); } }\nf(40);",
+        // mutual recursion
+        "function a(n) { if (n > 0) { b(n - 1); b(n - 1); } }\n"
+        "function b(n) { if (n > 0) { a(n - 1); a(n - 1); } }\na(40); 'went on'",
+        // a deep chain of calls, each level fanning out at its foot
+        "function down(n, d) { return d > 0 ? down(n, d - 1) : fan(n); }\n"
+        "function fan(n) { if (n > 0) { down(n - 1, 500); down(n - 1, 500); } }\nfan(40);",
+        // a stop caught at every level
+        "function f(n) { try { if (n > 0) { f(n - 1); f(n - 1); } } catch (e) { f(n); } }\nf(40);",
+        // methods, getters and function expressions
+        "var o = { get x() { return this.m(30) + this.m(30); },\n"
+        "          m: function (n) { return n > 0 ? this.m(n - 1) + this.m(n - 1) : 0; } };\no.x;",
+        // code built from text while the script runs
+        "var f = new Function('n', 'if (n > 0) { f(n - 1); f(n - 1); }'); f(40);",
+        "eval('function g(n) { if (n > 0) { g(n - 1); g(n - 1); } }'); g(40);",
+        "(function () { var h = 1; eval('h = function (n) { return n && h(n - 1) + h(n - 1); }');"
+        " return h(40); })()",
+        "var F = (function () {}).constructor; F('n', 'return n && arguments.callee(n - 1) +"
+        " arguments.callee(n - 1)')(40);",
+    };
+    for (const char* program : kRunaways) {
+        SCOPED_TRACE(program);
+        const int before = m_budget.readings();
+        QString value;
+        EXPECT_EQ(run_program(program, &value), OvScriptBudget::TimedOut);
+        EXPECT_EQ(m_budget.readings() - before, kReadingsOfARunaway);
+        EXPECT_NE(value, QString("went on"));
+    }
+}
+
+TEST_F(ScriptBudget, CheckpointsKeepWhatAProgramMeans)
+{
+    struct Case {
+        const char* program;
+        const char* value;
+    };
+    const Case kCases[] = {
+        {"function f(n) { return n > 1 ? n * f(n - 1) : 1; } f(5)", "120"},
+        {"'function (a) { while } ) {' + \"){\"", "function (a) { while } ) {){"},
+        {"/* ) { */ // ) {\n'kept'", "kept"},
+        {"var s = ''; if (true) /a(b){2}/.test('abb') ? s = 'regexp' : s = 'no'; s", "regexp"},
+        {"var r = /a\\/\\) {/; r.source", "a\\/\\) {"},
+        {"var n = (6) / 2 / (1); n", "3"},
+        {"switch (2) { case 1: 'one'; break; case 2: 'two'; }", "two"},
+        {"var o = { get x() { return 7; } }; o.x", "7"},
+        {"(function () { var a = 5; return eval('var b = a * 2; b') + b; })()", "20"},
+        {"try { eval('throw 5'); } catch (e) { 'caught ' + e }", "caught 5"},
+        {"eval(42)", "42"},
+        {"new Function('a', 'b', 'return a + b')(2, 3)", "5"},
+        {"Function('return 1')() + ((function () {}) instanceof Function)", "2"},
+        {"(function () {}).constructor === Function", "true"},
+        {"function f() { throw new Error('x'); }\n\ntry { f(); } catch (e) { e.lineNumber }", "1"},
+        {"try {\n\n(function () { throw new Error('x'); })();\n} catch (e) { e.lineNumber }", "3"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.program);
+        QString value;
+        EXPECT_EQ(run_program(c.program, &value), OvScriptBudget::Finished);
+        EXPECT_EQ(value, QString(c.value));
+    }
+}
+
 TEST_F(ScriptBudget, StopSpendsTheBudgetForTheRestOfTheOutermostRun)
 {
     // Even with the clock turned back after the stop, no nested run starts.

@@ -46,6 +46,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QStatusBar>
 #include <QTimer>
@@ -102,8 +103,14 @@ int ask(const char* title, const std::string& text, std::initializer_list<BoxBut
         QPushButton* pushButton =
             box.addButton(QString::fromLatin1(button.text),
                           added.empty() ? QMessageBox::AcceptRole : QMessageBox::RejectRole);
-        if (button.shortcut)
+        if (button.shortcut) {
             pushButton->setShortcut(QKeySequence(QString(QLatin1Char(button.shortcut))));
+            // The one-key shortcut takes the place of the mnemonic the text's '&' gave the
+            // button, so Alt with the underlined letter gets a shortcut of its own.
+            auto* mnemonic =
+                new QShortcut(QKeySequence::mnemonic(QString::fromLatin1(button.text)), &box);
+            QObject::connect(mnemonic, &QShortcut::activated, pushButton, &QPushButton::click);
+        }
         added.push_back(pushButton);
     }
     box.setDefaultButton(added[defaultIndex]);

@@ -8,7 +8,6 @@
 #include "ui_ovdbsettingsformqt.h"
 
 #include <QRegularExpression>
-#include <QRegularExpressionValidator>
 
 namespace Orvalin {
 
@@ -16,9 +15,6 @@ OvDBSettingsFormQt::OvDBSettingsFormQt(QWidget* parent)
     : OvSettingsFormQt(parent), m_ui(std::make_unique<Ui::OvDBSettingsFormQt>())
 {
     m_ui->setupUi(this);
-    // Digits only, so that neither a sign nor a locale's separators can slip past the range.
-    const QRegularExpression range(QStringLiteral("[0-9]{1,2}"));
-    m_ui->backupsField->setValidator(new QRegularExpressionValidator(range, m_ui->backupsField));
     reset(false);
 }
 
@@ -71,8 +67,11 @@ int OvDBSettingsFormQt::load()
 
 int OvDBSettingsFormQt::apply()
 {
-    // The validator lets only an empty field through short of a whole number.
-    if (!m_ui->backupsField->hasAcceptableInput())
+    // The field takes whatever is typed, so that Apply sees it whole: a validator would drop the
+    // characters it does not take and store another number in silence ("2.5" as 25). ASCII
+    // digits only, so that neither a sign nor a locale's separators can slip past the range.
+    static const QRegularExpression kWholeNumber(QStringLiteral("\\A[0-9]{1,2}\\z"));
+    if (!kWholeNumber.match(m_ui->backupsField->text()).hasMatch())
         return ov_err_message(OvErrC_InvalidValue, OV_HERE,
                               "Backups to Retain takes a whole number from 0 to 99.");
     m_database->set_backup_count(m_ui->backupsField->text().toInt());

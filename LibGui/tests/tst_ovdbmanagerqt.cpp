@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -420,6 +421,64 @@ TEST_F(DBManagerLife, TheLifeCycleQuestionsOfferTheirButtonsShortcutsAndDefaults
             c.ask(window);
         }
         EXPECT_EQ(c.expected, shown);
+        drop_windows();
+    }
+}
+
+// The letter alone presses a button through the button's own shortcut (the shape above).
+TEST_F(DBManagerLife, TheLifeCycleQuestionsPressAButtonOnAltWithItsUnderlinedLetter)
+{
+    int number = 0;
+    // Files with a change in their journal, the windows that made them gone.
+    std::vector<std::string> journalled;
+    for (int i = 0; i < 3; ++i) {
+        journalled.push_back(case_dir("keys" + std::to_string(i)) + "k.ovf");
+        open_with_change(journalled.back());
+    }
+    drop_windows();
+    const auto asks_to_save = [&](TestManager& w) {
+        w.startup(m_file, false, 0, std::string());
+        ov_test_add_named(database_of(w), "N" + std::to_string(++number), "Add");
+        w.close_file(true);
+    };
+    ASSERT_NO_FATAL_FAILURE(make_file(m_file, {"A"}));
+    const struct {
+        const char* title;
+        std::function<void(TestManager&)> ask;
+        Qt::Key key;
+        const char* pressed;
+    } cases[] = {
+        {"Save", asks_to_save, Qt::Key_S, "&Save"},
+        {"Save", asks_to_save, Qt::Key_D, "&Discard"},
+        {"Partial Save", [&](TestManager& w) { w.open_file(journalled[0], true, false); },
+         Qt::Key_L, "&Load Part File"},
+        {"Partial Save", [&](TestManager& w) { w.open_file(journalled[1], true, false); },
+         Qt::Key_D, "&Delete Part File"},
+        {"Partial Save", [&](TestManager& w) { w.open_file(journalled[2], true, false); },
+         Qt::Key_I, "&Ignore Part File"},
+        {"Create File", [&](TestManager& w) { w.open_file(path("missing.ovf"), true, false); },
+         Qt::Key_N, "&No"},
+        {"Overwrite File", [&](TestManager& w) { w.create_file(m_file, true); }, Qt::Key_N, "&No"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.title) + " " + c.pressed);
+        TestManager& window = make_window();
+        std::string pressed;
+        {
+            OvTestDialogDriver driver;
+            driver.arm(c.title,
+                       [&](QDialog* dialog) {
+                           dialog->activateWindow();
+                           QApplication::setActiveWindow(dialog);
+                           QTest::keyClick(dialog, c.key, Qt::AltModifier);
+                           auto* box = qobject_cast<QMessageBox*>(dialog);
+                           if (box && box->clickedButton())
+                               pressed = box->clickedButton()->text().toStdString();
+                       },
+                       {});
+            c.ask(window);
+        }
+        EXPECT_EQ(c.pressed, pressed);
         drop_windows();
     }
 }

@@ -11,8 +11,8 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QTest>
-#include <QValidator>
 
 #include <gtest/gtest.h>
 
@@ -84,6 +84,18 @@ protected:
         EXPECT_EQ(OvErrC_ok, settings.run());
     }
 
+    // Apply answered the page's refusal and left the database as it was.
+    void expect_refused(int value)
+    {
+        EXPECT_TRUE(ov_err_is_error(value));
+        EXPECT_EQ(OvErrSeverity_Message, OvErrDetails::value_severity(value));
+        EXPECT_EQ("Backups to Retain takes a whole number from 0 to 99.",
+                  m_error->get_details(OvErrAspect_Details));
+        EXPECT_EQ(5, m_db.get_backup_count());
+        EXPECT_EQ("first", m_db.get_comment());
+        EXPECT_FALSE(m_db.is_modified());
+    }
+
     TestDatabase m_db;
     std::string m_file;
 };
@@ -152,42 +164,42 @@ TEST_F(DBSettingsPage, NeverSavedDatabaseShowsItsCurrentFileName)
 
 TEST_F(DBSettingsPage, BackupsTakeWholeNumbersZeroToNinetyNineOnly)
 {
-    OvDBSettingsFormQt page;
-    const QValidator* validator = backups(&page)->validator();
-    ASSERT_NE(nullptr, validator);
-    const struct {
-        const char* text;
-        QValidator::State state;
-    } cases[] = {
-        {"0", QValidator::Acceptable},     {"3", QValidator::Acceptable},
-        {"99", QValidator::Acceptable},    {"07", QValidator::Acceptable},
-        {"", QValidator::Intermediate},    {"100", QValidator::Invalid},
-        {"abc", QValidator::Invalid},      {"2.5", QValidator::Invalid},
-        {"-1", QValidator::Invalid},       {"+5", QValidator::Invalid},
-        {" 3", QValidator::Invalid},       {"1,0", QValidator::Invalid},
-        {"\xd9\xa3", QValidator::Invalid}, // an Arabic-Indic three
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
-        QString text = QString::fromUtf8(c.text);
-        int position = text.size();
-        EXPECT_EQ(c.state, validator->validate(text, position));
-    }
-}
-
-TEST_F(DBSettingsPage, TypingKeepsOnlyWhatTheValidatorTakes)
-{
-    OvDBSettingsFormQt page;
-    load(page);
     const struct {
         const char* typed;
-        const char* shown;
-    } cases[] = {{"abc", ""}, {"2.5", "25"}, {"100", "10"}, {"-3", "3"}};
+        int stored; // -1: refused at Apply, nothing applied
+    } cases[] = {
+        {"0", 0},    {"3", 3},    {"99", 99},  {"07", 7},        {"", -1},   {"100", -1},
+        {"abc", -1}, {"2.5", -1}, {"-1", -1},  {"-3", -1},       {"+5", -1}, {" 3", -1},
+        {"3 ", -1},  {"1,0", -1}, {"3\n", -1}, {"\xd9\xa3", -1}, // an Arabic-Indic three
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
+        OvDBSettingsFormQt page;
+        load(page);
         backups(&page)->clear();
-        QTest::keyClicks(backups(&page), QString::fromLatin1(c.typed));
-        EXPECT_EQ(QString::fromLatin1(c.shown), backups(&page)->text());
+        const QString typed = QString::fromUtf8(c.typed);
+        // Typed on the keys where they have the characters: nothing typed is dropped, so Apply
+        // sees it whole.
+        const bool onKeys =
+            QRegularExpression(QStringLiteral("\\A[ -~]*\\z")).match(typed).hasMatch();
+        if (onKeys) {
+            QTest::keyClicks(backups(&page), typed);
+            EXPECT_EQ(typed, backups(&page)->text());
+        } else {
+            backups(&page)->setText(typed);
+        }
+        comment(&page)->setText(QStringLiteral("changed"));
+        const int value = page.apply();
+        if (c.stored >= 0) {
+            ASSERT_EQ(OvErrC_ok, value) << m_echo.str();
+            EXPECT_EQ(c.stored, m_db.get_backup_count());
+            EXPECT_EQ("changed", m_db.get_comment());
+            m_db.set_backup_count(5);
+            m_db.set_comment("first");
+            ASSERT_EQ(OvErrC_ok, m_db.save()) << m_echo.str();
+            continue;
+        }
+        expect_refused(value);
     }
 }
 
@@ -229,13 +241,7 @@ TEST_F(DBSettingsPage, EmptyCountIsRefusedAndChangesNothing)
     backups(&page)->clear();
     comment(&page)->setText(QStringLiteral("changed"));
     const int value = page.apply();
-    EXPECT_TRUE(ov_err_is_error(value));
-    EXPECT_EQ(OvErrSeverity_Message, OvErrDetails::value_severity(value));
-    EXPECT_EQ("Backups to Retain takes a whole number from 0 to 99.",
-              m_error->get_details(OvErrAspect_Details));
-    EXPECT_EQ(5, m_db.get_backup_count());
-    EXPECT_EQ("first", m_db.get_comment());
-    EXPECT_FALSE(m_db.is_modified());
+    expect_refused(value);
 }
 
 TEST_F(DBSettingsPage, DialogOkStoresTheValuesWithoutACommit)
