@@ -477,8 +477,9 @@ int FinanceDB::auto_fill(Transaction* transaction)
     }
     if (!model)
         return OvErrC_ok;
-    if (exact && transaction->get_amount() == 0.0)
-        transaction->set_amount(model->get_amount());
+    if (exact && transaction->get_amount() == 0.0 &&
+        ov_err_is_error(transaction->set_amount(model->get_amount())))
+        return ov_err_pass(OV_HERE, nullptr);
     const bool undated = transaction->get_time().is_max();
     for (const FillSide& side : kFillSides) {
         if (!undated && (transaction->*side.get)() >= 0)

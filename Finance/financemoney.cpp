@@ -1,4 +1,6 @@
 #include "financemoney.h"
+#include "overrfunctions.h"
+#include "ovsrlvalue.h"
 #include "textutils.h"
 
 #include <cctype>
@@ -79,6 +81,22 @@ double ov_money_from_text(const std::string& text)
     return ov_text_to_double(rounded);
 }
 
+bool ov_money_is_kept(double amount)
+{
+    return std::isfinite(amount) && std::fabs(amount) < kOvMoneyLimit;
+}
+
+int ov_money_read(const std::string& text, const std::string& tag, double& amount)
+{
+    const double read = ov_money_from_text(text);
+    if (!ov_money_is_kept(read)) {
+        ov_srl_out_of_range(text);
+        return ov_err_pass(OV_HERE, "while reading %s", tag.c_str());
+    }
+    amount = read;
+    return OvErrC_ok;
+}
+
 bool ov_money_is_amount(const std::string& text)
 {
     constexpr size_t kGroupDigits = 3; // digits between thousands commas
@@ -103,7 +121,13 @@ bool ov_money_is_amount(const std::string& text)
                 return false;
     }
     const size_t fraction = take('.') ? skip_digits(text, pos) : 0;
-    return pos == text.size() && whole + fraction > 0;
+    if (pos != text.size() || whole + fraction == 0)
+        return false;
+    std::string number;
+    for (char c : text)
+        if (c != '$' && c != ',')
+            number += c;
+    return ov_money_is_kept(ov_money_from_text(number));
 }
 
 } // namespace Orvalin

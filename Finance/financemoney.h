@@ -4,6 +4,10 @@
 
 namespace Orvalin {
 
+// The magnitude every amount stays below: up to it a double holds every whole number of cents
+// exactly (10^15 cents, below 2^53), so sums and the "%.2f" text never lose a cent.
+constexpr double kOvMoneyLimit = 1e13;
+
 // Amounts cross between memory and text only here, in the "C" locale whatever the user's, so an
 // amount reads the same from the file, the journal and the dialogs on every desktop.
 
@@ -16,11 +20,20 @@ std::string ov_money_to_text(double amount);
 // The rounding never goes through a binary value: the result is the double nearest the cents.
 double ov_money_from_text(const std::string& text);
 
+// Whether an amount can be kept: finite and below kOvMoneyLimit in magnitude. Every amount that
+// reaches a transaction, the journal or the file passes this test.
+bool ov_money_is_kept(double amount);
+
+// Reads the stored amount text of the entry tag as ov_money_from_text does. An amount that is
+// not kept is refused as a number out of range is, with OvErrC_FileLineInvalid naming the text
+// and the tag, and amount stays as it was. This is the check every reader of amounts calls.
+int ov_money_read(const std::string& text, const std::string& tag, double& amount);
+
 // Whether the text is an amount as a user writes one: an optional "$" and an optional sign ("-"
 // or "+", in either order), then digits, with thousands commas only in groups of three, and an
 // optional decimal part; at least one digit before or after the point. So "$-3.00",
 // "$1,234.50", "+5", ".5" and "5." are amounts, and "12,50", "1-2", "(12.50)", "$" and "-" are
-// not. No blanks are allowed.
+// not. No blanks are allowed. Its value, rounded to whole cents, must be kept (ov_money_is_kept).
 bool ov_money_is_amount(const std::string& text);
 
 } // namespace Orvalin

@@ -151,9 +151,11 @@ int Transaction::serialise(std::istream* in, std::ostream* out, const std::strin
                      value("tm", time),
                      [&] { return serialise_string(in, out, prefix, "am", amount); },
                      [&] {
-                         if (in)
-                             d.m_amount = ov_money_from_text(amount);
-                         return int(OvErrC_ok);
+                         if (!in)
+                             return int(OvErrC_ok);
+                         std::string tag;
+                         full_tag(prefix, "am", tag);
+                         return ov_money_read(amount, tag, d.m_amount);
                      },
                      value("fa", fromAccount),
                      value("ta", toAccount),
@@ -218,19 +220,25 @@ double Transaction::get_amount() const
     return m_impl->m_amount;
 }
 
-void Transaction::set_amount(double amount)
+int Transaction::set_amount(double amount)
 {
+    if (!ov_money_is_kept(amount))
+        return ov_err_message(OvErrC_InvalidValue, OV_HERE, "The amount %s is out of range.",
+                              ov_double_to_text(amount).c_str());
     m_impl->m_amount = amount;
     mark_updated();
+    return OvErrC_ok;
 }
 
-void Transaction::set_amount_text(const std::string& text)
+int Transaction::set_amount_text(const std::string& text)
 {
     std::string kept;
     for (char c : text)
         if (kAmountCharacters.find(c) != std::string_view::npos)
             kept += c;
-    set_amount(ov_money_from_text(kept));
+    if (ov_err_is_error(set_amount(ov_money_from_text(kept))))
+        return ov_err_pass(OV_HERE, nullptr);
+    return OvErrC_ok;
 }
 
 int Transaction::get_from_account() const

@@ -69,12 +69,14 @@ public:
     const OvDate& get_time() const;
     void set_time(const OvDate& time);
     double get_amount() const;
-    // Kept as given, sub-cent parts included.
-    void set_amount(double amount);
+    // Kept as given, sub-cent parts included. An amount that is not finite or not below
+    // kOvMoneyLimit in magnitude is refused with OvErrC_InvalidValue (a message), the amount
+    // and the stamp unchanged: no transaction holds an amount that cannot be saved.
+    int set_amount(double amount);
     // The amount as a user typed it: only digits, '.' and '-' are kept ("$1,234.56" is
     // 1234.56), read as far as they form a number ("12-3" is 12, nothing is 0) and rounded to
-    // whole cents, so memory holds what the file will hold.
-    void set_amount_text(const std::string& text);
+    // whole cents, so memory holds what the file will hold; refused as set_amount refuses.
+    int set_amount_text(const std::string& text);
     int get_from_account() const;
     void set_from_account(int id);
     int get_to_account() const;

@@ -402,8 +402,9 @@ int TransactionQt::apply()
         time.parse(ov_from_qstring(d.m_ui.dateField->text().trimmed()), nullptr, nullptr);
         t.set_time(time);
     }
-    if (t.can_edit_amount() && d.m_ui.amountField->text() != d.m_loadedAmount)
-        t.set_amount_text(ov_from_qstring(d.m_ui.amountField->text()));
+    if (t.can_edit_amount() && d.m_ui.amountField->text() != d.m_loadedAmount &&
+        ov_err_is_error(t.set_amount_text(ov_from_qstring(d.m_ui.amountField->text()))))
+        return ov_err_pass(OV_HERE, nullptr);
     for (const ComboRow& row : combo_rows(d.m_ui, t.get_type()))
         if ((t.*row.side->canEdit)())
             (t.*row.side->set)(current_id(row.combo));

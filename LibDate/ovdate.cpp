@@ -6,6 +6,7 @@
 #include "ovdatesettings.h"
 #include "ovdatetext_p.h"
 #include "overrcodes.h"
+#include "overrfunctions.h"
 #include "ovindent.h"
 
 #include <algorithm>
@@ -23,6 +24,8 @@ constexpr int kCenturyYears = 100;       // %y shows the year within its century
 constexpr size_t kOldFormMaxLength = 11; // texts up to this length are seconds since 1970
 constexpr size_t kFieldWidths[] = {2, 2, 2, 2, 2, 5, 6}; // s, min, h, day, month, year, zone
 constexpr size_t kFormLength = 21;                       // the sum of the field widths
+// The date a refused move names, whatever the settings' format shows.
+const char* const kArithmeticFormat = "%d-%b-%Y %H:%M:%S";
 
 long long floor_div(long long a, long long b)
 {
@@ -262,18 +265,39 @@ bool OvDate::operator!=(const OvDate& other) const
     return !(*this == other);
 }
 
+OvDate OvDate::moved(const OvDuration& duration) const
+{
+    OvDate date(*this);
+    date.set_normalised(static_cast<long long>(m_day) + duration.get_days(),
+                        static_cast<long long>(m_seconds) + duration.get_seconds());
+    return date;
+}
+
+bool OvDate::can_move(const OvDuration& duration) const
+{
+    return moved(duration).in_year_range();
+}
+
 OvDate& OvDate::operator+=(const OvDuration& duration)
 {
-    set_normalised(static_cast<long long>(m_day) + duration.get_days(),
-                   static_cast<long long>(m_seconds) + duration.get_seconds());
+    const OvDate date = moved(duration);
+    if (!date.in_year_range()) {
+        // The marker dates format as no text; their fixed form names them.
+        std::string shown = format(kArithmeticFormat);
+        if (shown.empty())
+            ov_srl_format(shown, *this);
+        ov_err_error(OvErrC_InvalidValue, OV_HERE,
+                     "The date %s moved by %s falls outside the years %d to %d.", shown.c_str(),
+                     duration.to_text(true).c_str(), kMinYear, kMaxYear);
+        return *this;
+    }
+    *this = date;
     return *this;
 }
 
 OvDate& OvDate::operator-=(const OvDuration& duration)
 {
-    set_normalised(static_cast<long long>(m_day) - duration.get_days(),
-                   static_cast<long long>(m_seconds) - duration.get_seconds());
-    return *this;
+    return *this += OvDuration(-duration.total_seconds());
 }
 
 OvDate OvDate::operator+(const OvDuration& duration) const

@@ -74,10 +74,15 @@ public:
     bool operator==(const OvDate& other) const;
     bool operator!=(const OvDate& other) const;
 
+    // Arithmetic stays within the years of the fixed text form: a result outside kMinYear to
+    // kMaxYear raises OvErrC_InvalidValue (an error) and leaves the date as it was, so no date
+    // becomes one that cannot be written and read back.
     OvDate& operator+=(const OvDuration& duration);
     OvDate& operator-=(const OvDuration& duration);
     OvDate operator+(const OvDuration& duration) const;
     OvDate operator-(const OvDuration& duration) const;
+    // Whether the arithmetic above takes the duration (negative to go back) without refusing.
+    bool can_move(const OvDuration& duration) const;
     // The time since 1 January of year 0.
     OvDuration to_duration() const;
 
@@ -95,6 +100,8 @@ public:
 
 private:
     void set_normalised(long long day, long long seconds);
+    // The date moved by the duration, whatever its year.
+    OvDate moved(const OvDuration& duration) const;
 
     int m_year = 0;
     int m_day = 0;

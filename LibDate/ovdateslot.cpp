@@ -167,6 +167,9 @@ int ov_split_period(const OvDate& from, const OvDate& to, int step, std::vector<
             end.DayMonth += step == OvPeriod_Weeks ? kOvDaysPerWeek : 1;
         const OvDate last = end.to_date(OvZone_Keep);
         out.emplace_back(start, last);
+        // A period that reaches the end needs no next start (past the last year there is none).
+        if (last >= to)
+            break;
         start = last + oneSecond;
     }
     return OvErrC_ok;
@@ -187,9 +190,8 @@ std::istream& operator>>(std::istream& in, OvDateSlot& slot)
         long long seconds = 0;
         const bool read = in >> seconds && seconds >= INT_MIN && seconds <= INT_MAX;
         // An end outside the year range would not be written back as itself.
-        const OvDate end = read ? slot.m_start + OvDuration(seconds) : slot.m_end;
-        if (read && end.in_year_range()) {
-            slot.m_end = end;
+        if (read && slot.m_start.can_move(OvDuration(seconds))) {
+            slot.m_end = slot.m_start + OvDuration(seconds);
             if (slot.m_start > slot.m_end)
                 std::swap(slot.m_start, slot.m_end);
         } else {

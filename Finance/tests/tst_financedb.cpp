@@ -203,6 +203,51 @@ TEST_F(FinanceDBLookup, EmptyOrTornJournalKeepsEveryRecordInItsList)
     }
 }
 
+using FinanceJournal = FinanceFilesFixture;
+
+// A journal written before dates kept to their years may hold a date past 9999. Its replay
+// would keep the date the transaction had before (or a new one's "no date") in silence; it
+// stops instead, naming the value, and the file still opens without the journal.
+TEST_F(FinanceJournal, ReplayedDatePastTheYearsIsReportedNotSetBack)
+{
+    const std::string crashed = path("crashed.ovf");
+    {
+        FinanceDB db;
+        ASSERT_EQ(OvErrC_ok, db.create(m_file, false, std::string(), false)) << m_echo.str();
+        ASSERT_EQ(OvErrC_ok, db.save()) << m_echo.str();
+        Account* bank = add_account("Bank", false, &db);
+        Budget* food = add_budget("Food", false, &db);
+        ASSERT_NE(nullptr, add_transaction('E', 5, bank->get_id(), food->get_id(),
+                                           date(9999, 11, 29), "Late", "", &db));
+        ASSERT_EQ(OvErrC_ok, db.commit("Add")) << m_echo.str();
+        // The files as a crash leaves them, the date as the earlier program wrote it.
+        std::string journal = ov_test_read_file(m_file + OvDB_PartialSuffix);
+        const size_t at = journal.find("!tm!");
+        ASSERT_NE(std::string::npos, at) << journal;
+        journal.replace(at + 4, 21, "000000000010000000000");
+        ov_test_write_file(crashed, ov_test_read_file(m_file));
+        ov_test_write_file(crashed + OvDB_PartialSuffix, journal);
+        ov_test_write_file(crashed + OvDB_IndexSuffix,
+                           ov_test_read_file(m_file + OvDB_IndexSuffix));
+    }
+    const auto before = snapshot();
+    FinanceDB replayed;
+    EXPECT_TRUE(ov_err_is_error(replayed.open_file(crashed, false, std::string(), true, true, false,
+                                                   std::string(), false)));
+    EXPECT_EQ(OvErrC_FileLineInvalid, m_error->get_code());
+    EXPECT_EQ(crashed + OvDB_PartialSuffix + " contains invalid data.", ov_err_get_message());
+    EXPECT_NE(std::string::npos,
+              ov_err_get_details().find("The value 000000000010000000000 of tm in the object"))
+        << ov_err_get_details();
+    EXPECT_FALSE(replayed.is_loaded());
+    EXPECT_EQ(before, snapshot());
+    // Without the journal the file opens as it was saved.
+    ASSERT_EQ(OvErrC_ok, replayed.open_file(crashed, false, std::string(), true, false, false,
+                                            std::string(), false))
+        << m_echo.str();
+    EXPECT_EQ(0, replayed.get_transaction_count());
+}
+
 // The pool deletes its databases at exit, a loaded one too, while the services they use are
 // still there.
 TEST_F(FinanceDBLookup, PooledDatabasesEndCleanlyAtExit)

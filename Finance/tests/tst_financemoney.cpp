@@ -1,10 +1,14 @@
 #include "financemoney.h"
+#include "overrfunctions.h"
+#include "ovtesterror.h"
 #include "ovtestlocale.h"
 
 #include <gtest/gtest.h>
 
 #include <clocale>
 #include <cmath>
+#include <limits>
+#include <string>
 
 namespace Orvalin {
 namespace {
@@ -89,6 +93,105 @@ TEST(FinanceMoney, AnAmountRoundedToZeroHasNoSign)
         const double amount = ov_money_from_text(text);
         EXPECT_EQ(amount, 0.0);
         EXPECT_FALSE(std::signbit(amount));
+    }
+}
+
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
+// Up to the limit a double holds every cent exactly; past it, and for what is no number, an
+// amount cannot be kept.
+TEST(FinanceMoney, KeepsOnlyFiniteAmountsBelowTheLimit)
+{
+    struct Case {
+        double amount;
+        bool kept;
+    };
+    const Case kCases[] = {
+        {0.0, true},
+        {-0.01, true},
+        {9999999999999.99, true},
+        {-9999999999999.99, true},
+        {1e13, false},
+        {-1e13, false},
+        {1e308, false},
+        {std::numeric_limits<double>::max(), false},
+        {kInfinity, false},
+        {-kInfinity, false},
+        {std::numeric_limits<double>::quiet_NaN(), false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.amount);
+        EXPECT_EQ(c.kept, ov_money_is_kept(c.amount));
+    }
+    // Every cent below the limit is a double of its own.
+    EXPECT_NE(9999999999999.99, 9999999999999.98);
+    EXPECT_EQ("9999999999999.99", ov_money_to_text(9999999999999.99));
+}
+
+TEST(FinanceMoney, AnAmountAsUsersWriteItStaysBelowTheLimit)
+{
+    struct Case {
+        std::string text;
+        bool amount;
+    };
+    const Case kCases[] = {
+        {"9999999999999.99", true},
+        {"-9999999999999.99", true},
+        {"$9,999,999,999,999.99", true},
+        {"9999999999999.994", true},
+        {"10000000000000", false},
+        {"10000000000000.00", false},
+        {"-$10,000,000,000,000", false},
+        {"9999999999999.995", false}, // its cents round up to the limit
+        {std::string(400, '9'), false},
+        {"1" + std::string(400, '0') + ".5", false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(c.amount, ov_money_is_amount(c.text));
+    }
+}
+
+using FinanceMoneyRead = OvErrorFixture;
+
+// A stored amount is read by the one money reader: what it cannot keep is refused as a number
+// out of range is, naming the text and the tag, and the amount stays as it was.
+TEST_F(FinanceMoneyRead, RefusesAStoredAmountPastTheLimitNamingItAndItsTag)
+{
+    return_on_all();
+    struct Case {
+        std::string text;
+        bool ok;
+        double amount;
+    };
+    const Case kCases[] = {
+        {"12.345", true, 12.35},
+        {"9999999999999.99", true, 9999999999999.99},
+        {"-9999999999999.99", true, -9999999999999.99},
+        {"1e308", true, 1.0}, // only plain decimals are read
+        {"inf", true, 0.0},
+        {"nan", true, 0.0},
+        {"10000000000000.00", false, 0},
+        {"-10000000000000.00", false, 0},
+        {"9999999999999.995", false, 0},
+        {std::string(308, '9'), false, 0},
+        {std::string(309, '9'), false, 0},
+        {std::string(400, '9'), false, 0},
+        {"-" + std::string(400, '9'), false, 0},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.text.substr(0, 20));
+        double amount = 7.5;
+        const int rc = ov_money_read(c.text, "am", amount);
+        EXPECT_EQ(c.ok, !ov_err_is_error(rc));
+        if (c.ok) {
+            EXPECT_EQ(c.amount, amount);
+            continue;
+        }
+        EXPECT_EQ(7.5, amount);
+        EXPECT_EQ(OvErrC_FileLineInvalid, m_error->get_code());
+        EXPECT_EQ(0u, ov_err_get_details().find("The number " + c.text + " is out of range."));
+        EXPECT_NE(std::string::npos, ov_err_get_details().find("while reading am"));
     }
 }
 

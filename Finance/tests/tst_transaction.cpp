@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <sstream>
 
 namespace Orvalin {
@@ -215,6 +216,63 @@ TEST_F(TransactionTest, TypedAmountKeepsDigitsPointAndMinusAndRoundsToCents)
         t.set_amount_text(c.text);
         EXPECT_EQ(t.get_amount(), c.amount);
     }
+}
+
+// No transaction holds an amount that cannot be saved: both setters refuse one with a message
+// and change nothing, not even the stamp.
+TEST_F(TransactionTest, AnAmountThatCannotBeSavedIsRefusedAndChangesNothing)
+{
+    return_on_all();
+    constexpr double kInfinity = std::numeric_limits<double>::infinity();
+    const double kNumbers[] = {
+        kInfinity, -kInfinity, std::numeric_limits<double>::quiet_NaN(), 1e13, -1e13, 1e308,
+    };
+    const std::string kTexts[] = {
+        std::string(400, '9'),     std::string(309, '9'), "10000000000000",
+        "-$10,000,000,000,000.00", "9999999999999.995",
+    };
+    const auto expect_refused = [&](const std::function<int(Transaction&)>& set) {
+        Transaction t;
+        ASSERT_EQ(OvErrC_ok, t.set_amount(12.5));
+        const auto stamp = t.get_last_update();
+        EXPECT_EQ(kOvErrSeverityFactor + OvErrC_InvalidValue, set(t));
+        EXPECT_EQ(0u, ov_err_get_details().find("The amount ")) << ov_err_get_details();
+        EXPECT_EQ(12.5, t.get_amount());
+        EXPECT_EQ(stamp, t.get_last_update());
+    };
+    for (double amount : kNumbers) {
+        SCOPED_TRACE(amount);
+        expect_refused([amount](Transaction& t) { return t.set_amount(amount); });
+    }
+    for (const std::string& text : kTexts) {
+        SCOPED_TRACE(text.substr(0, 20));
+        expect_refused([&text](Transaction& t) { return t.set_amount_text(text); });
+    }
+    Transaction t;
+    EXPECT_EQ(OvErrC_ok, t.set_amount(-9999999999999.99));
+    EXPECT_EQ(-9999999999999.99, t.get_amount());
+    EXPECT_EQ(OvErrC_ok, t.set_amount_text("$9,999,999,999,999.99"));
+    EXPECT_EQ(9999999999999.99, t.get_amount());
+    EXPECT_EQ("9999999999999.99", entry(ov_test_text(t), "am"));
+}
+
+// A file's amount that cannot be kept is refused as a number out of range is, with the text and
+// the tag named, instead of reading as infinity that no save can write back.
+TEST_F(TransactionTest, ReadingAnAmountPastTheLimitIsRefusedNamingItAndItsTag)
+{
+    return_on_all();
+    for (const std::string& text :
+         {std::string(400, '9'), std::string(309, '9'), std::string("10000000000000.00")}) {
+        SCOPED_TRACE(text.substr(0, 20));
+        Transaction t;
+        EXPECT_TRUE(ov_err_is_error(t.read_from_string(block("!am!" + text + "\n"))));
+        EXPECT_EQ(OvErrC_FileLineInvalid, m_error->get_code());
+        EXPECT_EQ(0u, ov_err_get_details().find("The number " + text + " is out of range."));
+        EXPECT_NE(std::string::npos, ov_err_get_details().find("while reading am"));
+    }
+    Transaction t;
+    ASSERT_EQ(OvErrC_ok, t.read_from_string(block("!am!-9999999999999.99\n")));
+    EXPECT_EQ(-9999999999999.99, t.get_amount());
 }
 
 TEST_F(TransactionTest, AmountSetAsANumberKeepsItsSubCentPart)

@@ -229,6 +229,7 @@ TEST_F(TransactionDialog, ClearedAndLockedSidesShowTheirIconOnTheSelectedEntry)
 
 TEST_F(TransactionDialog, OkChecksEachFieldInOrderAndWritesNothingUntilAllPass)
 {
+    const std::string kHugeAmount(400, '9'); // no double holds it
     struct Case {
         const char* details;
         const char* date;
@@ -249,6 +250,9 @@ TEST_F(TransactionDialog, OkChecksEachFieldInOrderAndWritesNothingUntilAllPass)
         {"Lunch", "25-Dec-2013", "$", true, true, kBadAmount},
         {"Lunch", "25-Dec-2013", "-", true, true, kBadAmount},
         {"Lunch", "25-Dec-2013", "ten", true, true, kBadAmount},
+        {"Lunch", "25-Dec-2013", kHugeAmount.c_str(), true, true, kBadAmount},
+        {"Lunch", "25-Dec-2013", "10000000000000", true, true, kBadAmount},
+        {"Lunch", "25-Dec-2013", "-$9,999,999,999,999.995", true, true, kBadAmount},
         {"Lunch", "25-Dec-2013", "12", false, true, kNoSide},
         {"Lunch", "25-Dec-2013", "12", true, false, kNoSide},
         {" ", "  25-Dec-2013 ", " $1,234.50 ", true, true, ""},

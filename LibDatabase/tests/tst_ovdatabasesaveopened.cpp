@@ -1,6 +1,7 @@
 #include "ovdatabase.h"
 #include "ovdbconstants.h"
 #include "ovtestdatabase.h"
+#include "ovtestdbrecord.h"
 #include "ovtestfiles.h"
 
 #include <gtest/gtest.h>
@@ -185,6 +186,44 @@ TEST_F(DatabaseSaveOpened, LiveChildOfADeletedParentNeitherOpensNorSaves)
     EXPECT_EQ(opened, snapshot());
     db.get_object(parentId)->set_state(OvDBObject::kStateNormal);
     EXPECT_EQ(OvErrC_ok, db.save()) << details();
+}
+
+// A replayed change that a member refuses (written by an earlier program, or damaged) would
+// leave the object as it was in silence: the replay stops, naming the value, its tag and the
+// object, and the refused open changes no file.
+TEST_F(DatabaseSaveOpened, ReplayedValueAMemberRefusesIsReportedNotKeptInSilence)
+{
+    const std::string crashed = path("crashed.ovf");
+    int id = OvDBObject::kNoId;
+    {
+        SpecDatabase db;
+        ASSERT_EQ(OvErrC_ok, open(db, m_file)) << details();
+        auto* record = new TestRecord;
+        ASSERT_EQ(OvErrC_ok, db.add_object(record, &db, TestDatabase::kItemTag, std::string(),
+                                           OvDBObject::kNoId, std::string()))
+            << details();
+        id = record->get_id();
+        ASSERT_EQ(OvErrC_ok, db.commit("Add record")) << details();
+        ASSERT_EQ(OvErrC_ok, db.begin_edit(id, 1)) << details();
+        record->m_amount = 7;
+        ASSERT_EQ(OvErrC_ok, db.commit_edit(id, "Edit record")) << details();
+        std::string journal = ov_test_read_file(m_file + OvDB_PartialSuffix);
+        const size_t at = journal.rfind("!amt!7\n");
+        ASSERT_NE(std::string::npos, at) << journal;
+        ov_test_write_file(crashed, m_text);
+        ov_test_write_file(crashed + OvDB_PartialSuffix, journal.replace(at, 6, "!amt!seven"));
+        ov_test_write_file(crashed + OvDB_IndexSuffix,
+                           ov_test_read_file(m_file + OvDB_IndexSuffix));
+    }
+    const auto before = snapshot();
+    SpecDatabase replayed;
+    EXPECT_TRUE(ov_err_is_error(open(replayed, crashed)));
+    EXPECT_EQ(OvErrC_FileLineInvalid, m_error->get_code());
+    EXPECT_EQ(0u, details().find("The value seven of amt in the object ID " + std::to_string(id) +
+                                 " cannot be read."))
+        << details();
+    EXPECT_FALSE(replayed.is_loaded());
+    EXPECT_EQ(before, snapshot());
 }
 
 } // namespace Orvalin

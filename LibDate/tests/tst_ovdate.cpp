@@ -2,6 +2,8 @@
 #include "ovdatedetails.h"
 #include "ovdatetestsupport.h"
 #include "overrcodes.h"
+#include "overrdetails.h"
+#include "overrfunctions.h"
 
 #include <sstream>
 #include <string>
@@ -420,4 +422,81 @@ TEST_F(Date, DumpShowsTheDateAndZone)
     std::ostringstream out;
     OvDate(2013, 11, 24, 14, 30, 0, 7200).dump(out, 1);
     EXPECT_EQ("    OvDate\n     Date: 25-Dec-2013\n     Zone: 7200\n", out.str());
+}
+
+// Arithmetic keeps to the years the fixed form is written and read in: a move out of them is
+// refused with an error and leaves the date as it was, so no date becomes one that cannot be
+// saved; a move to the edge of the years is taken, and its text reads back as itself.
+TEST_F(Date, ArithmeticStaysWithinTheYearsOfTheFixedForm)
+{
+    return_on_all();
+    const OvDate lastSecond(9999, 11, 30, 23, 59, 59, 0);
+    const OvDate firstSecond = OvDate::null_date();
+    struct Case {
+        const char* what;
+        OvDate from;
+        long long seconds;
+        long long days;
+        bool ok;
+        OvDate result;
+    };
+    const Case kCases[] = {
+        {"30-Dec-9999 and two days", OvDate(9999, 11, 29, 0, 0, 0, 0), 0, 2, false, {}},
+        {"30-Dec-9999 and one day", OvDate(9999, 11, 29, 0, 0, 0, 0), 0, 1, true,
+         OvDate(9999, 11, 30, 0, 0, 0, 0)},
+        {"to the last second", OvDate(9999, 11, 30, 23, 59, 58, 0), 1, 0, true, lastSecond},
+        {"past the last second", lastSecond, 1, 0, false, {}},
+        {"the maximum date and a year", OvDate::max_date(), 0, 366, false, {}},
+        {"the last second and no time", lastSecond, 0, 0, true, lastSecond},
+        {"before the first second", firstSecond, -1, 0, false, {}},
+        {"to the first second", OvDate(0, 0, 0, 0, 0, 1, 0), -1, 0, true, firstSecond},
+        {"a year back from year 0", OvDate(0, 5, 0, 0, 0, 0, 0), 0, -366, false, {}},
+        {"the longest duration",
+         OvDate(2013, 0, 0, 0, 0, 0, 0),
+         0,
+         OvDuration::kMaxDays,
+         false,
+         {}},
+        {"the longest duration back",
+         OvDate(2013, 0, 0, 0, 0, 0, 0),
+         0,
+         -OvDuration::kMaxDays,
+         false,
+         {}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        const OvDuration duration(c.seconds, c.days);
+        const OvDuration back(-c.seconds, -c.days);
+        EXPECT_EQ(c.ok, c.from.can_move(duration));
+        // The four forms agree: +, +=, and - or -= of the opposite duration.
+        const auto moves = {
+            +[](OvDate d, const OvDuration& by, const OvDuration&) { return d + by; },
+            +[](OvDate d, const OvDuration& by, const OvDuration&) { return d += by; },
+            +[](OvDate d, const OvDuration&, const OvDuration& opposite) { return d - opposite; },
+            +[](OvDate d, const OvDuration&, const OvDuration& opposite) { return d -= opposite; },
+        };
+        for (const auto& move : moves) {
+            m_error->clear();
+            const OvDate moved = move(c.from, duration, back);
+            EXPECT_EQ(c.ok ? c.result : c.from, moved);
+            EXPECT_EQ(c.ok ? OvErrC_ok : OvErrC_InvalidValue, m_error->get_code());
+            if (c.ok)
+                continue;
+            EXPECT_NE(std::string::npos,
+                      ov_err_get_details().find("falls outside the years 0 to 9999."))
+                << ov_err_get_details();
+        }
+        if (c.ok)
+            EXPECT_EQ(c.result, read_date(written(c.result)));
+    }
+}
+
+// As every error, a refused move is thrown where errors are thrown, and the date stays as it was.
+TEST_F(Date, ARefusedMoveIsThrownAsAnErrorIs)
+{
+    OvDate late(9999, 11, 29, 0, 0, 0, 0);
+    const OvDate before = late;
+    EXPECT_THROW(late += OvDuration(0, 2), OvErrDetails);
+    EXPECT_EQ(before, late);
 }

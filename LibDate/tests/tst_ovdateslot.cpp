@@ -230,6 +230,19 @@ TEST_F(DateSlot, SplitsIntoLocalDaysAndWeeks)
     EXPECT_EQ(OvDateSlot(dec(18), dec(24, 23, 59, 59)), weeks[2]);
 }
 
+// The last period of the years ends at their last second, with no next start to refuse.
+TEST_F(DateSlot, SplittingUpToTheLastSecondOfTheYearsEndsThere)
+{
+    return_on_all();
+    const OvDate lastSecond(9999, 11, 30, 23, 59, 59, 0);
+    std::vector<OvDateSlot> days;
+    ASSERT_EQ(OvErrC_ok,
+              ov_split_period(OvDate(9999, 11, 29, 0, 0, 0, 0), lastSecond, OvPeriod_Days, days));
+    ASSERT_EQ(2u, days.size());
+    EXPECT_EQ(OvDateSlot(OvDate(9999, 11, 30, 0, 0, 0, 0), lastSecond), days[1]);
+    EXPECT_EQ(OvErrC_ok, m_error->get_code()) << m_echo.str();
+}
+
 TEST_F(DateSlot, SplittingRefusesUnknownStepsOpenEndsAndEndlessLists)
 {
     return_on_all();

@@ -246,6 +246,14 @@ int take_entries(const EntrySources& from, EntryKinds kinds, const FullTag& tag,
     return take_from(from.m_kept, kinds, tag, all, take, found);
 }
 
+// The first value refused on this thread since a reader last took it.
+struct RefusedValue {
+    bool m_noted = false;
+    std::string m_tag;
+    std::string m_text;
+};
+thread_local RefusedValue t_refused;
+
 // Feeds a binding the entries of its tag, each as its text.
 int read_binding(const EntrySources& from, EntryKinds kinds, const FullTag& tag, OvSrl& binding)
 {
@@ -256,7 +264,13 @@ int read_binding(const EntrySources& from, EntryKinds kinds, const FullTag& tag,
     const bool array = binding.is_array();
     rc = take_entries(
         from, kinds, tag, array,
-        [&binding](std::string_view value) { return binding.read_from_text(value); }, &found);
+        [&](std::string_view value) {
+            const int read = binding.read_from_text(value);
+            if (read == OvErrC_okEndOfFile && kinds == EntryKinds::Value && !value.empty())
+                OvObject::note_refused_value(tag.text(), value);
+            return read;
+        },
+        &found);
     if (ov_err_is_error(rc))
         return ov_err_pass(OV_HERE, nullptr);
     return array || found > 0 ? OvErrC_ok : OvErrC_okEndOfFile;
@@ -769,8 +783,10 @@ int OvObject::create_from_text(std::string_view text, OvObject** out)
 int OvObject::to_string(std::string& text) const
 {
     OvStringStream out;
-    write(out);
+    const int rc = write(out);
     text.swap(out.text());
+    if (ov_err_is_error(rc))
+        return ov_err_pass(OV_HERE, nullptr);
     return OvErrC_ok;
 }
 
@@ -889,6 +905,25 @@ int OvObject::serialise_string(std::istream* in, std::ostream* out, std::string_
         ov_err_rethrow(e, OV_HERE);
     }
     return OvErrC_ok;
+}
+
+void OvObject::note_refused_value(std::string_view tag, std::string_view text)
+{
+    if (t_refused.m_noted)
+        return;
+    t_refused.m_noted = true;
+    t_refused.m_tag = tag;
+    t_refused.m_text = text;
+}
+
+bool OvObject::take_refused_value(std::string& tag, std::string& text)
+{
+    if (!t_refused.m_noted)
+        return false;
+    t_refused.m_noted = false;
+    tag.swap(t_refused.m_tag);
+    text.swap(t_refused.m_text);
+    return true;
 }
 
 int OvObject::serialise_value(std::istream* in, std::ostream* out, std::string_view prefix,

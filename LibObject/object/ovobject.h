@@ -113,6 +113,12 @@ public:
 
     // The text format.
     static void full_tag(const std::string& prefix, const std::string& tag, std::string& out);
+    // A value entry whose text its member refused, keeping its value instead (a date past the
+    // years, a flag of 2), is noted on the reading thread and the reading goes on. A reader that
+    // must not change a value in silence takes the first one noted since it last took one; a
+    // class that parses its entries' texts itself notes its own refusals.
+    static void note_refused_value(std::string_view tag, std::string_view text);
+    static bool take_refused_value(std::string& tag, std::string& text);
     int write(std::ostream& out) const;
     int write_read_entries(std::ostream& out) const;
     int read_entries(std::istream& in);

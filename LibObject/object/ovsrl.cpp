@@ -4,6 +4,7 @@
 #include "ovsrlvalue.h"
 #include "textutils.h"
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <istream>
@@ -171,6 +172,19 @@ bool scan_double(std::string_view text, std::string& number)
     return mantissa && (!exponent || exponentDigits);
 }
 
+// Whether the text, past blanks and a sign, names infinity or NaN as the C library reads them.
+bool names_non_finite(std::string_view text)
+{
+    constexpr size_t kNameLength = 3; // "inf", "infinity", "nan", "nan(...)", in any case
+    size_t i = skip_blanks(text);
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        ++i;
+    std::string name(text.substr(i, kNameLength));
+    for (char& c : name)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return name == "inf" || name == "nan";
+}
+
 } // namespace
 
 int ov_srl_parse(std::string_view text, int& value)
@@ -208,7 +222,7 @@ int ov_srl_parse(std::string_view text, double& value)
 {
     std::string number;
     if (!scan_double(text, number))
-        return OvErrC_okEndOfFile;
+        return names_non_finite(text) ? ov_srl_out_of_range(text) : OvErrC_okEndOfFile;
     // The quick exact reading for a number in range; the C library's for the rest, where too
     // small a number reads as zero or a denormal and too large a one has no value.
     const size_t sign = number[0] == '+' ? 1 : 0;
@@ -221,6 +235,22 @@ int ov_srl_parse(std::string_view text, double& value)
         return ov_srl_out_of_range(text);
     value = read;
     return OvErrC_ok;
+}
+
+int ov_srl_extract(std::istream& in, double& value)
+{
+    return ov_srl_parse(
+        std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()}, value);
+}
+
+int ov_srl_writable(double value)
+{
+    if (std::isfinite(value))
+        return OvErrC_ok;
+    std::string text;
+    ov_srl_format(text, value);
+    return ov_err_error(OvErrC_InvalidValue, OV_HERE,
+                        "The number %s is not finite and cannot be written.", text.c_str());
 }
 
 void ov_srl_format(std::string& text, int value)

@@ -63,6 +63,17 @@ template <class T> int ov_srl_extract(std::istream& in, T& value)
     return OvErrC_okEndOfFile;
 }
 
+// A double is read as ov_srl_parse reads the rest of the stream, infinity and NaN refused.
+int ov_srl_extract(std::istream& in, double& value);
+
+// Whether a value can be written so that it reads back as itself: a double that is not finite
+// is refused with OvErrC_InvalidValue, since no reader takes the text it would give.
+template <class T> int ov_srl_writable(const T&)
+{
+    return OvErrC_ok;
+}
+int ov_srl_writable(double value);
+
 // A character is the first one of its text, blanks and line breaks included.
 inline int ov_srl_extract(std::istream& in, char& value)
 {
@@ -109,6 +120,8 @@ public:
 
     int write(std::ostream& out, int) override
     {
+        if (ov_err_is_error(ov_srl_writable(*m_value)))
+            return ov_err_pass(OV_HERE, nullptr);
         if (m_precision > 0) {
             out.precision(m_precision);
             out.setf(std::ios::fixed, std::ios::floatfield);
@@ -119,15 +132,19 @@ public:
         return OvErrC_ok;
     }
 
+    // OvErrC_okEndOfFile when the text held no value the member takes: it kept its own.
     int read_from_text(std::string_view text) override
     {
-        if (ov_err_is_error(ov_srl_parse(text, *m_value)))
+        const int rc = ov_srl_parse(text, *m_value);
+        if (ov_err_is_error(rc))
             return ov_err_pass(OV_HERE, nullptr);
-        return OvErrC_ok;
+        return rc;
     }
 
     int write_to_text(std::string& text, int index) override
     {
+        if (ov_err_is_error(ov_srl_writable(*m_value)))
+            return ov_err_pass(OV_HERE, nullptr);
         if (m_precision > 0)
             return OvSrl::write_to_text(text, index);
         ov_srl_format(text, *m_value);

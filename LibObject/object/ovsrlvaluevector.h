@@ -45,7 +45,10 @@ public:
         if (index < 0 || index >= element_count())
             return ov_err_error(OvErrC_ArrayBounds, OV_HERE, "Index %d out of range %d", index,
                                 element_count());
-        ov_srl_insert(out, (*m_vector)[static_cast<size_t>(index)]);
+        const T& value = (*m_vector)[static_cast<size_t>(index)];
+        if (ov_err_is_error(ov_srl_writable(value)))
+            return ov_err_pass(OV_HERE, nullptr);
+        ov_srl_insert(out, value);
         return OvErrC_ok;
     }
 

@@ -2,8 +2,10 @@
 #include "ovtesterror.h"
 #include "ovtestobjects.h"
 
+#include <limits>
 #include <sstream>
 #include <string>
+#include <vector>
 
 using namespace Orvalin;
 using namespace std::string_literals;
@@ -92,6 +94,85 @@ TEST_F(SrlRoundTrip, NumbersBeyondTheirTypeAreRefusedNamingTheText)
         EXPECT_EQ(0u, ov_err_get_details().find("The number "s + c.value + " is out of range."));
         EXPECT_NE(std::string::npos, ov_err_get_details().find("while reading "s + c.tag));
     }
+}
+
+// Infinity and NaN have no text that reads back as them: a text naming one is refused as a
+// number out of range is, and a member holding one is refused on writing, so no file is written
+// that reads back as something else.
+TEST_F(SrlRoundTrip, NonFiniteDoublesAreRefusedOnReadingAndOnWriting)
+{
+    const char* const kTexts[] = {"inf", "-inf", "+INF",   "infinity",
+                                  "nan", "-nan", "NaN(1)", " inf"};
+    for (const char* text : kTexts) {
+        SCOPED_TRACE(text);
+        TstItem read;
+        read.m_amount = 2.5;
+        EXPECT_TRUE(ov_err_is_error(read.read_from_string(block_of("!amt!"s + text))));
+        EXPECT_EQ(OvErrC_FileLineInvalid, m_error->get_code());
+        EXPECT_EQ(0u, ov_err_get_details().find("The number "s + text + " is out of range."));
+        EXPECT_NE(std::string::npos, ov_err_get_details().find("while reading amt"));
+        EXPECT_EQ(2.5, read.m_amount);
+        std::vector<double> values;
+        OvSrlValueVector<double> elements(values);
+        EXPECT_TRUE(ov_err_is_error(elements.read_from_text(text)));
+        EXPECT_TRUE(values.empty());
+    }
+
+    constexpr double kInfinity = std::numeric_limits<double>::infinity();
+    struct Case {
+        double value;
+        const char* text;
+    };
+    const Case kCases[] = {
+        {kInfinity, "inf"},
+        {-kInfinity, "-inf"},
+        {std::numeric_limits<double>::quiet_NaN(), "nan"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.text);
+        const std::string refusal =
+            "The number "s + c.text + " is not finite and cannot be written.";
+        TstItem item;
+        item.m_amount = c.value;
+        std::string written;
+        EXPECT_TRUE(ov_err_is_error(item.to_string(written)));
+        EXPECT_EQ(OvErrC_InvalidValue, m_error->get_code());
+        EXPECT_EQ(0u, ov_err_get_details().find(refusal)) << ov_err_get_details();
+        EXPECT_NE(std::string::npos, ov_err_get_details().find("while writing amt"));
+        double value = c.value;
+        std::ostringstream out;
+        EXPECT_TRUE(ov_err_is_error(OvSrlValue<double>(value, 2).write(out, 0)));
+        std::vector<double> values{1.5, c.value};
+        OvSrlValueVector<double> elements(values);
+        EXPECT_EQ(OvErrC_ok, elements.write(out, 0));
+        EXPECT_TRUE(ov_err_is_error(elements.write(out, 1)));
+        EXPECT_EQ("1.5", out.str());
+    }
+}
+
+// A value a member refuses keeps the member's value and the reading goes on; the first one
+// since a reader last asked is noted for it, with its tag.
+TEST_F(SrlRoundTrip, ARefusedValueIsNotedForTheReaderToAsk)
+{
+    std::string tag;
+    std::string text;
+    OvObject::take_refused_value(tag, text); // one an earlier test left
+    TstItem read;
+    read.m_count = 4;
+    ASSERT_EQ(OvErrC_ok, read.read_from_string(block_of("!n!12\n!f!1\n!amt!2.5")));
+    EXPECT_FALSE(OvObject::take_refused_value(tag, text));
+    ASSERT_EQ(OvErrC_ok, read.read_from_string(block_of("!n!four\n!f!2")));
+    EXPECT_EQ(12, read.m_count);
+    EXPECT_TRUE(read.m_flag);
+    ASSERT_TRUE(OvObject::take_refused_value(tag, text));
+    EXPECT_EQ("n", tag);
+    EXPECT_EQ("four", text);
+    EXPECT_FALSE(OvObject::take_refused_value(tag, text));
+    TstDerived derived;
+    ASSERT_EQ(OvErrC_ok, derived.read_from_string("{TstDerived\n!B+f!yes\n}\n"));
+    ASSERT_TRUE(OvObject::take_refused_value(tag, text));
+    EXPECT_EQ("B+f", tag);
+    EXPECT_EQ("yes", text);
 }
 
 // Reading takes each member's entries out of the block: a block of many entries reads in one
