@@ -9,6 +9,7 @@
 #include "ovdump.h"
 #include "overrdetails.h"
 #include "overrfunctions.h"
+#include "overrhandlerqt.h"
 #include "overror.h"
 #include "ovparamcmdline.h"
 #include "ovparamfile.h"
@@ -126,13 +127,17 @@ int AppFinance::add_parameters(OvParam*, OvParamCmdLine* cmdLine, OvParamFile* u
 
 int AppFinance::start()
 {
+    // A start-up that fails ends the program before any window or error handler pass could show
+    // why: the error dialog shows it first, as it shows a failure of the parameters.
     try {
         FinanceMainQt* window = make_window();
         m_impl->m_mainWindow = window;
         const int rc = window->startup(m_impl->m_financeDB, false, kRecalcIntervalMs, kDefaultFile);
         if (ov_err_is_error(rc)) {
             delete window;
-            return ov_err_pass(OV_HERE, nullptr);
+            const int failure = ov_err_pass(OV_HERE, nullptr);
+            OvErrHandlerQt::show_error_dialog(OvError::instance()->get_error());
+            return failure;
         }
         // "&Quit" in a start-up question: the window was never shown, and the program ends.
         if (rc == OvErrC_okShutdown) {
@@ -141,10 +146,18 @@ int AppFinance::start()
         }
     } catch (OvErrDetails& e) {
         delete m_impl->m_mainWindow;
+        OvErrHandlerQt::show_error_dialog(OvError::instance()->get_error());
         ov_err_rethrow(e, OV_HERE);
     }
     // However the loop ended (the last window closed, Quit, or a serious error), the run is over.
     QApplication::exec();
+    // Changes that no save wrote, from a window that closed after its save failed or one still
+    // open when a serious error ended the loop, are in the journal for the next start; the run
+    // still failed, with the failure the user saw last.
+    const OvPtrArray<FinanceDB>& pool = OvDBFactory<FinanceDB>::get_pool();
+    for (int i = 0; i < pool.length(); ++i)
+        if (pool[i]->is_loaded() && pool[i]->is_modified())
+            return ov_err_pass(OV_HERE, nullptr);
     return OvErrC_ok;
 }
 

@@ -43,7 +43,9 @@ public:
     int add_parameters(OvParam* param, OvParamCmdLine* cmdLine, OvParamFile* userFile,
                        OvParamFile* systemFile) override;
     // Runs the event loop once the main window has its file; after "&Quit" in a start-up question
-    // it answers OvErrC_ok at once.
+    // it answers OvErrC_ok at once. A start-up failure is shown in the error dialog before it is
+    // answered. A run that ends with changes no save wrote (a window closed after its save
+    // failed, or a serious error ended the loop) answers the latest failure.
     int start() override;
     // Before the main window exists, and after it has closed, a request does nothing. A program
     // started on a named file, or one with unsaved changes, opens the file in a further window;

@@ -124,6 +124,52 @@ scenario_missing()
     drv_check "exit 0 after No" test "$DRV_STATUS" = 0
 }
 
+# A file the start cannot open, damaged or held open by another run: the error shows first.
+# Named, the program then ends with the failure's status; as the recent file, the window opens
+# without a file.
+scenario_unopened()
+{
+    drv_env unopened
+    local file="$DRV_ENV/work/book.ovf" kept="$DRV_ENV/book.kept"
+    drv_start book.ovf
+    answer 'Create File' y
+    main_window '(.*/)?book\.ovf' || return
+    quit_program
+    cp "$file" "$kept"
+    printf 'not a finance file\n' >"$file"
+    drv_start book.ovf
+    answer Error Return
+    drv_wait_exit
+    drv_check "a damaged named file exits non-zero" test "$DRV_STATUS" -gt 0
+    drv_log "exit status after a damaged named file: $DRV_STATUS"
+    drv_start
+    answer Error Return
+    main_window 'OrvalinFinance' || return
+    drv_shot damaged-recent
+    drv_check "the damaged file is left as it was" has_text "$file" 'not a finance file'
+    quit_program
+    drv_check "exit 0 after the damaged recent file" test "$DRV_STATUS" = 0
+    # Another run holds the file open.
+    cp "$kept" "$file"
+    drv_start book.ovf
+    main_window '(.*/)?book\.ovf' || return
+    local holder=$DRV_PID
+    DRV_PID=
+    drv_start
+    answer Warning Return
+    main_window 'OrvalinFinance' || return
+    drv_shot recent-open-elsewhere
+    quit_program
+    drv_check "exit 0 after the recent file open elsewhere" test "$DRV_STATUS" = 0
+    drv_start book.ovf
+    answer Warning Return
+    drv_wait_exit
+    drv_check "a named file open elsewhere exits non-zero" test "$DRV_STATUS" -gt 0
+    drv_log "exit status after a named file open elsewhere: $DRV_STATUS"
+    DRV_PID=$holder
+    drv_kill
+}
+
 # Points of the main window at its form size (pixels from the top left of its inside).
 FIRST_ACCOUNT=(57 101)
 UNDO_BUTTON=(137 42)
@@ -328,7 +374,14 @@ scenario_closing()
     drv_shot after-failed-save
     drv_check "the program runs on after the failed save" drv_alive
     drv_log "after the failed save: $(drv_titles)"
-    drv_kill
+    # Closed by the window manager the save fails again: the window closes with the changes in
+    # the journal, and the program ends with a failure.
+    drv_keys alt+F4
+    answer Save s
+    answer Warning Return
+    drv_wait_exit
+    drv_check "a closing whose save failed exits non-zero" test "$DRV_STATUS" -gt 0
+    drv_log "exit status after the failed closing: $DRV_STATUS"
     rmdir "$file.new"
     drv_check "the failed save left the file as it was" lacks_text "$file" Loan
     drv_start
@@ -444,4 +497,4 @@ scenario_planted()
     drv_check "and is a finance file" drv_is_database "$file"
 }
 
-run_scenarios cli noargs named missing records layout recovery closing backups windows planted -- "$@"
+run_scenarios cli noargs named missing unopened records layout recovery closing backups windows planted -- "$@"

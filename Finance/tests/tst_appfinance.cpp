@@ -2,6 +2,8 @@
 #include "financebuilddate.h"
 #include "financedb.h"
 #include "financemainqt.h"
+#include "ovdbconstants.h"
+#include "ovdbmanagerqt.h"
 #include "ovdebug.h"
 #include "ovdirs.h"
 #include "overrdetails.h"
@@ -34,6 +36,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -79,6 +82,14 @@ void make_finance_file(const std::string& path, const std::string& account)
     record->set_name(account);
     ASSERT_EQ(OvErrC_ok, db.save());
     ASSERT_EQ(OvErrC_ok, db.close());
+}
+
+// A file that is no finance file.
+void make_damaged_file(const std::string& path)
+{
+    QFile file(QString::fromStdString(path));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not a finance file\n");
 }
 
 // The program started as a process of its own, in a fresh home with its own data, configuration
@@ -218,20 +229,6 @@ TEST_F(FinanceProgram, WithoutArgumentsCreatesTheDefaultFileInTheDocuments)
     EXPECT_EQ("OvDatabase:7685", first_line(default_file()));
 }
 
-TEST_F(FinanceProgram, StartUpFailureExitsNonZeroTracedToTheEntryPoint)
-{
-    // A file where the documents directory would be: the default file's folder cannot be made.
-    QFile blocker(QString::fromStdString(path("home") + "/Documents"));
-    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
-    const int status = run({});
-    const std::string echo = err();
-    EXPECT_GT(status, 0) << echo;
-    // Traced up to the entry point.
-    EXPECT_NE(std::string::npos, echo.find("appfinance.cpp:")) << echo;
-    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(default_file())));
-}
-
 namespace {
 
 // The entry point and the application object inside the test program, whose toolkit object is
@@ -266,22 +263,31 @@ protected:
         return found;
     }
 
-    // Runs step inside the program's event loop, once the loop is the program's own (not the
-    // processing start-up does before it), and then quits every window.
-    static void in_event_loop(AppFinance& app, QTimer& timer, const std::function<void()>& step)
+    // Runs step once inside the program's event loop, once the loop is the program's own (not
+    // the processing start-up does before it, nor the loop of a box start-up shows before the
+    // main window is up).
+    static void in_program_loop(AppFinance& app, QTimer& timer, const std::function<void()>& step)
     {
         timer.setInterval(0);
         QObject::connect(&timer, &QTimer::timeout, [&app, &timer, step] {
-            if (QThread::currentThread()->loopLevel() == 0)
+            const FinanceMainQt* main = app.get_main_window();
+            if (QThread::currentThread()->loopLevel() == 0 || (main && !main->isVisible()))
                 return;
             timer.stop();
+            step();
+        });
+        timer.start();
+    }
+    // As in_program_loop, and then quits every window.
+    static void in_event_loop(AppFinance& app, QTimer& timer, const std::function<void()>& step)
+    {
+        in_program_loop(app, timer, [&app, step] {
             step();
             if (FinanceMainQt* window = app.get_main_window())
                 window->quit();
             else
                 QCoreApplication::exit(0);
         });
-        timer.start();
     }
 
     OvQtApp* m_qtApp = nullptr;
@@ -459,10 +465,7 @@ TEST_F(AppFinanceRun, FailedFileOpenRequestDiscardsTheWindowItMade)
     const std::string first = path("first.ovf");
     const std::string damaged = path("damaged.ovf");
     make_finance_file(first, "Cheque");
-    QFile file(QString::fromStdString(damaged));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("not a finance file\n");
-    file.close();
+    ASSERT_NO_FATAL_FAILURE(make_damaged_file(damaged));
     Args args({first});
     AppFinance app(args.argc(), args.argv(), m_qtApp);
     OvTestDialogDriver driver;
@@ -545,4 +548,253 @@ TEST_F(AppFinanceRun, FileOpenRequestForAMissingFileAnsweredNoMakesNoWindow)
     EXPECT_EQ(0, ov_finance_run(app)) << m_echo.str();
     EXPECT_EQ(std::vector<std::string>{first}, seen);
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(missing)));
+}
+
+namespace {
+
+// The finance files a start-up cannot open.
+class AppFinanceStart : public AppFinanceRun
+{
+protected:
+    static void write_text(const std::string& file, const char* text)
+    {
+        QFile out(QString::fromStdString(file));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(text);
+    }
+    // The user's settings name the file as the most recent one, as closing it would have. The
+    // settings' place follows from the names the application gave the toolkit.
+    static void store_recent(const std::string& file)
+    {
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(ov_get_data_dir())));
+        write_text(
+            ov_get_data_dir() + "/" + AppFinance::kApplication + ".cfg",
+            (std::string("System=") + OvDBManagerQt::kLastFileKey + "=" + file + ";\n").c_str());
+    }
+    // Whether a window of the program exists.
+    static bool any_window()
+    {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (qobject_cast<FinanceMainQt*>(widget))
+                return true;
+        return false;
+    }
+};
+
+// A file left for the start-up, and how the start-up fails on it.
+struct UnopenedFile {
+    const char* title;
+    bool damaged;            // else held open by another database of this program
+    const char* dialogTitle; // of the error dialog
+    const char* text;        // its text, "@" standing for the file
+    int code;
+    int severity;
+};
+
+const UnopenedFile kUnopenedFiles[] = {
+    {"damaged", true, "Error", "@ contains invalid data.", OvErrC_NotADatabase,
+     OvErrSeverity_Error},
+    {"open elsewhere", false, "Warning", "The file @ is open elsewhere.",
+     OvErrC_DatabaseOpenElsewhere, OvErrSeverity_Message},
+};
+
+std::string with_file(const char* text, const std::string& file)
+{
+    std::string result = text;
+    result.replace(result.find('@'), 1, file);
+    return result;
+}
+
+// Leaves the file as the case says; a holder keeps it open until it is destroyed.
+void leave_file(const UnopenedFile& c, const std::string& file, std::unique_ptr<FinanceDB>& holder)
+{
+    if (c.damaged) {
+        make_damaged_file(file);
+        return;
+    }
+    make_finance_file(file, "Cheque");
+    holder = std::make_unique<FinanceDB>();
+    ASSERT_EQ(OvErrC_ok, holder->open_file(file, false, std::string(), true, false, true,
+                                           std::string(), true));
+}
+
+} // namespace
+
+TEST_F(AppFinanceStart, StartUpFailureIsShownThenExitsNonZeroTracedToTheEntryPoint)
+{
+    // A file where the application's folder in the documents would be: the default file's
+    // folder cannot be made.
+    const std::string folder = documents_dir() + "/" + AppFinance::kApplication;
+    ASSERT_NO_FATAL_FAILURE(write_text(folder, ""));
+    Args args({});
+    AppFinance app(args.argc(), args.argv(), m_qtApp);
+    OvTestDialogDriver driver;
+    driver.arm(QStringLiteral("Warning"), {QStringLiteral("OK")});
+    const int status = ov_finance_run(app);
+    EXPECT_GT(status, 0);
+    EXPECT_EQ(1u, driver.seen().size());
+    // Traced up to the entry point.
+    EXPECT_NE(std::string::npos, ov_err_get_location().find("appfinance.cpp:"))
+        << ov_err_get_location();
+    EXPECT_FALSE(any_window());
+}
+
+TEST_F(AppFinanceStart, ANamedFileThatCannotBeOpenedIsShownAndEndsWithItsStatus)
+{
+    for (const UnopenedFile& c : kUnopenedFiles) {
+        SCOPED_TRACE(c.title);
+        const std::string file = path(std::string(c.title) + ".ovf");
+        std::unique_ptr<FinanceDB> holder;
+        ASSERT_NO_FATAL_FAILURE(leave_file(c, file, holder));
+        const std::string before = first_line(file);
+        Args args({file});
+        AppFinance app(args.argc(), args.argv(), m_qtApp);
+        OvTestDialogDriver driver;
+        driver.arm(QString::fromLatin1(c.dialogTitle), {QStringLiteral("OK")});
+        EXPECT_EQ(ov_finance_exit_status(OvErrDetails::make_value(c.code, c.severity)),
+                  ov_finance_run(app));
+        ASSERT_EQ(1u, driver.seen().size());
+        EXPECT_EQ(with_file(c.text, file), driver.seen()[0].text.toStdString());
+        EXPECT_EQ(nullptr, app.get_main_window());
+        EXPECT_FALSE(any_window());
+        EXPECT_EQ(before, first_line(file));
+    }
+}
+
+TEST_F(AppFinanceStart, ARecentFileThatCannotBeOpenedIsShownAndTheWindowOpensWithoutAFile)
+{
+    for (const UnopenedFile& c : kUnopenedFiles) {
+        SCOPED_TRACE(c.title);
+        const std::string file = path(std::string("recent ") + c.title + ".ovf");
+        std::unique_ptr<FinanceDB> holder;
+        ASSERT_NO_FATAL_FAILURE(leave_file(c, file, holder));
+        const std::string before = first_line(file);
+        Args args({});
+        AppFinance app(args.argc(), args.argv(), m_qtApp);
+        ASSERT_NO_FATAL_FAILURE(store_recent(file));
+        OvTestDialogDriver driver;
+        driver.arm(QString::fromLatin1(c.dialogTitle), {QStringLiteral("OK")});
+        bool shown = false;
+        bool loaded = true;
+        QString title;
+        QTimer timer;
+        in_event_loop(app, timer, [&] {
+            FinanceMainQt* window = app.get_main_window();
+            ASSERT_NE(nullptr, window);
+            shown = window->isVisible();
+            loaded = window->get_database()->is_loaded();
+            title = window->windowTitle();
+        });
+        EXPECT_EQ(0, ov_finance_run(app)) << m_echo.str();
+        ASSERT_EQ(1u, driver.seen().size());
+        EXPECT_EQ(with_file(c.text, file), driver.seen()[0].text.toStdString());
+        EXPECT_TRUE(shown);
+        EXPECT_FALSE(loaded);
+        EXPECT_EQ(QString::fromLatin1(AppFinance::kApplication), title);
+        EXPECT_EQ(before, first_line(file));
+        // Neither the default file nor any other was made in its place.
+        EXPECT_FALSE(QFileInfo::exists(
+            QString::fromStdString(documents_dir() + "/" + AppFinance::kApplication + "/" +
+                                   AppFinance::kDefaultFile + FinanceDB::kExtension)));
+    }
+}
+
+namespace {
+
+// The database of the window, as the program's pool holds it.
+FinanceDB* database_of(FinanceMainQt* window)
+{
+    return static_cast<FinanceDB*>(window->get_database());
+}
+
+// A committed change: a new account of the name.
+void commit_account(FinanceDB* db, const std::string& name)
+{
+    Account* record = nullptr;
+    ASSERT_EQ(OvErrC_ok, db->create_account(record));
+    record->set_name(name);
+    ASSERT_EQ(OvErrC_ok, db->commit("Open Account"));
+}
+
+} // namespace
+
+TEST_F(AppFinanceStart, AWindowClosedAfterItsSaveFailedEndsTheRunWithAFailure)
+{
+    const std::string file = path("book.ovf");
+    make_finance_file(file, "Cheque");
+    Args args({file});
+    AppFinance app(args.argc(), args.argv(), m_qtApp);
+    OvTestDialogDriver driver;
+    driver.arm(QStringLiteral("Save"), {QStringLiteral("Save")});
+    driver.arm(QStringLiteral("Warning"), {QStringLiteral("OK")});
+    FinanceDB* db = nullptr;
+    bool closed = false;
+    QTimer timer;
+    in_program_loop(app, timer, [&] {
+        FinanceMainQt* window = app.get_main_window();
+        db = database_of(window);
+        commit_account(db, "Savings");
+        // A folder where the save writes its new file.
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(file + OvDB_NewSuffix)));
+        // The window manager's close: the closing question, whose save fails.
+        closed = window->close();
+    });
+    const int status = ov_finance_run(app);
+    ASSERT_TRUE(closed);
+    ASSERT_NE(nullptr, db);
+    ASSERT_EQ(2u, driver.seen().size());
+    EXPECT_NE(0, status);
+    EXPECT_EQ(ov_finance_exit_status(OvError::instance()->get_value()), status);
+    // The changes are kept for the next start, as before.
+    EXPECT_TRUE(db->is_loaded());
+    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(file + OvDB_PartialSuffix)));
+    // Gone as the pool would take it at exit, so no later run finds it.
+    OvDBFactory<FinanceDB>::destroy(db);
+}
+
+TEST_F(AppFinanceStart, AWindowThatSavesWhenItClosesEndsTheRunWithSuccess)
+{
+    const std::string file = path("book.ovf");
+    make_finance_file(file, "Cheque");
+    Args args({file});
+    AppFinance app(args.argc(), args.argv(), m_qtApp);
+    OvTestDialogDriver driver;
+    driver.arm(QStringLiteral("Save"), {QStringLiteral("Save")});
+    QTimer timer;
+    in_program_loop(app, timer, [&] {
+        FinanceMainQt* window = app.get_main_window();
+        commit_account(database_of(window), "Savings");
+        window->close();
+    });
+    EXPECT_EQ(0, ov_finance_run(app)) << m_echo.str();
+    ASSERT_EQ(1u, driver.seen().size());
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(file + OvDB_PartialSuffix)));
+}
+
+TEST_F(AppFinanceStart, ASeriousErrorThatEndsTheLoopOverUnsavedChangesEndsTheRunWithAFailure)
+{
+    const std::string first = path("first.ovf");
+    const std::string damaged = path("damaged.ovf");
+    make_finance_file(first, "Cheque");
+    ASSERT_NO_FATAL_FAILURE(make_damaged_file(damaged));
+    Args args({first});
+    AppFinance app(args.argc(), args.argv(), m_qtApp);
+    OvTestDialogDriver driver;
+    driver.arm(QStringLiteral("Error"), {QStringLiteral("OK")});
+    FinanceDB* db = nullptr;
+    QTimer timer;
+    in_program_loop(app, timer, [&] {
+        db = database_of(app.get_main_window());
+        commit_account(db, "Savings");
+        // The desktop's request for a damaged file: the error ends the loop.
+        QCoreApplication::postEvent(m_qtApp, new QFileOpenEvent(QString::fromStdString(damaged)));
+        QCoreApplication::sendPostedEvents(m_qtApp, QEvent::FileOpen);
+    });
+    const int status = ov_finance_run(app);
+    ASSERT_NE(nullptr, db);
+    ASSERT_EQ(1u, driver.seen().size());
+    EXPECT_NE(0, status);
+    EXPECT_TRUE(db->is_modified());
+    delete app.get_main_window();
+    OvDBFactory<FinanceDB>::destroy(db);
 }

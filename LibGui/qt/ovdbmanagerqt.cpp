@@ -15,6 +15,7 @@
 #include "ovdump.h"
 #include "overrdetails.h"
 #include "overrfunctions.h"
+#include "overrhandlerqt.h"
 #include "overror.h"
 #include "ovformitemqt.h"
 #include "ovformqt.h"
@@ -598,9 +599,14 @@ int OvDBManagerQt::startup(const std::string& fileName, bool create, int interva
                 name += (extension.front() == '.' ? "" : ".") + extension;
             isDefault = true;
         }
-        const int opened = create ? create_file(name, true) : open_file(name, true, isDefault);
-        if (ov_err_is_error(opened))
-            return ov_err_pass(OV_HERE, nullptr);
+        int opened = OvErrC_ok;
+        if (!fileName.empty()) {
+            opened = create ? create_file(name, true) : open_file(name, true, isDefault);
+            if (ov_err_is_error(opened))
+                return ov_err_pass(OV_HERE, nullptr);
+        } else {
+            opened = open_unnamed_file(name, create, isDefault);
+        }
         if (opened == OvErrC_okShutdown)
             return opened;
         if (!d.m_startHidden) {
@@ -619,6 +625,26 @@ int OvDBManagerQt::startup(const std::string& fileName, bool create, int interva
         d.m_timer.start(intervalMs);
         d.m_recalcTimer.start(kRequestPollMs);
     }
+    return OvErrC_ok;
+}
+
+int OvDBManagerQt::open_unnamed_file(const std::string& name, bool create, bool isDefault)
+{
+    int rc = OvErrC_ok;
+    try {
+        rc = create ? create_file(name, true) : open_file(name, true, isDefault);
+    } catch (OvErrDetails&) {
+        // The thrown error is the latest recorded one, shown like an answered failure.
+        rc = ov_err_current();
+    }
+    if (!ov_err_is_error(rc))
+        return rc;
+    // Dealt with here: the window opens without a file, from which the user can open or create
+    // another; the refused open left the database and every file as they were.
+    ov_err_pass(OV_HERE, nullptr);
+    OvError* error = OvError::instance();
+    OvErrHandlerQt::show_error_dialog(error->get_error());
+    error->pop_error();
     return OvErrC_ok;
 }
 

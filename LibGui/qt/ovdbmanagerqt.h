@@ -143,7 +143,10 @@ public:
     // opened, "&Quit" OvErrC_okShutdown, a cancelled closing question or file dialog
     // OvErrC_okCancel.
     // Opens (or creates) the named file, the most recent one, or the default file, then shows
-    // the window, recalculates and starts the timers when the interval is above 0.
+    // the window, recalculates and starts the timers when the interval is above 0. A named file
+    // that cannot be opened is a failure answered to the caller; for the recent or the default
+    // file, which the user did not ask for by name, the error dialog shows why and the window
+    // starts without a file.
     int startup(const std::string& fileName, bool create, int intervalMs,
                 const std::string& defaultName);
     // File > New and File > Open; both refuse while a file is loaded.
@@ -220,6 +223,9 @@ private:
     void recalc_from_timer();
     int activate_notification(int id);
     int edit_script_error();
+    // Start-up's open of a file not named by the caller: a failure, answered or thrown, is shown
+    // in the error dialog and taken off the error stack, and the answer is OvErrC_ok.
+    int open_unnamed_file(const std::string& name, bool create, bool isDefault);
     // The file and every side file that create refuses to start beside.
     int delete_database_files(const std::string& fileName);
 
