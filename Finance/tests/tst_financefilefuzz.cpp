@@ -34,6 +34,7 @@ constexpr size_t kDateYearLength = 5;
 struct Mutant {
     std::string what;
     std::string bytes;
+    std::string entry; // a record's value put in, as its line; a file that opens holds it so
 };
 
 // The lines of the text, each with its line end.
@@ -159,22 +160,33 @@ std::vector<std::string> hostile_values(const std::string& tag, const std::strin
 }
 
 // Each entry line ("!tag!value") of the sampled lines with each hostile value.
-void add_values(const std::vector<std::string>& lines, const std::vector<size_t>& sampled,
-                std::vector<Mutant>& out)
+void add_values(const std::vector<std::string>& lines, const std::vector<Block>& blocks,
+                const std::vector<size_t>& sampled, std::vector<Mutant>& out)
 {
+    // The values of the finance records, which a file that opens must hold as written: all but
+    // a state letter (which may make the record a tombstone) and a flag (any number sets it).
+    const std::set<std::string> recordClasses = {Account::kName, Budget::kName, Transaction::kName};
+    const std::set<std::string> lenient = {"S", "E", "isClosed"};
+    std::vector<bool> ofRecord(lines.size(), false);
+    for (const Block& block : blocks)
+        if (recordClasses.count(block.className))
+            std::fill(ofRecord.begin() + block.from, ofRecord.begin() + block.to, true);
     for (const size_t i : sampled) {
         const std::string& line = lines[i];
         const size_t second = line[0] == '!' ? line.find('!', 1) : std::string::npos;
         if (second == std::string::npos || line.back() != '\n')
             continue;
-        const std::string tag = line.substr(1, second - 1);
-        const size_t plus = tag.find('+');
+        const std::string fullTag = line.substr(1, second - 1);
+        const size_t plus = fullTag.find('+');
+        const std::string tag = plus == std::string::npos ? fullTag : fullTag.substr(plus + 1);
         const std::string value = line.substr(second + 1, line.size() - second - 2);
-        for (const std::string& hostile :
-             hostile_values(plus == std::string::npos ? tag : tag.substr(plus + 1), value))
+        const bool kept = ofRecord[i] && lenient.count(tag) == 0;
+        for (const std::string& hostile : hostile_values(tag, value)) {
+            const std::string entry = line.substr(0, second + 1) + hostile + "\n";
             out.push_back({"line " + std::to_string(i + 1) + " " + line.substr(0, second + 1) +
                                hostile.substr(0, 24),
-                           with_line(lines, i, line.substr(0, second + 1) + hostile + "\n")});
+                           with_line(lines, i, entry), kept ? entry : std::string()});
+        }
     }
 }
 
@@ -235,7 +247,7 @@ std::vector<Mutant> mutants_of(const std::string& text)
     const std::vector<size_t> sampled = sampled_lines(lines, blocks);
     std::vector<Mutant> mutants;
     add_cuts(lines, blocks, sampled, mutants);
-    add_values(lines, sampled, mutants);
+    add_values(lines, blocks, sampled, mutants);
     add_parents(lines, blocks, mutants);
     add_byte_flips(text, mutants);
     return mutants;
@@ -245,7 +257,8 @@ class FinanceFileFuzz : public FinanceFilesFixture
 {
 protected:
     // Opens the mutant as the program does: a refusal is a registered error and leaves the
-    // directory as it was; an open saves, and the saved file reopens holding the same records.
+    // directory as it was; an open saves, and the saved file reopens holding the same records,
+    // among them a record's value put in, as it stands in the file.
     // Answers the fault found, empty when none.
     std::string try_mutant(const Mutant& mutant, int n)
     {
@@ -276,6 +289,13 @@ protected:
             return "saved, but the saved file does not open";
         if (ov_test_live_texts(reopened) != opened)
             return "saved, but the reopened file holds other records";
+        if (!mutant.entry.empty() &&
+            std::none_of(opened.begin(), opened.end(), [&mutant](const std::string& text) {
+                return text.find("\n" + mutant.entry) != std::string::npos;
+            })) {
+            m_echo << "No record holds " << mutant.entry;
+            return "opened, but a value reads as another, in silence";
+        }
         if (ov_err_is_error(reopened.close()))
             return "reopened, but the close failed";
         return std::string();
@@ -308,6 +328,7 @@ TEST_F(FinanceFileFuzz, MutatedFileOpensSavesAndReopensEqualOrIsRefusedUnchanged
 {
     ASSERT_NO_FATAL_FAILURE(make_finance_file(m_file));
     const std::vector<Mutant> mutants = mutants_of(ov_test_read_file(m_file));
+    RecordProperty("files", static_cast<int>(mutants.size()));
     OvTestFaults faults;
     int n = 0;
     for (const Mutant& mutant : mutants) {

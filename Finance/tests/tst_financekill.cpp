@@ -296,7 +296,9 @@ TEST_F(FinanceKill, KillAtEveryDiskStepKeepsEveryCommittedChangeAndNoUndoneOne)
 
     OvTestFaults faults;
     int n = 0;
-    for (const KillCase& c : kill_cases(steps, stepsBefore, actions.size())) {
+    const std::vector<KillCase> cases = kill_cases(steps, stepsBefore, actions.size());
+    RecordProperty("kills", static_cast<int>(cases.size()));
+    for (const KillCase& c : cases) {
         const std::string what = c.what + ": " + actions[c.action].what;
         const std::string file = fresh_file("kill" + std::to_string(++n));
         ASSERT_TRUE(kill_child(c.point, actions, c.actions, file)) << what;
