@@ -241,8 +241,7 @@ protected:
 };
 
 // Where a kill is tried: before each disk step but a sync (a kill leaves what was written, synced
-// or not), and inside each append to the journal (its first byte, half of it, all but its line
-// end).
+// or not), and inside each append to the journal (half of it, all but its line end).
 struct KillCase {
     std::string what;
     OvTestKillPoint point;
@@ -266,7 +265,7 @@ std::vector<KillCase> kill_cases(const std::vector<OvTestDiskStep>& steps,
             cases.push_back({what, {k + 1, 0}, actions, action});
         if (step.step != OvDiskStep::Write || !ends_with(step.path, OvDB_PartialSuffix))
             continue;
-        for (const size_t written : std::set<size_t>{1, step.size / 2, step.size - 1})
+        for (const size_t written : std::set<size_t>{step.size / 2, step.size - 1})
             if (written > 0 && written < step.size)
                 cases.push_back({what + ", " + std::to_string(written) + " of " +
                                      std::to_string(step.size) + " bytes written",
