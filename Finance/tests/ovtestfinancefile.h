@@ -7,6 +7,13 @@
 
 namespace Orvalin {
 
+// Opens the file for writing as the program does, with its journal loaded as after "Load Part
+// File".
+inline int ov_test_open_as_program(FinanceDB& db, const std::string& file)
+{
+    return db.open_file(file, false, std::string(), true, true, true, std::string(), true);
+}
+
 // The builder's finance database beside database files in a temporary directory (a file of the
 // fixture's directory when a test creates one).
 class FinanceFilesFixture : public FinanceBuilder<DatabaseFilesFixture>

@@ -269,7 +269,7 @@ protected:
         m_echo.str("");
         m_error->clear();
         FinanceDB db;
-        const int rc = open_as_program(db, file);
+        const int rc = ov_test_open_as_program(db, file);
         if (ov_err_is_error(rc)) {
             const int code = OvErrDetails::value_code(rc);
             if (code <= OvErrC_okHandled || !m_error->get_error_code(code) ||
@@ -285,7 +285,7 @@ protected:
         if (ov_err_is_error(db.close()))
             return "saved, but the close failed";
         FinanceDB reopened;
-        if (ov_err_is_error(open_as_program(reopened, file)))
+        if (ov_err_is_error(ov_test_open_as_program(reopened, file)))
             return "saved, but the saved file does not open";
         if (ov_test_live_texts(reopened) != opened)
             return "saved, but the reopened file holds other records";
@@ -305,11 +305,6 @@ protected:
     {
         FinanceFilesFixture::SetUp();
         ASSERT_TRUE(m_cases.isValid());
-    }
-
-    static int open_as_program(FinanceDB& db, const std::string& file)
-    {
-        return db.open_file(file, false, std::string(), true, true, true, std::string(), true);
     }
 
     static std::map<std::string, std::string> files_in(const std::string& dir)

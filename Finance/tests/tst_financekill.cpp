@@ -36,12 +36,6 @@ int transaction_id(const FinanceDB& db, const std::string& description)
     return OvDBObject::kNoId;
 }
 
-// The program's way into a file, with its journal loaded as after "Load Part File".
-int open_as_program(FinanceDB& db, const std::string& file)
-{
-    return db.open_file(file, false, std::string(), true, true, true, std::string(), true);
-}
-
 // A user's session on the file, as the windows make its changes: transactions added, edited,
 // cleared and deleted, an account added, undo of an added and of an edited record, a save
 // between them. Each step commits under its own label.
@@ -161,7 +155,7 @@ protected:
         for (size_t i = 0; i < count; ++i) {
             if (stepsBefore)
                 stepsBefore->push_back(recorder->steps().size());
-            const int rc = actions[i].act ? actions[i].act(db) : open_as_program(db, file);
+            const int rc = actions[i].act ? actions[i].act(db) : ov_test_open_as_program(db, file);
             if (ov_err_is_error(rc))
                 return false;
             if (states)
@@ -183,7 +177,7 @@ protected:
         Texts after;
         {
             FinanceDB db;
-            if (ov_err_is_error(open_as_program(db, file)))
+            if (ov_err_is_error(ov_test_open_as_program(db, file)))
                 return fault("the file does not open for writing");
             const Texts recovered = ov_test_live_texts(db);
             if (allowed.count(recovered) == 0) {
@@ -199,7 +193,7 @@ protected:
         }
         {
             FinanceDB db;
-            if (ov_err_is_error(open_as_program(db, file)))
+            if (ov_err_is_error(ov_test_open_as_program(db, file)))
                 return fault("the file does not open after a second kill");
             if (ov_test_live_texts(db) != after) {
                 m_echo << describe(ov_test_live_texts(db)) << "\nand not:\n" << describe(after);
@@ -210,7 +204,7 @@ protected:
                 return fault("the recovered file does not save");
         }
         FinanceDB db;
-        if (ov_err_is_error(open_as_program(db, file)))
+        if (ov_err_is_error(ov_test_open_as_program(db, file)))
             return fault("the saved file does not open");
         if (ov_test_live_texts(db) != after)
             return fault("the saved file holds other records");
