@@ -154,6 +154,7 @@ int ov_make_directory(const std::string& path, bool okIfExists)
 int ov_file_delete(const std::string& path, bool mustExist)
 {
     if (entry_exists(path)) {
+        ov_file_disk_step(OvDiskStep::Delete, path);
         if (::unlink(path.c_str()) != 0) {
             const int error = errno;
             return ov_err_error(OvErrC_FileDelete, OV_HERE, "Could not delete %s (error %d - %s)",
@@ -175,6 +176,7 @@ int ov_file_rename(const std::string& from, const std::string& to, bool overwrit
         return rc;
     // rename() replaces an existing target atomically; across file systems the file is copied
     // durably and the source removed only once the copy is complete.
+    ov_file_disk_step(OvDiskStep::Rename, to);
     bool moved = ::rename(from.c_str(), to.c_str()) == 0;
     if (!moved && errno == EXDEV)
         moved = copy_durable(from, to) && ::unlink(from.c_str()) == 0;
@@ -213,7 +215,9 @@ int ov_file_link(const std::string& from, const std::string& to)
     const std::string temp = to + kLinkSuffix;
     ::unlink(temp.c_str());
     bool made = false;
+    ov_file_disk_step(OvDiskStep::Link, temp);
     if (::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        ov_file_disk_step(OvDiskStep::Rename, to);
         made = ::rename(temp.c_str(), to.c_str()) == 0 && ov_directory_sync(to);
         ::unlink(temp.c_str());
     } else if (errno == EPERM || errno == EXDEV || errno == EMLINK || errno == EOPNOTSUPP) {

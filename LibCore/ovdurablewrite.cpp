@@ -19,6 +19,8 @@ constexpr mode_t kPermissionBits = 07777;
 constexpr int kMaxLinkDepth = 40;      // as the kernel follows: more is a loop
 constexpr int kTempNameAttempts = 100; // names taken by leftovers before giving up
 
+OvDiskStepHook g_diskStepHook = nullptr;
+
 // The failure of a step, saying what and why with the system's own reason.
 OvWriteResult failed(OvWriteFailure failure, const std::string& what, const std::string& path,
                      int error)
@@ -31,8 +33,10 @@ OvWriteResult failed(OvWriteFailure failure, const std::string& what, const std:
     return failed(failure, what, path, errno);
 }
 
-bool write_all(int fd, std::string_view data)
+bool write_all(int fd, const std::string& path, std::string_view data)
 {
+    if (!data.empty())
+        ov_file_disk_step(OvDiskStep::Write, path, data);
     const char* p = data.data();
     size_t left = data.size();
     while (left > 0) {
@@ -63,6 +67,7 @@ int create_temp(const std::string& target, const std::string& named, mode_t mode
     constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
     if (!named.empty()) {
         temp = named;
+        ov_file_disk_step(OvDiskStep::Create, temp);
         ::unlink(temp.c_str()); // what an interrupted earlier write left
         return ::open(temp.c_str(), kFlags, mode);
     }
@@ -70,6 +75,7 @@ int create_temp(const std::string& target, const std::string& named, mode_t mode
     const std::string stem = target + ".tmp" + std::to_string(::getpid()) + "-";
     for (int attempt = 0; attempt < kTempNameAttempts; ++attempt) {
         temp = stem + std::to_string(counter++);
+        ov_file_disk_step(OvDiskStep::Create, temp);
         const int fd = ::open(temp.c_str(), kFlags, mode);
         if (fd >= 0 || errno != EEXIST)
             return fd;
@@ -78,6 +84,17 @@ int create_temp(const std::string& target, const std::string& named, mode_t mode
 }
 
 } // namespace
+
+void ov_file_set_disk_step_hook(OvDiskStepHook hook)
+{
+    g_diskStepHook = hook;
+}
+
+void ov_file_disk_step(OvDiskStep step, const std::string& path, std::string_view data)
+{
+    if (g_diskStepHook)
+        g_diskStepHook(step, path, data);
+}
 
 std::string ov_file_write_target(const std::string& path)
 {
@@ -103,6 +120,7 @@ std::string ov_file_write_target(const std::string& path)
 OvWriteResult ov_directory_sync(const std::string& path)
 {
     const std::string dir = directory_of(path);
+    ov_file_disk_step(OvDiskStep::Sync, dir);
     const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return failed(OvWriteFailure::Sync, "Could not open the directory", dir);
@@ -168,8 +186,8 @@ OvWriteResult ov_file_write_durable(const std::string& path, const OvDurableProd
         result = failed(OvWriteFailure::Write, "Could not set the mode of", temp);
     if (result) {
         int writeError = 0;
-        const auto sink = [fd, &writeError](std::string_view piece) {
-            if (writeError == 0 && !write_all(fd, piece))
+        const auto sink = [fd, &temp, &writeError](std::string_view piece) {
+            if (writeError == 0 && !write_all(fd, temp, piece))
                 writeError = errno;
             return writeError == 0;
         };
@@ -180,6 +198,7 @@ OvWriteResult ov_file_write_durable(const std::string& path, const OvDurableProd
                     : OvWriteResult{OvWriteFailure::Write, "Could not make the data for " + temp};
     }
     if (result) {
+        ov_file_disk_step(OvDiskStep::Sync, temp);
         Syncing syncing(fd);
         std::string why;
         if (verify && !verify(temp, &why))
@@ -190,6 +209,8 @@ OvWriteResult ov_file_write_durable(const std::string& path, const OvDurableProd
     }
     if (::close(fd) != 0 && result)
         result = failed(OvWriteFailure::Write, "Could not close", temp);
+    if (result)
+        ov_file_disk_step(OvDiskStep::Rename, target);
     if (result && ::rename(temp.c_str(), target.c_str()) != 0)
         result = failed(OvWriteFailure::Rename, "Could not rename", temp);
     if (!result) {
@@ -203,13 +224,17 @@ OvWriteResult ov_file_append_durable(const std::string& path, const std::string&
 {
     struct stat existing = {};
     const bool created = ::stat(path.c_str(), &existing) != 0;
+    if (created)
+        ov_file_disk_step(OvDiskStep::Create, path);
     const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, kNewFileMode);
     if (fd < 0)
         return failed(OvWriteFailure::Create, "Could not open", path);
     OvWriteResult result;
-    if (!write_all(fd, data))
+    if (!write_all(fd, path, data))
         result = failed(OvWriteFailure::Write, "Could not write", path);
-    else if (::fdatasync(fd) != 0)
+    if (result)
+        ov_file_disk_step(OvDiskStep::Sync, path);
+    if (result && ::fdatasync(fd) != 0)
         result = failed(OvWriteFailure::Sync, "Could not sync", path);
     if (::close(fd) != 0 && result)
         result = failed(OvWriteFailure::Write, "Could not close", path);

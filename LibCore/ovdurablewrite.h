@@ -25,6 +25,20 @@ struct OvWriteResult {
     explicit operator bool() const { return m_failure == OvWriteFailure::None; }
 };
 
+// A change that the file helpers (these and the deletes, renames and links of fileutils.h) make
+// on disk: making a file, writing bytes to it, syncing it or its directory, giving a file a name
+// by a rename or a link, deleting one.
+enum class OvDiskStep { Create, Write, Sync, Rename, Link, Delete };
+
+// Told of every such change just before it is made: the file or directory it changes (the name
+// a rename or a link gives) and, for a write, the bytes written. A test installs one to stop the
+// process at a chosen change, as a crash would, or to make a write only in part first; none is
+// installed otherwise.
+using OvDiskStepHook = void (*)(OvDiskStep step, const std::string& path, std::string_view data);
+void ov_file_set_disk_step_hook(OvDiskStepHook hook);
+// Tells the installed hook of a change.
+void ov_file_disk_step(OvDiskStep step, const std::string& path, std::string_view data = {});
+
 // The mode of a written file when the caller gives none: a replaced file keeps its own, a new
 // one gets 0666 less the umask, as any program's new file does.
 inline constexpr int OvFile_UsualMode = -1;

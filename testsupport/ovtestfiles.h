@@ -8,6 +8,7 @@
 #include "ovvariable.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -76,6 +77,17 @@ inline std::vector<std::string> ov_test_live_texts(const OvDatabase& db)
         if (db.item_at(i)->get_state() != OvDBObject::kStateDeleted)
             texts.push_back(ov_test_text(*db.item_at(i)));
     return texts;
+}
+
+// The template of a temporary directory for tests that write many files only to read them back
+// or to kill the writer: in memory where the system has a memory file system, since a killed
+// process leaves what it wrote there too, and a sync costs nothing; the usual place otherwise.
+inline QString ov_test_memory_dir_template()
+{
+    const QString memory = QStringLiteral("/dev/shm");
+    const QFileInfo info(memory);
+    const QString dir = info.isDir() && info.isWritable() ? memory : QDir::tempPath();
+    return dir + QStringLiteral("/ovtest-XXXXXX");
 }
 
 // Database files in a temporary directory, with every severity returning.

@@ -1,4 +1,6 @@
+#include "fileutils.h"
 #include "ovdurablewrite.h"
+#include "overrfunctions.h"
 #include "ovtestumask.h"
 
 #include <QDir>
@@ -10,8 +12,10 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace Orvalin;
 
@@ -286,6 +290,86 @@ TEST_F(DurableWrite, ProducedDataIsThePiecesAndAStopKeepsThePreviousFile)
         EXPECT_EQ(stops ? "previous" : "first\nsecond", read(file));
         EXPECT_EQ((QStringList{"made.ovf"}), entries(m_dir.path().toStdString()));
     }
+}
+
+// --- The changes told to the disk-step hook ----------------------------------------------------
+
+// A change as the hook heard of it, with the bytes the watched file held at that moment.
+struct ToldStep {
+    OvDiskStep step;
+    std::string name; // "temp" for a temporary, "dir" for the directory
+    std::string data;
+    std::string held;
+
+    bool operator==(const ToldStep& other) const
+    {
+        return step == other.step && name == other.name && data == other.data && held == other.held;
+    }
+};
+
+std::ostream& operator<<(std::ostream& out, const ToldStep& told)
+{
+    return out << static_cast<int>(told.step) << " " << told.name << " '" << told.data << "' '"
+               << told.held << "'";
+}
+
+std::vector<ToldStep> g_told;
+std::string g_watchedDir;
+std::string g_watched;
+
+void keep_step(OvDiskStep step, const std::string& path, std::string_view data)
+{
+    std::ifstream in(g_watched, std::ios::binary);
+    const std::string held(std::istreambuf_iterator<char>(in), {});
+    std::string name = QFileInfo(QString::fromStdString(path)).fileName().toStdString();
+    if (path == g_watchedDir)
+        name = "dir";
+    else if (name.find(".tmp") != std::string::npos)
+        name = "temp";
+    g_told.push_back({step, name, std::string(data), held});
+}
+
+// Each change is told just before it is made, so a process stopped there leaves the disk as
+// the change found it.
+TEST_F(DurableWrite, DiskStepHookIsToldOfEveryChangeBeforeItIsMade)
+{
+    using S = OvDiskStep;
+    g_watchedDir = m_dir.path().toStdString();
+    const std::string file = path("a.ovf");
+    const std::string journal = path("a.ovf.bpu");
+    std::ofstream(file) << "old";
+    g_told.clear();
+    ov_file_set_disk_step_hook(&keep_step);
+    g_watched = file;
+    const bool written = static_cast<bool>(ov_file_write_durable(file, "new"));
+    g_watched = journal;
+    const bool appended =
+        ov_file_append_durable(journal, "line\n") && ov_file_append_durable(journal, "more\n");
+    g_watched = path("b.ovf");
+    const bool moved = ov_file_link(file, path("b.ovf")) == OvErrC_ok &&
+                       ov_file_rename(path("b.ovf"), path("c.ovf"), false) == OvErrC_ok &&
+                       ov_file_delete(path("c.ovf"), true) == OvErrC_ok;
+    ov_file_set_disk_step_hook(nullptr);
+    ASSERT_TRUE(written && appended && moved);
+    const std::vector<ToldStep> expected = {
+        {S::Create, "temp", "", "old"},
+        {S::Write, "temp", "new", "old"},
+        {S::Sync, "temp", "", "old"},
+        {S::Rename, "a.ovf", "", "old"},
+        {S::Sync, "dir", "", "new"},
+        {S::Create, "a.ovf.bpu", "", ""},
+        {S::Write, "a.ovf.bpu", "line\n", ""},
+        {S::Sync, "a.ovf.bpu", "", "line\n"},
+        {S::Sync, "dir", "", "line\n"},
+        {S::Write, "a.ovf.bpu", "more\n", "line\n"},
+        {S::Sync, "a.ovf.bpu", "", "line\nmore\n"},
+        {S::Link, "b.ovf.link", "", ""},
+        {S::Rename, "b.ovf", "", ""},
+        {S::Sync, "dir", "", "new"},
+        {S::Rename, "c.ovf", "", "new"},
+        {S::Delete, "c.ovf", "", ""},
+    };
+    EXPECT_EQ(expected, g_told);
 }
 
 } // namespace
