@@ -196,7 +196,7 @@ TEST_F(DatabaseSaveOpened, ReplayedValueAMemberRefusesIsReportedNotKeptInSilence
     const std::string crashed = path("crashed.ovf");
     int id = OvDBObject::kNoId;
     {
-        SpecDatabase db;
+        SpecTestDatabase db;
         ASSERT_EQ(OvErrC_ok, open(db, m_file)) << details();
         auto* record = new TestRecord;
         ASSERT_EQ(OvErrC_ok, db.add_object(record, &db, TestDatabase::kItemTag, std::string(),
@@ -216,7 +216,7 @@ TEST_F(DatabaseSaveOpened, ReplayedValueAMemberRefusesIsReportedNotKeptInSilence
                            ov_test_read_file(m_file + OvDB_IndexSuffix));
     }
     const auto before = snapshot();
-    SpecDatabase replayed;
+    SpecTestDatabase replayed;
     EXPECT_TRUE(ov_err_is_error(open(replayed, crashed)));
     EXPECT_EQ(OvErrC_FileLineInvalid, m_error->get_code());
     EXPECT_EQ(0u, details().find("The value seven of amt in the object ID " + std::to_string(id) +
