@@ -1,5 +1,6 @@
 #include "ovdbfilelock.h"
 #include "fileutils.h"
+#include "ovdurablewrite.h"
 #include "overrcodes.h"
 #include "overrfunctions.h"
 #include "textutils.h"
@@ -171,6 +172,7 @@ int OvDBFileLock::take(const std::string& completeFile, const std::string& lockF
         return ov_err_message(OvErrC_FileCreate, OV_HERE, "Could not create the lock file %s",
                               lockFile.c_str());
     }
+    ov_side_file_limit_mode(lockFile, completeFile);
     m_lock = std::move(taken);
     return OvErrC_ok;
 }
