@@ -100,8 +100,9 @@ struct Judged {
     struct stat m_file = {};
 };
 
-// The system's lock on the file tells whether a live holder has it; where the file system
-// keeps none, the contents alone tell. The descriptor stays open on the judged file, so that
+// A live holder keeps the system's lock on the file, which tells even when the contents are
+// gone; a lock that is free must also name no live run of the program, the one sign left where
+// the file system keeps no such locks. The descriptor stays open on the judged file, so that
 // its system lock, once had, is kept until the lock is taken over.
 Judged judge(const std::string& lockFile, int& fd)
 {
