@@ -82,13 +82,9 @@ int check_source_and_target(const std::string& from, const std::string& to, bool
     return OvErrC_ok;
 }
 
-} // namespace
-
-bool ov_file_read(const std::string& path, std::string& data)
+// The whole of an open file into data; false when a read failed. Closes the descriptor.
+bool read_and_close(int fd, std::string& data)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
     bool ok = true;
     // What one read gives: 0 at the end, and false in ok after a failure.
     const auto read_some = [fd, &ok](char* to, size_t size) -> size_t {
@@ -116,6 +112,30 @@ bool ov_file_read(const std::string& path, std::string& data)
         got = read_some(chunk.data(), chunk.size());
     ::close(fd);
     return ok;
+}
+
+} // namespace
+
+bool ov_file_read(const std::string& path, std::string& data)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    return fd >= 0 && read_and_close(fd, data);
+}
+
+OvPrivateRead ov_file_read_private(const std::string& path, std::string& data)
+{
+    data.clear();
+    // Checked on the file that was opened, so that no other file can take its place meanwhile.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ELOOP ? OvPrivateRead::Refused : OvPrivateRead::Missing;
+    struct stat info = {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid() ||
+        (info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        ::close(fd);
+        return OvPrivateRead::Refused;
+    }
+    return read_and_close(fd, data) ? OvPrivateRead::Read : OvPrivateRead::Refused;
 }
 
 bool ov_file_exists(const char* path)

@@ -35,6 +35,13 @@ int ov_file_compare(const std::string& first, const std::string& second);
 bool ov_file_ends_mid_line(const std::string& path);
 // The whole file into data, read in one piece; false when it cannot be opened or read.
 bool ov_file_read(const std::string& path, std::string& data);
+// How a file that only its user may have written was found.
+enum class OvPrivateRead { Read, Missing, Refused };
+// Reads the whole file into data only when it is the user's own: a regular file (no link
+// followed, no device or pipe) owned by the user the program runs as and writable by no one
+// else, as a shell treats its start-up files. Missing when it cannot be opened at all (usually:
+// there is none); Refused for any other file, or when it cannot be read to its end.
+OvPrivateRead ov_file_read_private(const std::string& path, std::string& data);
 
 // Paths; slash and backslash both separate.
 

@@ -16,6 +16,8 @@ namespace {
 constexpr mode_t kNewFileMode = 0666; // less the umask, which the kernel takes off
 constexpr mode_t kPrivateMode = 0600; // a temporary until it has its final mode
 constexpr mode_t kPermissionBits = 07777;
+constexpr mode_t kOwnerReadWrite = 0600; // what the program needs of its own side files
+constexpr int kAllPermissions = static_cast<int>(kPermissionBits);
 constexpr int kMaxLinkDepth = 40;      // as the kernel follows: more is a loop
 constexpr int kTempNameAttempts = 100; // names taken by leftovers before giving up
 
@@ -81,6 +83,18 @@ int create_temp(const std::string& target, const std::string& named, mode_t mode
             return fd;
     }
     return -1;
+}
+
+// The mode of an open side file brought within limit; a failure leaves it as it was.
+void limit_mode(int fd, int limit)
+{
+    struct stat info = {};
+    if (::fstat(fd, &info) != 0 || info.st_uid != ::geteuid())
+        return;
+    const mode_t mode = info.st_mode & kPermissionBits;
+    const mode_t limited = mode & static_cast<mode_t>(limit);
+    if (limited != mode)
+        ::fchmod(fd, limited);
 }
 
 } // namespace
@@ -220,15 +234,39 @@ OvWriteResult ov_file_write_durable(const std::string& path, const OvDurableProd
     return ov_directory_sync(target);
 }
 
-OvWriteResult ov_file_append_durable(const std::string& path, const std::string& data)
+int ov_side_file_mode_limit(const std::string& mainFile)
 {
+    struct stat info = {};
+    if (mainFile.empty() || ::stat(mainFile.c_str(), &info) != 0)
+        return kAllPermissions;
+    return static_cast<int>((info.st_mode & kPermissionBits) | kOwnerReadWrite);
+}
+
+void ov_side_file_limit_mode(const std::string& path, const std::string& mainFile)
+{
+    // Opened without following a link or waiting on a pipe: only the file itself is changed.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    limit_mode(fd, ov_side_file_mode_limit(mainFile));
+    ::close(fd);
+}
+
+OvWriteResult ov_file_append_durable(const std::string& path, const std::string& data,
+                                     const std::string& sideOf)
+{
+    const int limit = sideOf.empty() ? kAllPermissions : ov_side_file_mode_limit(sideOf);
     struct stat existing = {};
     const bool created = ::stat(path.c_str(), &existing) != 0;
     if (created)
         ov_file_disk_step(OvDiskStep::Create, path);
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, kNewFileMode);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC,
+                          kNewFileMode & static_cast<mode_t>(limit));
     if (fd < 0)
         return failed(OvWriteFailure::Create, "Could not open", path);
+    // One made before its file was made private, or by an earlier version, is brought in line.
+    if (!sideOf.empty())
+        limit_mode(fd, limit);
     OvWriteResult result;
     if (!write_all(fd, path, data))
         result = failed(OvWriteFailure::Write, "Could not write", path);

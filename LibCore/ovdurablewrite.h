@@ -78,9 +78,22 @@ OvWriteResult ov_file_write_durable(const std::string& path, const OvDurableProd
 // Makes a rename or link of the path durable: fsyncs the directory that holds it.
 OvWriteResult ov_directory_sync(const std::string& path);
 
+// A side file (journal, index, base copy, backup, lock, clipboard) is never more open than the
+// file it belongs to: it has no permission that file lacks, save reading and writing by its
+// owner, without which the program could not go on with its own side files. The bits a side
+// file of mainFile may have; all of them when mainFile cannot be looked at (not made yet).
+int ov_side_file_mode_limit(const std::string& mainFile);
+
+// Takes from an existing side file of mainFile every permission the rule above denies it, and
+// gives it none. Only the file's owner can change its mode: for others it stays as it is, and so
+// does a file that is not there.
+void ov_side_file_limit_mode(const std::string& path, const std::string& mainFile);
+
 // Appends to a file and makes the data durable before answering (journals and indexes). A new
-// file gets 0666 less the umask.
-OvWriteResult ov_file_append_durable(const std::string& path, const std::string& data);
+// file gets 0666 less the umask; given the file it belongs to (sideOf), it is a side file of
+// that file, created and kept within the rule above.
+OvWriteResult ov_file_append_durable(const std::string& path, const std::string& data,
+                                     const std::string& sideOf = std::string());
 
 // Cuts an existing file back to its first size bytes and makes that durable before answering:
 // what an interrupted append left is taken off before the next append follows it.

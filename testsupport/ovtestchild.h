@@ -1,10 +1,15 @@
 #pragma once
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <functional>
 #include <iostream>
+#include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace Orvalin {
 
@@ -43,5 +48,77 @@ inline int ov_test_run_child(const std::function<void()>& fn, int* signal = null
     }
     return WEXITSTATUS(status);
 }
+
+// A child process that lives while a test looks at it, until the object goes and kills it (as a
+// crash would). It is a run of this program that has done what fn does (and holds what fn took),
+// or a run of another program.
+class OvTestLiveChild
+{
+public:
+    // Answers once fn has returned in the child.
+    explicit OvTestLiveChild(const std::function<void()>& fn) { start(fn, {}); }
+    // Answers once the child runs the program (a path) with the arguments.
+    explicit OvTestLiveChild(const std::vector<std::string>& program) { start(nullptr, program); }
+    ~OvTestLiveChild()
+    {
+        if (m_pid <= 0)
+            return;
+        ::kill(m_pid, SIGKILL);
+        ::waitpid(m_pid, nullptr, 0);
+    }
+    OvTestLiveChild(const OvTestLiveChild&) = delete;
+    OvTestLiveChild& operator=(const OvTestLiveChild&) = delete;
+
+    // True when the child lives as asked: fn returned, or the program started.
+    bool ready() const { return m_ready; }
+    pid_t pid() const { return m_pid; }
+
+private:
+    static constexpr char kDone = 1;
+    static constexpr char kFailed = 0;
+
+    void start(const std::function<void()>& fn, const std::vector<std::string>& program)
+    {
+        // The child's end closes when it starts another program, so the parent hears nothing.
+        int ready[2];
+        if (::pipe2(ready, O_CLOEXEC) != 0)
+            return;
+        std::cout.flush();
+        std::cerr.flush();
+        std::fflush(nullptr);
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::close(ready[0]);
+            char said = kFailed;
+            if (fn) {
+                try {
+                    fn();
+                    said = kDone;
+                } catch (...) {
+                }
+            } else {
+                std::vector<char*> argv;
+                for (const std::string& arg : program)
+                    argv.push_back(const_cast<char*>(arg.c_str()));
+                argv.push_back(nullptr);
+                ::execv(argv[0], argv.data());
+            }
+            if (::write(ready[1], &said, 1) != 1 || said != kDone)
+                ::_exit(1);
+            for (;;)
+                ::pause();
+        }
+        ::close(ready[1]);
+        char heard = kFailed;
+        ssize_t got = -1;
+        while (m_pid > 0 && (got = ::read(ready[0], &heard, 1)) < 0 && errno == EINTR) {
+        }
+        ::close(ready[0]);
+        m_ready = fn ? got == 1 && heard == kDone : got == 0;
+    }
+
+    pid_t m_pid = -1;
+    bool m_ready = false;
+};
 
 } // namespace Orvalin

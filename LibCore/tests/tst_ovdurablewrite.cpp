@@ -153,6 +153,56 @@ TEST_F(DurableWrite, TruncatedFileKeepsItsFirstBytesAndAppendsAfterThem)
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(path("missing"))));
 }
 
+struct SideModeCase {
+    const char* name;
+    mode_t mainMode; // 0: no main file
+    mode_t existing; // the side file's mode before the append; 0 when it is new
+    mode_t expected;
+    mode_t kept; // a file kept beside it that was 0666 (a backup, a lock), brought within the rule
+};
+
+// Under umask 022 a new file is 0644: a side file drops what its file lacks, keeps the owner's
+// reading and writing, and is never made more open than it was.
+const SideModeCase kSideModeCases[] = {
+    {"new beside a private file", 0600, 0, 0600, 0600},
+    {"new beside a group-readable file", 0640, 0, 0640, 0640},
+    {"new beside a read-only private file", 0400, 0, 0600, 0600},
+    {"new beside a file open to all", 0666, 0, 0644, 0666},
+    {"new, its file not made yet", 0, 0, 0644, 0666},
+    {"older and more open than its private file", 0600, 0666, 0600, 0600},
+    {"older and more private than its file", 0644, 0600, 0600, 0644},
+};
+
+TEST_F(DurableWrite, SideFileHasNoPermissionItsFileLacks)
+{
+    const OvScopedUmask mask(022);
+    int n = 0;
+    for (const SideModeCase& c : kSideModeCases) {
+        SCOPED_TRACE(c.name);
+        const std::string main = path("main" + std::to_string(++n));
+        const std::string side = main + ".bpu";
+        if (c.mainMode != 0) {
+            std::ofstream(main) << "file";
+            ASSERT_EQ(0, ::chmod(main.c_str(), c.mainMode));
+        }
+        if (c.existing != 0) {
+            std::ofstream(side) << "old\n";
+            ASSERT_EQ(0, ::chmod(side.c_str(), c.existing));
+        }
+        const OvWriteResult appended = ov_file_append_durable(side, "line\n", main);
+        ASSERT_TRUE(appended) << appended.m_text;
+        EXPECT_EQ(c.expected, ov_test_mode_of(side));
+        EXPECT_EQ(c.existing != 0 ? "old\nline\n" : "line\n", read(side));
+
+        const std::string kept = main + ".bk0";
+        std::ofstream(kept) << "kept";
+        ASSERT_EQ(0, ::chmod(kept.c_str(), 0666));
+        ov_side_file_limit_mode(kept, main);
+        EXPECT_EQ(c.kept, ov_test_mode_of(kept));
+        EXPECT_EQ("kept", read(kept));
+    }
+}
+
 struct LinkCase {
     const char* name;
     const char* link;   // the name written to, relative to the test directory

@@ -215,7 +215,7 @@ int OvDatabase::init(bool resetObjectPart)
     d.m_firstPartialWrite = true;
     d.m_journalTornFrom = -1;
     d.m_fileNames = OvDBFileNames();
-    d.m_lock.reset();
+    d.m_lock.release();
     d.m_readOnly = false;
     d.m_isLoaded = false;
     d.m_isResolved = false;
@@ -252,7 +252,7 @@ int OvDatabase::close()
     d.m_ownsSideFiles = false;
     d.m_journalFilesIgnored = false;
     // Released once the side files are gone, so that the next opening finds none of them.
-    d.m_lock.reset();
+    d.m_lock.release();
     if (ov_err_is_error(clear_containers()))
         return ov_err_pass(OV_HERE, nullptr);
     d.m_object.clear();

@@ -181,6 +181,7 @@ public:
     // replayed in full on top of that copy, so a saved step undone before a crash stays undone.
     // A writable open and a named create hold the file's lock until close: while any opening,
     // in this process or another, holds it, they are refused with OvErrC_DatabaseOpenElsewhere.
+    // A lock that no live run of the program holds is taken over (OvDBFileLock).
     // Neither a refused open nor a refused create changes a file of the refused one, or leaves
     // the database loaded or holding its names. A refused open leaves the database as it was
     // before the call: it reads into an empty store, and the objects held before are put back

@@ -7,6 +7,7 @@
 #include "ovdbchecker.h"
 #include "ovdbconstants.h"
 #include "ovdbcontainer.h"
+#include "ovdbfilelock.h"
 #include "ovdbfilenames.h"
 #include "ovdbhistory.h"
 #include "ovdbindex.h"
@@ -15,8 +16,6 @@
 #include "ovobjectspec.h"
 #include "ovptrarrayindex.h"
 #include "ovquery.h"
-
-#include <QLockFile>
 
 #include <limits>
 #include <memory>
@@ -92,7 +91,7 @@ struct OvDatabase::Impl {
     bool m_linksPending = false;
     // Held from a writable open or a named create to close: no other opening of the file, in
     // this process or another, writes it meanwhile.
-    std::unique_ptr<QLockFile> m_lock;
+    OvDBFileLock m_lock;
     std::string m_appType;
     int m_databaseFileVersion = 0;
     std::string m_comment;

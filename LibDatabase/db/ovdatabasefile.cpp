@@ -667,7 +667,8 @@ int OvDatabase::write_partial(const std::string& transactionName)
         const std::string joinedLabel = joined ? joined->get_label() : std::string();
         if (ov_err_is_error(write_stream(batch, since, header, transactionName, joinedLabel)))
             return ov_err_pass(OV_HERE, nullptr);
-        const OvWriteResult appended = ov_file_append_durable(journal, batch.text());
+        const OvWriteResult appended =
+            ov_file_append_durable(journal, batch.text(), d.m_fileNames.get_target_file());
         if (!appended) {
             // Part of the batch may be on disk: the next append cuts it off and starts again
             // with the header, and the step it named never counts as done. Its changes go with

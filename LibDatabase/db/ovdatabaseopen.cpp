@@ -52,26 +52,6 @@ private:
     std::string m_path;
 };
 
-// Two openings that write one file would append to one journal. A lock left by a process that
-// ended without closing names a process that is gone: QLockFile takes it over.
-int take_lock(const std::string& completeFile, const std::string& lockFile,
-              std::unique_ptr<QLockFile>& lock)
-{
-    auto taken = std::make_unique<QLockFile>(ov_to_qstring(lockFile));
-    // Held for a whole session: the lock is stale only when its process is gone, whatever its
-    // age.
-    taken->setStaleLockTime(0);
-    if (taken->tryLock(0)) {
-        lock = std::move(taken);
-        return OvErrC_ok;
-    }
-    if (taken->error() == QLockFile::LockFailedError)
-        return ov_err_message(OvErrC_DatabaseOpenElsewhere, OV_HERE,
-                              "The file %s is open elsewhere.", completeFile.c_str());
-    return ov_err_message(OvErrC_FileCreate, OV_HERE, "Could not create the lock file %s",
-                          lockFile.c_str());
-}
-
 } // namespace
 
 // Taken before an open or a create changes anything, and put back unless the call keeps what
@@ -124,7 +104,7 @@ public:
 private:
     void restore()
     {
-        m_d.m_lock.reset();
+        m_d.m_lock.release();
         m_d.m_history.clear();
         if (m_objectsAside) {
             m_database.clear_containers();
@@ -215,7 +195,7 @@ int OvDatabase::open(const std::string& fileName, bool readOnly, bool createIfMi
             rollback.keep();
             return OvErrC_ok;
         }
-        if (!readOnly && ov_err_is_error(take_lock(fileName, d.m_fileNames.lock_file(), d.m_lock)))
+        if (!readOnly && ov_err_is_error(d.m_lock.take(fileName, d.m_fileNames.lock_file())))
             return ov_err_pass(OV_HERE, nullptr);
         MadeFile copy;
         if (!exists) {
@@ -311,7 +291,7 @@ int OvDatabase::create(const std::string& fileName, bool overwrite, const std::s
             if (!overwrite && ov_file_exists(fileName))
                 return ov_err_message(OvErrC_FileExists, OV_HERE, "The file %s already exists",
                                       fileName.c_str());
-            if (ov_err_is_error(take_lock(fileName, d.m_fileNames.lock_file(), d.m_lock)))
+            if (ov_err_is_error(d.m_lock.take(fileName, d.m_fileNames.lock_file())))
                 return ov_err_pass(OV_HERE, nullptr);
             // They may hold the only copy of committed work: recovering or deleting them is
             // the caller's choice, never create's.

@@ -248,9 +248,12 @@ int OvDatabase::rotate_backups()
     }
     for (int n = d.m_backupCount - 1; n >= 0; --n) {
         const std::string source = n == 0 ? names.old_file() : names.backup_file(n - 1);
-        if (ov_file_exists(source) &&
-            ov_err_is_error(ov_file_rename(source, names.backup_file(n), true)))
+        if (!ov_file_exists(source))
+            continue;
+        if (ov_err_is_error(ov_file_rename(source, names.backup_file(n), true)))
             return ov_err_pass(OV_HERE, nullptr);
+        // A backup made before the file was made private becomes private with it.
+        ov_side_file_limit_mode(names.backup_file(n), names.get_target_file());
     }
     d.m_backupSaved = true;
     // A count lowered since the backups were made leaves backups beyond it. They go once the

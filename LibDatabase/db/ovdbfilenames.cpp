@@ -39,7 +39,7 @@ void OvDBFileNames::set_file_names(const std::string& completeFile, OvDBIndex& i
     }
     m_partialFile = side_name(m_targetFile, OvDB_PartialSuffix);
     m_indexFile = side_name(m_targetFile, OvDB_IndexSuffix);
-    index.set_file_name(m_indexFile);
+    index.set_file_name(m_indexFile, m_targetFile);
 }
 
 void OvDBFileNames::clear()
@@ -128,10 +128,13 @@ int OvDBFileNames::set_aside_journal_files() const
             free = free && !ov_file_exists(aside(file, n));
         if (!free)
             continue;
-        for (const std::string& file : files)
-            if (ov_file_exists(file) &&
-                ov_err_is_error(ov_file_rename(file, aside(file, n), false)))
+        for (const std::string& file : files) {
+            if (!ov_file_exists(file))
+                continue;
+            if (ov_err_is_error(ov_file_rename(file, aside(file, n), false)))
                 return ov_err_pass(OV_HERE, nullptr);
+            ov_side_file_limit_mode(aside(file, n), m_targetFile);
+        }
         return OvErrC_ok;
     }
     return ov_err_error(OvErrC_FileExists, OV_HERE,

@@ -108,6 +108,7 @@ void OvDBIndex::reset(bool resetBase)
     if (resetBase)
         OvObject::reset();
     m_fileName.clear();
+    m_sideOf.clear();
     m_transaction.clear();
     m_lastSave = -1;
     m_queued.clear();
@@ -134,11 +135,12 @@ std::ostream& OvDBIndex::dump(std::ostream& out, int indent) const
     return dump_base(dump, indent);
 }
 
-int OvDBIndex::set_file_name(const std::string& fileName)
+int OvDBIndex::set_file_name(const std::string& fileName, const std::string& sideOf)
 {
     if (fileName != m_fileName)
         m_queued.clear();
     m_fileName = fileName;
+    m_sideOf = sideOf;
     return OvErrC_ok;
 }
 
@@ -165,7 +167,7 @@ int OvDBIndex::append_records(const std::string& records)
     if (g_appendHook)
         g_appendHook(m_fileName, text);
     // The records are on disk before the operation that caused them reports success.
-    const OvWriteResult appended = ov_file_append_durable(m_fileName, text);
+    const OvWriteResult appended = ov_file_append_durable(m_fileName, text, m_sideOf);
     if (!appended)
         return ov_err_error(OvErrC_FileCreate, OV_HERE, "Could not create the file %s (%s)",
                             m_fileName.c_str(), appended.m_text.c_str());

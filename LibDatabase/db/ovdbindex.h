@@ -32,7 +32,8 @@ public:
 
     void reset(bool resetBase);
 
-    int set_file_name(const std::string& fileName);
+    // sideOf names the database file the index belongs to, whose permissions it never exceeds.
+    int set_file_name(const std::string& fileName, const std::string& sideOf = std::string());
     const std::string& get_file_name() const;
 
     // Reads the file, dropping with a warning the records an interrupted append cut short: the
@@ -88,6 +89,7 @@ private:
     int set_status_of(OvDBTransaction* transaction, int status);
 
     std::string m_fileName;
+    std::string m_sideOf;
     OvPtrArray<OvDBTransaction> m_transaction{true};
     int m_lastSave = -1;
     // Records of what already holds elsewhere (a batch in the journal, a saved file) that are not

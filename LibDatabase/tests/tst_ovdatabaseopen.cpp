@@ -21,7 +21,10 @@
 #include <functional>
 #include <map>
 #include <sstream>
+#include <stdexcept>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace Orvalin {
@@ -943,6 +946,181 @@ TEST_F(DatabaseOpen, LockOfASessionThatEndedWithoutClosingIsTakenOver)
         ASSERT_EQ(OvErrC_ok, db.close()) << m_echo.str();
         EXPECT_FALSE(ov_file_exists(file + OvDB_LockSuffix));
     }
+}
+
+// What the toolkit writes into a lock, one a line, and where each stands.
+enum LockLine { kPidLine, kProgramLine, kHostLine, kMachineLine, kBootLine };
+
+// A lock's text made of its lines.
+std::string text_of(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\n";
+    return text;
+}
+
+class DatabaseLock : public DatabaseOpen
+{
+protected:
+    void SetUp() override
+    {
+        DatabaseOpen::SetUp();
+        ASSERT_NO_FATAL_FAILURE(make_file(m_file, {"A"}));
+        m_lock = m_file + OvDB_LockSuffix;
+        // The lock a session left that ended without closing: its process is gone.
+        ASSERT_EQ(kTestChildStopped, ov_test_run_child([&] {
+                      TestDatabase db;
+                      if (ov_err_is_error(open_for_writing(db, m_file, true, true)))
+                          ::_exit(kChildFailed);
+                      ::_exit(kTestChildStopped);
+                  }));
+        m_lost = ov_test_read_file(m_lock);
+        ASSERT_GE(ov_test_lines_of(m_lost).size(), static_cast<size_t>(kBootLine + 1)) << m_lost;
+        ASSERT_EQ(0, ::unlink(m_lock.c_str()));
+    }
+
+    // The lost session's lock with one line replaced.
+    std::string lost_with(int line, const std::string& value) const
+    {
+        std::vector<std::string> lines = ov_test_lines_of(m_lost);
+        lines[static_cast<size_t>(line)] = value;
+        return text_of(lines);
+    }
+
+    // Whether a writable opening takes the lock: then the lock names this process, and it goes
+    // with the close. A refusal names the file and leaves the lock as it was.
+    void expect_opening(bool takenOver, const std::string& lockBefore)
+    {
+        const auto before = snapshot();
+        TestDatabase db;
+        const int rc = open_for_writing(db, m_file, true, true);
+        if (takenOver) {
+            ASSERT_EQ(OvErrC_ok, rc) << m_echo.str();
+            EXPECT_EQ(std::to_string(::getpid()),
+                      ov_test_lines_of(ov_test_read_file(m_lock)).at(0));
+            EXPECT_EQ(std::vector<std::string>{"A"}, ov_test_node_names(db));
+            ASSERT_EQ(OvErrC_ok, db.close()) << m_echo.str();
+            EXPECT_FALSE(ov_file_exists(m_lock));
+        } else {
+            EXPECT_EQ(OvErrC_DatabaseOpenElsewhere, OvErrDetails::value_code(rc)) << m_echo.str();
+            EXPECT_EQ(kSeverityMessage, OvErrDetails::value_severity(rc));
+            EXPECT_EQ("The file " + m_file + " is open elsewhere.", details());
+            EXPECT_FALSE(db.is_loaded());
+            EXPECT_EQ(lockBefore, ov_test_read_file(m_lock));
+        }
+        // Nothing else is left beside the file, not even the stale lock moved aside.
+        EXPECT_EQ(before, snapshot());
+    }
+
+    std::string m_lock;
+    std::string m_lost;
+};
+
+struct LockContentCase {
+    const char* name;
+    std::function<std::string()> contents;
+    bool takenOver;
+};
+
+// A lock that names no live run of the program on this machine is taken over; one that does,
+// or one of another machine, refuses.
+TEST_F(DatabaseLock, LockNamingNoLiveRunOfTheProgramIsTakenOver)
+{
+    const OvTestLiveChild otherProgram(std::vector<std::string>{"/bin/sleep", "100000"});
+    ASSERT_TRUE(otherProgram.ready());
+    const std::string self = std::to_string(::getpid());
+    const std::vector<LockContentCase> cases = {
+        {"empty: killed before the lock was written", [] { return std::string(); }, true},
+        {"cut short in its first line", [&] { return m_lost.substr(0, 1); }, true},
+        {"cut in half", [&] { return m_lost.substr(0, m_lost.size() / 2); }, true},
+        {"without its last line end", [&] { return m_lost.substr(0, m_lost.size() - 1); }, true},
+        {"no lock at all", [] { return std::string("\x01\x02 not a lock\n\n\n\n\n"); }, true},
+        {"a process that is gone", [&] { return m_lost; }, true},
+        {"a process of another program",
+         [&] { return lost_with(kPidLine, std::to_string(otherProgram.pid())); }, true},
+        {"this program, before the machine last started",
+         [&] {
+             std::vector<std::string> lines = ov_test_lines_of(lost_with(kPidLine, self));
+             lines[kBootLine] = "00000000-0000-0000-0000-000000000000";
+             return text_of(lines);
+         },
+         true},
+        {"a live run of the program", [&] { return lost_with(kPidLine, self); }, false},
+        {"another machine",
+         [&] {
+             std::vector<std::string> lines = ov_test_lines_of(lost_with(kPidLine, self));
+             lines[kHostLine] = "elsewhere.invalid";
+             lines[kMachineLine] = "0123456789abcdef0123456789abcdef";
+             return text_of(lines);
+         },
+         false},
+    };
+    for (const LockContentCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_error->clear();
+        const std::string contents = c.contents();
+        ov_test_write_file(m_lock, contents);
+        ASSERT_NO_FATAL_FAILURE(expect_opening(c.takenOver, contents));
+        ::unlink(m_lock.c_str());
+    }
+}
+
+TEST_F(DatabaseLock, LockCutAtAnyByteIsTakenOver)
+{
+    for (size_t cut = 0; cut < m_lost.size(); ++cut) {
+        SCOPED_TRACE(cut);
+        ov_test_write_file(m_lock, m_lost.substr(0, cut));
+        ASSERT_NO_FATAL_FAILURE(expect_opening(true, std::string()));
+    }
+}
+
+TEST_F(DatabaseLock, UnreadableLockIsTakenOver)
+{
+    ov_test_write_file(m_lock, lost_with(kPidLine, std::to_string(::getpid())));
+    ASSERT_EQ(0, ::chmod(m_lock.c_str(), 0));
+    if (ov_file_exists(m_lock))
+        GTEST_SKIP() << "a file without read permission can be read here (root)";
+    ASSERT_NO_FATAL_FAILURE(expect_opening(true, std::string()));
+}
+
+// The system's lock, which a live holder keeps, tells what the contents cannot: a lock emptied
+// or rewritten under a live run still refuses, until that run is gone.
+TEST_F(DatabaseLock, LockHeldByALiveRunOfTheProgramRefusesWhateverItHolds)
+{
+    {
+        const OvTestLiveChild holder([&] {
+            // Open for as long as the child lives.
+            auto* db = new TestDatabase;
+            if (ov_err_is_error(open_for_writing(*db, m_file, true, true)) ||
+                !ov_test_add_named(*db, "B", "Add B"))
+                throw std::runtime_error("the file did not open");
+        });
+        ASSERT_TRUE(holder.ready());
+        const std::string held = ov_test_read_file(m_lock);
+        ASSERT_EQ(std::to_string(holder.pid()), ov_test_lines_of(held).at(0));
+        const std::vector<std::pair<const char*, std::string>> cases = {
+            {"as written", held},
+            {"emptied", std::string()},
+            {"cut in half", held.substr(0, held.size() / 2)},
+            {"naming a process that is gone", m_lost},
+        };
+        for (const auto& [name, contents] : cases) {
+            SCOPED_TRACE(name);
+            m_error->clear();
+            // Written into the held file, as truncate or an editor would.
+            std::ofstream(m_lock, std::ios::binary | std::ios::trunc) << contents;
+            ASSERT_NO_FATAL_FAILURE(expect_opening(false, contents));
+            TestDatabase creator;
+            EXPECT_EQ(OvErrC_DatabaseOpenElsewhere,
+                      OvErrDetails::value_code(creator.create(m_file, true, std::string(), false)));
+        }
+    }
+    // The holder is gone as a kill leaves it: its lock, whatever it holds, is taken over.
+    TestDatabase db;
+    ASSERT_EQ(OvErrC_ok, open_for_writing(db, m_file, true, true)) << m_echo.str();
+    EXPECT_EQ((std::vector<std::string>{"A", "B"}), ov_test_node_names(db));
+    ASSERT_EQ(OvErrC_ok, db.close()) << m_echo.str();
 }
 
 } // namespace

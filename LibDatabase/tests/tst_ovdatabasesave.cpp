@@ -271,6 +271,57 @@ TEST_F(DatabaseSave, SavedFileKeepsItsMode)
     ASSERT_EQ(OvErrC_ok, db.close()) << m_echo.str();
 }
 
+// Under umask 022, a file made private by hand (or readable by its group only) keeps every side
+// file as private as itself: the journal and index of the next session, its lock, the base copy
+// and the backups, also those an earlier session left more open.
+TEST_F(DatabaseSave, SideFilesAreNoMoreOpenThanTheFileMadePrivateByHand)
+{
+    const OvScopedUmask scoped(022);
+    for (const mode_t fileMode : {mode_t(0600), mode_t(0640)}) {
+        SCOPED_TRACE(fileMode);
+        const std::string file = path("private" + std::to_string(fileMode) + ".ovf");
+        ASSERT_NO_FATAL_FAILURE(make_file(file, {"A"}));
+        {
+            TestDatabase db;
+            ASSERT_EQ(OvErrC_ok, open_for_writing(db, file)) << m_echo.str();
+            db.set_backup_count(3);
+            for (const char* name : {"B", "C"}) {
+                ASSERT_NE(nullptr, ov_test_add_named(db, name, std::string("Add ") + name));
+                ASSERT_EQ(OvErrC_ok, db.save()) << m_echo.str();
+            }
+            ASSERT_EQ(OvErrC_ok, db.close()) << m_echo.str();
+        }
+        // A session that ended without closing left its journal and index as open as the umask.
+        ASSERT_EQ(kTestChildStopped, ov_test_run_child([&] {
+                      TestDatabase db;
+                      if (ov_err_is_error(open_for_writing(db, file)) ||
+                          !ov_test_add_named(db, "D", "Add D"))
+                          ::_exit(1);
+                      ::_exit(kTestChildStopped);
+                  }));
+        for (const char* suffix : {"", OvDB_PartialSuffix, OvDB_IndexSuffix, ".bk0"})
+            ASSERT_EQ(0644u, ov_test_mode_of(file + suffix)) << suffix;
+        ASSERT_EQ(0, ::chmod(file.c_str(), fileMode));
+
+        TestDatabase db;
+        ASSERT_EQ(OvErrC_ok, open_for_writing(db, file)) << m_echo.str();
+        db.set_backup_count(3);
+        ASSERT_NE(nullptr, ov_test_add_named(db, "E", "Add E"));
+        for (const char* suffix : {OvDB_LockSuffix, OvDB_PartialSuffix, OvDB_IndexSuffix}) {
+            SCOPED_TRACE(suffix);
+            EXPECT_EQ(fileMode, ov_test_mode_of(file + suffix));
+        }
+        ASSERT_EQ(OvErrC_ok, db.save()) << m_echo.str();
+        for (const char* suffix :
+             {"", OvDB_BaseSuffix, OvDB_PartialSuffix, OvDB_IndexSuffix, ".bk0", ".bk1"}) {
+            SCOPED_TRACE(suffix);
+            EXPECT_EQ(fileMode, ov_test_mode_of(file + suffix));
+        }
+        EXPECT_EQ((std::vector<std::string>{"A", "B", "C", "D", "E"}), ov_test_node_names(db));
+        ASSERT_EQ(OvErrC_ok, db.close()) << m_echo.str();
+    }
+}
+
 // A save through a symbolic link replaces the link's target, and every side file is the
 // target's, beside it: the link is the user's name for the file and stays one.
 TEST_F(DatabaseSave, LinkStaysALinkToTheSavedDataWithTheSideFilesBesideItsTarget)

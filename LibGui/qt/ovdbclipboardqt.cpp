@@ -1,5 +1,6 @@
 #include "ovdbclipboardqt.h"
 
+#include "fileutils.h"
 #include "ovdatabase.h"
 #include "ovdirs.h"
 #include "ovdump.h"
@@ -17,7 +18,6 @@
 #include <QStringList>
 
 #include <cstdio>
-#include <fstream>
 #include <ostream>
 #include <sstream>
 
@@ -207,9 +207,18 @@ int OvDBClipboardQt::set_database_file()
 int OvDBClipboardQt::read()
 {
     Impl& d = *m_impl;
-    std::ifstream file(d.m_fileName, std::ios::binary);
-    if (!file)
+    // Objects read from it are pasted and their scripts run: a file that anyone else could have
+    // put there or written is none of the user's.
+    std::string text;
+    const OvPrivateRead found = ov_file_read_private(d.m_fileName, text);
+    if (found == OvPrivateRead::Missing)
         return OvErrC_ok;
+    if (found == OvPrivateRead::Refused)
+        return ov_err_warning(OvErrC_FileInvalid, OV_HERE,
+                              "The clipboard file %s is not a regular file of the user's own "
+                              "that only the user can write.",
+                              d.m_fileName.c_str());
+    std::istringstream file(text);
     // Read apart, so that a file that fails half-way leaves the clipboard as it was.
     OvDBClipboardQt stored(d.m_database);
     stored.m_impl->m_cutPending = d.m_cutPending;

@@ -50,7 +50,8 @@ public:
     // file that cannot be read is ignored with a warning: it never stops the database file
     // from opening.
     int set_database_file();
-    // Without a file (the usual case) nothing changes.
+    // Without a file (the usual case) nothing changes. Only a regular file of the user's own
+    // that no one else can write is read; any other is refused with a warning.
     int read();
     using OvObject::read;
     // Replaces the file durably and owner-only.

@@ -6,6 +6,7 @@
 #include "ovdbchecker.h"
 #include "ovdbcheckerqt.h"
 #include "ovdbclipboardqt.h"
+#include "ovdbfilelock.h"
 #include "ovdbfilenames.h"
 #include "ovdbindex.h"
 #include "ovdbobjcreateqt.h"
@@ -790,6 +791,10 @@ int OvDBManagerQt::delete_database_files(const std::string& fileName)
     OvDBIndex index;
     names.set_partial_dir(m_impl->m_database->get_partial_dir());
     names.set_file_names(fileName, index);
+    // Held while the files go: the files of an opening elsewhere are never deleted under it.
+    OvDBFileLock lock;
+    if (ov_err_is_error(lock.take(fileName, names.lock_file())))
+        return ov_err_pass(OV_HERE, nullptr);
     // All but the base copy, which is named only once a journal is replayed from it.
     if (ov_err_is_error(names.check_leftover_files(false, false, true)) ||
         ov_err_is_error(ov_file_delete(names.base_name(), false)) ||

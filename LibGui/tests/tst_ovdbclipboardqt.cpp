@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <set>
 #include <sstream>
@@ -28,15 +29,6 @@ const QString kChildTitle = QStringLiteral("Child Object");
 std::string first_line(const std::string& text)
 {
     return text.substr(0, text.find('\n'));
-}
-
-std::vector<std::string> lines_of(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
 }
 
 // Two folders at the top; the first holds a folder with two entries.
@@ -125,7 +117,7 @@ TEST_F(ClipboardTest, CutWritesTheClipboardFileOwnerOnly)
     };
     ASSERT_EQ(0, stat(clipboard_file().c_str(), &info));
     EXPECT_EQ(0600u, info.st_mode & 0777u);
-    const std::vector<std::string> lines = lines_of(ov_test_read_file(clipboard_file()));
+    const std::vector<std::string> lines = ov_test_lines_of(ov_test_read_file(clipboard_file()));
     ASSERT_GE(lines.size(), 5u);
     EXPECT_EQ("{OvDBClipboardQt", lines[0]);
     EXPECT_EQ("!N!1", lines[1]);
@@ -300,6 +292,107 @@ TEST_F(ClipboardTest, UnreadableClipboardFileIsIgnoredWithAWarning)
                       first_line(details()));
         }
     }
+}
+
+// The clipboard file of a pending cut, put back at its place by each case of a test: what
+// reading it again brings back, unless it is no private file of the user's.
+class PlantedClipboard : public ClipboardTest
+{
+protected:
+    void SetUp() override
+    {
+        ClipboardTest::SetUp();
+        ASSERT_EQ(OvErrC_ok, m_clipboard.cut(m_parentId, true)) << m_echo.str();
+        m_text = ov_test_read_file(clipboard_file());
+        ASSERT_NE(std::string::npos, m_text.find("{TestNode"));
+        ASSERT_EQ(0, ::unlink(clipboard_file().c_str()));
+    }
+
+    void expect_read(bool read)
+    {
+        m_error->clear();
+        OvDBClipboardQt clipboard(&m_db);
+        EXPECT_EQ(OvErrC_ok, clipboard.set_database_file());
+        EXPECT_EQ(read, clipboard.has_unpasted_cut());
+        EXPECT_EQ(read ? 1 : 0, clipboard.get_object_count());
+        if (read) {
+            EXPECT_EQ(0, m_error->get_error_count()) << m_echo.str();
+            return;
+        }
+        ASSERT_EQ(1, m_error->get_error_count()) << m_echo.str();
+        EXPECT_EQ(OvErrC_FileInvalid, m_error->get_code());
+        EXPECT_EQ(OvErrSeverity_Warning, m_error->get_severity());
+        EXPECT_EQ("The clipboard file " + clipboard_file() + " could not be read.",
+                  first_line(details()));
+    }
+
+    std::string m_text;
+};
+
+struct PlantCase {
+    const char* name;
+    mode_t mode;
+    bool read;
+};
+
+TEST_F(PlantedClipboard, OnlyAFileNoOneElseCanWriteIsRead)
+{
+    const PlantCase kCases[] = {
+        {"the user's own, owner only", 0600, true},
+        {"readable by all", 0644, true},
+        {"read only", 0400, true},
+        {"writable by the group", 0660, false},
+        {"writable by others", 0606, false},
+        {"writable by all", 0666, false},
+    };
+    for (const PlantCase& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ov_test_write_file(clipboard_file(), m_text);
+        ASSERT_EQ(0, ::chmod(clipboard_file().c_str(), c.mode));
+        expect_read(c.read);
+        ASSERT_EQ(0, ::unlink(clipboard_file().c_str()));
+    }
+}
+
+TEST_F(PlantedClipboard, ALinkAPipeOrAFolderIsNotRead)
+{
+    const std::string own = path("own.clp");
+    ov_test_write_file(own, m_text);
+    ASSERT_EQ(0, ::chmod(own.c_str(), 0600));
+    ASSERT_EQ(0, ::symlink(own.c_str(), clipboard_file().c_str()));
+    {
+        SCOPED_TRACE("a link to a file of the user's own");
+        expect_read(false);
+    }
+    ASSERT_EQ(0, ::unlink(clipboard_file().c_str()));
+    // Read, a pipe would wait for a writer for ever.
+    ASSERT_EQ(0, ::mkfifo(clipboard_file().c_str(), 0600));
+    {
+        SCOPED_TRACE("a named pipe");
+        expect_read(false);
+    }
+    ASSERT_EQ(0, ::unlink(clipboard_file().c_str()));
+    ASSERT_TRUE(QDir().mkdir(QString::fromStdString(clipboard_file())));
+    {
+        SCOPED_TRACE("a folder");
+        expect_read(false);
+    }
+}
+
+TEST_F(PlantedClipboard, AFileOfAnotherUserIsNotRead)
+{
+    constexpr uid_t kNobody = 65534;
+    ov_test_write_file(clipboard_file(), m_text);
+    ASSERT_EQ(0, ::chmod(clipboard_file().c_str(), 0644));
+    if (::chown(clipboard_file().c_str(), kNobody, kNobody) != 0)
+        GTEST_SKIP() << "a file cannot be given to another user here (not root)";
+    expect_read(false);
+    // A write replaces it with a file of the user's own, which is read.
+    ASSERT_EQ(OvErrC_ok, m_clipboard.write()) << m_echo.str();
+    struct stat info = {};
+    ASSERT_EQ(0, ::stat(clipboard_file().c_str(), &info));
+    EXPECT_EQ(::geteuid(), info.st_uid);
+    expect_read(true);
 }
 
 TEST_F(ClipboardTest, DefaultFileIsInTheHomeDirectoryUntilADatabaseFileIsNamed)

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <stdexcept>
 #include <tuple>
 
 using namespace Orvalin;
@@ -881,6 +882,49 @@ TEST_F(DBManagerLife, OverwritingAfterBothConfirmationsReplacesAFileAKilledSessi
     ASSERT_EQ(OvErrC_ok, window.save()) << m_echo.str();
     EXPECT_EQ("Saved", window.statusBar()->currentMessage().toStdString());
     EXPECT_EQ(std::vector<std::string>{"New"}, names_in(m_file, false));
+}
+
+// The files of a file that another run of the program has open are never deleted under it:
+// the overwrite is refused before anything goes, and works once that run is gone.
+TEST_F(DBManagerLife, AnOverwriteOfAFileOpenElsewhereIsRefusedAndDeletesNothing)
+{
+    ASSERT_NO_FATAL_FAILURE(make_file(m_file, {"A"}));
+    {
+        const OvTestLiveChild holder([&] {
+            // Open for as long as the child lives, with a journal, an index and a base copy.
+            auto* db = new TestDatabase;
+            if (ov_err_is_error(db->open_file(m_file, false, std::string(), true, true, true,
+                                              std::string(), false)) ||
+                !ov_test_add_named(*db, "B", "Add B") || ov_err_is_error(db->save()) ||
+                !ov_test_add_named(*db, "C", "Add C"))
+                throw std::runtime_error("the file did not open");
+        });
+        ASSERT_TRUE(holder.ready());
+        ASSERT_TRUE(has_journal(m_file));
+        ASSERT_TRUE(ov_file_exists(m_file + OvDB_IndexSuffix));
+        ASSERT_TRUE(ov_file_exists(m_file + OvDB_BaseSuffix));
+        const auto before = snapshot();
+
+        TestManager& window = make_window();
+        OvTestDialogDriver driver;
+        driver.arm("Overwrite File", {"Yes"});
+        driver.arm("Overwrite File", {"Yes"});
+        const int rc = window.create_file(m_file, true);
+        EXPECT_EQ(2u, driver.seen().size());
+        EXPECT_EQ(OvErrC_DatabaseOpenElsewhere, OvErrDetails::value_code(rc)) << m_echo.str();
+        EXPECT_EQ("The file " + m_file + " is open elsewhere.", ov_err_get_message());
+        EXPECT_FALSE(database_of(window).is_loaded());
+        EXPECT_EQ(before, snapshot());
+        EXPECT_TRUE(ov_file_exists(m_file + OvDB_LockSuffix));
+    }
+    TestManager& window = make_window();
+    OvTestDialogDriver driver;
+    driver.arm("Overwrite File", {"Yes"});
+    driver.arm("Overwrite File", {"Yes"});
+    EXPECT_EQ(OvErrC_ok, window.create_file(m_file, true)) << m_echo.str();
+    EXPECT_TRUE(database_of(window).is_loaded());
+    EXPECT_TRUE(ov_test_node_names(database_of(window)).empty());
+    EXPECT_FALSE(has_journal(m_file));
 }
 
 TEST_F(DBManagerLife, AnOverwriteNotConfirmedTwiceChangesNothing)
