@@ -180,8 +180,18 @@ void add_values(const std::vector<std::string>& lines, const std::vector<Block>&
         const size_t plus = fullTag.find('+');
         const std::string tag = plus == std::string::npos ? fullTag : fullTag.substr(plus + 1);
         const std::string value = line.substr(second + 1, line.size() - second - 2);
-        const bool kept = ofRecord[i] && lenient.count(tag) == 0;
+        // An amount not in the writer's form ("1e308", "nan") is read by the number it starts
+        // with, or as 0, and a date field past its range (month 12, hour 24) carries into the
+        // next one, as the readers always have: only a value the writer could have written, or
+        // a year past the file's years, must stand as written or be refused.
+        static const std::regex kWrittenAmount("-?[0-9]+(\\.[0-9]+)?");
+        static const std::regex kDate("[0-9]{21}");
+        const bool date = std::regex_match(value, kDate);
         for (const std::string& hostile : hostile_values(tag, value)) {
+            const bool carried = date && hostile.compare(kDateYear, kDateYearLength, value,
+                                                         kDateYear, kDateYearLength) == 0;
+            const bool kept = ofRecord[i] && lenient.count(tag) == 0 && !carried &&
+                              (tag != "am" || std::regex_match(hostile, kWrittenAmount));
             const std::string entry = line.substr(0, second + 1) + hostile + "\n";
             out.push_back({"line " + std::to_string(i + 1) + " " + line.substr(0, second + 1) +
                                hostile.substr(0, 24),

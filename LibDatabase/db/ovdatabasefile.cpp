@@ -454,8 +454,7 @@ int OvDatabase::read_part(std::string_view text, std::int64_t offset, TextReadin
     OvSrlText part(text);
     std::string refusedTag;
     std::string refusedText;
-    if (journalMode)
-        OvObject::take_refused_value(refusedTag, refusedText); // one noted before this part
+    OvObject::take_refused_value(refusedTag, refusedText); // one noted before this part
     for (;; owned.clear()) {
         const size_t at = part.position();
         // The object a block holds is read as the block is found, unless it is skipped.
@@ -508,10 +507,9 @@ int OvDatabase::read_part(std::string_view text, std::int64_t offset, TextReadin
             else if (ov_err_is_error(apply_object_entry(entry.m_value, std::move(read), placed,
                                                         reading.m_nextId, reading.m_databaseText)))
                 return ov_err_pass(OV_HERE, nullptr);
-            // A replayed change that a member refused would leave the object as it was before,
-            // or as a new one is: the replay stops and says so, rather than go on in silence.
-            if (journalMode && !reading.m_skipping &&
-                OvObject::take_refused_value(refusedTag, refusedText))
+            // A value that a member refused would leave the object as it was before, or as a new
+            // one is: the reading stops and says so, rather than go on in silence.
+            if (!reading.m_skipping && OvObject::take_refused_value(refusedTag, refusedText))
                 return ov_err_error(OvErrC_FileLineInvalid, OV_HERE,
                                     "The value %s of %s in the object ID %d cannot be read.",
                                     refusedText.c_str(), refusedTag.c_str(),
