@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace Orvalin {
 
@@ -14,7 +15,7 @@ std::string ov_money_to_text(double amount);
 // most one point; "12-3" is 12), rounded to whole cents half away from zero on its own decimal
 // digits, so that "12.345" is 12.35 and "-0.005" is -0.01; 0 when the text starts with no digit.
 // The rounding never goes through a binary value: the result is the double nearest the cents.
-double ov_money_from_text(const std::string& text);
+double ov_money_from_text(std::string_view text);
 
 // Whether the text is an amount as a user writes one: an optional "$" and an optional sign ("-"
 // or "+", in either order), then digits, with thousands commas only in groups of three, and an
