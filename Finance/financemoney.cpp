@@ -12,6 +12,10 @@ namespace {
 
 constexpr int kCentDigits = 2;      // an amount is kept to whole cents
 constexpr char kRoundUpDigit = '5'; // the first digit after the cents that rounds away from zero
+constexpr long long kDecimalBase = 10;
+constexpr double kCentsPerUnit = 100.0;
+// Whole units of at most this many digits keep their cents below 2^53, exact as a double.
+constexpr size_t kExactWholeDigits = 13;
 
 bool is_digit(char c)
 {
@@ -50,7 +54,7 @@ std::string ov_money_to_text(double amount)
     return text;
 }
 
-double ov_money_from_text(const std::string& text)
+double ov_money_from_text(std::string_view text)
 {
     size_t pos = 0;
     while (pos < text.size() && std::isspace(static_cast<unsigned char>(text[pos])))
@@ -58,19 +62,38 @@ double ov_money_from_text(const std::string& text)
     bool negative = false;
     if (pos < text.size() && (text[pos] == '-' || text[pos] == '+'))
         negative = text[pos++] == '-';
-    std::string whole;
+    const size_t wholeBegin = pos;
     while (pos < text.size() && is_digit(text[pos]))
-        whole += text[pos++];
-    std::string fraction;
-    if (pos < text.size() && text[pos] == '.')
-        for (++pos; pos < text.size() && is_digit(text[pos]); ++pos)
-            fraction += text[pos];
+        ++pos;
+    const std::string_view whole = text.substr(wholeBegin, pos - wholeBegin);
+    std::string_view fraction;
+    if (pos < text.size() && text[pos] == '.') {
+        const size_t fractionBegin = ++pos;
+        while (pos < text.size() && is_digit(text[pos]))
+            ++pos;
+        fraction = text.substr(fractionBegin, pos - fractionBegin);
+    }
     if (whole.empty() && fraction.empty())
         return 0.0;
 
     const bool roundUp = fraction.size() > kCentDigits && fraction[kCentDigits] >= kRoundUpDigit;
-    fraction.resize(kCentDigits, '0');
-    std::string cents = whole + fraction;
+    if (whole.size() <= kExactWholeDigits) {
+        // Whole cents below 2^53 are exact doubles, and one division rounds to the double
+        // nearest the cents, as reading their decimal text does.
+        long long cents = 0;
+        for (const char c : whole)
+            cents = cents * kDecimalBase + (c - '0');
+        for (size_t i = 0; i < kCentDigits; ++i)
+            cents = cents * kDecimalBase + (i < fraction.size() ? fraction[i] - '0' : 0);
+        if (roundUp)
+            ++cents;
+        if (cents == 0)
+            return 0.0; // no negative zero
+        const double amount = static_cast<double>(cents) / kCentsPerUnit;
+        return negative ? -amount : amount;
+    }
+    std::string cents = std::string(whole) + std::string(fraction.substr(0, kCentDigits));
+    cents.resize(whole.size() + kCentDigits, '0');
     if (roundUp)
         increment_digits(cents);
     if (cents.find_first_not_of('0') == std::string::npos)
@@ -86,7 +109,7 @@ bool ov_money_is_kept(double amount)
     return std::isfinite(amount) && std::fabs(amount) < kOvMoneyLimit;
 }
 
-int ov_money_read(const std::string& text, const std::string& tag, double& amount)
+int ov_money_read(std::string_view text, const std::string& tag, double& amount)
 {
     const double read = ov_money_from_text(text);
     if (!ov_money_is_kept(read)) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace Orvalin {
 
@@ -18,7 +19,7 @@ std::string ov_money_to_text(double amount);
 // most one point; "12-3" is 12), rounded to whole cents half away from zero on its own decimal
 // digits, so that "12.345" is 12.35 and "-0.005" is -0.01; 0 when the text starts with no digit.
 // The rounding never goes through a binary value: the result is the double nearest the cents.
-double ov_money_from_text(const std::string& text);
+double ov_money_from_text(std::string_view text);
 
 // Whether an amount can be kept: finite and below kOvMoneyLimit in magnitude. Every amount that
 // reaches a transaction, the journal or the file passes this test.
@@ -27,7 +28,7 @@ bool ov_money_is_kept(double amount);
 // Reads the stored amount text of the entry tag as ov_money_from_text does. An amount that is
 // not kept is refused as a number out of range is, with OvErrC_FileLineInvalid naming the text
 // and the tag, and amount stays as it was. This is the check every reader of amounts calls.
-int ov_money_read(const std::string& text, const std::string& tag, double& amount);
+int ov_money_read(std::string_view text, const std::string& tag, double& amount);
 
 // Whether the text is an amount as a user writes one: an optional "$" and an optional sign ("-"
 // or "+", in either order), then digits, with thousands commas only in groups of three, and an

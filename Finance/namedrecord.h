@@ -71,11 +71,12 @@ public:
     {
         OvSrlValue<bool> closed(m_isClosed);
         return ov_finance_serialise(
-            OV_HERE, {
-                         [&] { return this->serialise_string(in, out, prefix, "Name", m_name); },
-                         [&] { return this->serialise_value(in, out, prefix, "isClosed", closed); },
-                         [&] { return OvDBObject::serialise(in, out, "D"); },
-                     });
+            __FILE__, __LINE__,
+            {
+                [&] { return this->serialise_string(in, out, prefix, "Name", m_name); },
+                [&] { return this->serialise_value(in, out, prefix, "isClosed", closed); },
+                [&] { return OvDBObject::serialise(in, out, "D"); },
+            });
     }
 
 private:

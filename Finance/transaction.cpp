@@ -28,6 +28,31 @@ struct Side {
     bool holds(int recordId) const { return recordId >= 0 && id == recordId; }
 };
 
+// The entries of a transaction's own members, in the order they are written.
+enum TagIndex {
+    kDescription,
+    kOrganisation,
+    kTime,
+    kAmount,
+    kFromAccountId,
+    kToAccountId,
+    kFromState,
+    kToState,
+    kFromTime,
+    kToTime,
+    kFromBudgetId,
+    kToBudgetId,
+    kFromBState,
+    kToBState,
+    kFromBTime,
+    kToBTime,
+    kType,
+    kTagCount
+};
+constexpr std::array<std::string_view, kTagCount> kTags = {
+    "de",     "or", "tm", "am", "fa", "ta",        "fs",      "ts", "fromTime",
+    "toTime", "fb", "tb", "fc", "tc", "fromBTime", "toBTime", "ty"};
+
 // The characters a typed amount keeps; currency signs, separators and letters go.
 constexpr std::string_view kAmountCharacters = "0123456789.-";
 
@@ -123,9 +148,10 @@ std::ostream& Transaction::dump(std::ostream& out, int indent) const
 
 int Transaction::serialise(std::istream* in, std::ostream* out, const std::string& prefix)
 {
+    if (in)
+        return read_own(in, prefix);
     Impl& d = *m_impl;
     std::array<Side, kSideCount>& s = d.m_side;
-    // The amount always goes through its text: a block without one still leaves whole cents.
     std::string amount = ov_money_to_text(d.m_amount);
     OvSrlValue<OvDate> time(d.m_time);
     OvSrlValue<int> fromAccount(s[kFromAccount].id);
@@ -141,37 +167,88 @@ int Transaction::serialise(std::istream* in, std::ostream* out, const std::strin
     OvSrlValue<OvDate> fromBTime(s[kFromBudget].time);
     OvSrlValue<OvDate> toBTime(s[kToBudget].time);
     OvSrlValue<int> type(d.m_transType);
-    const auto value = [&](const char* tag, OvSrl& binding) {
+    const auto value = [&](std::string_view tag, OvSrl& binding) {
         return [&, tag, bound = &binding] { return serialise_value(in, out, prefix, tag, *bound); };
     };
     return ov_finance_serialise(
-        OV_HERE, {
-                     [&] { return serialise_string(in, out, prefix, "de", d.m_description); },
-                     [&] { return serialise_string(in, out, prefix, "or", d.m_organisation); },
-                     value("tm", time),
-                     [&] { return serialise_string(in, out, prefix, "am", amount); },
-                     [&] {
-                         if (!in)
-                             return int(OvErrC_ok);
-                         std::string tag;
-                         full_tag(prefix, "am", tag);
-                         return ov_money_read(amount, tag, d.m_amount);
-                     },
-                     value("fa", fromAccount),
-                     value("ta", toAccount),
-                     value("fs", fromState),
-                     value("ts", toState),
-                     value("fromTime", fromTime),
-                     value("toTime", toTime),
-                     value("fb", fromBudget),
-                     value("tb", toBudget),
-                     value("fc", fromBState),
-                     value("tc", toBState),
-                     value("fromBTime", fromBTime),
-                     value("toBTime", toBTime),
-                     value("ty", type),
-                     [&] { return OvDBObject::serialise(in, out, "D"); },
-                 });
+        __FILE__, __LINE__,
+        {
+            [&] { return serialise_string(in, out, prefix, kTags[kDescription], d.m_description); },
+            [&] {
+                return serialise_string(in, out, prefix, kTags[kOrganisation], d.m_organisation);
+            },
+            value(kTags[kTime], time),
+            [&] { return serialise_string(in, out, prefix, kTags[kAmount], amount); },
+            value(kTags[kFromAccountId], fromAccount),
+            value(kTags[kToAccountId], toAccount),
+            value(kTags[kFromState], fromState),
+            value(kTags[kToState], toState),
+            value(kTags[kFromTime], fromTime),
+            value(kTags[kToTime], toTime),
+            value(kTags[kFromBudgetId], fromBudget),
+            value(kTags[kToBudgetId], toBudget),
+            value(kTags[kFromBState], fromBState),
+            value(kTags[kToBState], toBState),
+            value(kTags[kFromBTime], fromBTime),
+            value(kTags[kToBTime], toBTime),
+            value(kTags[kType], type),
+            [&] { return OvDBObject::serialise(in, out, "D"); },
+        });
+}
+
+// The entries found in one pass over the block, each parsed straight from its text in the order
+// the writer puts them, as the value bindings would read them: a value that does not parse
+// leaves the member as it was; one out of range is refused.
+int Transaction::read_own(std::istream* in, const std::string& prefix)
+{
+    Impl& d = *m_impl;
+    std::array<Side, kSideCount>& s = d.m_side;
+    std::array<OvFoundValue, kTagCount> found;
+    const auto read = [&] {
+        const auto parse = [&](TagIndex index, auto& member) {
+            return read_found(prefix, kTags[index], found[index], member);
+        };
+        return ov_finance_serialise(__FILE__, __LINE__,
+                                    {
+                                        [&] { return parse(kDescription, d.m_description); },
+                                        [&] { return parse(kOrganisation, d.m_organisation); },
+                                        [&] { return parse(kTime, d.m_time); },
+                                        [&] { return read_amount(prefix, found[kAmount]); },
+                                        [&] { return parse(kFromAccountId, s[kFromAccount].id); },
+                                        [&] { return parse(kToAccountId, s[kToAccount].id); },
+                                        [&] { return parse(kFromState, s[kFromAccount].state); },
+                                        [&] { return parse(kToState, s[kToAccount].state); },
+                                        [&] { return parse(kFromTime, s[kFromAccount].time); },
+                                        [&] { return parse(kToTime, s[kToAccount].time); },
+                                        [&] { return parse(kFromBudgetId, s[kFromBudget].id); },
+                                        [&] { return parse(kToBudgetId, s[kToBudget].id); },
+                                        [&] { return parse(kFromBState, s[kFromBudget].state); },
+                                        [&] { return parse(kToBState, s[kToBudget].state); },
+                                        [&] { return parse(kFromBTime, s[kFromBudget].time); },
+                                        [&] { return parse(kToBTime, s[kToBudget].time); },
+                                        [&] { return parse(kType, d.m_transType); },
+                                    });
+    };
+    // The stored-object part takes its entries once the own ones have left the block.
+    const int rc = take_first_values(prefix, kTags.data(), found.data(), kTagCount, read);
+    if (ov_err_is_error(rc))
+        return rc;
+    return ov_finance_serialise(__FILE__, __LINE__,
+                                {[&] { return OvDBObject::serialise(in, nullptr, "D"); }});
+}
+
+// Every amount read from a file or a journal comes through here: one past what an amount may
+// hold is refused. One without an entry still leaves whole cents.
+int Transaction::read_amount(const std::string& prefix, const OvFoundValue& found)
+{
+    Impl& d = *m_impl;
+    if (!found.m_found) {
+        d.m_amount = ov_money_from_text(ov_money_to_text(d.m_amount));
+        return OvErrC_ok;
+    }
+    std::string tag;
+    full_tag(prefix, std::string(kTags[kAmount]), tag);
+    return ov_money_read(found.m_text, tag, d.m_amount);
 }
 
 const std::string& Transaction::get_description() const

@@ -150,6 +150,8 @@ public:
 
 private:
     struct Impl;
+    int read_own(std::istream* in, const std::string& prefix);
+    int read_amount(const std::string& prefix, const OvFoundValue& found);
     // The date the clear-time ordering sorts the transaction by, relative to the id.
     OvDate clear_sort_date(int id) const;
 

@@ -479,6 +479,20 @@ std::istream& operator>>(std::istream& in, OvDate& date)
 
 int ov_srl_parse(std::string_view text, OvDate& date)
 {
+    // Most stored dates of a file say "never": that text reads as the maximum date without the
+    // reckoning, as its zone is a real one whatever the settings.
+    static const std::string kMaxText = [] {
+        std::string made;
+        ov_srl_format(made, OvDate::max_date());
+        OvDate read;
+        const bool readsAsMax = ov_zone_is_real(OvDate::max_date().get_zone()) &&
+                                read_stored(made, read) && read == OvDate::max_date();
+        return readsAsMax ? made : std::string();
+    }();
+    if (!kMaxText.empty() && text == kMaxText) {
+        date = OvDate::max_date();
+        return OvErrC_ok;
+    }
     const auto end = std::find_if_not(text.begin(), text.end(), is_stored_date_char);
     return read_stored(text.substr(0, static_cast<size_t>(end - text.begin())), date)
                ? OvErrC_ok

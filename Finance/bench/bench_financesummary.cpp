@@ -1,7 +1,8 @@
 // The finance model on a file of ten years: opening it, the balances the account and budget lists
 // show, and the monthly and daily summaries of all accounts, each alone and the first three
 // together; then one refresh of the main window, with its default summary and with the Summary
-// tab on "Daily"; then one Save and one Undo of the file after a committed change. Every figure
+// tab on "Daily"; then one Save and one Undo of the file after a committed change; last the heap an
+// open leaves per transaction, and a save's peak memory against the open database's. Every figure
 // comes with the read-and-split baseline of the same file, taken in the same run, so that the
 // ratios hold on any machine.
 //
@@ -21,6 +22,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -366,6 +368,72 @@ void BM_Undo(benchmark::State& state)
     });
 }
 
+// Ends the benchmark at a failure, which the run's exit status then tells.
+bool stopped_by(benchmark::State& state, int rc)
+{
+    if (!ov_err_is_error(rc))
+        return false;
+    g_failed = true;
+    state.SkipWithError("the operation failed");
+    return true;
+}
+
+// The heap an open leaves, per transaction, beside the open's time.
+void BM_OpenHeap(benchmark::State& state)
+{
+    double total = 0;
+    double heap = 0;
+    int runs = 0;
+    for (auto _ : state) {
+        FinanceDB db;
+        const double before = ov_bench_heap_bytes();
+        int rc = OvErrC_ok;
+        ov_bench_timed(state, total, [&] { rc = open_file(db); });
+        heap = ov_bench_heap_bytes() - before;
+        if (stopped_by(state, rc))
+            return;
+        ++runs;
+    }
+    report(state, total, runs);
+    state.counters["heap_per_transaction"] = heap / g_transactions;
+}
+
+// A save of a copy of its own after one change, its memory against the open database's: what
+// the save holds at its peak beyond the database, and the database itself. Its time is the
+// save's alone, to set beside the open's.
+void BM_SaveMemory(benchmark::State& state)
+{
+    const QString copy = files_dir().path() + QStringLiteral("/memory") + FinanceDB::kExtension;
+    QFile::remove(copy);
+    FinanceDB db;
+    const double before = ov_bench_heap_bytes();
+    const bool copied = QFile::copy(QString::fromStdString(bench_file().path), copy);
+    if (stopped_by(state,
+                   copied ? db.open_file(copy.toStdString(), false, std::string(), false, false,
+                                         false, std::string(), false)
+                          : ov_err_error(OvErrC_FileCreate, OV_HERE, "Could not copy the file.")))
+        return;
+    const double databaseMib = (ov_bench_heap_bytes() - before) / (1024 * 1024);
+    double total = 0;
+    double extraMib = 0;
+    int runs = 0;
+    for (auto _ : state) {
+        int rc = commit_change(db);
+        if (!ov_err_is_error(rc))
+            extraMib = std::max(extraMib, ov_bench_peak_during_mib([&] {
+                                    ov_bench_timed(state, total, [&] { rc = db.save(); });
+                                }));
+        if (stopped_by(state, rc))
+            return;
+        ++runs;
+    }
+    report(state, total, runs);
+    state.counters["database_MiB"] = databaseMib;
+    state.counters["peak_x_database"] =
+        databaseMib > 0 ? (databaseMib + extraMib) / databaseMib : 0;
+    db.close();
+}
+
 // Takes the program's own flags out of the arguments, leaving Google Benchmark's.
 void take_flags(int& argc, char** argv)
 {
@@ -406,6 +474,8 @@ int main(int argc, char** argv)
         {"WindowRefreshDaily", BM_WindowRefreshDaily},
         {"Save", BM_Save},
         {"Undo", BM_Undo},
+        {"OpenHeap", BM_OpenHeap},
+        {"SaveMemory", BM_SaveMemory},
     };
     for (const auto& [name, function] : benchmarks)
         benchmark::RegisterBenchmark(name, function)

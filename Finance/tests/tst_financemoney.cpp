@@ -2,6 +2,7 @@
 #include "overrfunctions.h"
 #include "ovtesterror.h"
 #include "ovtestlocale.h"
+#include "textutils.h"
 
 #include <gtest/gtest.h>
 
@@ -83,6 +84,32 @@ TEST(FinanceMoney, ReadsTheLeadingNumberRoundedToWholeCentsOnItsDigits)
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(ov_money_from_text(c.text), c.amount);
+    }
+}
+
+// Up to thirteen whole digits the cents are counted as a whole number; beyond, they go through
+// their text. Both give the double nearest the rounded cents, as reading that text does.
+TEST(FinanceMoney, LongAndShortAmountsReadAsTheDoubleNearestTheirCents)
+{
+    struct Case {
+        const char* text;
+        const char* cents; // the amount rounded to cents, as a decimal text
+    };
+    const Case kCases[] = {
+        {"9999999999999.99", "9999999999999.99"},
+        {"9999999999999.995", "10000000000000.00"},
+        {"-9999999999999.995", "-10000000000000.00"},
+        {"10000000000000.01", "10000000000000.01"},
+        {"123456789012345678.125", "123456789012345678.13"},
+        {"0000000000000000000.1", "0.10"},
+        {"4503599627370.49", "4503599627370.49"},
+        {"0.07", "0.07"},
+        {"-1234567.895", "-1234567.90"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(ov_money_from_text(c.text), ov_text_to_double(c.cents));
+        EXPECT_EQ(ov_money_from_text(std::string_view(c.text)), ov_text_to_double(c.cents));
     }
 }
 

@@ -440,6 +440,60 @@ TEST_F(TransactionTest, AFailingEntryStopsTheReadAndKeepsWhatWasRead)
         << m_error->get_location();
 }
 
+// A file's entries are found in one pass: the first of each tag counts wherever it stands, and
+// what the transaction does not take is kept and written back; a stream reads the same.
+TEST_F(TransactionTest, AReadTakesTheFirstEntryOfEachTagInAnyOrderAndKeepsTheRest)
+{
+    std::string time;
+    ov_srl_format(time, OvDate(2021, 4, 9, 8, 30, 0, 0));
+    const std::string text = block("!D+I!7\n!ty!66\n!am!12.345\n!de!First\n!zz!kept\n!de!Second\n"
+                                   "!tm!" +
+                                   time + "\n!fs!10\n!fromTime!" + time + "\n!fa!3\n");
+    Transaction fromText;
+    ASSERT_EQ(fromText.read_from_string(text), OvErrC_ok);
+    Transaction fromStream;
+    std::istringstream stream(text);
+    ASSERT_EQ(fromStream.read(stream), OvErrC_ok);
+    for (const Transaction* t : {&fromText, &fromStream}) {
+        EXPECT_EQ(t->get_id(), 7);
+        EXPECT_EQ(t->get_type(), 66);
+        EXPECT_EQ(t->get_amount(), 12.35);
+        EXPECT_EQ(t->get_description(), "First");
+        EXPECT_EQ(t->get_time(), OvDate(2021, 4, 9, 8, 30, 0, 0));
+        EXPECT_EQ(t->get_from_account(), 3);
+        EXPECT_EQ(t->get_state(3), Transaction::Cleared);
+        EXPECT_EQ(t->get_clear_time(3), t->get_time());
+        EXPECT_EQ(t->get_clear_time(-5), OvDate::max_date());
+        std::string written;
+        t->to_string(written);
+        EXPECT_EQ(entry(written, "de"), "First");
+        EXPECT_NE(written.find("\n!zz!kept\n"), std::string::npos) << written;
+        EXPECT_NE(written.find("\n!de!Second\n"), std::string::npos) << written;
+    }
+    EXPECT_TRUE(fromText == fromStream);
+}
+
+// The reading of a never-cleared side's time, which most of a file's dates are, gives the
+// maximum date exactly, as any other date text reads as itself.
+TEST_F(TransactionTest, AStoredNeverReadsAsTheMaximumDate)
+{
+    Transaction t;
+    t.set_to_account(4);
+    t.set_state(4, Transaction::Cleared, false);
+    std::string written;
+    t.to_string(written);
+    Transaction back;
+    back.set_from_account(5);
+    back.set_state(5, Transaction::Cleared, false);
+    ASSERT_EQ(back.read_from_string(written), OvErrC_ok);
+    EXPECT_EQ(back.get_clear_time(4), t.get_clear_time(4));
+    // Every other side was never cleared: the comparison covers their times.
+    EXPECT_TRUE(back == t);
+    std::string again;
+    back.to_string(again);
+    EXPECT_EQ(again, written);
+}
+
 TEST_F(TransactionTest, DumpsEveryMemberInDeclaredOrder)
 {
     Transaction t(Transaction::Expense);

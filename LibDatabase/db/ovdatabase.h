@@ -392,13 +392,19 @@ private:
     // name, keeps the previous one.
     int keep_previous_file(const std::string& newFile, const std::vector<WrittenPiece>& pieces,
                            bool mayTakeBaseCopy);
-    // The file's text, as it was read back, is the pieces one after the other.
-    int check_file_holds(const std::string& fileName, std::string_view fileText,
-                         const std::vector<WrittenPiece>& pieces) const;
+    // The file, read back a part at a time, is the pieces one after the other and holds this
+    // database as compare_written finds it.
+    int check_written_parts(const std::string& fileName, OvFileWindow& file,
+                            const std::vector<WrittenPiece>& pieces) const;
     // The database stream text, as the file of that name holds it, against this database; with
     // blocksAreOwn each object's block is the text this database wrote for it.
     int compare_written(const std::string& fileName, std::string_view text,
                         const std::string& appType, bool blocksAreOwn) const;
+    // The same for whole top-level entries of the text, after its header: the ids of the held
+    // objects found go to seen; held_all_seen then tells whether every live one was.
+    int compare_blocks(const std::string& fileName, std::string_view text,
+                       const std::string& appType, bool blocksAreOwn, std::vector<int>& seen) const;
+    int held_all_seen(std::vector<int>& seen) const;
     int rotate_backups();
     int change_step(bool undo);
     // Undo and redo while the files are those the history was made from (ovdatabaseundo.cpp).

@@ -40,6 +40,10 @@ inline int ov_db_read_only(const std::string& location)
 // The last complete write of a database whose files replay what memory holds but whose complete
 // file does not (after a journal replay, an undo or a redo): older than every stamp, so that the
 // database counts as modified until it is saved, while no object waits for the journal.
+// Where the last whole top-level entry of a part of a file ends, for the readers that take a
+// file a part at a time (ovdatabasefile.cpp).
+size_t ov_db_whole_entries_end(std::string_view text, bool& cut);
+
 inline constexpr OvUpdateStamp OvDB_NoFullWrite = std::numeric_limits<OvUpdateStamp>::min();
 
 // The undo step of a specification file's import.

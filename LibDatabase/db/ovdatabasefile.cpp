@@ -4,9 +4,9 @@
 #include "ovdurablewrite.h"
 #include "overrdetails.h"
 #include "ovfilewindow.h"
-#include "ovmappedfile.h"
 #include "ovserialisationentry.h"
 #include "ovstringstream.h"
+#include "ovwholefile.h"
 #include "textutils.h"
 
 #include <climits>
@@ -131,12 +131,14 @@ void warn_dropped(int batches, size_t bytes)
                    batches, bytes);
 }
 
+} // namespace
+
 // Where the last whole top-level entry of the text ends, 0 for none, counting blocks as the
 // entry reader does: a line that begins with "{" opens one, a line that begins with "}" closes
 // one. The text is cut only where it has the plain shape the database writes: cut is false for a
 // block opened at the top level without its "@" line, a closing line at the top level, or a
 // brace after a CR, where the reader is left to take the rest whole.
-size_t whole_entries_end(std::string_view text, bool& cut)
+size_t ov_db_whole_entries_end(std::string_view text, bool& cut)
 {
     cut = true;
     size_t end = 0;
@@ -184,6 +186,8 @@ size_t whole_entries_end(std::string_view text, bool& cut)
     }
     return end;
 }
+
+namespace {
 
 int read_failed(const std::string& location)
 {
@@ -417,7 +421,7 @@ int OvDatabase::read_file_in_parts(OvFileWindow& file, bool linkParents)
             size_t end = text.size();
             if (!file.at_end()) {
                 bool cut = true;
-                end = whole_entries_end(text, cut);
+                end = ov_db_whole_entries_end(text, cut);
                 if (!cut) {
                     if (!file.read_rest())
                         return read_failed(OV_HERE);
@@ -759,10 +763,10 @@ int OvDatabase::read_file(const std::string& path, bool journalMode, bool skipBe
 {
     // A journal is read whole, to find the batches an interrupted write cut short; a complete
     // file, by far the longer, a part at a time.
-    std::unique_ptr<OvMappedFile> whole;
+    std::unique_ptr<OvWholeFile> whole;
     std::unique_ptr<OvFileWindow> parts;
     if (journalMode)
-        whole = std::make_unique<OvMappedFile>(path);
+        whole = std::make_unique<OvWholeFile>(path);
     else
         parts = std::make_unique<OvFileWindow>(path);
     if (whole ? !whole->is_open() : !parts->is_open())

@@ -3,7 +3,7 @@
 #include "ovdatabase_p.h"
 #include "ovdurablewrite.h"
 #include "overrdetails.h"
-#include "ovmappedfile.h"
+#include "ovfilewindow.h"
 #include "ovserialisationentry.h"
 #include "ovstringstream.h"
 
@@ -212,13 +212,13 @@ int OvDatabase::keep_previous_file(const std::string& newFile,
 {
     Impl& d = *m_impl;
     // The file holds what was written, piece by piece, and that reads back as the database:
-    // each block of it is one object's text as this database wrote it.
-    const OvMappedFile file(newFile);
+    // each block of it is one object's text as this database wrote it. It is read a part at a
+    // time, as an open reads it, so that the check holds no copy of the file.
+    OvFileWindow file(newFile);
     if (!file.is_open())
         return ov_err_message(OvErrC_FileOpen, OV_HERE, "Could not open the file %s",
                               newFile.c_str());
-    if (ov_err_is_error(check_file_holds(newFile, file.text(), pieces)) ||
-        ov_err_is_error(compare_written(newFile, file.text(), d.m_appType, true)))
+    if (ov_err_is_error(check_written_parts(newFile, file, pieces)))
         return ov_err_pass(OV_HERE, nullptr);
     step_done("verified");
     const std::string& complete = d.m_fileNames.get_target_file();
@@ -284,23 +284,76 @@ int OvDatabase::verify_written(const std::string& fileName, const std::string& a
     return OvErrC_ok;
 }
 
-int OvDatabase::check_file_holds(const std::string& fileName, std::string_view fileText,
-                                 const std::vector<WrittenPiece>& pieces) const
+int OvDatabase::check_written_parts(const std::string& fileName, OvFileWindow& file,
+                                    const std::vector<WrittenPiece>& pieces) const
 {
-    size_t at = 0;
-    bool same = true;
-    for (const WrittenPiece& piece : pieces) {
-        same = piece.m_length <= fileText.size() - at &&
-               std::hash<std::string_view>()(fileText.substr(at, piece.m_length)) == piece.m_hash;
-        if (!same)
-            break;
-        at += piece.m_length;
-    }
-    if (!same || at != fileText.size())
+    const auto not_held = [&fileName] {
         return ov_err_error(OvErrC_CorruptDatabase, OV_HERE,
                             "The written file %s does not hold what was written.",
                             fileName.c_str());
-    return OvErrC_ok;
+    };
+    const auto read_failed = [] {
+        return ov_err_error(OvErrC_FileRead, OV_HERE, "Could not read from the file.");
+    };
+    // Each piece is checked once the text holds it whole, and no text leaves before the pieces
+    // it begins are checked; the blocks are compared as the parts of whole entries come.
+    size_t piece = 0;
+    std::int64_t pieceAt = 0;
+    std::int64_t compared = -1; // where the text not yet compared begins, once the header is read
+    std::vector<int> seen;
+    for (;;) {
+        const std::string_view text = file.text();
+        const std::int64_t offset = file.offset();
+        const bool whole = file.at_end();
+        for (; piece < pieces.size() &&
+               pieceAt - offset + static_cast<std::int64_t>(pieces[piece].m_length) <=
+                   static_cast<std::int64_t>(text.size());
+             ++piece) {
+            const std::string_view held =
+                text.substr(static_cast<size_t>(pieceAt - offset), pieces[piece].m_length);
+            if (std::hash<std::string_view>()(held) != pieces[piece].m_hash)
+                return not_held();
+            pieceAt += static_cast<std::int64_t>(pieces[piece].m_length);
+        }
+        if (compared < 0) {
+            if (!whole && text.find('\n') == std::string_view::npos) {
+                if (!file.read_more())
+                    return read_failed();
+                continue;
+            }
+            OvSrlText in(text);
+            std::string_view line;
+            if (!in.read_line(line) || line != OvDB_Magic)
+                return ov_err_error(OvErrC_NotADatabase, OV_HERE,
+                                    "The file you are opening is not a database file.");
+            compared = offset + static_cast<std::int64_t>(in.position());
+        }
+        const std::string_view rest = text.substr(static_cast<size_t>(compared - offset));
+        size_t end = rest.size();
+        if (!whole) {
+            bool cut = true;
+            end = ov_db_whole_entries_end(rest, cut);
+            if (!cut || end == 0) {
+                if (!(cut ? file.read_more() : file.read_rest()))
+                    return read_failed();
+                continue;
+            }
+        }
+        if (ov_err_is_error(
+                compare_blocks(fileName, rest.substr(0, end), m_impl->m_appType, true, seen)))
+            return ov_err_pass(OV_HERE, nullptr);
+        compared += static_cast<std::int64_t>(end);
+        if (whole) {
+            if (piece != pieces.size() ||
+                pieceAt != offset + static_cast<std::int64_t>(text.size()))
+                return not_held();
+            break;
+        }
+        const std::int64_t leaves = piece < pieces.size() ? std::min(compared, pieceAt) : compared;
+        if (!(leaves > offset ? file.take(static_cast<size_t>(leaves - offset)) : file.read_more()))
+            return read_failed();
+    }
+    return held_all_seen(seen);
 }
 
 // Block by block, so that only one object read back is held at a time. An object of the file
@@ -315,6 +368,17 @@ int OvDatabase::compare_written(const std::string& fileName, std::string_view te
         return ov_err_error(OvErrC_NotADatabase, OV_HERE,
                             "The file you are opening is not a database file.");
     std::vector<int> seen;
+    if (ov_err_is_error(
+            compare_blocks(fileName, text.substr(in.position()), appType, blocksAreOwn, seen)))
+        return ov_err_pass(OV_HERE, nullptr);
+    return held_all_seen(seen);
+}
+
+int OvDatabase::compare_blocks(const std::string& fileName, std::string_view text,
+                               const std::string& appType, bool blocksAreOwn,
+                               std::vector<int>& seen) const
+{
+    OvSrlText in(text);
     OvStringStream heldText;
     OvStringStream back;
     OvSrlEntryView entry;
@@ -371,6 +435,11 @@ int OvDatabase::compare_written(const std::string& fileName, std::string_view te
                                 held->get_id(), both.c_str());
         }
     }
+    return OvErrC_ok;
+}
+
+int OvDatabase::held_all_seen(std::vector<int>& seen) const
+{
     std::sort(seen.begin(), seen.end());
     const OvPtrArrayIndex<OvDBObject>& objects = m_impl->m_object;
     for (int i = 0; i < objects.length(); ++i) {

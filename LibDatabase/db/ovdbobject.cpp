@@ -448,18 +448,40 @@ int OvDBObject::serialise(std::istream* in, std::ostream* out, const std::string
         return rc;
     };
 
+    // Read, the single values are found in one pass over the block.
+    enum Single { kId, kState, kExpandable, kParent, kContainer, kMember, kSpec, kSingleCount };
+    static const std::string_view kSingleTags[kSingleCount] = {
+        kIdTag, kStateTag, kExpandableTag, kParentTag, kContainerTag, kMemberTag, kSpecTag};
+    OvFoundValue found[kSingleCount];
+    const auto value = [&](Single single, OvSrl& binding, auto& member) {
+        return in ? read_found(prefix, kSingleTags[single], found[single], member)
+                  : serialise_value(in, out, prefix, kSingleTags[single], binding);
+    };
+    const auto text = [&](Single single, std::string& member) {
+        return in ? read_found(prefix, kSingleTags[single], found[single], member)
+                  : serialise_string(in, out, prefix, kSingleTags[single], member);
+    };
+    const auto singles = [&] {
+        return all_succeed([&] { return value(kId, idValue, id); },
+                           [&] { return storeId("object id", id, d.m_id); },
+                           [&] { return value(kState, stateValue, d.m_state); },
+                           [&] { return value(kExpandable, expandableValue, d.m_expandable); },
+                           [&] { return value(kParent, parentValue, parentId); },
+                           [&] { return storeId("parent id", parentId, d.m_parentId); },
+                           [&] { return text(kContainer, d.m_containerTag); },
+                           [&] { return text(kMember, d.m_memberTag); },
+                           [&] { return value(kSpec, specValue, specId); },
+                           [&] { return storeId("object spec id", specId, d.m_specId); })
+                   ? int(OvErrC_ok)
+                   : ov_err_pass(OV_HERE, nullptr);
+    };
+
     try {
         const bool done = all_succeed(
-            [&] { return serialise_value(in, out, prefix, kIdTag, idValue); },
-            [&] { return storeId("object id", id, d.m_id); },
-            [&] { return serialise_value(in, out, prefix, kStateTag, stateValue); },
-            [&] { return serialise_value(in, out, prefix, kExpandableTag, expandableValue); },
-            [&] { return serialise_value(in, out, prefix, kParentTag, parentValue); },
-            [&] { return storeId("parent id", parentId, d.m_parentId); },
-            [&] { return serialise_string(in, out, prefix, kContainerTag, d.m_containerTag); },
-            [&] { return serialise_string(in, out, prefix, kMemberTag, d.m_memberTag); },
-            [&] { return serialise_value(in, out, prefix, kSpecTag, specValue); },
-            [&] { return storeId("object spec id", specId, d.m_specId); },
+            [&] {
+                return in ? take_first_values(prefix, kSingleTags, found, kSingleCount, singles)
+                          : singles();
+            },
             [&] { return serialise_string_array(in, out, prefix, kVariableTag, lines); },
             [&] { return serialise_objects(in, out, prefix, kChildTag, children); },
             [&] { return serialise_objects(in, out, prefix, kScriptTag, scripts); },

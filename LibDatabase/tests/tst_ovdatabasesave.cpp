@@ -2,6 +2,7 @@
 #include "ovdatabase.h"
 #include "ovdbconstants.h"
 #include "overrdetails.h"
+#include "ovfilewindow.h"
 #include "ovtestchild.h"
 #include "ovtestdatabase.h"
 #include "ovtestdbrecord.h"
@@ -10,6 +11,8 @@
 #include "ovvariable.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -685,6 +688,71 @@ TEST_F(SaveVerify, ReadBackAnswersForEveryLiveObject)
     EXPECT_EQ(OvErrC_CorruptDatabase, OvErrDetails::value_code(missing));
     EXPECT_EQ("Object ID " + std::to_string(unsaved->get_id()) + " missing from written database.",
               details());
+}
+
+// The directory whose largest file but the complete one the save-step hook damages once the new
+// file is written: one byte, far past the first part the read-back takes.
+std::string g_damagedDir;
+std::string g_completeName;
+
+void damage_new_file(const char* step)
+{
+    if (std::strcmp(step, "new written") != 0)
+        return;
+    QString largest;
+    qint64 size = 0;
+    for (const QFileInfo& info :
+         QDir(QString::fromStdString(g_damagedDir)).entryInfoList(QDir::Files | QDir::Hidden))
+        if (info.fileName().toStdString() != g_completeName && info.size() > size) {
+            largest = info.filePath();
+            size = info.size();
+        }
+    QFile file(largest);
+    if (!file.open(QIODevice::ReadWrite) || !file.seek(size - size / 4))
+        return;
+    char byte = 0;
+    file.peek(&byte, 1);
+    file.putChar(byte == 'x' ? 'y' : 'x');
+}
+
+// The read-back goes through the new file a part at a time, and its pieces as they come: a file
+// of several parts, with objects across their ends and one longer than a part, saves and
+// reopens as it was; a byte changed far into the new file fails the save and keeps the file.
+TEST_F(SaveVerify, AFileOfManyReadingPartsIsCheckedWholeAPartAtATime)
+{
+    const size_t part = OvFileWindow::kRoom;
+    std::vector<std::string> names;
+    for (int i = 0; i < 24; ++i)
+        names.push_back("Node " + std::to_string(i) + " }{ " +
+                        std::string(part / 8 + static_cast<size_t>(i) * 97, char('a' + i % 26)));
+    names.push_back(std::string(part + part / 2, 'z'));
+    ASSERT_NO_FATAL_FAILURE(make_file(m_file, names));
+    std::sort(names.begin(), names.end());
+    {
+        TestDatabase db;
+        ASSERT_EQ(OvErrC_ok, open_for_writing(db, m_file)) << m_echo.str();
+        ASSERT_NE(nullptr, ov_test_add_named(db, "Added", "Add Added"));
+        ASSERT_EQ(OvErrC_ok, db.save()) << m_echo.str();
+        ASSERT_NE(nullptr, ov_test_add_named(db, "Unsaved", "Add Unsaved"));
+        const auto before = snapshot();
+        return_on_all();
+        g_damagedDir = m_dir.path().toStdString();
+        g_completeName = QFileInfo(QString::fromStdString(m_file)).fileName().toStdString();
+        OvDatabase::set_save_step_hook(&damage_new_file);
+        const int rc = db.save();
+        OvDatabase::set_save_step_hook(nullptr);
+        EXPECT_EQ(OvErrC_CorruptDatabase, OvErrDetails::value_code(rc)) << m_echo.str();
+        EXPECT_EQ(before, snapshot());
+        ASSERT_EQ(OvErrC_ok,
+                  db.delete_object(ov_test_find_named(db, "Unsaved")->get_id(), "Delete Unsaved"));
+        ASSERT_EQ(OvErrC_ok, db.save()) << m_echo.str();
+        ASSERT_EQ(OvErrC_ok, db.close()) << m_echo.str();
+    }
+    names.insert(names.begin(), "Added");
+    TestDatabase reopened;
+    ASSERT_EQ(OvErrC_ok, reopened.open_read_only(m_file, true, false, std::string(), false))
+        << m_echo.str();
+    EXPECT_EQ(names, ov_test_node_names(reopened));
 }
 
 // --- A crash at every step of a save ---------------------------------------------------------

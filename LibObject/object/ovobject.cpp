@@ -225,6 +225,38 @@ int take_from(List& entries, EntryKinds kinds, const FullTag& tag, bool all, Tak
     return OvErrC_ok;
 }
 
+// Finds the first value entry of each tag under the prefix in one pass and takes them once read
+// has run on their texts.
+template <class List>
+int take_first_of_each(List& entries, std::string_view prefix, const std::string_view* tags,
+                       OvFoundValue* found, size_t count, int (*read)(void*), void* callable)
+{
+    TakenEntries<List> taken(entries);
+    size_t left = count;
+    size_t next = 0;
+    for (auto it = entries.begin(); left > 0 && it != entries.end(); ++it) {
+        if (it->type() != OvSrlEntry_Value)
+            continue;
+        std::string_view tag = it->tag();
+        if (!prefix.empty()) {
+            if (tag.size() <= prefix.size() || tag.compare(0, prefix.size(), prefix) != 0 ||
+                tag[prefix.size()] != '+')
+                continue;
+            tag.remove_prefix(prefix.size() + 1);
+        }
+        // The tags are looked for from the one after the last found: a block lists its
+        // members in the order of the tags.
+        for (size_t tried = 0; tried < count; ++tried, next = next + 1 < count ? next + 1 : 0)
+            if (!found[next].m_found && tags[next] == tag) {
+                found[next] = OvFoundValue{it->value(), true};
+                taken.take(*it);
+                --left;
+                break;
+            }
+    }
+    return read(callable);
+}
+
 // Where a member takes its entries from: the block being read from a text, else what the
 // object keeps.
 struct EntrySources {
@@ -1081,6 +1113,34 @@ int OvObject::serialise_plain_lines(std::istream* in, std::ostream* out,
         ov_err_rethrow(e, OV_HERE);
     }
     return OvErrC_ok;
+}
+
+int OvObject::read_found(std::string_view, std::string_view, const OvFoundValue& found,
+                         std::string& member)
+{
+    if (found.m_found)
+        member.assign(found.m_text);
+    return OvErrC_okEndOfFile;
+}
+
+int OvObject::found_unread(std::string_view prefix, std::string_view tag)
+{
+    return ov_err_pass(OV_HERE, "while reading %s", FullTag(prefix, tag).text().c_str());
+}
+
+void OvObject::found_refused(std::string_view prefix, std::string_view tag, std::string_view text)
+{
+    note_refused_value(FullTag(prefix, tag).text(), text);
+}
+
+int OvObject::take_first_values_then(std::string_view prefix, const std::string_view* tags,
+                                     OvFoundValue* found, size_t count, int (*read)(void*),
+                                     void* callable)
+{
+    const EntrySources from = sources_of(*m_impl);
+    if (from.m_reading)
+        return take_first_of_each(*from.m_reading, prefix, tags, found, count, read, callable);
+    return take_first_of_each(from.m_kept, prefix, tags, found, count, read, callable);
 }
 
 OvConnectionData& OvObject::connection_data()

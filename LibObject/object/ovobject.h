@@ -54,12 +54,14 @@
 #include "ovptrarray.h"
 #include "ovptrarrayindex.h"
 #include "ovserialisationentry.h"
+#include "ovsrlvalue.h"
 
 #include <forward_list>
 #include <iosfwd>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace Orvalin {
@@ -70,6 +72,12 @@ class OvSrl;
 
 // Makes a new default object (from null) or a copy of from; the new object belongs to the caller.
 using OvCreateFunction = int (*)(OvObject** out, const OvObject* from);
+
+// The text of the value entry found for one member, and whether the block held one.
+struct OvFoundValue {
+    std::string_view m_text;
+    bool m_found = false;
+};
 
 // A keyed list of strings, written as one "key=value" entry per element.
 using OvStringMap = OvPtrArrayIndex<std::string, std::string>;
@@ -158,6 +166,38 @@ public:
     int serialise_string_map(std::istream* in, std::ostream* out, std::string_view prefix,
                              std::string_view tag, OvStringMap& map, bool forceUnique);
     int serialise_plain_lines(std::istream* in, std::ostream* out, OvPtrArray<std::string>& lines);
+    // For a reader of many members at once: the first value entry of each of the count tags
+    // under the prefix, as serialise_string takes each, found in one pass over the block.
+    // found[i] tells the text of tags[i] while read runs; the entries found are taken once it
+    // has run, whatever it answers, and its answer is answered.
+    // A member read from the value take_first_values found for it, as serialise_value and
+    // serialise_string read it: a text that holds no value keeps the member as it was, a value
+    // out of range is refused; OvErrC_okEndOfFile where nothing was read.
+    template <class T>
+    static int read_found(std::string_view prefix, std::string_view tag, const OvFoundValue& found,
+                          T& member)
+    {
+        if (!found.m_found)
+            return OvErrC_okEndOfFile;
+        const int rc = ov_srl_parse(found.m_text, member);
+        if (ov_err_is_error(rc))
+            return found_unread(prefix, tag);
+        if (rc == OvErrC_okEndOfFile && !found.m_text.empty())
+            found_refused(prefix, tag, found.m_text);
+        return rc;
+    }
+    static int read_found(std::string_view prefix, std::string_view tag, const OvFoundValue& found,
+                          std::string& member);
+    template <class Read>
+    int take_first_values(std::string_view prefix, const std::string_view* tags,
+                          OvFoundValue* found, size_t count, Read&& read)
+    {
+        using Callable = std::remove_reference_t<Read>;
+        return take_first_values_then(
+            prefix, tags, found, count,
+            [](void* callable) { return (*static_cast<Callable*>(callable))(); },
+            const_cast<std::remove_const_t<Callable>*>(&read));
+    }
 
     // Connections: this object listens to a numbered signal of sender. A derived class passes
     // its own operation as static_cast<OvConnectionCallback>(&Derived::on_signal).
@@ -178,6 +218,12 @@ private:
     template <class Source>
     static int read_object_from(Source& source, OvObject** outClass, OvObject* inClass);
     template <class Source> int read_entries_from(Source& source);
+    static int found_unread(std::string_view prefix, std::string_view tag);
+    // Notes a text its member refused while keeping its value, as a binding's reading does.
+    static void found_refused(std::string_view prefix, std::string_view tag, std::string_view text);
+    int take_first_values_then(std::string_view prefix, const std::string_view* tags,
+                               OvFoundValue* found, size_t count, int (*read)(void*),
+                               void* callable);
     OvConnectionData& connection_data();
     // Gives sender the link to this object and lists sender here.
     void link_from(OvObject* sender, OvConnection* link);

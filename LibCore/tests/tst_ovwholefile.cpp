@@ -1,4 +1,4 @@
-#include "ovmappedfile.h"
+#include "ovwholefile.h"
 
 #include <QTemporaryDir>
 
@@ -12,7 +12,7 @@ using namespace Orvalin;
 
 namespace {
 
-class MappedFile : public ::testing::Test
+class WholeFile : public ::testing::Test
 {
 protected:
     void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
@@ -32,7 +32,7 @@ protected:
     QTemporaryDir m_dir;
 };
 
-TEST_F(MappedFile, TextIsTheFileByteForByte)
+TEST_F(WholeFile, TextIsTheFileByteForByte)
 {
     struct Case {
         const char* name;
@@ -48,18 +48,18 @@ TEST_F(MappedFile, TextIsTheFileByteForByte)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const OvMappedFile file(write("file", c.content));
+        const OvWholeFile file(write("file", c.content));
         EXPECT_TRUE(file.is_open());
         EXPECT_EQ(c.content, file.text());
     }
 }
 
-TEST_F(MappedFile, WhatCannotBeReadIsNotOpen)
+TEST_F(WholeFile, WhatCannotBeReadIsNotOpen)
 {
     const std::string paths[] = {path("missing"), m_dir.path().toStdString()};
     for (const std::string& name : paths) {
         SCOPED_TRACE(name);
-        const OvMappedFile file(name);
+        const OvWholeFile file(name);
         EXPECT_FALSE(file.is_open());
         EXPECT_TRUE(file.text().empty());
     }
@@ -67,26 +67,26 @@ TEST_F(MappedFile, WhatCannotBeReadIsNotOpen)
 
 // The files the reader is made for are appended to or replaced by a rename while it may hold
 // them.
-TEST_F(MappedFile, TextStaysAsItWasWhenTheFileIsAppendedToOrReplaced)
+TEST_F(WholeFile, TextStaysAsItWasWhenTheFileIsAppendedToOrReplaced)
 {
     const std::string first = "first text\n";
     const std::string name = write("file", first);
-    const OvMappedFile file(name);
+    const OvWholeFile file(name);
     ASSERT_TRUE(file.is_open());
     write("file", "appended\n", std::ios::app);
     EXPECT_EQ(first, file.text());
     ASSERT_EQ(0, std::rename(write("new", "replacing text\n").c_str(), name.c_str()));
     EXPECT_EQ(first, file.text());
-    EXPECT_EQ("replacing text\n", OvMappedFile(name).text());
+    EXPECT_EQ("replacing text\n", OvWholeFile(name).text());
 }
 
 // Another program may cut a file short where it stands: the text read stays whole, and reading
 // it does not end the program.
-TEST_F(MappedFile, TextStaysAsItWasWhenTheFileIsCutShortInPlace)
+TEST_F(WholeFile, TextStaysAsItWasWhenTheFileIsCutShortInPlace)
 {
     const std::string content = std::string(5 * 4096, 'x') + "\nlast line";
     const std::string name = write("file", content);
-    const OvMappedFile file(name);
+    const OvWholeFile file(name);
     ASSERT_TRUE(file.is_open());
     write("file", "short\n");
     EXPECT_EQ(content, file.text());

@@ -8,13 +8,13 @@ namespace Orvalin {
 // A whole file to read, as one text in memory: read into room of its own in large pages where
 // the system gives them, into a string otherwise. The text stays as it was while it lives,
 // whatever happens to the file meanwhile.
-class OvMappedFile
+class OvWholeFile
 {
 public:
-    explicit OvMappedFile(const std::string& path);
-    ~OvMappedFile();
-    OvMappedFile(const OvMappedFile&) = delete;
-    OvMappedFile& operator=(const OvMappedFile&) = delete;
+    explicit OvWholeFile(const std::string& path);
+    ~OvWholeFile();
+    OvWholeFile(const OvWholeFile&) = delete;
+    OvWholeFile& operator=(const OvWholeFile&) = delete;
 
     // False when the file could not be opened or read; the text is then empty.
     bool is_open() const { return m_open; }

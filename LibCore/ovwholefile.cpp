@@ -1,4 +1,4 @@
-#include "ovmappedfile.h"
+#include "ovwholefile.h"
 
 #include "fileutils.h"
 
@@ -32,7 +32,7 @@ size_t read_into(int fd, char* room, size_t size)
 
 } // namespace
 
-OvMappedFile::OvMappedFile(const std::string& path)
+OvWholeFile::OvWholeFile(const std::string& path)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
@@ -62,7 +62,7 @@ OvMappedFile::OvMappedFile(const std::string& path)
     }
 }
 
-OvMappedFile::~OvMappedFile()
+OvWholeFile::~OvWholeFile()
 {
     if (m_map)
         ::munmap(m_map, m_mapped);
