@@ -176,9 +176,18 @@ int size_named_columns(QTreeWidget* list)
     list->resizeColumnToContents(kNameColumn);
     list->resizeColumnToContents(kBalanceColumn);
     QHeaderView* header = list->header();
-    const int longest = list->fontMetrics().averageCharWidth() * kNameChars + list->indentation();
+    // The column fits the widest name; beyond kNameChars characters, a name is cut short.
+    int widest = 0;
+    int widestCut = 0;
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        const QString text = list->topLevelItem(i)->text(kNameColumn);
+        widest = std::max(widest, list->fontMetrics().horizontalAdvance(text));
+        widestCut =
+            std::max(widestCut, list->fontMetrics().horizontalAdvance(text.left(kNameChars)));
+    }
+    const int margins = header->sectionSize(kNameColumn) - widest;
     const int name = std::max(header->sectionSizeHint(kNameColumn),
-                              std::min(header->sectionSize(kNameColumn), longest));
+                              std::min(header->sectionSize(kNameColumn), widestCut + margins));
     header->resizeSection(kNameColumn, name);
     const int balance = header->sectionSize(kBalanceColumn);
     return name + balance + 2 * list->frameWidth() +
