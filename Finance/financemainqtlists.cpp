@@ -168,14 +168,14 @@ QTreeWidgetItem* select_rows(QTreeWidget* list, const OvIdList& selection)
     return last;
 }
 
-// The name column as wide as its names up to kNameChars characters, the balance column as its
-// widest balance; the pane of the lists is kept at least that wide, so that neither the tab on
-// the right nor the splitter clips a balance.
+// The name column at least as wide as its names up to kNameChars characters, the balance column
+// at least as its widest balance: a width the user gave a column stays when it is enough. The
+// width both need, which the pane of the lists keeps at least, so that neither the tab on the
+// right nor the splitter clips a balance.
 int size_named_columns(QTreeWidget* list)
 {
-    list->resizeColumnToContents(kNameColumn);
-    list->resizeColumnToContents(kBalanceColumn);
     QHeaderView* header = list->header();
+    const QAbstractItemView* view = list;
     // The column fits the widest name; beyond kNameChars characters, a name is cut short.
     int widest = 0;
     int widestCut = 0;
@@ -185,11 +185,13 @@ int size_named_columns(QTreeWidget* list)
         widestCut =
             std::max(widestCut, list->fontMetrics().horizontalAdvance(text.left(kNameChars)));
     }
-    const int margins = header->sectionSize(kNameColumn) - widest;
-    const int name = std::max(header->sectionSizeHint(kNameColumn),
-                              std::min(header->sectionSize(kNameColumn), widestCut + margins));
-    header->resizeSection(kNameColumn, name);
-    const int balance = header->sectionSize(kBalanceColumn);
+    const int names = view->sizeHintForColumn(kNameColumn);
+    const int name =
+        std::max(header->sectionSizeHint(kNameColumn), std::min(names, widestCut + names - widest));
+    const int balance =
+        std::max(header->sectionSizeHint(kBalanceColumn), view->sizeHintForColumn(kBalanceColumn));
+    header->resizeSection(kNameColumn, std::max(name, header->sectionSize(kNameColumn)));
+    header->resizeSection(kBalanceColumn, std::max(balance, header->sectionSize(kBalanceColumn)));
     return name + balance + 2 * list->frameWidth() +
            list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list);
 }
