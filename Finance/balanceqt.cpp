@@ -22,6 +22,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QMenu>
 #include <QMessageBox>
 #include <QScrollBar>
@@ -50,6 +51,9 @@ enum Column {
 };
 
 const char* const kDateFormat = "%d-%b-%Y";
+// The columns take their widths from the rows in view and this many more: measuring all of a
+// long list's rows cost more than filling it.
+constexpr int kSampleRows = 200;
 
 std::string money_text(double amount)
 {
@@ -195,6 +199,10 @@ int BalanceQt::refresh()
     const std::string& file = m_impl->m_db->get_complete_file();
     setWindowTitle(
         ov_to_qstring(file.empty() ? OvApplication::instance()->get_application() : file));
+    // The lists show only what the user confirmed: while a dialog's record is not, they keep
+    // what they show.
+    if (m_impl->m_db->get_unconfirmed_record() != OvDBObject::kNoId)
+        return OvErrC_ok;
     try {
         if (ov_err_is_error(fill_list(m_ui->transactionList)))
             return ov_err_pass(OV_HERE, nullptr);
@@ -231,7 +239,10 @@ int BalanceQt::fill_list(QTreeWidget* list)
             return ov_err_pass(OV_HERE, nullptr);
         const int scrollPosition = list->verticalScrollBar()->value();
         const QSignalBlocker blocker(list);
+        // The rows go in at once and are drawn once, when all are in.
+        list->setUpdatesEnabled(false);
         list->clear();
+        QList<QTreeWidgetItem*> rows;
         // The open list continues from every cleared and locked transaction, the cleared list
         // from the locked ones: what earlier statements settled.
         double start = 0.0;
@@ -249,10 +260,7 @@ int BalanceQt::fill_list(QTreeWidget* list)
             if ((t.get_state(statementId) == Transaction::New) == clearedList)
                 continue;
             auto* row = new QTreeWidgetItem;
-            if (newestFirst)
-                list->insertTopLevelItem(0, row);
-            else
-                list->addTopLevelItem(row);
+            rows.append(row);
             row->setText(kDateColumn, ov_to_qstring(t.get_time().format(kDateFormat)));
             row->setText(kDetailsColumn, ov_to_qstring(t.get_display_text()));
             const double amount = t.get_amount();
@@ -269,32 +277,34 @@ int BalanceQt::fill_list(QTreeWidget* list)
             }
             set_money(row, kBalanceColumn, balance.value());
             row->setData(kStateColumn, Qt::UserRole, t.get_id());
-            if (t.get_id() == d.m_transactions.first_id()) {
-                list->setCurrentItem(row, 0, QItemSelectionModel::NoUpdate);
+            if (t.get_id() == d.m_transactions.first_id())
                 remembered = row;
-            }
-            if (d.m_transactions.contains(t.get_id()))
-                row->setSelected(true);
         }
         if (!all) {
             // Always at the oldest end of the list.
             auto* row = new QTreeWidgetItem;
-            if (newestFirst)
-                list->addTopLevelItem(row);
-            else
-                list->insertTopLevelItem(0, row);
+            rows.prepend(row);
             row->setText(kDetailsColumn, QStringLiteral("Balance Carried Over"));
             set_money(row, kBalanceColumn, start);
             row->setData(kStateColumn, Qt::UserRole, kCarriedOverId);
-            if (d.m_transactions.contains(kCarriedOverId))
-                row->setSelected(true);
         }
+        if (newestFirst)
+            std::reverse(rows.begin(), rows.end());
+        list->addTopLevelItems(rows);
+        // Selected once in the list: an item outside a list cannot be.
+        for (QTreeWidgetItem* row : rows)
+            if (d.m_transactions.contains(row->data(kStateColumn, Qt::UserRole).toInt()))
+                row->setSelected(true);
+        if (remembered)
+            list->setCurrentItem(remembered, 0, QItemSelectionModel::NoUpdate);
+        list->header()->setResizeContentsPrecision(kSampleRows);
         for (int column = 0; column < kColumnCount; ++column)
             list->resizeColumnToContents(column);
         if (remembered)
             list->scrollToItem(remembered);
         else
             list->verticalScrollBar()->setValue(scrollPosition);
+        list->setUpdatesEnabled(true);
     } catch (OvErrDetails& e) {
         ov_err_rethrow(e, OV_HERE);
     }

@@ -8,6 +8,7 @@
 #include "overrdetails.h"
 #include "ovqueryfield.h"
 #include "ovqueryresult.h"
+#include "ovupdatecounter.h"
 #include "textutils.h"
 
 #include <algorithm>
@@ -21,6 +22,13 @@ struct FinanceDB::Impl {
     OvDBContainer<Account> m_accounts{kAccountTag};
     OvDBContainer<Budget> m_budgets{kBudgetTag};
     OvDBContainer<Transaction> m_transactions{kTransactionTag};
+    int m_unconfirmed = OvDBObject::kNoId;
+    // The summaries' index as of the change stamp and the number of transactions it was built
+    // at: a window asks for a summary after every change and selection, and reading every
+    // transaction again took most of the time of each.
+    std::unique_ptr<const FinanceSummaryIndex> m_summaryIndex;
+    OvUpdateStamp m_summaryStamp = 0;
+    int m_summaryTransactions = 0;
 };
 
 namespace {
@@ -151,8 +159,10 @@ FinanceDB::FinanceDB(const FinanceDB& other)
 
 FinanceDB& FinanceDB::operator=(const FinanceDB& other)
 {
-    if (this != &other)
+    if (this != &other) {
         OvDatabase::operator=(other);
+        m_impl->m_summaryIndex.reset();
+    }
     return *this;
 }
 
@@ -358,6 +368,16 @@ void FinanceDB::get_all_balances(int minState, std::unordered_map<int, double>& 
     budgets.clear();
     for (const auto& [id, sum] : budgetSums)
         budgets[id] = sum.value();
+}
+
+int FinanceDB::get_unconfirmed_record() const
+{
+    return m_impl->m_unconfirmed;
+}
+
+void FinanceDB::set_unconfirmed_record(int id)
+{
+    m_impl->m_unconfirmed = id;
 }
 
 bool FinanceDB::can_close_account(int accountId) const
@@ -742,8 +762,18 @@ int FinanceDB::build_summary(bool accounts, int id, const std::string& reportTyp
     if (!result)
         return ov_err_error(OvErrC_NullPointer, OV_HERE, "No table to build the summary into.");
     try {
-        // The index reads every transaction once, the span's start among them.
-        const FinanceSummaryIndex index(*this);
+        // The index reads every transaction once, the span's start among them; it is kept
+        // until something changes.
+        Impl& d = *m_impl;
+        const OvUpdateStamp stamp = OvUpdateCounter::get_main_counter(false);
+        if (!d.m_summaryIndex || d.m_summaryStamp != stamp ||
+            d.m_summaryTransactions != get_transaction_count()) {
+            d.m_summaryIndex.reset();
+            d.m_summaryIndex = std::make_unique<const FinanceSummaryIndex>(*this);
+            d.m_summaryStamp = stamp;
+            d.m_summaryTransactions = get_transaction_count();
+        }
+        const FinanceSummaryIndex& index = *d.m_summaryIndex;
         const OvDate& first = index.get_span_start();
         if (!first.is_valid()) {
             result->reset(true);

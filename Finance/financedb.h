@@ -134,6 +134,12 @@ public:
     int build_summary(bool accounts, int id, const std::string& reportType,
                       const std::string& breakdown, OvQueryResult* result);
 
+    // The record a dialog edits, whose changes the user has not confirmed yet; kNoId when no
+    // dialog is open. The windows show only what is confirmed: while one is set, they keep what
+    // they show. Not copied: it belongs to the dialog of this database.
+    int get_unconfirmed_record() const;
+    void set_unconfirmed_record(int id);
+
 private:
     struct Impl;
     void register_containers();

@@ -24,6 +24,23 @@ inline int ov_finance_cancel_edit(FinanceDB* db, int id, bool isNew)
     return OvErrC_okCancel;
 }
 
+// Marks the record of an open dialog as not confirmed for its lifetime.
+class OvFinanceUnconfirmed
+{
+public:
+    OvFinanceUnconfirmed(FinanceDB& db, int id) : m_db(db), m_previous(db.get_unconfirmed_record())
+    {
+        db.set_unconfirmed_record(id);
+    }
+    ~OvFinanceUnconfirmed() { m_db.set_unconfirmed_record(m_previous); }
+    OvFinanceUnconfirmed(const OvFinanceUnconfirmed&) = delete;
+    OvFinanceUnconfirmed& operator=(const OvFinanceUnconfirmed&) = delete;
+
+private:
+    FinanceDB& m_db;
+    int m_previous;
+};
+
 // The edit protocol of the finance dialogs, for a record that exists: begin the database's edit
 // of the record (lock and backup), build the dialog from the arguments, load and run it; then
 // commit the edit as one undo step under the label when the dialog was accepted, and cancel it
@@ -35,6 +52,8 @@ int ov_finance_run_edit(FinanceDB* db, int id, bool isNew, const std::string& la
 {
     if (ov_err_is_error(db->begin_edit(id, kOvFinanceEditOwner)))
         return ov_err_pass(OV_HERE, "while editing %d", id);
+    // Until the dialog is accepted or cancelled, a refresh of a window must not show the record.
+    const OvFinanceUnconfirmed unconfirmed(*db, id);
     int result = 0;
     try {
         Dialog dialog(std::forward<DialogArgs>(dialogArgs)...);

@@ -160,6 +160,9 @@ private:
     int draw_summary_chart();
     // Account and budget lists share one fill: the side, its View action and its selection.
     int fill_named_list(bool accounts, bool scrollToSelected);
+    // Selects the transaction list's rows of the selection and makes the first id's row current;
+    // whether it scrolled to the last selected row, which it does when asked.
+    bool select_transactions(bool scrollToSelected);
     // Activation and context menus first make the list current and the other side unselected.
     int prepare_named_list(bool accounts);
     // Clears (or un-clears) the listed side of every selected transaction and commits one undo

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 class QLineEdit;
 class QTreeWidget;
@@ -47,6 +48,33 @@ struct SummaryInputs {
     }
 };
 
+// What a list shows is made of: the change stamp and the store's size (a closing empties the
+// store without a stamp), the listed record and the View choices. A list filled from the same
+// shows the same rows, so a refill only sets the selection again.
+struct ListSource {
+    OvUpdateStamp m_stamp = 0;
+    int m_records = 0;
+    bool m_loaded = false;
+    int m_listed = -1;
+    bool m_showAll = false;
+    bool m_newestFirst = false;
+
+    bool operator==(const ListSource& other) const
+    {
+        return m_stamp == other.m_stamp && m_records == other.m_records &&
+               m_loaded == other.m_loaded && m_listed == other.m_listed &&
+               m_showAll == other.m_showAll && m_newestFirst == other.m_newestFirst;
+    }
+};
+
+// Every account's and budget's all-time balance over every state, worked out in one pass over
+// the transactions for both lists.
+struct ListBalances {
+    ListSource m_source;
+    std::unordered_map<int, double> m_accounts;
+    std::unordered_map<int, double> m_budgets;
+};
+
 // The window's private record, shared by the files that implement its parts.
 struct FinanceMainQt::Impl {
     explicit Impl(FinanceDB* db) : m_db(db), m_scene(std::make_unique<OvGraphicsSceneQt>()) {}
@@ -70,6 +98,11 @@ struct FinanceMainQt::Impl {
     std::optional<SummaryInputs> m_summaryBuilt;
     // Whether a command or list slot is running (CommandScope).
     bool m_inCommand = false;
+    // What each list was filled from last; empty before the first fill.
+    std::optional<ListSource> m_accountsFilled;
+    std::optional<ListSource> m_budgetsFilled;
+    std::optional<ListSource> m_transactionsFilled;
+    std::optional<ListBalances> m_balances;
 };
 
 } // namespace Orvalin

@@ -24,10 +24,12 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStringList>
+#include <QStyle>
 #include <QTimer>
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -45,6 +47,11 @@ constexpr int kDebitColumn = 3;
 constexpr int kCreditColumn = 4;
 constexpr int kRunningColumn = 5;
 constexpr int kTransactionColumns = 6;
+// Names up to this many characters show whole in the account and budget lists.
+constexpr int kNameChars = 24;
+// The transaction list's columns take their widths from the rows in view and this many more:
+// measuring all of a long list's rows cost more than filling it.
+constexpr int kSampleRows = 200;
 
 QString money_text(double amount, const char* suffix = "")
 {
@@ -121,6 +128,74 @@ std::vector<NamedRow> named_rows(const FinanceDB& db, bool accounts)
     return rows;
 }
 
+// The source of a list of the record (-1: of every record) as the database is now.
+ListSource list_source(const FinanceDB& db, int listed, bool showAll, bool newestFirst)
+{
+    return {OvUpdateCounter::get_main_counter(false),
+            db.get_transaction_count() + db.get_account_count() + db.get_budget_count(),
+            db.is_loaded(),
+            listed,
+            showAll,
+            newestFirst};
+}
+
+// Both lists' balances, worked out again only after a change.
+const ListBalances& list_balances(const FinanceDB& db, std::optional<ListBalances>& kept)
+{
+    const ListSource source = list_source(db, -1, false, false);
+    if (!kept || !(kept->m_source == source)) {
+        ListBalances made;
+        made.m_source = source;
+        db.get_all_balances(Transaction::New, made.m_accounts, made.m_budgets);
+        kept = std::move(made);
+    }
+    return *kept;
+}
+
+// Selects the rows whose ids the selection holds, and no others; the last of them in the list's
+// order, or null.
+QTreeWidgetItem* select_rows(QTreeWidget* list, const OvIdList& selection)
+{
+    list->clearSelection();
+    QTreeWidgetItem* last = nullptr;
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = list->topLevelItem(i);
+        if (selection.contains(item->data(kNameColumn, Qt::UserRole).toInt())) {
+            item->setSelected(true);
+            last = item;
+        }
+    }
+    return last;
+}
+
+// The name column at least as wide as its names up to kNameChars characters, the balance column
+// at least as its widest balance: a width the user gave a column stays when it is enough. The
+// width both need, which the pane of the lists keeps at least, so that neither the tab on the
+// right nor the splitter clips a balance.
+int size_named_columns(QTreeWidget* list)
+{
+    QHeaderView* header = list->header();
+    const QAbstractItemView* view = list;
+    // The column fits the widest name; beyond kNameChars characters, a name is cut short.
+    int widest = 0;
+    int widestCut = 0;
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        const QString text = list->topLevelItem(i)->text(kNameColumn);
+        widest = std::max(widest, list->fontMetrics().horizontalAdvance(text));
+        widestCut =
+            std::max(widestCut, list->fontMetrics().horizontalAdvance(text.left(kNameChars)));
+    }
+    const int names = view->sizeHintForColumn(kNameColumn);
+    const int name =
+        std::max(header->sectionSizeHint(kNameColumn), std::min(names, widestCut + names - widest));
+    const int balance =
+        std::max(header->sectionSizeHint(kBalanceColumn), view->sizeHintForColumn(kBalanceColumn));
+    header->resizeSection(kNameColumn, std::max(name, header->sectionSize(kNameColumn)));
+    header->resizeSection(kBalanceColumn, std::max(balance, header->sectionSize(kBalanceColumn)));
+    return name + balance + 2 * list->frameWidth() +
+           list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list);
+}
+
 void selected_ids(QTreeWidget* list, OvIdList& ids)
 {
     ids.clear();
@@ -139,6 +214,10 @@ int FinanceMainQt::refresh()
     } else if (const OvApplication* app = OvApplication::instance()) {
         setWindowTitle(ov_to_qstring(app->get_application()));
     }
+    // The views show only what the user confirmed: while a dialog's record is not, they keep what
+    // they show.
+    if (d.m_db->get_unconfirmed_record() != OvDBObject::kNoId)
+        return OvErrC_ok;
     try {
         if (ov_err_is_error(fill_account_list(false)) || ov_err_is_error(fill_budget_list(false)) ||
             ov_err_is_error(fill_transaction_list(false)) || ov_err_is_error(update_actions()) ||
@@ -164,45 +243,51 @@ int FinanceMainQt::fill_named_list(bool accounts, bool scrollToSelected)
 {
     Impl& d = *m_impl;
     QTreeWidget* list = accounts ? m_ui->accountList : m_ui->budgetList;
-    const OvIdList& selection = accounts ? d.m_accounts : d.m_budgets;
+    OvIdList& selection = accounts ? d.m_accounts : d.m_budgets;
+    std::optional<ListSource>& filled = accounts ? d.m_accountsFilled : d.m_budgetsFilled;
     const bool showAll =
         (accounts ? m_ui->actionViewAllAccounts : m_ui->actionViewAllBudgets)->isChecked();
-    const int position = list->verticalScrollBar()->value();
+    const ListSource source = list_source(*d.m_db, -1, showAll, false);
     const QSignalBlocker blocker(list);
-    list->clear();
-    const int totalId = d.m_db->get_id();
-    QTreeWidgetItem* scrollTo = nullptr;
-    const auto add_row = [&](int id, const std::string& name, const QString& balance) {
-        auto* item = new NamedItem(id, totalId);
-        item->setText(kNameColumn, ov_to_qstring(name));
-        item->setText(kBalanceColumn, balance);
-        item->setTextAlignment(kBalanceColumn, Qt::AlignRight | Qt::AlignVCenter);
-        list->addTopLevelItem(item);
-        if (selection.contains(id)) {
-            item->setSelected(true);
-            scrollTo = item;
+    const bool rebuilt = !(filled == source);
+    const int position = list->verticalScrollBar()->value();
+    if (rebuilt) {
+        list->clear();
+        const int totalId = d.m_db->get_id();
+        const auto add_row = [&](int id, const std::string& name, const QString& balance) {
+            auto* item = new NamedItem(id, totalId);
+            item->setText(kNameColumn, ov_to_qstring(name));
+            item->setText(kBalanceColumn, balance);
+            item->setTextAlignment(kBalanceColumn, Qt::AlignRight | Qt::AlignVCenter);
+            list->addTopLevelItem(item);
+        };
+        OvMoneySum total;
+        const ListBalances& all = list_balances(*d.m_db, d.m_balances);
+        const std::unordered_map<int, double>& balances = accounts ? all.m_accounts : all.m_budgets;
+        for (const NamedRow& row : named_rows(*d.m_db, accounts)) {
+            const auto found = balances.find(row.id);
+            const double balance = found == balances.end() ? 0.0 : found->second;
+            // A hidden closed record still counts in the total.
+            total.add(balance);
+            if (row.closed && !showAll)
+                continue;
+            add_row(row.id, row.name, money_text(balance, row.closed ? " X" : "  "));
         }
-    };
-    OvMoneySum total;
-    // Every record's all-time balance over every state, in one pass over the transactions.
-    std::unordered_map<int, double> accountBalances;
-    std::unordered_map<int, double> budgetBalances;
-    d.m_db->get_all_balances(Transaction::New, accountBalances, budgetBalances);
-    const std::unordered_map<int, double>& balances = accounts ? accountBalances : budgetBalances;
-    for (const NamedRow& row : named_rows(*d.m_db, accounts)) {
-        const auto found = balances.find(row.id);
-        const double balance = found == balances.end() ? 0.0 : found->second;
-        // A hidden closed record still counts in the total.
-        total.add(balance);
-        if (row.closed && !showAll)
-            continue;
-        add_row(row.id, row.name, money_text(balance, row.closed ? " X" : "  "));
+        add_row(totalId, total_label(), money_text(total.value(), "  "));
+        list->sortItems(kNameColumn, Qt::AscendingOrder);
+        const int width = size_named_columns(list);
+        QWidget* pane = m_ui->accountSplitter;
+        pane->setMinimumWidth(
+            std::max(width, size_named_columns(accounts ? m_ui->budgetList : m_ui->accountList)));
+        filled = source;
     }
-    add_row(totalId, total_label(), money_text(total.value(), "  "));
-    list->sortItems(kNameColumn, Qt::AscendingOrder);
+    QTreeWidgetItem* scrollTo = select_rows(list, selection);
+    // A selected record that is no longer listed (closed, deleted, or gone with the file) is
+    // no longer selected: nothing of it may stay on screen.
+    selected_ids(list, selection);
     if (scrollToSelected && scrollTo != nullptr) {
         list->scrollToItem(scrollTo);
-    } else {
+    } else if (rebuilt) {
         list->verticalScrollBar()->setMaximum(list->topLevelItemCount());
         list->verticalScrollBar()->setValue(position);
     }
@@ -218,11 +303,21 @@ int FinanceMainQt::fill_transaction_list(bool scrollToSelected)
     if (acc < 0 && bud < 0) {
         const QSignalBlocker blocker(list);
         list->clear();
+        d.m_transactionsFilled.reset();
+        // Nothing is selected: no balance of an earlier selection stays.
+        m_ui->balanceField->clear();
+        m_ui->clearedField->clear();
         return OvErrC_ok;
     }
     const int listed = acc >= 0 ? acc : bud;
     const bool showAll = m_ui->actionAllTransactions->isChecked();
     const bool newestFirst = m_ui->actionNewestFirst->isChecked();
+    const ListSource source = list_source(*d.m_db, listed, showAll, newestFirst);
+    if (d.m_transactionsFilled == source) {
+        const QSignalBlocker blocker(list);
+        select_transactions(scrollToSelected);
+        return OvErrC_ok;
+    }
     // The array borrows the database's transactions.
     OvPtrArray<Transaction> found(false);
     try {
@@ -234,19 +329,17 @@ int FinanceMainQt::fill_transaction_list(bool scrollToSelected)
     }
     const int position = list->verticalScrollBar()->value();
     const QSignalBlocker blocker(list);
+    // The rows go in at once and are drawn once, when all are in.
+    list->setUpdatesEnabled(false);
     list->clear();
     const double carried = showAll ? 0.0
                                    : d.m_db->get_balance(acc, bud, Transaction::Locked,
                                                          Transaction::Locked, OvDateSlot());
     OvMoneySum running;
     running.add(carried);
-    QTreeWidgetItem* scrollTo = nullptr;
-    const int current = d.m_transactions.first_id();
-    const auto place = [&](QTreeWidgetItem* item, bool atTop) {
-        if (atTop)
-            list->insertTopLevelItem(0, item);
-        else
-            list->addTopLevelItem(item);
+    QList<QTreeWidgetItem*> rows;
+    rows.reserve(found.length() + 1);
+    const auto align = [](QTreeWidgetItem* item) {
         for (int column = kDebitColumn; column <= kRunningColumn; ++column)
             item->setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
     };
@@ -271,13 +364,8 @@ int FinanceMainQt::fill_transaction_list(bool scrollToSelected)
             item->setIcon(kNameColumn, d.m_icons.get_icon(t->get_state(listed)));
         }
         item->setText(kRunningColumn, money_text(running.value()));
-        place(item, newestFirst);
-        if (t->get_id() == current)
-            list->setCurrentItem(item, 0, QItemSelectionModel::NoUpdate);
-        if (d.m_transactions.contains(t->get_id())) {
-            item->setSelected(true);
-            scrollTo = item;
-        }
+        align(item);
+        rows.append(item);
     }
     // The TOTAL row names no record: nothing is carried over to it.
     if (!showAll && listed != d.m_db->get_id()) {
@@ -285,20 +373,44 @@ int FinanceMainQt::fill_transaction_list(bool scrollToSelected)
         item->setData(kNameColumn, Qt::UserRole, kCarriedOverId);
         item->setText(2, QStringLiteral("Balance Carried Over"));
         item->setText(kRunningColumn, money_text(carried));
+        align(item);
         // The oldest end of the list.
-        place(item, !newestFirst);
-        item->setSelected(d.m_transactions.contains(kCarriedOverId));
+        rows.prepend(item);
     }
+    if (newestFirst)
+        std::reverse(rows.begin(), rows.end());
+    list->addTopLevelItems(rows);
+    const bool scrolled = select_transactions(scrollToSelected);
+    list->header()->setResizeContentsPrecision(kSampleRows);
     for (int column = 0; column < kTransactionColumns; ++column)
         list->resizeColumnToContents(column);
-    if (scrollToSelected && scrollTo != nullptr)
-        list->scrollToItem(scrollTo);
-    else
+    if (!scrolled)
         list->verticalScrollBar()->setValue(position);
+    list->setUpdatesEnabled(true);
     m_ui->balanceField->setText(money_text(d.m_db->get_balance(acc, bud, 0, 0, OvDateSlot())));
     m_ui->clearedField->setText(money_text(
         d.m_db->get_balance(acc, bud, Transaction::Cleared, Transaction::Cleared, OvDateSlot())));
+    d.m_transactionsFilled = source;
     return OvErrC_ok;
+}
+
+bool FinanceMainQt::select_transactions(bool scrollToSelected)
+{
+    Impl& d = *m_impl;
+    QTreeWidget* list = m_ui->transactionList;
+    const int current = d.m_transactions.first_id();
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = list->topLevelItem(i);
+        if (item->data(kNameColumn, Qt::UserRole).toInt() == current) {
+            list->setCurrentItem(item, 0, QItemSelectionModel::NoUpdate);
+            break;
+        }
+    }
+    QTreeWidgetItem* scrollTo = select_rows(list, d.m_transactions);
+    if (!scrollToSelected || scrollTo == nullptr)
+        return false;
+    list->scrollToItem(scrollTo);
+    return true;
 }
 
 int FinanceMainQt::update_actions()

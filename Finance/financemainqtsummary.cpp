@@ -87,6 +87,16 @@ int FinanceMainQt::update_summary()
         return OvErrC_ok;
     d.m_summaryBuilt.reset();
     const int totalId = d.m_db->get_id();
+    // The Transactions tab follows the selection: with nothing selected, no line and no table of
+    // an earlier selection (nor of all records) stays.
+    if (!summaryTab && id < 0) {
+        result->OvQueryResult::reset(true);
+        d.m_scene->clear();
+        if (ov_err_is_error(result->fill_table()))
+            return ov_err_pass(OV_HERE, nullptr);
+        d.m_summaryBuilt = std::move(inputs);
+        return OvErrC_ok;
+    }
     try {
         if (ov_err_is_error(d.m_db->build_summary(accounts, id, reportType, breakdown, result)) ||
             (cumulative &&

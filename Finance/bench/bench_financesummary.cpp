@@ -10,6 +10,7 @@
 
 #include "financedb.h"
 #include "financemainqt.h"
+#include "ovbenchfinancefile.h"
 #include "ovbenchsupport.h"
 #include "ovdatesettings.h"
 #include "ovqueryresult.h"
@@ -455,6 +456,26 @@ void take_flags(int& argc, char** argv)
 
 } // namespace
 
+namespace Orvalin {
+
+const std::string& ov_bench_finance_path()
+{
+    return bench_file().path;
+}
+
+void ov_bench_finance_report(benchmark::State& state, double totalMs, int runs)
+{
+    report(state, totalMs, runs);
+}
+
+void ov_bench_finance_fail(benchmark::State& state, const char* why)
+{
+    g_failed = true;
+    state.SkipWithError(why);
+}
+
+} // namespace Orvalin
+
 int main(int argc, char** argv)
 {
     take_flags(argc, argv);
@@ -481,6 +502,7 @@ int main(int argc, char** argv)
         benchmark::RegisterBenchmark(name, function)
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond);
+    ov_bench_register_finance_windows();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

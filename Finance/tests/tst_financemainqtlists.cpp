@@ -109,11 +109,12 @@ TEST_F(FinanceMainLists, SelectingTotalEmptiesTheTransactions)
     EXPECT_EQ("No account selected",
               state("actionAccountClose")
                   .second.substr(state("actionAccountClose").second.rfind(": ") + 2));
-    // With neither selected, the fields keep what they showed.
+    // With neither selected, no balance of the earlier selection stays.
     select("accountList", {m_cheque});
     list("accountList")->clearSelection();
     EXPECT_TRUE(ids("transactionList").empty());
-    EXPECT_EQ("$50.00", ov_from_qstring(field("balanceField")));
+    EXPECT_TRUE(field("balanceField").isEmpty());
+    EXPECT_TRUE(field("clearedField").isEmpty());
 }
 
 TEST_F(FinanceMainLists, TransactionRowsForEachSide)

@@ -191,7 +191,8 @@ TEST_F(FinanceMainSummary, ARowClickSelectsItsAccount)
 
 TEST_F(FinanceMainSummary, TheTransactionsTabChartsTheSelection)
 {
-    ASSERT_FALSE(widget<QGraphicsView>("graph")->scene()->items().isEmpty());
+    // Nothing is selected yet: no line of any record.
+    ASSERT_TRUE(widget<QGraphicsView>("graph")->scene()->items().isEmpty());
     select("budgetList", {m_rent});
     // One row for the selected budget, over the default period, without a total.
     EXPECT_EQ((std::vector<int>{m_rent}), row_ids());

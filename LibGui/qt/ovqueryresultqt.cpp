@@ -9,11 +9,15 @@
 #include "ui_ovqueryresultqt.h"
 
 #include <QFileDialog>
+#include <QHeaderView>
+#include <QItemSelection>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTableWidget>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 namespace Orvalin {
 
@@ -135,31 +139,25 @@ int OvQueryResultQt::fill_table()
     table->setColumnCount(columns);
     // All rows at once: each inserted row moves every item after it.
     table->setRowCount(rows);
-    for (int c = 0; c < columns; ++c)
-        table->setHorizontalHeaderItem(
-            c, new QTableWidgetItem(ov_to_qstring(get_field(c + h)->get_title())));
-
-    for (int r = 0; r < rows; ++r) {
-        const OvQueryId* ids = identified_row(*this, r);
-        const bool selected = m_impl->m_selectedRow.contains(ids ? ids->get_id(0) : -1, -1);
-        if (h == 1) {
-            if (const OvQueryCell* cell = get_cell(0, r))
-                table->setVerticalHeaderItem(r, make_item(cell->get_value(), r));
-        }
-        for (int c = 0; c < columns; ++c) {
-            const OvQueryCell* cell = get_cell(c + h, r);
-            if (!cell)
-                continue;
-            QTableWidgetItem* item = make_item(cell->get_value(), r);
-            if (m_impl->m_cellAlignment != Qt::Alignment())
-                item->setTextAlignment(static_cast<int>(m_impl->m_cellAlignment));
-            table->setItem(r, c, item);
-            if (selected)
-                item->setSelected(true);
-        }
+    // The view hears of the cells once, when all are in: told of each, it would work out every
+    // cell's place on screen, which took most of the time of a table of 180,000 cells.
+    std::vector<int> longestRow(static_cast<size_t>(columns), 0);
+    {
+        const QSignalBlocker modelBlocker(table->model());
+        for (int c = 0; c < columns; ++c)
+            table->setHorizontalHeaderItem(
+                c, new QTableWidgetItem(ov_to_qstring(get_field(c + h)->get_title())));
+        fill_cells(rows, columns, longestRow);
     }
-
-    table->resizeColumnsToContents();
+    QAbstractItemModel* model = table->model();
+    if (rows > 0 && columns > 0)
+        emit model->dataChanged(model->index(0, 0), model->index(rows - 1, columns - 1));
+    if (columns > 0)
+        emit model->headerDataChanged(Qt::Horizontal, 0, columns - 1);
+    if (rows > 0)
+        emit model->headerDataChanged(Qt::Vertical, 0, rows - 1);
+    select_rows(rows, columns);
+    size_columns(longestRow);
     // A saved column the new result no longer has keeps the result order.
     if (sortColumn >= columns)
         sortColumn = -1;
@@ -170,6 +168,66 @@ int OvQueryResultQt::fill_table()
     table->horizontalScrollBar()->setMaximum(fields);
     table->horizontalScrollBar()->setSliderPosition(horizontal);
     return OvErrC_ok;
+}
+
+void OvQueryResultQt::fill_cells(int rows, int columns, std::vector<int>& longestRow)
+{
+    QTableWidget* table = m_ui->table;
+    const int h = m_impl->m_headersColumn ? 1 : 0;
+    std::vector<size_t> longest(static_cast<size_t>(columns), 0);
+    for (int r = 0; r < rows; ++r) {
+        if (h == 1) {
+            if (const OvQueryCell* cell = get_cell(0, r))
+                table->setVerticalHeaderItem(r, make_item(cell->get_value(), r));
+        }
+        for (int c = 0; c < columns; ++c) {
+            const OvQueryCell* cell = get_cell(c + h, r);
+            if (!cell)
+                continue;
+            const std::string& text = cell->get_value();
+            QTableWidgetItem* item = make_item(text, r);
+            if (m_impl->m_cellAlignment != Qt::Alignment())
+                item->setTextAlignment(static_cast<int>(m_impl->m_cellAlignment));
+            table->setItem(r, c, item);
+            if (text.size() > longest[static_cast<size_t>(c)]) {
+                longest[static_cast<size_t>(c)] = text.size();
+                longestRow[static_cast<size_t>(c)] = r;
+            }
+        }
+    }
+}
+
+void OvQueryResultQt::select_rows(int rows, int columns)
+{
+    QTableWidget* table = m_ui->table;
+    QItemSelection selection;
+    for (int r = 0; r < rows && columns > 0; ++r) {
+        const OvQueryId* ids = identified_row(*this, r);
+        if (m_impl->m_selectedRow.contains(ids ? ids->get_id(0) : -1, -1))
+            selection.select(table->model()->index(r, 0), table->model()->index(r, columns - 1));
+    }
+    if (!selection.isEmpty())
+        table->selectionModel()->select(selection, QItemSelectionModel::Select);
+}
+
+void OvQueryResultQt::size_columns(const std::vector<int>& longestRow)
+{
+    // Each column as wide as its header or its longest cell, whichever is wider: the cells of a
+    // column are numbers of one format, so the longest text is the widest. Measuring every cell
+    // took longer than all the rest of the fill on a daily summary.
+    QTableWidget* table = m_ui->table;
+    QHeaderView* header = table->horizontalHeader();
+    const int grid = table->showGrid() ? 1 : 0;
+    for (int c = 0; c < static_cast<int>(longestRow.size()); ++c) {
+        int width = header->sectionSizeHint(c);
+        if (table->rowCount() > 0)
+            width = std::max(width,
+                             table->sizeHintForIndex(
+                                      table->model()->index(longestRow[static_cast<size_t>(c)], c))
+                                     .width() +
+                                 grid);
+        header->resizeSection(c, width);
+    }
 }
 
 QTableWidget* OvQueryResultQt::get_table() const

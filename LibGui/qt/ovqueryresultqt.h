@@ -8,6 +8,7 @@
 
 #include <iosfwd>
 #include <memory>
+#include <vector>
 
 class QTableWidget;
 
@@ -69,6 +70,13 @@ private slots:
 
 private:
     struct Impl;
+
+    // The cells of the result's rows, with each column's row of the longest text.
+    void fill_cells(int rows, int columns, std::vector<int>& longestRow);
+    // The rows of the selected ids, selected in one step.
+    void select_rows(int rows, int columns);
+    void size_columns(const std::vector<int>& longestRow);
+
     std::unique_ptr<Impl> m_impl;
     std::unique_ptr<Ui::OvQueryResultQt> m_ui;
 };

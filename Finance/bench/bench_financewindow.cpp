@@ -1,0 +1,572 @@
+// The main and statement windows on the file of the run, timed as the user waits: from the input
+// (a click, a key, a command) until the window has done its work for it, painting included. Each
+// window opens a writable copy of the file; the figures carry the read-and-split baseline of the
+// file, taken in the same run.
+
+#include "balanceqt.h"
+#include "financedb.h"
+#include "financemainqt.h"
+#include "ovbenchfinancefile.h"
+#include "ovbenchsupport.h"
+#include "ovdate.h"
+#include "ovparam.h"
+#include "ovparamcmdline.h"
+#include "ovparamfile.h"
+#include "ovparamvaluegroup.h"
+#include "textutils.h"
+#include "transaction.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QFile>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace Orvalin {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kSummaryTab = 1;
+constexpr int kTransactionsTab = 0;
+constexpr const char* kNewAmount = "12.34";
+constexpr const char* kNewDetails = "Groceries";
+constexpr const char* kDateFormat = "%d-%b-%Y";
+
+double ms_since(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// Whatever the input caused that is still queued: layouts, deferred deletes and the paint
+// events of the widgets that changed.
+void settle()
+{
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+}
+
+QTemporaryDir& copies_dir()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+template <class Child> Child* own_child(QWidget& window, const char* name)
+{
+    for (Child* child : window.findChildren<Child*>(QLatin1String(name))) {
+        QObject* owner = child->parent();
+        while (owner != nullptr &&
+               (!owner->isWidgetType() || !static_cast<QWidget*>(owner)->isWindow()))
+            owner = owner->parent();
+        if (owner == &window)
+            return child;
+    }
+    return nullptr;
+}
+
+// A writable copy of the file of the run, opened in a shown main window.
+class OpenWindow
+{
+public:
+    explicit OpenWindow(bool opened = true)
+    {
+        static int copies = 0;
+        m_path = copies_dir().path() + QStringLiteral("/window%1").arg(++copies) +
+                 QString::fromLatin1(FinanceDB::kExtension);
+        if (!QFile::copy(QString::fromStdString(ov_bench_finance_path()), m_path))
+            return;
+        m_window = std::make_unique<FinanceMainQt>(&m_db);
+        if (opened)
+            open();
+    }
+    ~OpenWindow()
+    {
+        m_window.reset();
+        m_db.close();
+        QFile::remove(m_path);
+    }
+    OpenWindow(const OpenWindow&) = delete;
+    OpenWindow& operator=(const OpenWindow&) = delete;
+
+    // Opens the file as the program does at its start, then shows and fills the window; the
+    // time of the open alone, or a negative time after a failure.
+    double open()
+    {
+        m_openMs = -1;
+        const Clock::time_point start = Clock::now();
+        if (ov_err_is_error(m_window->open_file(m_path.toStdString(), true, false)))
+            return -1;
+        const double openMs = ms_since(start);
+        if (ov_err_is_error(m_window->show()) || ov_err_is_error(m_window->refresh()))
+            return -1;
+        settle();
+        return m_openMs = openMs;
+    }
+
+    bool ok() const { return m_window != nullptr && m_openMs >= 0 && m_db.is_loaded(); }
+    double open_ms() const { return m_openMs; }
+    FinanceMainQt& window() { return *m_window; }
+    FinanceDB& db() { return m_db; }
+
+    template <class Child> Child* child(const char* name)
+    {
+        return own_child<Child>(*m_window, name);
+    }
+    QTreeWidget* list(const char* name) { return child<QTreeWidget>(name); }
+    QAction* action(const char* name) { return child<QAction>(name); }
+
+    // Selects the account list's row as a click does; false when the list has no such row.
+    bool select_account_row(int row)
+    {
+        QTreeWidget* accounts = list("accountList");
+        if (accounts == nullptr || row >= accounts->topLevelItemCount())
+            return false;
+        accounts->setCurrentItem(accounts->topLevelItem(row));
+        return true;
+    }
+
+private:
+    QString m_path;
+    FinanceDB m_db;
+    std::unique_ptr<FinanceMainQt> m_window;
+    double m_openMs = -1;
+};
+
+// Runs one timed step per iteration, with untimed preparation before it; a step that fails ends
+// the benchmark.
+void run_steps(benchmark::State& state, OpenWindow& open, const std::function<bool()>& prepare,
+               const std::function<bool()>& step)
+{
+    if (!open.ok()) {
+        ov_bench_finance_fail(state, "the window could not open the file");
+        return;
+    }
+    double total = 0;
+    int runs = 0;
+    for (auto _ : state) {
+        if (!prepare()) {
+            ov_bench_finance_fail(state, "the preparation failed");
+            return;
+        }
+        bool done = false;
+        ov_bench_timed(state, total, [&] {
+            done = step();
+            settle();
+        });
+        if (!done) {
+            ov_bench_finance_fail(state, "the step failed");
+            return;
+        }
+        ++runs;
+    }
+    ov_bench_finance_report(state, total, runs);
+}
+
+bool nothing()
+{
+    return true;
+}
+
+// Start: the file opened, the window shown and its lists, summary and graph filled and drawn;
+// beside the whole, the open alone.
+void BM_WindowOpen(benchmark::State& state)
+{
+    double total = 0;
+    double openTotal = 0;
+    int runs = 0;
+    for (auto _ : state) {
+        OpenWindow open(false);
+        const Clock::time_point start = Clock::now();
+        const double openMs = open.open();
+        const double ms = ms_since(start);
+        if (!open.ok()) {
+            ov_bench_finance_fail(state, "the window could not open the file");
+            return;
+        }
+        total += ms;
+        openTotal += openMs;
+        state.SetIterationTime(ms / 1000);
+        ++runs;
+    }
+    ov_bench_finance_report(state, total, runs);
+    state.counters["open_ms"] = runs > 0 ? openTotal / runs : 0;
+    state.counters["after_open_ms"] = runs > 0 ? (total - openTotal) / runs : 0;
+}
+
+// A click on an account until its transactions, balances, summary and graph are drawn; the
+// first two accounts by turns.
+void BM_WindowSelectAccount(benchmark::State& state)
+{
+    OpenWindow open;
+    int row = 0;
+    run_steps(state, open, nothing, [&] {
+        row = 1 - row;
+        return open.select_account_row(row);
+    });
+}
+
+// Presses OK in the next modal dialog that shows, after typing the amount; the time of the
+// press is kept, so that the step is timed from the key and not from the dialog's showing.
+class DialogPress : public QObject
+{
+public:
+    DialogPress() { qApp->installEventFilter(this); }
+    ~DialogPress() override { qApp->removeEventFilter(this); }
+    DialogPress(const DialogPress&) = delete;
+    DialogPress& operator=(const DialogPress&) = delete;
+
+    Clock::time_point pressed() const { return m_pressed; }
+    bool ran() const { return m_ran; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* dialog = qobject_cast<QDialog*>(watched);
+        if (event->type() != QEvent::Show || dialog == nullptr || !dialog->isModal())
+            return QObject::eventFilter(watched, event);
+        QPointer<QDialog> shown(dialog);
+        if (m_ran && shown != m_dialog) {
+            // A refusal's message box: the step fails, but does not wait for a user.
+            QTimer::singleShot(0, this, [shown] {
+                if (shown)
+                    shown->done(QDialog::Rejected);
+            });
+        } else if (!m_ran) {
+            m_ran = true;
+            m_dialog = shown;
+            QTimer::singleShot(0, this, [this, shown] {
+                if (!shown)
+                    return;
+                if (auto* details = shown->findChild<QLineEdit*>(QStringLiteral("detailsField")))
+                    details->setText(QString::fromLatin1(kNewDetails));
+                if (auto* date = shown->findChild<QLineEdit*>(QStringLiteral("dateField")))
+                    date->setText(ov_to_qstring(OvDate::now().format(kDateFormat)));
+                if (auto* amount = shown->findChild<QLineEdit*>(QStringLiteral("amountField")))
+                    amount->setText(QString::fromLatin1(kNewAmount));
+                if (auto* budget = shown->findChild<QComboBox*>(QStringLiteral("budgetCombo")))
+                    budget->setCurrentIndex(budget->count() - 1);
+                auto* ok = shown->findChild<QPushButton*>(QStringLiteral("okButton"));
+                m_pressed = Clock::now();
+                if (ok != nullptr)
+                    ok->click();
+                if (shown && shown->isVisible())
+                    shown->done(QDialog::Rejected);
+            });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    Clock::time_point m_pressed;
+    QPointer<QDialog> m_dialog;
+    bool m_ran = false;
+};
+
+// New Expense on the selected account, OK pressed until the lists and the Balance field show
+// the new transaction.
+void BM_WindowNewTransaction(benchmark::State& state)
+{
+    OpenWindow open;
+    if (!open.ok() || !open.select_account_row(0)) {
+        ov_bench_finance_fail(state, "the window could not open the file");
+        return;
+    }
+    settle();
+    QAction* expense = open.action("actionTransactionExpense");
+    double total = 0;
+    int runs = 0;
+    for (auto _ : state) {
+        const int before = open.db().get_transaction_count();
+        DialogPress press;
+        expense->trigger();
+        settle();
+        const double ms = ms_since(press.pressed());
+        if (!press.ran() || open.db().get_transaction_count() != before + 1) {
+            ov_bench_finance_fail(state, "the new transaction was not committed");
+            return;
+        }
+        total += ms;
+        state.SetIterationTime(ms / 1000);
+        ++runs;
+    }
+    ov_bench_finance_report(state, total, runs);
+}
+
+// Undo or Redo of a committed new transaction until the window shows it gone or back; the other
+// command restores the state, untimed.
+void bench_undo_redo(benchmark::State& state, bool undo)
+{
+    OpenWindow open;
+    if (!open.ok() || !open.select_account_row(0)) {
+        ov_bench_finance_fail(state, "the window could not open the file");
+        return;
+    }
+    Transaction* t = nullptr;
+    FinanceDB& db = open.db();
+    if (ov_err_is_error(db.create_transaction(t, Transaction::Expense))) {
+        ov_bench_finance_fail(state, "the transaction could not be made");
+        return;
+    }
+    t->set_from_account(db.get_account_at(0)->get_id());
+    t->set_amount(1);
+    if (ov_err_is_error(db.commit("New Expense")) || ov_err_is_error(open.window().refresh())) {
+        ov_bench_finance_fail(state, "the transaction could not be committed");
+        return;
+    }
+    settle();
+    QAction* undoAction = open.action("actionUndo");
+    QAction* redoAction = open.action("actionRedo");
+    const int committed = db.get_transaction_count();
+    run_steps(
+        state, open,
+        [&] {
+            if (!undo)
+                undoAction->trigger();
+            settle();
+            return db.get_transaction_count() == (undo ? committed : committed - 1);
+        },
+        [&] {
+            (undo ? undoAction : redoAction)->trigger();
+            return db.get_transaction_count() == (undo ? committed - 1 : committed);
+        });
+    if (undo)
+        redoAction->trigger();
+}
+
+void BM_WindowUndo(benchmark::State& state)
+{
+    bench_undo_redo(state, true);
+}
+
+void BM_WindowRedo(benchmark::State& state)
+{
+    bench_undo_redo(state, false);
+}
+
+// A click on the Summary tab with its breakdown chosen until the table and the graph are drawn;
+// the Transactions tab is shown again, untimed.
+void bench_summary_tab(benchmark::State& state, const char* breakdown)
+{
+    OpenWindow open;
+    auto* tabs = open.child<QTabWidget>("tabWidget");
+    auto* combo = open.child<QComboBox>("breakdownCombo");
+    if (tabs == nullptr || combo == nullptr) {
+        ov_bench_finance_fail(state, "the window has no summary tab");
+        return;
+    }
+    combo->setCurrentText(QString::fromLatin1(breakdown));
+    run_steps(
+        state, open,
+        [&] {
+            tabs->setCurrentIndex(kTransactionsTab);
+            settle();
+            return true;
+        },
+        [&] {
+            tabs->setCurrentIndex(kSummaryTab);
+            return tabs->currentIndex() == kSummaryTab;
+        });
+}
+
+void BM_WindowSummaryDaily(benchmark::State& state)
+{
+    bench_summary_tab(state, "Daily");
+}
+
+void BM_WindowSummaryMonthly(benchmark::State& state)
+{
+    bench_summary_tab(state, "Monthly by month");
+}
+
+// Records when the status bar first paints "Saving...".
+class SavingSeen : public QObject
+{
+public:
+    explicit SavingSeen(QStatusBar* bar) : m_bar(bar) { bar->installEventFilter(this); }
+    ~SavingSeen() override { m_bar->removeEventFilter(this); }
+    SavingSeen(const SavingSeen&) = delete;
+    SavingSeen& operator=(const SavingSeen&) = delete;
+
+    bool seen() const { return m_seen; }
+    Clock::time_point when() const { return m_when; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (!m_seen && event->type() == QEvent::Paint &&
+            m_bar->currentMessage() == QLatin1String("Saving...")) {
+            m_seen = true;
+            m_when = Clock::now();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QStatusBar* m_bar;
+    bool m_seen = false;
+    Clock::time_point m_when;
+};
+
+// Ctrl+S after a committed change until "Saved" is drawn; "Saving..." must be drawn first.
+void BM_WindowSave(benchmark::State& state)
+{
+    OpenWindow open;
+    FinanceDB& db = open.db();
+    QAction* save = open.action("actionFileSave");
+    double total = 0;
+    double savingTotal = 0;
+    int runs = 0;
+    if (!open.ok() || save == nullptr) {
+        ov_bench_finance_fail(state, "the window could not open the file");
+        return;
+    }
+    for (auto _ : state) {
+        Account* account = nullptr;
+        if (ov_err_is_error(db.create_account(account))) {
+            ov_bench_finance_fail(state, "the change could not be made");
+            return;
+        }
+        account->set_name("Saved " + std::to_string(runs));
+        if (ov_err_is_error(db.commit("New Account")) || ov_err_is_error(open.window().refresh())) {
+            ov_bench_finance_fail(state, "the change could not be committed");
+            return;
+        }
+        settle();
+        SavingSeen saving(open.window().statusBar());
+        const Clock::time_point start = Clock::now();
+        save->trigger();
+        settle();
+        const double ms = ms_since(start);
+        if (!saving.seen() || db.is_modified() ||
+            open.window().statusBar()->currentMessage() != QLatin1String("Saved")) {
+            ov_bench_finance_fail(state, "the save was not shown");
+            return;
+        }
+        total += ms;
+        savingTotal += std::chrono::duration<double, std::milli>(saving.when() - start).count();
+        state.SetIterationTime(ms / 1000);
+        ++runs;
+    }
+    ov_bench_finance_report(state, total, runs);
+    state.counters["saving_drawn_ms"] = runs > 0 ? savingTotal / runs : 0;
+}
+
+// The Statement command on the selected account until its window shows both lists; the
+// statement window is closed again, untimed.
+void BM_StatementOpen(benchmark::State& state)
+{
+    OpenWindow open;
+    QAction* statement = open.action("actionStatement");
+    run_steps(
+        state, open,
+        [&] {
+            settle();
+            return open.select_account_row(0);
+        },
+        [&] {
+            statement->trigger();
+            auto* shown = open.window().findChild<BalanceQt*>();
+            const bool visible = shown != nullptr && shown->isVisible();
+            settle();
+            if (shown != nullptr)
+                shown->close();
+            return visible;
+        });
+}
+
+// In the statement window, Clear on the newest open transaction, then Un-Clear, by turns, until
+// both windows show it moved.
+void BM_StatementClear(benchmark::State& state)
+{
+    OpenWindow open;
+    if (!open.ok() || !open.select_account_row(0)) {
+        ov_bench_finance_fail(state, "the window could not open the file");
+        return;
+    }
+    open.action("actionStatement")->trigger();
+    settle();
+    BalanceQt* statement = open.window().findChild<BalanceQt*>();
+    if (statement == nullptr) {
+        ov_bench_finance_fail(state, "no statement window");
+        return;
+    }
+    auto* pending = own_child<QTreeWidget>(*statement, "transactionList");
+    auto* cleared = own_child<QTreeWidget>(*statement, "clearedList");
+    QAction* clear = own_child<QAction>(*statement, "actionClear");
+    QAction* unclear = own_child<QAction>(*statement, "actionUnClear");
+    bool clearing = false;
+    run_steps(
+        state, open,
+        [&] {
+            clearing = !clearing;
+            QTreeWidget* from = clearing ? pending : cleared;
+            // The last row is a transaction in either order: the carried-over row is first or
+            // last, so a row next to the end is taken when it is last.
+            for (int row = from->topLevelItemCount() - 1; row >= 0; --row) {
+                QTreeWidgetItem* item = from->topLevelItem(row);
+                if (item->data(0, Qt::UserRole).toInt() >= 0) {
+                    from->setCurrentItem(item);
+                    settle();
+                    return true;
+                }
+            }
+            return false;
+        },
+        [&] {
+            (clearing ? clear : unclear)->trigger();
+            return true;
+        });
+    statement->close();
+}
+
+} // namespace
+
+void ov_bench_register_finance_windows()
+{
+    // The windows and dialogs keep their geometry and columns in a settings store of the run.
+    QStandardPaths::setTestModeEnabled(true);
+    auto* param = new OvParam(0, nullptr, "bench_Finance", "1.0", "", "", "", "", "", "");
+    const OvParamValueGroup group("", "Run the program", "");
+    OvParamCmdLine cmdLine;
+    cmdLine.add_value_group(group);
+    param->set_cmd_line(cmdLine);
+    OvParamFile user(copies_dir().path().toStdString() + "/user.cfg", true);
+    user.add_value_group(group);
+    param->add_file(user);
+    OvParam::replace_instance(param);
+    param->process(nullptr);
+    const std::pair<const char*, void (*)(benchmark::State&)> benchmarks[] = {
+        {"WindowOpen", BM_WindowOpen},
+        {"WindowSelectAccount", BM_WindowSelectAccount},
+        {"WindowNewTransaction", BM_WindowNewTransaction},
+        {"WindowUndo", BM_WindowUndo},
+        {"WindowRedo", BM_WindowRedo},
+        {"WindowSummaryDaily", BM_WindowSummaryDaily},
+        {"WindowSummaryMonthly", BM_WindowSummaryMonthly},
+        {"WindowSave", BM_WindowSave},
+        {"StatementOpen", BM_StatementOpen},
+        {"StatementClear", BM_StatementClear},
+    };
+    for (const auto& [name, function] : benchmarks)
+        benchmark::RegisterBenchmark(name, function)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
+}
+
+} // namespace Orvalin
