@@ -24,8 +24,7 @@ struct FinanceDB::Impl {
     OvDBContainer<Transaction> m_transactions{kTransactionTag};
     int m_unconfirmed = OvDBObject::kNoId;
     // The summaries' index as of the change stamp and the number of transactions it was built
-    // at: a window asks for a summary after every change and selection, and reading every
-    // transaction again took most of the time of each.
+    // at.
     std::unique_ptr<const FinanceSummaryIndex> m_summaryIndex;
     OvUpdateStamp m_summaryStamp = 0;
     int m_summaryTransactions = 0;
@@ -691,19 +690,24 @@ int check_period_count(const FinanceQuery& query, const std::string& breakdown)
 
 OvDateSlot FinanceDB::get_transaction_span() const
 {
-    OvDate start;
-    OvDate end;
-    const auto& ts = transactions();
-    for (int i = 0; i < ts.length(); ++i) {
-        const OvDate& time = ts[i]->get_time();
-        if (!time.is_valid())
-            continue;
-        if (!start.is_valid() || time < start)
-            start = time;
-        if (!end.is_valid() || time > end)
-            end = time;
+    const FinanceSummaryIndex& index = summary_index();
+    return OvDateSlot(index.get_span_start(), index.get_span_end());
+}
+
+const FinanceSummaryIndex& FinanceDB::summary_index() const
+{
+    // The index reads every transaction once; it is kept until something changes. A window asks
+    // for a summary and the span after every change and selection.
+    Impl& d = *m_impl;
+    const OvUpdateStamp stamp = OvUpdateCounter::get_main_counter(false);
+    if (!d.m_summaryIndex || d.m_summaryStamp != stamp ||
+        d.m_summaryTransactions != get_transaction_count()) {
+        d.m_summaryIndex.reset();
+        d.m_summaryIndex = std::make_unique<const FinanceSummaryIndex>(*this);
+        d.m_summaryStamp = stamp;
+        d.m_summaryTransactions = get_transaction_count();
     }
-    return OvDateSlot(start, end);
+    return *d.m_summaryIndex;
 }
 
 std::string FinanceDB::get_default_period() const
@@ -762,18 +766,7 @@ int FinanceDB::build_summary(bool accounts, int id, const std::string& reportTyp
     if (!result)
         return ov_err_error(OvErrC_NullPointer, OV_HERE, "No table to build the summary into.");
     try {
-        // The index reads every transaction once, the span's start among them; it is kept
-        // until something changes.
-        Impl& d = *m_impl;
-        const OvUpdateStamp stamp = OvUpdateCounter::get_main_counter(false);
-        if (!d.m_summaryIndex || d.m_summaryStamp != stamp ||
-            d.m_summaryTransactions != get_transaction_count()) {
-            d.m_summaryIndex.reset();
-            d.m_summaryIndex = std::make_unique<const FinanceSummaryIndex>(*this);
-            d.m_summaryStamp = stamp;
-            d.m_summaryTransactions = get_transaction_count();
-        }
-        const FinanceSummaryIndex& index = *d.m_summaryIndex;
+        const FinanceSummaryIndex& index = summary_index();
         const OvDate& first = index.get_span_start();
         if (!first.is_valid()) {
             result->reset(true);
@@ -792,7 +785,7 @@ int FinanceDB::build_summary(bool accounts, int id, const std::string& reportTyp
         OvQueryResult table;
         if (ov_err_is_error(query.run(this, table)))
             return ov_err_pass(OV_HERE, nullptr);
-        *result = table;
+        *result = std::move(table);
     } catch (OvErrDetails& e) {
         ov_err_rethrow(e, OV_HERE);
     }

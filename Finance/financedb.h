@@ -16,6 +16,7 @@
 
 namespace Orvalin {
 
+class FinanceSummaryIndex;
 class OvQueryResult;
 
 // The database of one finance file: accounts, budgets and transactions in the containers "A",
@@ -143,6 +144,7 @@ public:
 private:
     struct Impl;
     void register_containers();
+    const FinanceSummaryIndex& summary_index() const;
     // The summary's query text once the first transaction time is known.
     int write_summary_text(const OvDate& first, bool accounts, int id,
                            const std::string& reportType, const std::string& breakdown,

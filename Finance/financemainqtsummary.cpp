@@ -55,6 +55,8 @@ int FinanceMainQt::update_summary()
     OvQueryResultQt* result = m_ui->queryResult;
     if (result == nullptr)
         return ov_err_error(OvErrC_Assert, OV_HERE, "Assertion Failed: m_ui.queryResult != NULL");
+    // The rows stay in their order: TOTAL last.
+    result->set_sortable(false);
     const bool accounts = d.m_budgets.first_id() < 0;
     const bool summaryTab = m_ui->tabWidget->currentWidget() == m_ui->reportTab;
     int id = -1;
@@ -112,7 +114,6 @@ int FinanceMainQt::update_summary()
         move_row_last(*result, totalId);
         if (ov_err_is_error(result->fill_table()))
             return ov_err_pass(OV_HERE, nullptr);
-        result->get_table()->setSortingEnabled(false);
         result->repaint();
         if (ov_err_is_error(draw_summary_chart()))
             return ov_err_pass(OV_HERE, nullptr);

@@ -4,7 +4,10 @@
 #include "textutils.h"
 
 #include <cctype>
+#include <charconv>
 #include <cmath>
+#include <limits>
+#include <string_view>
 
 namespace Orvalin {
 
@@ -48,10 +51,17 @@ size_t skip_digits(const std::string& text, size_t& pos)
 
 std::string ov_money_to_text(double amount)
 {
-    const std::string text = ov_double_to_text(amount, "%.2f");
-    if (text == "-0.00")
+    // Written as "%.2f" writes it in the "C" locale, without the format's parsing: a summary
+    // writes one per cell, hundreds of thousands of them.
+    // The largest double has 309 whole digits; then the sign, the point and the cents.
+    constexpr size_t kWidest = (std::numeric_limits<double>::max_exponent10 + 1) + 2 + kCentDigits;
+    char text[kWidest];
+    const std::to_chars_result written =
+        std::to_chars(text, text + sizeof text, amount, std::chars_format::fixed, kCentDigits);
+    const std::string_view shown(text, static_cast<size_t>(written.ptr - text));
+    if (shown == "-0.00")
         return "0.00";
-    return text;
+    return std::string(shown);
 }
 
 double ov_money_from_text(std::string_view text)

@@ -130,10 +130,11 @@ private:
 
 // Every transaction's entry, in time order; wholeCents tells whether every amount is one, first
 // is the earliest valid time.
-std::vector<Entry> entries_of(const FinanceDB& db, bool& wholeCents, OvDate& first)
+std::vector<Entry> entries_of(const FinanceDB& db, bool& wholeCents, OvDate& first, OvDate& last)
 {
     wholeCents = true;
     first = OvDate();
+    last = OvDate();
     std::vector<Entry> entries(static_cast<size_t>(db.get_transaction_count()));
     for (int i = 0; i < db.get_transaction_count(); ++i) {
         const Transaction& t = *db.get_transaction_at(i);
@@ -141,6 +142,8 @@ std::vector<Entry> entries_of(const FinanceDB& db, bool& wholeCents, OvDate& fir
         const OvDate& time = t.get_time();
         if (time.is_valid() && (!first.is_valid() || time < first))
             first = time;
+        if (time.is_valid() && (!last.is_valid() || time > last))
+            last = time;
         entry.time = key_of(time);
         entry.position = i;
         entry.amount = t.get_amount();
@@ -182,6 +185,7 @@ struct FinanceSummaryIndex::Impl {
 
     const FinanceDB& db;
     OvDate first;
+    OvDate last;
     SeriesById accounts;
     SeriesById budgets;
     Series file;
@@ -191,10 +195,12 @@ FinanceSummaryIndex::FinanceSummaryIndex(const FinanceDB& db)
 {
     bool wholeCents = true;
     OvDate first;
-    const std::vector<Entry> entries = entries_of(db, wholeCents, first);
+    OvDate last;
+    const std::vector<Entry> entries = entries_of(db, wholeCents, first, last);
     m_impl = std::make_unique<Impl>(db, wholeCents);
     Impl& d = *m_impl;
     d.first = first;
+    d.last = last;
     for (const Entry& entry : entries)
         for (int side = kFrom; side <= kTo; ++side) {
             const double amount = side == kFrom ? -entry.amount : entry.amount;
@@ -217,6 +223,11 @@ const FinanceDB& FinanceSummaryIndex::get_database() const
 const OvDate& FinanceSummaryIndex::get_span_start() const
 {
     return m_impl->first;
+}
+
+const OvDate& FinanceSummaryIndex::get_span_end() const
+{
+    return m_impl->last;
 }
 
 double FinanceSummaryIndex::get_balance(int accountId, int budgetId, const OvDateSlot& period) const

@@ -29,6 +29,8 @@ public:
     // The earliest valid transaction time, as FinanceDB::get_transaction_span starts; the null
     // date when no transaction has one.
     const OvDate& get_span_start() const;
+    // The latest valid transaction time, as the span ends; the null date when none has one.
+    const OvDate& get_span_end() const;
     // What get_balance gives with minimum states 0: of the account when accountId is 0 or more,
     // else of the budget when budgetId is, else of the whole file. Both ids given is no case of
     // a summary; the database's scan answers it.

@@ -566,6 +566,11 @@ char* ov_string_copy(const char* text, char** slot, bool freeOld)
 
 QString ov_to_qstring(const std::string& text)
 {
+    // ASCII reads alike either way, and most texts shown are: numbers, dates, names.
+    constexpr unsigned char kFirstNonAscii = 0x80;
+    if (std::all_of(text.begin(), text.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < kFirstNonAscii; }))
+        return QString::fromLatin1(text.data(), static_cast<int>(text.size()));
     static QTextCodec* const utf8 = QTextCodec::codecForMib(kUtf8Mib);
     QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
     const QString decoded = utf8->toUnicode(text.data(), static_cast<int>(text.size()), &state);

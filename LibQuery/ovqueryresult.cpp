@@ -211,6 +211,18 @@ OvQueryResult& OvQueryResult::operator=(const OvQueryResult& other)
     return *this;
 }
 
+OvQueryResult& OvQueryResult::operator=(OvQueryResult&& other)
+{
+    if (this != &other) {
+        OvObject::operator=(other);
+        std::swap(m_impl->m_field, other.m_impl->m_field);
+        std::swap(m_impl->m_id, other.m_impl->m_id);
+        std::swap(m_impl->m_cell, other.m_impl->m_cell);
+        register_class();
+    }
+    return *this;
+}
+
 OvQueryResult::~OvQueryResult() = default;
 
 bool OvQueryResult::operator==(const OvQueryResult& other) const

@@ -30,6 +30,8 @@ public:
     OvQueryResult(const OvQueryResult& other);
     // Copies every column, row and cell.
     OvQueryResult& operator=(const OvQueryResult& other);
+    // Takes every column, row and cell of the other, which keeps what this one held.
+    OvQueryResult& operator=(OvQueryResult&& other);
     ~OvQueryResult() override;
 
     // Base part, then columns, rows and cells element by element.

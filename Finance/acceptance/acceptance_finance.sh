@@ -173,7 +173,7 @@ scenario_unopened()
 # Points of the main window at its form size (pixels from the top left of its inside).
 FIRST_ACCOUNT=(57 101)
 UNDO_BUTTON=(137 42)
-MAIN_SPLITTER=(439 309)
+MAIN_SPLITTER=(472 309)
 ACCOUNT_SPLITTER=(217 431)
 ACCOUNT_COLUMN=(112 81)
 

@@ -59,6 +59,8 @@ void settle()
 {
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
+    // Outside a running event loop the deletes of closed windows wait for an explicit call.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 QTemporaryDir& copies_dir()
@@ -336,10 +338,12 @@ void bench_undo_redo(benchmark::State& state, bool undo)
     run_steps(
         state, open,
         [&] {
-            if (!undo)
-                undoAction->trigger();
+            // The state before the step: the transaction committed for Undo, undone for Redo.
+            const int before = undo ? committed : committed - 1;
+            if (db.get_transaction_count() != before)
+                (undo ? redoAction : undoAction)->trigger();
             settle();
-            return db.get_transaction_count() == (undo ? committed : committed - 1);
+            return db.get_transaction_count() == before;
         },
         [&] {
             (undo ? undoAction : redoAction)->trigger();
@@ -359,8 +363,9 @@ void BM_WindowRedo(benchmark::State& state)
     bench_undo_redo(state, false);
 }
 
-// A click on the Summary tab with its breakdown chosen until the table and the graph are drawn;
-// the Transactions tab is shown again, untimed.
+// A click on the Summary tab with its breakdown chosen until the table and the graph are drawn.
+// Untimed before it: an amount changed by a cent and committed, as a booking does, so that the
+// summary has something to show anew, and the Transactions tab shown again.
 void bench_summary_tab(benchmark::State& state, const char* breakdown)
 {
     OpenWindow open;
@@ -371,12 +376,21 @@ void bench_summary_tab(benchmark::State& state, const char* breakdown)
         return;
     }
     combo->setCurrentText(QString::fromLatin1(breakdown));
+    constexpr double kCent = 0.01;
+    double change = kCent;
     run_steps(
         state, open,
         [&] {
+            FinanceDB& db = open.db();
+            Transaction* t = db.get_transaction_at(0);
+            change = -change;
+            if (t == nullptr || ov_err_is_error(t->set_amount(t->get_amount() + change)) ||
+                ov_err_is_error(db.commit("Edit Transaction")))
+                return false;
             tabs->setCurrentIndex(kTransactionsTab);
+            const bool refreshed = !ov_err_is_error(open.window().refresh());
             settle();
-            return true;
+            return refreshed;
         },
         [&] {
             tabs->setCurrentIndex(kSummaryTab);

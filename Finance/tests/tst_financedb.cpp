@@ -1,7 +1,10 @@
 #include "ovtestfinancefile.h"
 
 #include "ovobjectspec.h"
+#include "ovquerycell.h"
+#include "ovqueryresult.h"
 #include "ovtestchild.h"
+#include "textutils.h"
 
 #include <gtest/gtest.h>
 
@@ -262,6 +265,46 @@ TEST_F(FinanceDBLookup, PooledDatabasesEndCleanlyAtExit)
         std::exit(made ? 0 : 3);
     });
     EXPECT_EQ(0, status);
+}
+
+// What the database keeps between changes (the span, the summaries' index) is of the file open
+// now: another file of as many transactions opened into the same database shows its own.
+TEST_F(FinanceDBLookup, AnotherFileOfAsManyTransactionsIsSummarisedAsItself)
+{
+    struct Made {
+        std::string file;
+        double amount;
+        OvDate time;
+    };
+    const Made made[] = {{path("first.ovf"), 10, date(2013, 3, 4)},
+                         {path("second.ovf"), 25.5, date(2012, 7, 1)}};
+    for (const Made& m : made) {
+        FinanceDB db;
+        ASSERT_EQ(OvErrC_ok, db.create(m.file, false, std::string(), false)) << m_echo.str();
+        Account* bank = add_account("Bank", false, &db);
+        Budget* food = add_budget("Food", false, &db);
+        ASSERT_TRUE(bank && food) << m_echo.str();
+        ASSERT_TRUE(add_transaction(Transaction::Income, m.amount, bank->get_id(), food->get_id(),
+                                    m.time, "Pay", "", &db));
+        ASSERT_EQ(OvErrC_ok, db.commit("Add")) << m_echo.str();
+        ASSERT_EQ(OvErrC_ok, db.save()) << m_echo.str();
+        ASSERT_EQ(OvErrC_ok, db.close()) << m_echo.str();
+    }
+    FinanceDB db;
+    for (const Made& m : made) {
+        SCOPED_TRACE(m.file);
+        ASSERT_EQ(OvErrC_ok, ov_test_open_as_program(db, m.file)) << m_echo.str();
+        EXPECT_EQ(m.time, db.get_transaction_span().get_start());
+        OvQueryResult result;
+        ASSERT_EQ(OvErrC_ok, db.build_summary(true, -1, "Total", "Yearly by year", &result))
+            << m_echo.str();
+        double total = 0;
+        for (int column = 1; column < result.get_field_count(); ++column)
+            if (const OvQueryCell* cell = result.get_cell(column, 0))
+                total += ov_text_to_double(cell->get_value(), 0);
+        EXPECT_EQ(m.amount, total);
+        ASSERT_EQ(OvErrC_ok, db.close()) << m_echo.str();
+    }
 }
 
 } // namespace Orvalin

@@ -29,6 +29,7 @@ protected:
     {
         OvTestDialogStep step([&](QDialog& dialog) {
             ov_test_type(dialog, "detailsField", "Groceries");
+            ov_test_type(dialog, "dateField", "05-Jan-2013");
             ov_test_type(dialog, "amountField", "5");
             ov_test_type(dialog, "organisationField", "Grocer");
             // Leaving the field applies the form to the transaction, which the dialog edits.

@@ -8,6 +8,7 @@
 
 #include <clocale>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <string>
 
@@ -27,6 +28,35 @@ TEST(FinanceMoney, WritesTwoDecimalsAndNeverANegativeZero)
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(ov_money_to_text(c.amount), c.text);
+    }
+}
+
+// The stored form of an amount is the "C" locale's "%.2f": files written before keep their bytes,
+// half cents that a double holds exactly round to even as the format does, and a comma-decimal
+// locale changes nothing.
+TEST(FinanceMoney, WritesWhatTheFixedFormatOfTwoDecimalsWrites)
+{
+    const double kAmounts[] = {0.125,
+                               0.375,
+                               -0.125,
+                               2.675,
+                               1.005,
+                               0.015,
+                               1e-300,
+                               123456789.995,
+                               -9999999999999.99,
+                               1e13,
+                               4.35,
+                               1e300,
+                               -1e300,
+                               std::numeric_limits<double>::max(),
+                               0.1 + 0.2};
+    for (const double amount : kAmounts) {
+        char expected[400];
+        std::snprintf(expected, sizeof expected, "%.2f", amount);
+        SCOPED_TRACE(expected);
+        const OvTestCommaLocale comma;
+        EXPECT_EQ(expected, ov_money_to_text(amount));
     }
 }
 

@@ -9,6 +9,8 @@
 #include "ui_ovqueryresultqt.h"
 
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QHash>
 #include <QHeaderView>
 #include <QItemSelection>
 #include <QScrollBar>
@@ -25,6 +27,7 @@ struct OvQueryResultQt::Impl {
     bool m_headersColumn = false;
     // None leaves the items' alignment unset.
     Qt::Alignment m_cellAlignment;
+    bool m_sortable = true;
     OvIdList m_selectedRow;
 };
 
@@ -37,12 +40,32 @@ const OvQueryId* identified_row(const OvQueryResult& result, int row)
     return ids && ids->get_count() > 0 ? ids : nullptr;
 }
 
-QTableWidgetItem* make_item(const std::string& text, int row)
+// A cell of the table: its text, and the result row and alignment it answers without data of
+// their own. A daily summary has hundreds of thousands of cells; each datum set on an item is
+// another allocation.
+class CellItem : public QTableWidgetItem
 {
-    auto* item = new QTableWidgetItem(ov_to_qstring(text));
-    item->setData(Qt::UserRole, row);
-    return item;
-}
+public:
+    CellItem(const std::string& text, int row, Qt::Alignment alignment)
+        : QTableWidgetItem(ov_to_qstring(text)), m_row(row), m_alignment(alignment)
+    {
+    }
+
+    QVariant data(int role) const override
+    {
+        if (role == Qt::UserRole)
+            return m_row;
+        if (role == Qt::TextAlignmentRole && m_alignment != Qt::Alignment())
+            return static_cast<int>(m_alignment);
+        return QTableWidgetItem::data(role);
+    }
+
+    QTableWidgetItem* clone() const override { return new CellItem(*this); }
+
+private:
+    int m_row;
+    Qt::Alignment m_alignment;
+};
 
 } // namespace
 
@@ -76,6 +99,7 @@ bool OvQueryResultQt::operator==(const OvQueryResultQt& other) const
 {
     return m_impl->m_headersColumn == other.m_impl->m_headersColumn &&
            m_impl->m_cellAlignment == other.m_impl->m_cellAlignment &&
+           m_impl->m_sortable == other.m_impl->m_sortable &&
            m_impl->m_selectedRow == other.m_impl->m_selectedRow;
 }
 
@@ -88,6 +112,7 @@ std::ostream& OvQueryResultQt::dump(std::ostream& out, int indent) const
 {
     OvDump dump("OvQueryResultQt", out, indent);
     dump.entry("impl->m_headersColumn", ov_bool_to_text(m_impl->m_headersColumn));
+    dump.entry("impl->m_sortable", ov_bool_to_text(m_impl->m_sortable));
     m_impl->m_selectedRow.dump(dump.section("impl->m_selectedRow"), indent + 1);
     OvQueryResult::dump(dump.section("Base Class"), indent + 1);
     return out;
@@ -101,6 +126,11 @@ void OvQueryResultQt::set_headers_column(bool headersColumn)
 void OvQueryResultQt::set_cell_alignment(Qt::Alignment alignment)
 {
     m_impl->m_cellAlignment = alignment;
+}
+
+void OvQueryResultQt::set_sortable(bool sortable)
+{
+    m_impl->m_sortable = sortable;
 }
 
 void OvQueryResultQt::set_selected_ids(const OvIdList& ids)
@@ -129,9 +159,9 @@ int OvQueryResultQt::fill_table()
     table->clear();
     table->setRowCount(0);
     table->setColumnCount(0);
-    // No sort column while filling, so rows stay where they are put.
+    // No sorting while filling, so rows stay where they are put and each item goes straight in.
+    table->setSortingEnabled(false);
     table->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
-    table->setSortingEnabled(true);
 
     const int fields = get_field_count();
     const int columns = std::max(0, fields - h);
@@ -156,6 +186,9 @@ int OvQueryResultQt::fill_table()
         emit model->headerDataChanged(Qt::Horizontal, 0, columns - 1);
     if (rows > 0)
         emit model->headerDataChanged(Qt::Vertical, 0, rows - 1);
+    // Turned on, sorting sorts the table at once, which a long table notices.
+    if (m_impl->m_sortable)
+        table->setSortingEnabled(true);
     select_rows(rows, columns);
     size_columns(longestRow);
     // A saved column the new result no longer has keeps the result order.
@@ -178,17 +211,14 @@ void OvQueryResultQt::fill_cells(int rows, int columns, std::vector<int>& longes
     for (int r = 0; r < rows; ++r) {
         if (h == 1) {
             if (const OvQueryCell* cell = get_cell(0, r))
-                table->setVerticalHeaderItem(r, make_item(cell->get_value(), r));
+                table->setVerticalHeaderItem(r, new CellItem(cell->get_value(), r, {}));
         }
         for (int c = 0; c < columns; ++c) {
             const OvQueryCell* cell = get_cell(c + h, r);
             if (!cell)
                 continue;
             const std::string& text = cell->get_value();
-            QTableWidgetItem* item = make_item(text, r);
-            if (m_impl->m_cellAlignment != Qt::Alignment())
-                item->setTextAlignment(static_cast<int>(m_impl->m_cellAlignment));
-            table->setItem(r, c, item);
+            table->setItem(r, c, new CellItem(text, r, m_impl->m_cellAlignment));
             if (text.size() > longest[static_cast<size_t>(c)]) {
                 longest[static_cast<size_t>(c)] = text.size();
                 longestRow[static_cast<size_t>(c)] = r;
@@ -215,17 +245,37 @@ void OvQueryResultQt::size_columns(const std::vector<int>& longestRow)
     // Each column as wide as its header or its longest cell, whichever is wider: the cells of a
     // column are numbers of one format, so the longest text is the widest. Measuring every cell
     // took longer than all the rest of the fill on a daily summary.
+    // The style's margins around a text are the same in every header and in every cell, so only
+    // the first of each is asked of the style and the others differ by their texts' widths.
     QTableWidget* table = m_ui->table;
     QHeaderView* header = table->horizontalHeader();
     const int grid = table->showGrid() ? 1 : 0;
+    const QFontMetrics headerFont(header->font());
+    const QFontMetrics cellFont(table->font());
+    // Many columns share their longest text ("0.00"); laying a text out costs more than a look-up.
+    QHash<QString, int> cellAdvances;
+    const auto cell_advance = [&](const QString& text) {
+        auto found = cellAdvances.find(text);
+        if (found == cellAdvances.end())
+            found = cellAdvances.insert(text, cellFont.horizontalAdvance(text));
+        return found.value();
+    };
+    int headerMargin = -1;
+    int cellMargin = -1;
     for (int c = 0; c < static_cast<int>(longestRow.size()); ++c) {
-        int width = header->sectionSizeHint(c);
-        if (table->rowCount() > 0)
-            width = std::max(width,
-                             table->sizeHintForIndex(
-                                      table->model()->index(longestRow[static_cast<size_t>(c)], c))
-                                     .width() +
-                                 grid);
+        const QString title = table->model()->headerData(c, Qt::Horizontal).toString();
+        const int titleAdvance = headerFont.horizontalAdvance(title);
+        if (headerMargin < 0)
+            headerMargin = header->sectionSizeHint(c) - titleAdvance;
+        int width = headerMargin + titleAdvance;
+        if (table->rowCount() > 0) {
+            const QModelIndex longest =
+                table->model()->index(longestRow[static_cast<size_t>(c)], c);
+            const QString text = longest.data().toString();
+            if (cellMargin < 0)
+                cellMargin = table->sizeHintForIndex(longest).width() + grid - cell_advance(text);
+            width = std::max(width, cellMargin + cell_advance(text));
+        }
         header->resizeSection(c, width);
     }
 }

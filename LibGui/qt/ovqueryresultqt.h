@@ -49,6 +49,8 @@ public:
     void set_headers_column(bool headersColumn);
     // The text alignment of the cells' items; none (the default) leaves it unset.
     void set_cell_alignment(Qt::Alignment alignment);
+    // Whether a click on a column's header sorts the rows by it; the default.
+    void set_sortable(bool sortable);
     void set_selected_ids(const OvIdList& ids);
 
     // Rebuilds the table from the result part without emitting a signal; it cannot fail.
