@@ -101,7 +101,7 @@ bool ov_srl_read_line(std::istream& in, std::string& line)
 
 OvSrlText::OvSrlText(std::string_view text) : m_text(text) {}
 
-bool OvSrlText::RareCharacter::within(std::string_view text, size_t begin, size_t end)
+bool OvSrlText::RareCharacter::look_within(std::string_view text, size_t begin, size_t end)
 {
     // Most texts hold none at all: a window of many lines is looked through at once.
     constexpr size_t kWindow = 64 * 1024;
