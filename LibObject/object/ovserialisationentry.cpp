@@ -203,13 +203,16 @@ template <class NextLine> int read_nested_block(std::string_view tag, NextLine n
                         "Could not find the end of the class marker.");
 }
 
-// The text as it stands when it holds no backslash (most do not), else unescaped into owned.
-std::string_view unescaped(std::string_view text, bool backslash,
-                           std::forward_list<std::string>& owned)
+std::string_view unescaped_into(std::string_view text, std::forward_list<std::string>& owned)
 {
-    if (!backslash)
-        return text;
     return owned.emplace_front(ov_unescape_text(std::string(text)));
+}
+
+// The text as it stands when it holds no backslash (most do not), else unescaped into owned.
+inline std::string_view unescaped(std::string_view text, bool backslash,
+                                  std::forward_list<std::string>& owned)
+{
+    return backslash ? unescaped_into(text, owned) : text;
 }
 
 // The "!" that ends a value line's tag, after the first: tags are short, so it is looked for
