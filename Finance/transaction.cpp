@@ -104,9 +104,19 @@ Transaction::Transaction(int type)
     set_type(type);
 }
 
-Transaction::Transaction(const Transaction& other) = default;
+Transaction::Transaction(const Transaction& other) : OvDBStored(other)
+{
+    *m_impl = *other.m_impl;
+}
+
 Transaction::~Transaction() = default;
-Transaction& Transaction::operator=(const Transaction& other) = default;
+
+Transaction& Transaction::operator=(const Transaction& other)
+{
+    OvDBStored::operator=(other);
+    *m_impl = *other.m_impl;
+    return *this;
+}
 
 bool Transaction::operator==(const Transaction& other) const
 {

@@ -155,7 +155,8 @@ private:
     // The date the clear-time ordering sorts the transaction by, relative to the id.
     OvDate clear_sort_date(int id) const;
 
-    OvImplPtr<Impl> m_impl;
+    // In place: a file holds transactions by the million.
+    OvInPlace<Impl, 192, 8> m_impl;
 };
 
 } // namespace Orvalin

@@ -122,6 +122,13 @@ void ov_day_of_year_to_date(int dayOfYear, int year, int& outYear, int& outMonth
 void ov_date_to_day_of_year(int year, int month, int day, int& outYear, int& outDayOfYear)
 {
     carry_month(month, year);
+    // A day within its month stays in its year: most dates read or made are such, and the
+    // closed form is then not needed.
+    if (day >= 0 && day < month_table(year)[month]) {
+        outYear = year;
+        outDayOfYear = days_before_month(month, year) + day;
+        return;
+    }
     const long long days =
         ov_days_since_year_zero(year, static_cast<long long>(days_before_month(month, year)) + day);
     ov_year_and_day(days, outYear, outDayOfYear);

@@ -225,6 +225,12 @@ void OvDate::normalise()
 
 void OvDate::set_normalised(long long day, long long seconds)
 {
+    // Already within its day and its year, as most are: nothing carries.
+    if (seconds >= 0 && seconds < kOvSecondsPerDay && day >= 0 && day < ov_days_in_year(m_year)) {
+        m_day = static_cast<int>(day);
+        m_seconds = static_cast<int>(seconds);
+        return;
+    }
     day += floor_div(seconds, kOvSecondsPerDay);
     m_seconds = static_cast<int>(seconds - floor_div(seconds, kOvSecondsPerDay) * kOvSecondsPerDay);
     ov_year_and_day(ov_days_since_year_zero(m_year, day), m_year, m_day);

@@ -35,7 +35,7 @@ public:
                     const OvDate* relativeTo = nullptr);
     OvDate(const OvDate& other) = default;
     OvDate& operator=(const OvDate& other) = default;
-    virtual ~OvDate() = default;
+    ~OvDate() = default;
 
     static OvDate null_date();
     static OvDate max_date();
@@ -96,7 +96,7 @@ public:
     // False exactly when the text could not be read (an empty text gives the maximum date).
     bool parse(const std::string& text, const OvWorkdayTest* test, const OvDate* relativeTo);
 
-    virtual std::ostream& dump(std::ostream& out, int indent) const;
+    std::ostream& dump(std::ostream& out, int indent) const;
 
 private:
     void set_normalised(long long day, long long seconds);

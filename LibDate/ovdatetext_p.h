@@ -42,6 +42,15 @@ inline bool ov_date_read_field(std::string_view text, size_t start, size_t width
         return true;
     const char* first = text.data() + start;
     const char* last = first + std::min(width, text.size() - start);
+    // A field of few plain digits, as the writer puts them, is summed here; any other goes
+    // through the standard reading, which also knows a sign and an overflow.
+    constexpr std::ptrdiff_t kPlainDigitsMax = 18; // fits a long long whatever the digits
+    if (last - first <= kPlainDigitsMax && std::all_of(first, last, ov_date_is_digit)) {
+        constexpr int kDecimal = 10;
+        for (const char* at = first; at < last; ++at)
+            value = value * kDecimal + (*at - '0');
+        return first < last;
+    }
     const std::from_chars_result read = std::from_chars(first, last, value);
     return read.ec == std::errc() && read.ptr == last;
 }

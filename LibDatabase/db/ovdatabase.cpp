@@ -1,4 +1,5 @@
 #include "ovdatabase.h"
+#include "ovcast.h"
 #include "ovdatabase_p.h"
 #include "ovdbactionmanager.h"
 #include "ovdbscript.h"
@@ -1207,7 +1208,7 @@ OvQuery* OvDatabase::get_query(int id) const
 
 OvObjectSpec* OvDatabase::get_object_spec(int id) const
 {
-    return dynamic_cast<OvObjectSpec*>(get_object(id));
+    return ov_cast<OvObjectSpec>(get_object(id));
 }
 
 OvDBObject* OvDatabase::get_parent(int id) const

@@ -15,6 +15,7 @@
 #include <iterator>
 #include <memory>
 #include <string_view>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -32,6 +33,20 @@ int not_a_database(const std::string& location)
 {
     return ov_err_error(OvErrC_NotADatabase, location,
                         "The file you are opening is not a database file.");
+}
+
+// Whether a stored object read is a database object. Blocks mostly come many of one class in a
+// row, so the answer for the class last asked about is kept rather than searched for again.
+bool is_database_object(const OvDBObject& object)
+{
+    thread_local const std::type_info* lastClass = nullptr;
+    thread_local bool lastAnswer = false;
+    const std::type_info& type = typeid(object);
+    if (&type != lastClass) {
+        lastAnswer = dynamic_cast<const OvDatabase*>(&object) != nullptr;
+        lastClass = &type;
+    }
+    return lastAnswer;
 }
 
 bool starts_with(std::string_view text, std::string_view prefix)
@@ -573,7 +588,7 @@ int OvDatabase::apply_object_entry(std::string_view block, std::unique_ptr<OvObj
     if (!object)
         return ov_err_error(OvErrC_DynamicCast, OV_HERE, "Could not cast to a OvDBObject.");
     const int id = object->get_id();
-    const bool isDatabase = dynamic_cast<OvDatabase*>(object) != nullptr;
+    const bool isDatabase = is_database_object(*object);
     // Id 0 is the database object's and no other's; a stored object's id must leave room for
     // the next one.
     if ((id == get_id()) != isDatabase || (!isDatabase && (id < 1 || id == INT_MAX)))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ovcast.h"
 #include "ovdbobject.h"
 #include "overrfunctions.h"
 #include "ovindent.h"
@@ -78,7 +79,7 @@ public:
     // its place at the end, so the list never keeps an object that the index has lost.
     int add(OvDBObject* object) override
     {
-        T* item = dynamic_cast<T*>(object);
+        T* item = ov_cast<T>(object);
         if (!item)
             return ov_db_container_cast_failed(OV_HERE);
         const int id = item->get_id();
@@ -91,7 +92,7 @@ public:
 
     int place(OvDBObject* object) override
     {
-        T* item = dynamic_cast<T*>(object);
+        T* item = ov_cast<T>(object);
         if (!item)
             return ov_db_container_cast_failed(OV_HERE);
         const int id = item->get_id();

@@ -14,12 +14,14 @@
 #include "textutils.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <istream>
+#include <mutex>
 #include <ostream>
 #include <set>
 #include <string_view>
@@ -192,6 +194,31 @@ template <class... Steps> bool all_succeed(Steps&&... steps)
     return (!ov_err_is_error(steps()) && ...);
 }
 
+// The tags of the containers and members that objects stand in: a file's records share a few, so
+// each text is kept once for the rest of the run and an object points at it. Reading asks for the
+// same tags record after record, which the few last found on each thread answer without a lock.
+const std::string* shared_tag(std::string_view tag)
+{
+    static const std::string kNone;
+    if (tag.empty())
+        return &kNone;
+    constexpr size_t kRecent = 4;
+    thread_local std::array<const std::string*, kRecent> recent{};
+    thread_local size_t next = 0;
+    for (const std::string* known : recent)
+        if (known && *known == tag)
+            return known;
+    static std::mutex guard;
+    static std::set<std::string, std::less<>> tags;
+    const std::lock_guard<std::mutex> lock(guard);
+    auto found = tags.find(tag);
+    if (found == tags.end())
+        found = tags.emplace(tag).first;
+    recent[next] = &*found;
+    next = (next + 1) % kRecent;
+    return &*found;
+}
+
 struct ParsedLine {
     std::string tag;
     std::string value;
@@ -209,19 +236,39 @@ struct OvDBObject::Impl {
     bool m_expandable = true;
     bool m_objectSerialised = false;
     bool m_triggerUpdateVars = false;
-    std::unique_ptr<OvDBObject> m_backup;
     OvUpdateStamp m_editStart = 0;
     // Not owned; an object has a few at most, found by tag, the newest of a tag first.
     std::vector<OvDBContainerBase*> m_containers;
     OvDBObject* m_parent = nullptr;
-    std::string m_containerTag;
-    std::string m_memberTag;
+    const std::string* m_containerTag = shared_tag(std::string_view());
+    const std::string* m_memberTag = shared_tag(std::string_view());
     OvDatabase* m_database = nullptr;
-    OvPtrArray<OvVariable> m_variable{true};
-    OvPtrArray<OvDBObject> m_child{true};
-    OvPtrArray<OvDBScript> m_script{true};
     std::int64_t m_storeOrder = 0;
     OvDBChangeLog* m_changeLog = nullptr;
+
+    // What most stored objects never have: variables of their own, member children, scripts,
+    // and the copy kept while an edit lasts. Made when first given, so that a file's many plain
+    // records carry none of it.
+    struct Rare {
+        std::unique_ptr<OvDBObject> m_backup;
+        OvPtrArray<OvVariable> m_variable{true};
+        OvPtrArray<OvDBObject> m_child{true};
+        OvPtrArray<OvDBScript> m_script{true};
+    };
+    std::unique_ptr<Rare> m_rare;
+
+    // Empty parts where the object has none.
+    const Rare& rare() const
+    {
+        static const Rare kNone;
+        return m_rare ? *m_rare : kNone;
+    }
+    Rare& own_rare()
+    {
+        if (!m_rare)
+            m_rare = std::make_unique<Rare>();
+        return *m_rare;
+    }
 };
 
 // What reset gives, which a new Impl already is.
@@ -320,25 +367,29 @@ OvDBObject& OvDBObject::operator=(const OvDBObject& other)
         d.m_containerTag = o.m_containerTag;
         d.m_memberTag = o.m_memberTag;
         d.m_specId = o.m_specId;
-        d.m_variable.clear();
-        for (int i = 0; i < o.m_variable.length(); ++i)
-            d.m_variable.add(new OvVariable(*o.m_variable[i]));
         d.m_objectSerialised = o.m_objectSerialised;
-        d.m_script.clear();
-        for (int i = 0; i < o.m_script.length(); ++i)
-            d.m_script.add(new OvDBScript(*o.m_script[i]));
-        d.m_child.clear();
-        for (int i = 0; i < o.m_child.length(); ++i) {
-            OvObject* copy = nullptr;
-            try {
-                copy = o.m_child[i]->clone();
-            } catch (OvErrDetails&) {
-                copy = nullptr; // recorded by the registry; the child is left out
+        if (d.m_rare || o.m_rare) {
+            Impl::Rare& mine = d.own_rare();
+            const Impl::Rare& theirs = o.rare();
+            mine.m_variable.clear();
+            for (int i = 0; i < theirs.m_variable.length(); ++i)
+                mine.m_variable.add(new OvVariable(*theirs.m_variable[i]));
+            mine.m_script.clear();
+            for (int i = 0; i < theirs.m_script.length(); ++i)
+                mine.m_script.add(new OvDBScript(*theirs.m_script[i]));
+            mine.m_child.clear();
+            for (int i = 0; i < theirs.m_child.length(); ++i) {
+                OvObject* copy = nullptr;
+                try {
+                    copy = theirs.m_child[i]->clone();
+                } catch (OvErrDetails&) {
+                    copy = nullptr; // recorded by the registry; the child is left out
+                }
+                if (auto* child = dynamic_cast<OvDBObject*>(copy))
+                    mine.m_child.add(child);
+                else
+                    delete copy;
             }
-            if (auto* child = dynamic_cast<OvDBObject*>(copy))
-                d.m_child.add(child);
-            else
-                delete copy;
         }
     }
     mark_updated();
@@ -348,21 +399,22 @@ OvDBObject& OvDBObject::operator=(const OvDBObject& other)
 
 bool OvDBObject::operator==(const OvDBObject& other) const
 {
-    const Impl& d = *m_impl;
     const Impl& o = *other.m_impl;
-    if (d.m_state != o.m_state || d.m_expandable != o.m_expandable ||
-        d.m_containerTag != o.m_containerTag || d.m_memberTag != o.m_memberTag ||
-        d.m_variable.length() != o.m_variable.length() ||
-        d.m_child.length() != o.m_child.length() || d.m_script.length() != o.m_script.length())
+    const Impl::Rare& d = m_impl->rare();
+    const Impl::Rare& r = o.rare();
+    if (m_impl->m_state != o.m_state || m_impl->m_expandable != o.m_expandable ||
+        *m_impl->m_containerTag != *o.m_containerTag || *m_impl->m_memberTag != *o.m_memberTag ||
+        d.m_variable.length() != r.m_variable.length() ||
+        d.m_child.length() != r.m_child.length() || d.m_script.length() != r.m_script.length())
         return false;
     for (int i = 0; i < d.m_variable.length(); ++i)
-        if (!(*d.m_variable[i] == *o.m_variable[i]))
+        if (!(*d.m_variable[i] == *r.m_variable[i]))
             return false;
     for (int i = 0; i < d.m_child.length(); ++i)
-        if (!d.m_child[i]->is_equal(*o.m_child[i]))
+        if (!d.m_child[i]->is_equal(*r.m_child[i]))
             return false;
     for (int i = 0; i < d.m_script.length(); ++i)
-        if (!(*d.m_script[i] == *o.m_script[i]))
+        if (!(*d.m_script[i] == *r.m_script[i]))
             return false;
     return true;
 }
@@ -382,9 +434,9 @@ bool OvDBObject::is_stored_equal(const OvDBObject& other) const
 {
     const Impl& d = *m_impl;
     const Impl& o = *other.m_impl;
-    return is_equal_complete() && d.m_script.length() == 0 && d.m_child.length() == 0 &&
-           d.m_id == o.m_id && d.m_parentId == o.m_parentId && d.m_specId == o.m_specId &&
-           OvObject::operator==(other) && is_equal(other);
+    return is_equal_complete() && d.rare().m_script.length() == 0 &&
+           d.rare().m_child.length() == 0 && d.m_id == o.m_id && d.m_parentId == o.m_parentId &&
+           d.m_specId == o.m_specId && OvObject::operator==(other) && is_equal(other);
 }
 
 std::ostream& OvDBObject::dump(std::ostream& out, int indent) const
@@ -393,8 +445,9 @@ std::ostream& OvDBObject::dump(std::ostream& out, int indent) const
     const auto flag = [](bool value) { return std::string(value ? "1" : "0"); };
     OvDump dump(kName, out, indent);
     dump.entry("impl->m_id", std::to_string(d.m_id));
-    if (d.m_backup)
-        d.m_backup->dump(dump.section("impl->m_backup"), indent + 1);
+    const Impl::Rare& rare = d.rare();
+    if (rare.m_backup)
+        rare.m_backup->dump(dump.section("impl->m_backup"), indent + 1);
     else
         dump.entry("impl->m_backup", "NULL");
     dump.entry("impl->m_state", std::string(1, d.m_state));
@@ -403,17 +456,17 @@ std::ostream& OvDBObject::dump(std::ostream& out, int indent) const
                                 indent + 1);
     dump.entry("impl->m_expandable", flag(d.m_expandable));
     dump.entry("impl->m_parentId", std::to_string(d.m_parentId));
-    dump.entry("impl->m_containerTag", d.m_containerTag);
-    dump.entry("impl->m_memberTag", d.m_memberTag);
+    dump.entry("impl->m_containerTag", *d.m_containerTag);
+    dump.entry("impl->m_memberTag", *d.m_memberTag);
     dump.entry("impl->m_specId", std::to_string(d.m_specId));
-    for (int i = 0; i < d.m_variable.length(); ++i)
-        d.m_variable[i]->dump(dump.section("impl->m_variable", i), indent + 1);
+    for (int i = 0; i < rare.m_variable.length(); ++i)
+        rare.m_variable[i]->dump(dump.section("impl->m_variable", i), indent + 1);
     dump.entry("impl->m_objectSerialised", flag(d.m_objectSerialised));
     dump.entry("impl->m_triggerUpdateVars", flag(d.m_triggerUpdateVars));
-    for (int i = 0; i < d.m_child.length(); ++i)
-        d.m_child[i]->dump(dump.section("impl->m_child", i), indent + 1);
-    for (int i = 0; i < d.m_script.length(); ++i)
-        d.m_script[i]->dump(dump.section("impl->m_script", i), indent + 1);
+    for (int i = 0; i < rare.m_child.length(); ++i)
+        rare.m_child[i]->dump(dump.section("impl->m_child", i), indent + 1);
+    for (int i = 0; i < rare.m_script.length(); ++i)
+        rare.m_script[i]->dump(dump.section("impl->m_script", i), indent + 1);
     OvObject::dump(dump.section("Base Class"), indent + 1);
     OvUpdateCounter::dump(dump.section("Base Class"), indent + 1);
     OvLockable::dump(dump.section("Base Class"), indent + 1);
@@ -432,13 +485,25 @@ int OvDBObject::serialise(std::istream* in, std::ostream* out, const std::string
     OvSrlValue<bool> expandableValue(d.m_expandable);
     OvSrlValue<int> parentValue(parentId);
     OvSrlValue<int> specValue(specId);
-    OvSrlObjectArray<OvDBObject> children(d.m_child);
-    OvSrlObjectArray<OvDBScript> scripts(d.m_script);
+    // An object without children or scripts reads its block's into arrays of its own, which it
+    // takes only when they hold some.
+    OvPtrArray<OvDBObject> readChildren(true);
+    OvPtrArray<OvDBScript> readScripts(true);
+    OvSrlObjectArray<OvDBObject> children(d.m_rare ? d.m_rare->m_child : readChildren);
+    OvSrlObjectArray<OvDBScript> scripts(d.m_rare ? d.m_rare->m_script : readScripts);
     OvPtrArray<std::string> lines(true);
+    const OvPtrArray<OvVariable>& variables = d.rare().m_variable;
     if (out)
-        for (int i = 0; i < d.m_variable.length(); ++i)
-            if (is_stored_variable(*d.m_variable[i]))
-                lines.add(new std::string(variable_to_text(*d.m_variable[i])));
+        for (int i = 0; i < variables.length(); ++i)
+            if (is_stored_variable(*variables[i]))
+                lines.add(new std::string(variable_to_text(*variables[i])));
+    const auto keepRead = [&] {
+        if (readChildren.length() > 0 || readScripts.length() > 0) {
+            d.own_rare().m_child.swap(readChildren);
+            d.own_rare().m_script.swap(readScripts);
+        }
+        return int(OvErrC_ok);
+    };
     const auto storeId = [in](const char* what, int value, int& field) {
         if (!in)
             return int(OvErrC_ok);
@@ -457,9 +522,14 @@ int OvDBObject::serialise(std::istream* in, std::ostream* out, const std::string
         return in ? read_found(prefix, kSingleTags[single], found[single], member)
                   : serialise_value(in, out, prefix, kSingleTags[single], binding);
     };
-    const auto text = [&](Single single, std::string& member) {
-        return in ? read_found(prefix, kSingleTags[single], found[single], member)
-                  : serialise_string(in, out, prefix, kSingleTags[single], member);
+    const auto text = [&](Single single, const std::string*& member) {
+        if (in) {
+            if (found[single].m_found)
+                member = shared_tag(found[single].m_text);
+            return int(OvErrC_okEndOfFile);
+        }
+        std::string written = *member;
+        return serialise_string(in, out, prefix, kSingleTags[single], written);
     };
     const auto singles = [&] {
         return all_succeed([&] { return value(kId, idValue, id); },
@@ -485,6 +555,7 @@ int OvDBObject::serialise(std::istream* in, std::ostream* out, const std::string
             [&] { return serialise_string_array(in, out, prefix, kVariableTag, lines); },
             [&] { return serialise_objects(in, out, prefix, kChildTag, children); },
             [&] { return serialise_objects(in, out, prefix, kScriptTag, scripts); },
+            [&] { return in ? keepRead() : int(OvErrC_ok); },
             [&] { return in ? read_variable_lines(lines) : int(OvErrC_ok); },
             [&] { return OvObject::serialise(in, out, kBasePrefix); });
         if (!done)
@@ -561,9 +632,12 @@ int OvDBObject::read_variable_lines(const OvPtrArray<std::string>& lines)
             return ov_err_pass(OV_HERE, nullptr);
         named.insert(p.tag);
     }
-    for (int i = d.m_variable.length() - 1; i >= 0; --i)
-        if (is_stored_variable(*d.m_variable[i]) && named.count(d.m_variable[i]->get_tag()) == 0)
-            d.m_variable.remove(i);
+    if (d.m_rare) {
+        OvPtrArray<OvVariable>& own = d.m_rare->m_variable;
+        for (int i = own.length() - 1; i >= 0; --i)
+            if (is_stored_variable(*own[i]) && named.count(own[i]->get_tag()) == 0)
+                own.remove(i);
+    }
     for (const ParsedLine& p : parsed)
         set_variable_from_line(p.tag, p.value, p.initialised);
     d.m_objectSerialised = true;
@@ -573,7 +647,7 @@ int OvDBObject::read_variable_lines(const OvPtrArray<std::string>& lines)
 
 const std::string& OvDBObject::get_container_tag() const
 {
-    return m_impl->m_containerTag;
+    return *m_impl->m_containerTag;
 }
 
 bool OvDBObject::creates_member_children() const
@@ -642,8 +716,8 @@ int OvDBObject::apply_object_spec(OvObjectSpec* spec)
         }
         variable->share_spec_data(*declaration);
     }
-    for (int i = d.m_variable.length() - 1; i >= 0; --i) {
-        const OvVariable& variable = *d.m_variable[i];
+    for (int i = d.rare().m_variable.length() - 1; i >= 0; --i) {
+        const OvVariable& variable = *d.rare().m_variable[i];
         if (!spec->find_var_spec(variable.get_tag()) && variable.get_value().empty() &&
             ov_err_is_error(remove_variable(i)))
             return ov_err_pass(OV_HERE, nullptr);
@@ -701,7 +775,7 @@ bool OvDBObject::validate_value(const std::string& tag, const std::string& value
 
 bool OvDBObject::validate_all_values(std::string& message)
 {
-    const OvPtrArray<OvVariable>& own = m_impl->m_variable;
+    const OvPtrArray<OvVariable>& own = m_impl->rare().m_variable;
     for (int i = 0; i < own.length(); ++i) {
         const std::string tag = own[i]->get_tag();
         if (!validate_value(tag, get_variable_text(tag, false, false), message))
@@ -712,7 +786,7 @@ bool OvDBObject::validate_all_values(std::string& message)
 
 int OvDBObject::update_variables()
 {
-    const OvPtrArray<OvVariable>& own = m_impl->m_variable;
+    const OvPtrArray<OvVariable>& own = m_impl->rare().m_variable;
     for (int i = 0; i < own.length(); ++i) {
         OvVariable* variable = own[i];
         const std::string& tag = variable->get_tag();
@@ -822,8 +896,8 @@ void OvDBObject::set_parent(OvDBObject* parent, const std::string& containerTag,
     Impl& d = *m_impl;
     d.m_parent = parent;
     d.m_parentId = parent ? parent->get_id() : kNoId;
-    d.m_containerTag = parent ? containerTag : std::string();
-    d.m_memberTag = parent ? memberTag : std::string();
+    d.m_containerTag = shared_tag(parent ? containerTag : std::string_view());
+    d.m_memberTag = shared_tag(parent ? memberTag : std::string_view());
     d.m_database = database;
     mark_updated();
 }
@@ -854,7 +928,7 @@ OvDatabase* OvDBObject::get_database() const
 
 const std::string& OvDBObject::get_member_tag() const
 {
-    return m_impl->m_memberTag;
+    return *m_impl->m_memberTag;
 }
 
 int OvDBObject::get_spec_id() const
@@ -888,7 +962,8 @@ int OvDBObject::begin_edit(int owner)
         if (ov_err_is_error(lock(owner)))
             return ov_err_pass(OV_HERE, nullptr);
         Impl& d = *m_impl;
-        d.m_backup.reset();
+        if (d.m_rare)
+            d.m_rare->m_backup.reset();
         OvObject* copy = nullptr;
         try {
             copy = clone();
@@ -896,7 +971,7 @@ int OvDBObject::begin_edit(int owner)
             copy = nullptr; // recorded by the registry; refused below with the lock released
         }
         if (auto* backup = dynamic_cast<OvDBObject*>(copy)) {
-            d.m_backup.reset(backup);
+            d.own_rare().m_backup.reset(backup);
             d.m_editStart = OvUpdateCounter::get_main_counter(false);
             mark_updated();
             return OvErrC_ok;
@@ -914,7 +989,7 @@ int OvDBObject::require_edit() const
     if (!is_locked())
         return ov_err_error(OvErrC_ObjectNotLocked, OV_HERE, "The object %d was not locked.",
                             m_impl->m_id);
-    if (!m_impl->m_backup)
+    if (!m_impl->rare().m_backup)
         return ov_err_error(OvErrC_NullPointer, OV_HERE, "The object %d was not backed up.",
                             m_impl->m_id);
     return OvErrC_ok;
@@ -925,11 +1000,11 @@ int OvDBObject::commit_edit()
     try {
         if (ov_err_is_error(require_edit()))
             return ov_err_pass(OV_HERE, nullptr);
-        Impl& d = *m_impl;
-        d.m_backup.reset();
-        for (int i = 0; i < d.m_variable.length(); ++i)
-            if (d.m_variable[i]->is_prompt())
-                d.m_variable[i]->mark_initialised();
+        Impl::Rare& rare = m_impl->own_rare(); // held the backup
+        rare.m_backup.reset();
+        for (int i = 0; i < rare.m_variable.length(); ++i)
+            if (rare.m_variable[i]->is_prompt())
+                rare.m_variable[i]->mark_initialised();
         if (ov_err_is_error(unlock()))
             return ov_err_pass(OV_HERE, nullptr);
         mark_updated();
@@ -946,10 +1021,10 @@ int OvDBObject::cancel_edit()
             return ov_err_pass(OV_HERE, nullptr);
         Impl& d = *m_impl;
         const int id = d.m_id;
-        if (ov_err_is_error(copy_via_text(*d.m_backup)))
+        if (ov_err_is_error(copy_via_text(*d.own_rare().m_backup)))
             return ov_err_pass(OV_HERE, nullptr);
         d.m_id = id;
-        d.m_backup.reset();
+        d.own_rare().m_backup.reset();
         if (ov_err_is_error(unlock()))
             return ov_err_pass(OV_HERE, nullptr);
         mark_updated();
@@ -984,7 +1059,7 @@ int OvDBObject::get_variable_count(bool withParents) const
 {
     int count = 0;
     visit_chain(this, withParents, [&count](const OvDBObject* object) {
-        count += object->m_impl->m_variable.length();
+        count += object->m_impl->rare().m_variable.length();
         return true;
     });
     return count;
@@ -996,7 +1071,7 @@ OvVariable* OvDBObject::get_variable(int index, bool withParents) const
         return nullptr;
     OvVariable* found = nullptr;
     visit_chain(this, withParents, [&index, &found](const OvDBObject* object) {
-        const OvPtrArray<OvVariable>& own = object->m_impl->m_variable;
+        const OvPtrArray<OvVariable>& own = object->m_impl->rare().m_variable;
         if (index < own.length()) {
             found = own[index];
             return false;
@@ -1018,7 +1093,7 @@ OvVariable* OvDBObject::find_variable_owner(const std::string& tag, bool withPar
     OvVariable* found = nullptr;
     visit_chain(const_cast<OvDBObject*>(this), withParents,
                 [&tag, &found, owner](OvDBObject* object) {
-                    const OvPtrArray<OvVariable>& own = object->m_impl->m_variable;
+                    const OvPtrArray<OvVariable>& own = object->m_impl->rare().m_variable;
                     for (int i = 0; i < own.length() && !found; ++i)
                         if (own[i]->get_tag() == tag)
                             found = own[i];
@@ -1037,7 +1112,7 @@ bool OvDBObject::is_variable_derived(const std::string& tag) const
 
 int OvDBObject::count_assoc_variables(const std::string& name) const
 {
-    const OvPtrArray<OvVariable>& own = m_impl->m_variable;
+    const OvPtrArray<OvVariable>& own = m_impl->rare().m_variable;
     int count = 0;
     for (int i = 0; i < own.length(); ++i)
         if (own[i]->is_assoc_of(name))
@@ -1047,7 +1122,7 @@ int OvDBObject::count_assoc_variables(const std::string& name) const
 
 OvVariable* OvDBObject::get_assoc_variable(const std::string& name, int n) const
 {
-    const OvPtrArray<OvVariable>& own = m_impl->m_variable;
+    const OvPtrArray<OvVariable>& own = m_impl->rare().m_variable;
     for (int i = 0; i < own.length(); ++i)
         if (own[i]->is_assoc_of(name) && n-- == 0)
             return own[i];
@@ -1056,16 +1131,15 @@ OvVariable* OvDBObject::get_assoc_variable(const std::string& name, int n) const
 
 OvVariable* OvDBObject::add_variable(OvVariable* variable)
 {
-    m_impl->m_variable.add(variable);
+    m_impl->own_rare().m_variable.add(variable);
     trigger_update_vars();
     return variable;
 }
 
 int OvDBObject::remove_variable(int index)
 {
-    OvPtrArray<OvVariable>& own = m_impl->m_variable;
-    if (index >= 0 && index < own.length())
-        own.remove(index);
+    if (m_impl->m_rare && index >= 0 && index < m_impl->m_rare->m_variable.length())
+        m_impl->m_rare->m_variable.remove(index);
     trigger_update_vars();
     return OvErrC_ok;
 }
@@ -1120,7 +1194,7 @@ int OvDBObject::copy_variable_values(const OvDBObject* source, bool sourceWithPa
     if (!source)
         return ov_err_error(OvErrC_NullPointer, OV_HERE, "No object to copy variables from.");
     visit_chain(this, alsoParents, [&](OvDBObject* object) {
-        const OvPtrArray<OvVariable>& own = object->m_impl->m_variable;
+        const OvPtrArray<OvVariable>& own = object->m_impl->rare().m_variable;
         bool changed = false;
         for (int i = 0; i < own.length(); ++i) {
             OvVariable* variable = own[i];
@@ -1175,23 +1249,25 @@ void OvDBObject::find_members(const std::string& memberTag, OvPtrArray<OvDBObjec
 
 int OvDBObject::add_member_child(OvDBObject* child)
 {
-    return m_impl->m_child.insert(child, 0);
+    return m_impl->own_rare().m_child.insert(child, 0);
 }
 
 OvDBObject* OvDBObject::take_member_child()
 {
-    OvPtrArray<OvDBObject>& children = m_impl->m_child;
+    if (!m_impl->m_rare)
+        return nullptr;
+    OvPtrArray<OvDBObject>& children = m_impl->m_rare->m_child;
     return children.length() > 0 ? children.take(0) : nullptr;
 }
 
 int OvDBObject::get_script_count() const
 {
-    return m_impl->m_script.length();
+    return m_impl->rare().m_script.length();
 }
 
 OvDBScript* OvDBObject::get_script(int index)
 {
-    const OvPtrArray<OvDBScript>& scripts = m_impl->m_script;
+    const OvPtrArray<OvDBScript>& scripts = m_impl->rare().m_script;
     return index >= 0 && index < scripts.length() ? scripts[index] : nullptr;
 }
 
@@ -1202,21 +1278,21 @@ const OvDBScript* OvDBObject::get_script(int index) const
 
 int OvDBObject::add_script(OvDBScript* script)
 {
-    m_impl->m_script.add(script);
+    m_impl->own_rare().m_script.add(script);
     return OvErrC_ok;
 }
 
 int OvDBObject::remove_script(int index)
 {
-    OvPtrArray<OvDBScript>& scripts = m_impl->m_script;
-    if (index >= 0 && index < scripts.length())
-        scripts.remove(index);
+    if (m_impl->m_rare && index >= 0 && index < m_impl->m_rare->m_script.length())
+        m_impl->m_rare->m_script.remove(index);
     return OvErrC_ok;
 }
 
 int OvDBObject::clear_scripts()
 {
-    m_impl->m_script.clear();
+    if (m_impl->m_rare)
+        m_impl->m_rare->m_script.clear();
     return OvErrC_ok;
 }
 
@@ -1250,7 +1326,7 @@ const OvDBScript* OvDBObject::find_script(const std::string& name) const
     for (const OvDBObject* source : script_sources()) {
         if (!source)
             continue;
-        const OvPtrArray<OvDBScript>& scripts = source->m_impl->m_script;
+        const OvPtrArray<OvDBScript>& scripts = source->m_impl->rare().m_script;
         for (int i = 0; i < scripts.length(); ++i)
             if (scripts[i]->get_name() == name)
                 return scripts[i];
@@ -1274,7 +1350,7 @@ int OvDBObject::find_user_scripts(OvPtrArray<OvDBScript>& out) const
     for (size_t s = 0; s < sources.size(); ++s) {
         if (!sources[s])
             continue;
-        const OvPtrArray<OvDBScript>& scripts = sources[s]->m_impl->m_script;
+        const OvPtrArray<OvDBScript>& scripts = sources[s]->m_impl->rare().m_script;
         for (int i = 0; i < scripts.length(); ++i)
             if (s == kDatabaseSpecScripts || !is_trigger_name(scripts[i]->get_name()))
                 out.add(scripts[i]);

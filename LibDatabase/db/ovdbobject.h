@@ -309,7 +309,7 @@ private:
     OvDBObject* ancestor(int levels);
 
     struct Impl;
-    OvInPlace<Impl, 272, 8> m_impl;
+    OvInPlace<Impl, 104, 8> m_impl;
 };
 
 // The object's text block.

@@ -352,6 +352,38 @@ TEST_F(DBObject, MalformedVariableLineLeavesTheVariables)
     EXPECT_EQ(object.find_variable("Kept", false)->get_value(), "old");
 }
 
+// Most objects have no variables, children or scripts of their own: a block that brings them
+// gives them to an object that had none, one without them takes them away, and copies carry
+// them either way.
+TEST_F(DBObject, VariablesChildrenAndScriptsComeAndGoWithWhatIsReadOrCopied)
+{
+    const std::unique_ptr<TestRecord> full = full_record();
+    const std::string fullText = ov_test_text(*full);
+    const std::string plainText = "{TestRecord\n!amt!7\n!D+I!4\n}\n";
+    const auto holds_none = [](TestRecord& object) {
+        EXPECT_EQ(object.get_variable_count(false), 0);
+        EXPECT_EQ(object.get_script_count(), 0);
+        EXPECT_EQ(object.take_member_child(), nullptr);
+    };
+
+    TestRecord target;
+    ASSERT_EQ(target.read_from_string(fullText), OvErrC_ok);
+    EXPECT_TRUE(target == *full);
+    EXPECT_EQ(ov_test_text(target), fullText);
+    ASSERT_EQ(target.read_from_string(plainText), OvErrC_ok);
+    EXPECT_EQ(target.get_id(), 4);
+    EXPECT_EQ(target.m_amount, 7);
+    holds_none(target);
+
+    TestRecord copy;
+    copy = *full;
+    EXPECT_TRUE(copy == *full);
+    copy = target;
+    holds_none(copy);
+    const TestRecord constructed(*full);
+    EXPECT_TRUE(constructed == *full);
+}
+
 TEST_F(DBObject, CopyIsFreeStandingAndNewer)
 {
     OvDBObject holder;

@@ -1,6 +1,11 @@
 #include "ovcalendar.h"
+#include "ovdatetext_p.h"
 
 #include <gtest/gtest.h>
+
+#include <charconv>
+#include <string>
+#include <string_view>
 
 using namespace Orvalin;
 
@@ -84,6 +89,29 @@ TEST(Calendar, DateToDayOfYearCarriesMonthsAndDays)
     }
 }
 
+// Each day within its month, and the days just outside it, which carry into the neighbouring
+// months and years, agree with the day counts of the closed form.
+TEST(Calendar, EveryDayOfAMonthAndItsNeighboursFollowTheDayCount)
+{
+    for (const int year : {-1, 0, 1, 4, 100, 400, 1900, 2000, 2023, 2024, 9998, 9999}) {
+        long long count = ov_days_since_year_zero(year, 0);
+        for (int month = 0; month < kOvMonthsPerYear; ++month) {
+            const int length = ov_days_in_month(month, year);
+            for (int day = -1; day <= length; ++day) {
+                SCOPED_TRACE(std::to_string(year) + "-" + std::to_string(month) + "-" +
+                             std::to_string(day));
+                int outYear = 0;
+                int dayOfYear = 0;
+                ov_date_to_day_of_year(year, month, day, outYear, dayOfYear);
+                EXPECT_EQ(count + day, ov_days_since_year_zero(outYear, dayOfYear));
+                EXPECT_GE(dayOfYear, 0);
+                EXPECT_LT(dayOfYear, ov_days_in_year(outYear));
+            }
+            count += length;
+        }
+    }
+}
+
 TEST(Calendar, DayCountsRoundTripOverCenturies)
 {
     EXPECT_EQ(719528, ov_days_since_year_zero(1970, 0));
@@ -138,4 +166,47 @@ TEST(Calendar, MonthNamesAreReadByTheirFirstThreeLetters)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(c.month, ov_month_from_name(c.name));
     }
+}
+
+// A field of the fixed forms is read as the standard reading takes a whole decimal number, the
+// writer's plain digits as much as the signs, blanks and overflows it refuses or takes.
+TEST(Calendar, AFixedFormFieldReadsAsTheStandardReadingOfItsCharacters)
+{
+    const char* const kTexts[] = {"00",
+                                  "07",
+                                  "59",
+                                  "99999",
+                                  "086400",
+                                  "-86400",
+                                  "-1",
+                                  "+1",
+                                  " 1",
+                                  "1 ",
+                                  "1a",
+                                  "-",
+                                  "0x10",
+                                  "123456789012345678",
+                                  "1234567890123456789",
+                                  "9223372036854775808",
+                                  "-9223372036854775808"};
+    for (const char* text : kTexts) {
+        const std::string_view field(text);
+        SCOPED_TRACE(text);
+        long long expected = 0;
+        const std::from_chars_result standard =
+            std::from_chars(field.data(), field.data() + field.size(), expected);
+        const bool whole =
+            standard.ec == std::errc() && standard.ptr == field.data() + field.size();
+        long long value = -7;
+        const bool read = ov_date_read_field(field, 0, field.size(), value);
+        EXPECT_EQ(whole, read);
+        if (whole)
+            EXPECT_EQ(expected, value);
+    }
+    // Past the end of the text a field is 0; a field wider than the rest takes the rest.
+    long long value = -7;
+    EXPECT_TRUE(ov_date_read_field("12", 5, 2, value));
+    EXPECT_EQ(0, value);
+    EXPECT_TRUE(ov_date_read_field("12345", 3, 4, value));
+    EXPECT_EQ(45, value);
 }

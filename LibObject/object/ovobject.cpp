@@ -225,6 +225,17 @@ int take_from(List& entries, EntryKinds kinds, const FullTag& tag, bool all, Tak
     return OvErrC_ok;
 }
 
+// Tags are a few characters long: compared here without a call to the library's comparison.
+bool same_tag(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
+
 // Finds the first value entry of each tag under the prefix in one pass and takes them once read
 // has run on their texts.
 template <class List>
@@ -239,7 +250,7 @@ int take_first_of_each(List& entries, std::string_view prefix, const std::string
             continue;
         std::string_view tag = it->tag();
         if (!prefix.empty()) {
-            if (tag.size() <= prefix.size() || tag.compare(0, prefix.size(), prefix) != 0 ||
+            if (tag.size() <= prefix.size() || !same_tag(tag.substr(0, prefix.size()), prefix) ||
                 tag[prefix.size()] != '+')
                 continue;
             tag.remove_prefix(prefix.size() + 1);
@@ -247,7 +258,7 @@ int take_first_of_each(List& entries, std::string_view prefix, const std::string
         // The tags are looked for from the one after the last found: a block lists its
         // members in the order of the tags.
         for (size_t tried = 0; tried < count; ++tried, next = next + 1 < count ? next + 1 : 0)
-            if (!found[next].m_found && tags[next] == tag) {
+            if (!found[next].m_found && same_tag(tags[next], tag)) {
                 found[next] = OvFoundValue{it->value(), true};
                 taken.take(*it);
                 --left;

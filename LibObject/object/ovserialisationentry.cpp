@@ -101,7 +101,7 @@ bool ov_srl_read_line(std::istream& in, std::string& line)
 
 OvSrlText::OvSrlText(std::string_view text) : m_text(text) {}
 
-bool OvSrlText::RareCharacter::within(std::string_view text, size_t begin, size_t end)
+bool OvSrlText::RareCharacter::look_within(std::string_view text, size_t begin, size_t end)
 {
     // Most texts hold none at all: a window of many lines is looked through at once.
     constexpr size_t kWindow = 64 * 1024;
@@ -203,13 +203,16 @@ template <class NextLine> int read_nested_block(std::string_view tag, NextLine n
                         "Could not find the end of the class marker.");
 }
 
-// The text as it stands when it holds no backslash (most do not), else unescaped into owned.
-std::string_view unescaped(std::string_view text, bool backslash,
-                           std::forward_list<std::string>& owned)
+std::string_view unescaped_into(std::string_view text, std::forward_list<std::string>& owned)
 {
-    if (!backslash)
-        return text;
     return owned.emplace_front(ov_unescape_text(std::string(text)));
+}
+
+// The text as it stands when it holds no backslash (most do not), else unescaped into owned.
+inline std::string_view unescaped(std::string_view text, bool backslash,
+                                  std::forward_list<std::string>& owned)
+{
+    return backslash ? unescaped_into(text, owned) : text;
 }
 
 // The "!" that ends a value line's tag, after the first: tags are short, so it is looked for

@@ -40,10 +40,18 @@ private:
     {
     public:
         explicit RareCharacter(char c) : m_char(c) {}
-        // Whether the character stands in [begin, end) of the text.
-        bool within(std::string_view text, size_t begin, size_t end);
+        // Whether the character stands in [begin, end) of the text; asked for every line, so
+        // the answer that the last look still gives is given here.
+        bool within(std::string_view text, size_t begin, size_t end)
+        {
+            if (m_next >= begin && (m_next != std::string_view::npos || m_scannedTo >= end))
+                return m_next < end;
+            return look_within(text, begin, end);
+        }
 
     private:
+        bool look_within(std::string_view text, size_t begin, size_t end);
+
         char m_char;
         // Its first place from where it was last looked for up to m_scannedTo, or npos for
         // none there.

@@ -126,6 +126,10 @@ Scanned scan_integer(std::string_view text, long long& value)
     const size_t first = i;
     unsigned long long magnitude = 0;
     bool overflow = false;
+    // So few digits cannot overflow, and most numbers stored are short.
+    constexpr size_t kSafeDigits = 18;
+    for (; i < text.size() && i - first < kSafeDigits && is_digit(text[i]); ++i)
+        magnitude = magnitude * kDecimal + static_cast<unsigned>(text[i] - '0');
     for (; i < text.size() && is_digit(text[i]); ++i) {
         const unsigned digit = static_cast<unsigned>(text[i] - '0');
         if (magnitude > (limit - digit) / kDecimal)
