@@ -4,6 +4,7 @@
 #include <QTextCodec>
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <clocale>
 #include <cstdio>
@@ -414,6 +415,16 @@ int ov_text_to_int(const std::string& text, int fallback)
 
 double ov_text_to_double(const std::string& text, double fallback, bool* ok)
 {
+    // A text that is one decimal number and nothing else reads as the standard reading reads it,
+    // without its locale and its forms; summaries read hundreds of thousands of cells back.
+    double whole = 0;
+    const std::from_chars_result read =
+        std::from_chars(text.data(), text.data() + text.size(), whole);
+    if (!text.empty() && read.ec == std::errc() && read.ptr == text.data() + text.size()) {
+        if (ok)
+            *ok = true;
+        return whole;
+    }
     const char* begin = text.c_str();
     char* end = nullptr;
     const double value = text.empty() ? fallback : strtod_l(begin, &end, c_locale());

@@ -4,6 +4,8 @@
 #include "textutils.h"
 
 #include <clocale>
+#include <cmath>
+#include <cstdlib>
 
 #include <functional>
 #include <string>
@@ -340,6 +342,47 @@ TEST(TextHelpers, NumbersAreFormattedAndReadInTheCLocaleWhateverTheUsers)
     EXPECT_DOUBLE_EQ(2.0, ov_text_to_double("2,75"));
     // The switch is the call's own: the process keeps the user's locale.
     EXPECT_STREQ(comma.name(), setlocale(LC_NUMERIC, nullptr));
+}
+
+// Whatever path a text takes, it reads as the C library's reading in the "C" locale reads it.
+TEST(TextHelpers, TextToDoubleReadsAsTheStandardReading)
+{
+    const char* const kTexts[] = {"1000.00",
+                                  "-12.5",
+                                  "0.1",
+                                  "2.675",
+                                  "1e308",
+                                  "1e309",
+                                  "-1e-320",
+                                  "4.9e-324",
+                                  "0x1A",
+                                  "0X10p1",
+                                  "  3",
+                                  "+7",
+                                  "inf",
+                                  "-infinity",
+                                  "nan",
+                                  "1e",
+                                  "1.5.5",
+                                  "00012.50",
+                                  "-0",
+                                  ".5",
+                                  "5.",
+                                  "123456789012345678901234567890",
+                                  "9007199254740993"};
+    for (const char* text : kTexts) {
+        SCOPED_TRACE(text);
+        char* end = nullptr;
+        const double expected = std::strtod(text, &end);
+        bool ok = false;
+        const double value = ov_text_to_double(text, 9.0, &ok);
+        EXPECT_EQ(end != text, ok);
+        if (std::isnan(expected))
+            EXPECT_TRUE(std::isnan(value));
+        else
+            EXPECT_EQ(expected, value);
+        EXPECT_EQ(std::signbit(expected), std::signbit(value));
+    }
 }
 
 TEST(TextHelpers, TextToDoubleTellsWhetherANumberWasRead)
