@@ -3,6 +3,7 @@
 
 #include "bulkchangeqt.h"
 #include "financedb.h"
+#include "financelistqt.h"
 #include "financemainqt.h"
 #include "financemoney.h"
 #include "ovaboutboxqt.h"
@@ -22,7 +23,6 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QHeaderView>
 #include <QMenu>
 #include <QMessageBox>
 #include <QScrollBar>
@@ -51,9 +51,6 @@ enum Column {
 };
 
 const char* const kDateFormat = "%d-%b-%Y";
-// The columns take their widths from the rows in view and this many more: measuring all of a
-// long list's rows cost more than filling it.
-constexpr int kSampleRows = 200;
 
 std::string money_text(double amount)
 {
@@ -297,9 +294,7 @@ int BalanceQt::fill_list(QTreeWidget* list)
                 row->setSelected(true);
         if (remembered)
             list->setCurrentItem(remembered, 0, QItemSelectionModel::NoUpdate);
-        list->header()->setResizeContentsPrecision(kSampleRows);
-        for (int column = 0; column < kColumnCount; ++column)
-            list->resizeColumnToContents(column);
+        ov_finance_size_columns(list, kColumnCount);
         if (remembered)
             list->scrollToItem(remembered);
         else

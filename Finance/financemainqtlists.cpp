@@ -4,6 +4,7 @@
 #include "accounteditqt.h"
 #include "budgeteditqt.h"
 #include "financedb.h"
+#include "financelistqt.h"
 #include "financemainqtimpl.h"
 #include "financemoney.h"
 #include "ovapplication.h"
@@ -49,9 +50,6 @@ constexpr int kRunningColumn = 5;
 constexpr int kTransactionColumns = 6;
 // Names up to this many characters show whole in the account and budget lists.
 constexpr int kNameChars = 24;
-// The transaction list's columns take their widths from the rows in view and this many more:
-// measuring all of a long list's rows cost more than filling it.
-constexpr int kSampleRows = 200;
 
 QString money_text(double amount, const char* suffix = "")
 {
@@ -381,9 +379,7 @@ int FinanceMainQt::fill_transaction_list(bool scrollToSelected)
         std::reverse(rows.begin(), rows.end());
     list->addTopLevelItems(rows);
     const bool scrolled = select_transactions(scrollToSelected);
-    list->header()->setResizeContentsPrecision(kSampleRows);
-    for (int column = 0; column < kTransactionColumns; ++column)
-        list->resizeColumnToContents(column);
+    ov_finance_size_columns(list, kTransactionColumns);
     if (!scrolled)
         list->verticalScrollBar()->setValue(position);
     list->setUpdatesEnabled(true);

@@ -173,6 +173,16 @@ FinanceDB& opened()
     return *db;
 }
 
+// Ends the benchmark at a failure, which the run's exit status then tells.
+bool stopped_by(benchmark::State& state, int rc)
+{
+    if (!ov_err_is_error(rc))
+        return false;
+    g_failed = true;
+    state.SkipWithError("the operation failed");
+    return true;
+}
+
 void report(benchmark::State& state, double totalMs, int runs)
 {
     const double baseline = bench_file().baselineMs;
@@ -215,11 +225,8 @@ template <class Body> void run(benchmark::State& state, bool fresh, Body body)
         FinanceDB& db = fresh ? *own : opened();
         int rc = OvErrC_ok;
         ov_bench_timed(state, total, [&] { rc = body(db); });
-        if (ov_err_is_error(rc)) {
-            g_failed = true;
-            state.SkipWithError("the operation failed");
+        if (stopped_by(state, rc))
             return;
-        }
         ++runs;
     }
     report(state, total, runs);
@@ -340,11 +347,8 @@ template <class Body> void run_after_change(benchmark::State& state, Body body)
         int rc = db.is_loaded() ? commit_change(db) : OvErrC_DatabaseNotLoaded;
         if (!ov_err_is_error(rc))
             ov_bench_timed(state, total, [&] { rc = body(db); });
-        if (ov_err_is_error(rc)) {
-            g_failed = true;
-            state.SkipWithError("the operation failed");
+        if (stopped_by(state, rc))
             return;
-        }
         ++runs;
     }
     report(state, total, runs);
@@ -367,16 +371,6 @@ void BM_Undo(benchmark::State& state)
             return static_cast<int>(OvErrC_InvalidState);
         return rc;
     });
-}
-
-// Ends the benchmark at a failure, which the run's exit status then tells.
-bool stopped_by(benchmark::State& state, int rc)
-{
-    if (!ov_err_is_error(rc))
-        return false;
-    g_failed = true;
-    state.SkipWithError("the operation failed");
-    return true;
 }
 
 // The heap an open leaves, per transaction, beside the open's time.
@@ -474,6 +468,15 @@ void ov_bench_finance_fail(benchmark::State& state, const char* why)
     state.SkipWithError(why);
 }
 
+void ov_bench_finance_register(
+    std::initializer_list<std::pair<const char*, OvBenchFinanceFunction>> benchmarks)
+{
+    for (const auto& [name, function] : benchmarks)
+        benchmark::RegisterBenchmark(name, function)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
+}
+
 } // namespace Orvalin
 
 int main(int argc, char** argv)
@@ -484,7 +487,7 @@ int main(int argc, char** argv)
     OvDateSettings::instance()->set_time_zone(0);
     g_now = OvDate(kFirstYear + g_years, 0, 0, 0, 0, 0, 0).to_time_t() + kNoonSeconds;
     OvDate::set_clock(&fixed_now);
-    const std::pair<const char*, void (*)(benchmark::State&)> benchmarks[] = {
+    ov_bench_finance_register({
         {"ReadAndSplit", BM_ReadAndSplit},
         {"Open", BM_Open},
         {"ListBalances", BM_ListBalances},
@@ -497,11 +500,7 @@ int main(int argc, char** argv)
         {"Undo", BM_Undo},
         {"OpenHeap", BM_OpenHeap},
         {"SaveMemory", BM_SaveMemory},
-    };
-    for (const auto& [name, function] : benchmarks)
-        benchmark::RegisterBenchmark(name, function)
-            ->UseManualTime()
-            ->Unit(benchmark::kMillisecond);
+    });
     ov_bench_register_finance_windows();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -565,7 +565,7 @@ void ov_bench_register_finance_windows()
     param->add_file(user);
     OvParam::replace_instance(param);
     param->process(nullptr);
-    const std::pair<const char*, void (*)(benchmark::State&)> benchmarks[] = {
+    ov_bench_finance_register({
         {"WindowOpen", BM_WindowOpen},
         {"WindowSelectAccount", BM_WindowSelectAccount},
         {"WindowNewTransaction", BM_WindowNewTransaction},
@@ -576,11 +576,7 @@ void ov_bench_register_finance_windows()
         {"WindowSave", BM_WindowSave},
         {"StatementOpen", BM_StatementOpen},
         {"StatementClear", BM_StatementClear},
-    };
-    for (const auto& [name, function] : benchmarks)
-        benchmark::RegisterBenchmark(name, function)
-            ->UseManualTime()
-            ->Unit(benchmark::kMillisecond);
+    });
 }
 
 } // namespace Orvalin

@@ -5,7 +5,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <initializer_list>
 #include <string>
+#include <utility>
 
 namespace Orvalin {
 
@@ -15,6 +17,11 @@ const std::string& ov_bench_finance_path();
 void ov_bench_finance_report(benchmark::State& state, double totalMs, int runs);
 // A failed step ends its benchmark and makes the program fail.
 void ov_bench_finance_fail(benchmark::State& state, const char* why);
+
+using OvBenchFinanceFunction = void (*)(benchmark::State&);
+// Registers each benchmark by its name, timed by hand in milliseconds.
+void ov_bench_finance_register(
+    std::initializer_list<std::pair<const char*, OvBenchFinanceFunction>> benchmarks);
 
 // The benchmarks of the main and statement windows, registered after the model's.
 void ov_bench_register_finance_windows();
