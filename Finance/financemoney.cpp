@@ -19,6 +19,9 @@ constexpr long long kDecimalBase = 10;
 constexpr double kCentsPerUnit = 100.0;
 // Whole units of at most this many digits keep their cents below 2^53, exact as a double.
 constexpr size_t kExactWholeDigits = 13;
+constexpr long long kCentsPerUnitWhole = 100;
+// The sign, the whole units of a kept amount, the point and the cents.
+constexpr size_t kCentsTextMax = 24;
 
 bool is_digit(char c)
 {
@@ -47,12 +50,32 @@ size_t skip_digits(const std::string& text, size_t& pos)
     return pos - start;
 }
 
-} // namespace
-
-std::string ov_money_to_text(double amount)
+// The whole cents that "%.2f" writes for the amount, found without writing its decimal
+// expansion: the nearest whole number to amount * 100, with the product's rounding error taken
+// back by a fused multiply-add. False where that cannot decide: beyond the kept amounts, and at
+// a remainder of exactly one half (a tie, or so near one that the remainder rounded to it), which
+// the exact writing then settles.
+bool whole_cents(double amount, long long& cents)
 {
-    // Written as "%.2f" writes it in the "C" locale, without the format's parsing: a summary
-    // writes one per cell, hundreds of thousands of them.
+    constexpr double kHalf = 0.5;
+    if (!(std::fabs(amount) < kOvMoneyLimit))
+        return false;
+    double nearest = std::nearbyint(amount * kCentsPerUnit);
+    const double rest = std::fma(amount, kCentsPerUnit, -nearest);
+    if (std::fabs(rest) == kHalf)
+        return false;
+    if (rest > kHalf)
+        nearest += 1;
+    else if (rest < -kHalf)
+        nearest -= 1;
+    cents = static_cast<long long>(nearest);
+    return true;
+}
+
+// The amount as "%.2f" writes it in the "C" locale, from its exact decimal expansion, without
+// the format's parsing.
+std::string written_exactly(double amount)
+{
     // The largest double has 309 whole digits; then the sign, the point and the cents.
     constexpr size_t kWidest = (std::numeric_limits<double>::max_exponent10 + 1) + 2 + kCentDigits;
     char text[kWidest];
@@ -62,6 +85,39 @@ std::string ov_money_to_text(double amount)
     if (shown == "-0.00")
         return "0.00";
     return std::string(shown);
+}
+
+} // namespace
+
+std::string ov_money_to_text(double amount)
+{
+    double shown = 0.0;
+    return ov_money_to_text(amount, shown);
+}
+
+std::string ov_money_to_text(double amount, double& shown)
+{
+    long long cents = 0;
+    if (!whole_cents(amount, cents)) {
+        std::string text = written_exactly(amount);
+        shown = ov_text_to_double(text);
+        return text;
+    }
+    // A summary writes one per cell, hundreds of thousands of them: the cents are written
+    // themselves. Their number over a hundred: the division rounds the exact quotient to the
+    // nearest double, as the reading of the text does.
+    shown = static_cast<double>(cents) / kCentsPerUnit;
+    const long long magnitude = cents < 0 ? -cents : cents;
+    char text[kCentsTextMax];
+    char* end = text;
+    if (cents < 0)
+        *end++ = '-';
+    end = std::to_chars(end, text + sizeof text, magnitude / kCentsPerUnitWhole).ptr;
+    *end++ = '.';
+    const long long part = magnitude % kCentsPerUnitWhole;
+    *end++ = static_cast<char>('0' + part / kDecimalBase);
+    *end++ = static_cast<char>('0' + part % kDecimalBase);
+    return std::string(text, end);
 }
 
 double ov_money_from_text(std::string_view text)

@@ -14,6 +14,9 @@ constexpr double kOvMoneyLimit = 1e13;
 
 // The amount with two decimals ("%.2f"); an amount that rounds to zero is "0.00", never "-0.00".
 std::string ov_money_to_text(double amount);
+// The same text, and in shown the number it reads as (as ov_text_to_double reads it), without
+// reading it back: a text of whole cents reads as those cents over a hundred.
+std::string ov_money_to_text(double amount, double& shown);
 
 // The decimal number at the start of the text (leading blanks skipped, a sign, digits with at
 // most one point; "12-3" is 12), rounded to whole cents half away from zero on its own decimal

@@ -8,6 +8,8 @@
 #include "overrdetails.h"
 #include "ovquerycond.h"
 
+#include <typeinfo>
+
 namespace Orvalin {
 
 namespace {
@@ -55,6 +57,15 @@ bool figure_named(const FieldNames& names, const std::string& field, Figure& fig
     else
         return false;
     return true;
+}
+
+// The object as the class T when it is one. A summary asks for every cell, hundreds of thousands
+// of times, and its objects are nearly always of the class itself, which the type alone tells.
+template <class T, class Object> const T* as_kind(const Object& object, const std::type_info& type)
+{
+    if (type == typeid(T))
+        return static_cast<const T*>(&object);
+    return dynamic_cast<const T*>(&object);
 }
 
 int unknown_value(const std::string& field)
@@ -116,10 +127,17 @@ double FinanceQuery::balance(const FinanceDB& db, int accountId, int budgetId) c
     return db.get_balance(accountId, budgetId, Transaction::New, Transaction::New, m_dateRange);
 }
 
+void FinanceQuery::money_value(double amount, std::string& value)
+{
+    double shown = 0.0;
+    value = ov_money_to_text(amount, shown);
+    give_number(shown);
+}
+
 int FinanceQuery::compute_value(OvDatabase* database, const ObjectList& objects,
                                 const OvQueryCond& item, std::string& value)
 {
-    const auto* db = dynamic_cast<const FinanceDB*>(database);
+    const auto* db = database ? as_kind<FinanceDB>(*database, typeid(*database)) : nullptr;
     if (!db)
         return ov_err_error(OvErrC_DynamicCast, OV_HERE, "Dynamic cast to FinanceDB failed.");
     // The base sets the period and answers its own fields, and variables before the computed
@@ -136,11 +154,15 @@ int FinanceQuery::compute_value(OvDatabase* database, const ObjectList& objects,
     const std::string* name = nullptr;
     int accountId = OvDBObject::kNoId;
     int budgetId = OvDBObject::kNoId;
-    if (const auto* budget = dynamic_cast<const Budget*>(first)) {
+    const std::type_info& type = first ? typeid(*first) : typeid(nullptr);
+    const Budget* budget =
+        first && type != typeid(Account) ? as_kind<Budget>(*first, type) : nullptr;
+    const Account* account = first && !budget ? as_kind<Account>(*first, type) : nullptr;
+    if (budget) {
         names = &kBudgetFields;
         name = &budget->get_name();
         budgetId = budget->get_id();
-    } else if (const auto* account = dynamic_cast<const Account*>(first)) {
+    } else if (account) {
         names = &kAccountFields;
         name = &account->get_name();
         accountId = account->get_id();
@@ -150,7 +172,7 @@ int FinanceQuery::compute_value(OvDatabase* database, const ObjectList& objects,
         if (field == names->name)
             value = *name;
         else if (figure_named(*names, field, figure))
-            value = ov_money_to_text(figure_of(figure, balance(*db, accountId, budgetId)));
+            money_value(figure_of(figure, balance(*db, accountId, budgetId)), value);
         else
             return unknown_value(field);
         return OvErrC_ok;
@@ -161,7 +183,7 @@ int FinanceQuery::compute_value(OvDatabase* database, const ObjectList& objects,
         return OvErrC_ok;
     }
     if (field == kAccountFields.total || field == kBudgetFields.total) {
-        value = ov_money_to_text(balance(*db, OvDBObject::kNoId, OvDBObject::kNoId));
+        money_value(balance(*db, OvDBObject::kNoId, OvDBObject::kNoId), value);
         return OvErrC_ok;
     }
     return unknown_value(field);

@@ -65,6 +65,8 @@ private:
     // The balance of the account, the budget (a negative id: any) or the file over the period
     // of the cell being computed.
     double balance(const FinanceDB& db, int accountId, int budgetId) const;
+    // The amount's text as the value, its number given to the cell.
+    void money_value(double amount, std::string& value);
 
     const FinanceSummaryIndex* m_index = nullptr;
 };

@@ -7,9 +7,11 @@
 #include <charconv>
 #include <climits>
 #include <clocale>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <locale>
 
 namespace Orvalin {
@@ -326,6 +328,20 @@ std::string number_to_text(T value, const std::string& format, const char* types
     return n < 0 ? std::string() : std::string(buffer);
 }
 
+// "%.2f" and its like, one digit of precision: the form of every money column, which a summary
+// writes once per cell. printf and the standard library's fixed notation write the same text.
+constexpr int kMaxFixedPrecision = 9;
+
+bool is_fixed_format(const std::string& format, int& precision)
+{
+    constexpr size_t kLength = 4; // '%', '.', the digit, 'f'
+    if (format.size() != kLength || format[0] != '%' || format[1] != '.' || format[3] != 'f' ||
+        format[2] < '0' || format[2] > '0' + kMaxFixedPrecision)
+        return false;
+    precision = format[2] - '0';
+    return true;
+}
+
 } // namespace
 
 int ov_split_at_char(const std::string& source, char c, std::string& before, std::string& after)
@@ -402,6 +418,17 @@ std::string ov_int_to_text(int value, const std::string& format)
 
 std::string ov_double_to_text(double value, const std::string& format)
 {
+    int precision = 0;
+    if (std::isfinite(value) && is_fixed_format(format, precision)) {
+        // The largest double has 309 whole digits; then the sign, the point and the decimals.
+        constexpr size_t kWidest =
+            std::numeric_limits<double>::max_exponent10 + 1 + 2 + kMaxFixedPrecision;
+        char text[kWidest];
+        const std::to_chars_result written =
+            std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, precision);
+        const size_t length = static_cast<size_t>(written.ptr - text);
+        return std::string(text, std::min<size_t>(length, kOvNumberTextMax));
+    }
     return number_to_text(value, format, "fFeEgGaA", "%f");
 }
 

@@ -24,6 +24,9 @@ constexpr int kCenturyYears = 100;       // %y shows the year within its century
 constexpr size_t kOldFormMaxLength = 11; // texts up to this length are seconds since 1970
 constexpr size_t kFieldWidths[] = {2, 2, 2, 2, 2, 5, 6}; // s, min, h, day, month, year, zone
 constexpr size_t kFormLength = 21;                       // the sum of the field widths
+// The codes of the sequences a format's text is searched for, in the order they are replaced;
+// the zone's "%z" and "%Z" come last.
+const char* const kSequenceOrder = "aAbdeHIjklmMnpPsSuwWyY";
 // The date a refused move names, whatever the settings' format shows.
 const char* const kArithmeticFormat = "%d-%b-%Y %H:%M:%S";
 
@@ -349,43 +352,126 @@ std::string OvDate::format(const std::string& format) const
 {
     if (is_max() || is_invalid())
         return std::string();
-    std::string text = format.empty() ? OvDateSettings::instance()->get_date_format() : format;
+    const std::string& pattern =
+        format.empty() ? OvDateSettings::instance()->get_date_format() : format;
     const OvDateDetails local(*this, OvZone_Keep);
     const int hour12 = local.Hour % kHoursOnClock == 0 ? kHoursOnClock : local.Hour % kHoursOnClock;
     const bool morning = local.Hour < kHoursOnClock;
-    const std::string zoneName = ov_zone_name(m_zone, OvZone_Keep);
-
-    replace_all(text, "%a", ov_weekday_name(local.DayWeek, true));
-    replace_all(text, "%A", ov_weekday_name(local.DayWeek, false));
-    replace_all(text, "%b", ov_month_name(local.Month, true));
-    replace_all(text, "%d", number("%02lld", local.DayMonth + 1));
-    replace_all(text, "%e", number("%2lld", local.DayMonth + 1));
-    replace_all(text, "%H", number("%02lld", local.Hour));
-    replace_all(text, "%I", number("%02lld", hour12));
-    replace_all(text, "%j", number("%03lld", local.DayYear + 1));
-    replace_all(text, "%k", number("%02lld", local.Hour));
-    replace_all(text, "%l", number("%2lld", hour12));
-    replace_all(text, "%m", number("%02lld", local.Month + 1));
-    replace_all(text, "%M", number("%02lld", local.Minute));
-    replace_all(text, "%n", "\n");
-    replace_all(text, "%p", morning ? "AM" : "PM");
-    replace_all(text, "%P", morning ? "am" : "pm");
-    replace_all(text, "%s", number("%lld", static_cast<long long>(to_time_t())));
-    replace_all(text, "%S", number("%02lld", local.Second));
     const int isoWeekday = (local.DayWeek + kOvDaysPerWeek - 1) % kOvDaysPerWeek + 1;
-    replace_all(text, "%u", number("%lld", isoWeekday));
-    replace_all(text, "%w", number("%lld", local.DayWeek));
-    replace_all(text, "%W", number("%03lld", local.WeekYear));
-    replace_all(text, "%y", number("%02lld", local.Year % kCenturyYears));
-    replace_all(text, "%Y", number("%04lld", local.Year));
+    // The text of one sequence "%" code, but for the zone's; false for a code of none.
+    const auto value = [&](char code, std::string& text) {
+        switch (code) {
+        case 'a':
+            text += ov_weekday_name(local.DayWeek, true);
+            break;
+        case 'A':
+            text += ov_weekday_name(local.DayWeek, false);
+            break;
+        case 'b':
+            text += ov_month_name(local.Month, true);
+            break;
+        case 'd':
+            text += number("%02lld", local.DayMonth + 1);
+            break;
+        case 'e':
+            text += number("%2lld", local.DayMonth + 1);
+            break;
+        case 'H':
+            text += number("%02lld", local.Hour);
+            break;
+        case 'I':
+            text += number("%02lld", hour12);
+            break;
+        case 'j':
+            text += number("%03lld", local.DayYear + 1);
+            break;
+        case 'k':
+            text += number("%02lld", local.Hour);
+            break;
+        case 'l':
+            text += number("%2lld", hour12);
+            break;
+        case 'm':
+            text += number("%02lld", local.Month + 1);
+            break;
+        case 'M':
+            text += number("%02lld", local.Minute);
+            break;
+        case 'n':
+            text += '\n';
+            break;
+        case 'p':
+            text += morning ? "AM" : "PM";
+            break;
+        case 'P':
+            text += morning ? "am" : "pm";
+            break;
+        case 's':
+            text += number("%lld", static_cast<long long>(to_time_t()));
+            break;
+        case 'S':
+            text += number("%02lld", local.Second);
+            break;
+        case 'u':
+            text += number("%lld", isoWeekday);
+            break;
+        case 'w':
+            text += number("%lld", local.DayWeek);
+            break;
+        case 'W':
+            text += number("%03lld", local.WeekYear);
+            break;
+        case 'y':
+            text += number("%02lld", local.Year % kCenturyYears);
+            break;
+        case 'Y':
+            text += number("%04lld", local.Year);
+            break;
+        default:
+            return false;
+        }
+        return true;
+    };
     // Dates in the machine's own zone show no zone in "%z".
-    if (ov_zone_same_offset(m_zone, OvDateSettings::instance()->get_local_time_zone())) {
+    const bool ownZone =
+        ov_zone_same_offset(m_zone, OvDateSettings::instance()->get_local_time_zone());
+    std::string text;
+    if (pattern.find("%%") == std::string::npos) {
+        // No value holds a '%', so without "%%" one pass gives what replacing each sequence
+        // everywhere in turn gives, a title or a period written per column at a fraction.
+        text.reserve(pattern.size() + pattern.size() / 2);
+        for (size_t i = 0; i < pattern.size(); ++i) {
+            const char code = i + 1 < pattern.size() && pattern[i] == '%' ? pattern[i + 1] : 0;
+            if (code == 'z' || code == 'Z') {
+                if (code == 'Z' || !ownZone)
+                    text += ov_zone_name(m_zone, OvZone_Keep);
+                else if (!text.empty() && text.back() == ' ')
+                    text.pop_back();
+                ++i;
+            } else if (code != 0 && value(code, text)) {
+                ++i;
+            } else {
+                text += pattern[i];
+            }
+        }
+        return text;
+    }
+    text = pattern;
+    for (const char code : std::string_view(kSequenceOrder)) {
+        const char sequence[] = {'%', code, 0};
+        if (text.find(sequence) == std::string::npos)
+            continue;
+        std::string shown;
+        value(code, shown);
+        replace_all(text, sequence, shown);
+    }
+    if (ownZone) {
         replace_all(text, " %z", "");
         replace_all(text, "%z", "");
     } else {
-        replace_all(text, "%z", zoneName);
+        replace_all(text, "%z", ov_zone_name(m_zone, OvZone_Keep));
     }
-    replace_all(text, "%Z", zoneName);
+    replace_all(text, "%Z", ov_zone_name(m_zone, OvZone_Keep));
     return text;
 }
 

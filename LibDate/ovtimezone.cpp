@@ -8,6 +8,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <map>
+#include <mutex>
+#include <string>
+#include <tuple>
 
 namespace Orvalin {
 
@@ -16,6 +20,22 @@ namespace {
 constexpr int kNoonHour = 12;            // daylight saving is asked for the middle of the day
 constexpr int kTmYearBase = 1900;        // struct tm counts years from here
 constexpr int kLatestUnknownYear = 1900; // the system's rules are asked for 1970 up to this year
+const char* const kZoneVariable = "TZ";
+constexpr size_t kMaxKeptDays = 1 << 16; // far more days than a summary shows; then kept afresh
+
+// The system's daylight-saving answers by day, for the zone TZ named when they were asked.
+struct DstDays {
+    std::mutex m_mutex;
+    bool m_zoneSet = false;
+    std::string m_zone;
+    std::map<std::tuple<int, int, int>, bool> m_days;
+};
+
+DstDays& dst_days()
+{
+    static DstDays days;
+    return days;
+}
 
 // The local zone with the daylight-saving bit that the system gives the date's day.
 int local_zone_for(const OvDate& date)
@@ -155,8 +175,25 @@ bool ov_is_dst(int day, int month, int year)
     tm.tm_mday = day + 1;
     tm.tm_hour = kNoonHour;
     tm.tm_isdst = -1;
+    // mktime reads the zone's rules afresh at every call (TZ and the zone file): a daily summary
+    // asks for thousands of days. The answers are kept while TZ names the same zone.
+    DstDays& known = dst_days();
+    const std::lock_guard<std::mutex> lock(known.m_mutex);
+    const char* zone = std::getenv(kZoneVariable);
+    if (known.m_zoneSet != (zone != nullptr) || (zone && known.m_zone != zone) ||
+        known.m_days.size() >= kMaxKeptDays) {
+        known.m_days.clear();
+        known.m_zoneSet = zone != nullptr;
+        known.m_zone = zone ? zone : "";
+    }
+    const auto key = std::make_tuple(tm.tm_year, tm.tm_mon, tm.tm_mday);
+    const auto found = known.m_days.find(key);
+    if (found != known.m_days.end())
+        return found->second;
     std::mktime(&tm);
-    return tm.tm_isdst > 0;
+    const bool dst = tm.tm_isdst > 0;
+    known.m_days.emplace(key, dst);
+    return dst;
 }
 
 bool ov_system_has_dst()

@@ -37,7 +37,8 @@ std::string ov_zone_name(int code, int inner);
 // Whether the date is in the machine's zone with the daylight-saving bit the system gives its day.
 bool ov_zone_matches_system_dst(const OvDate& date);
 
-// The system's daylight-saving rule for 12:00 of the day (years up to 1900 ask for 1970).
+// The system's daylight-saving rule for 12:00 of the day (years up to 1900 ask for 1970); each
+// day's answer is kept while the TZ variable names the same zone.
 bool ov_is_dst(int day, int month, int year);
 // Whether daylight saving was in force when first asked; kept for the run.
 bool ov_system_has_dst();

@@ -25,6 +25,7 @@
 #include <ostream>
 #include <sstream>
 #include <unordered_map>
+#include <utility>
 
 namespace Orvalin {
 
@@ -116,29 +117,67 @@ OvDBObject* first_of_type(const OvPtrArray<OvDBObject>& objects, const std::stri
     return nullptr;
 }
 
+// Whether the two read the objects of the same types, in the same order.
+bool same_objects(const OvQueryCond& a, const OvQueryCond& b)
+{
+    if (a.get_object_count() != b.get_object_count())
+        return false;
+    for (int k = 0; k < a.get_object_count(); ++k)
+        if (a.get_object(k) != b.get_object(k))
+            return false;
+    return true;
+}
+
 int no_database(const std::string& location)
 {
     return ov_err_error(OvErrC_NullPointer, location, "No database to run the query over.");
 }
 
-// Puts back, however a run ends, the period and format its computations set, and forgets the
-// dates it read.
+// What a run reads once and keeps for its length: the dates of the qualifier texts (a condition
+// repeats its texts for every tuple and a field for every row, and reading a date consults the
+// zone rules), and the period and format that each column sets (every cell of a column would
+// otherwise look its qualifiers up again).
+struct RunCache {
+    struct Qualified {
+        const OvQueryCond* m_item = nullptr;
+        OvDateSlot m_range;
+        std::string m_format;
+    };
+
+    using Dates = std::unordered_map<std::string, OvDate>;
+
+    Dates m_dates;
+    // By column; m_column is the column of the cell being computed, -1 for a condition.
+    std::vector<Qualified> m_columns;
+    int m_column = -1;
+    bool m_running = false;
+
+    void clear()
+    {
+        m_dates.clear();
+        m_columns.clear();
+        m_column = -1;
+    }
+};
+
+// Puts back, however a run ends, the period and format its computations set, and forgets what
+// it kept.
 class RunScope
 {
 public:
-    using Dates = std::unordered_map<std::string, OvDate>;
-
-    RunScope(OvDateSlot& range, std::string& format, Dates& dates)
-        : m_range(range), m_format(format), m_dates(dates), m_savedRange(range),
-          m_savedFormat(format)
+    RunScope(OvDateSlot& range, std::string& format, RunCache& cache)
+        : m_range(range), m_format(format), m_cache(cache), m_savedRange(range),
+          m_savedFormat(format), m_wasRunning(cache.m_running)
     {
-        m_dates.clear();
+        m_cache.clear();
+        m_cache.m_running = true;
     }
     ~RunScope()
     {
         m_range = m_savedRange;
         m_format = m_savedFormat;
-        m_dates.clear();
+        m_cache.clear();
+        m_cache.m_running = m_wasRunning;
     }
     RunScope(const RunScope&) = delete;
     RunScope& operator=(const RunScope&) = delete;
@@ -146,9 +185,10 @@ public:
 private:
     OvDateSlot& m_range;
     std::string& m_format;
-    Dates& m_dates;
+    RunCache& m_cache;
     const OvDateSlot m_savedRange;
     const std::string m_savedFormat;
+    const bool m_wasRunning;
 };
 
 } // namespace
@@ -165,10 +205,13 @@ struct OvQuery::Impl {
     int m_fileLine = -1;
 
     // State of a run only, neither copied nor compared: the object list of the value being
-    // computed (kept to spare an allocation per value) and the dates of the qualifier texts.
+    // computed (kept to spare an allocation per value), what the run keeps, and the number a
+    // compute_value gave for the value it wrote.
     struct RunState {
         ObjectList m_objects{false};
-        RunScope::Dates m_dates;
+        RunCache m_cache;
+        double m_number = 0.0;
+        bool m_numberGiven = false;
 
         RunState() = default;
         RunState(const RunState&) {}
@@ -582,7 +625,7 @@ int OvQuery::run(OvDatabase* database, OvQueryResult& result)
 {
     try {
         result.reset(false);
-        const RunScope scope(m_dateRange, m_format, m_impl->m_run.m_dates);
+        const RunScope scope(m_dateRange, m_format, m_impl->m_run.m_cache);
         if (!database)
             return no_database(OV_HERE);
         for (int i = 0; i < get_field_count(); ++i)
@@ -662,30 +705,59 @@ int OvQuery::fill_cells(OvDatabase* database, OvQueryResult& result)
 {
     if (!database)
         return no_database(OV_HERE);
+    // The columns read few different object paths (a summary's thousands of period columns
+    // read one): each path's objects are found once per row, where a column first asks.
+    const int columns = result.get_field_count();
+    std::vector<const OvQueryField*> paths;
+    std::vector<size_t> pathOf(static_cast<size_t>(columns));
+    for (int c = 0; c < columns; ++c) {
+        const OvQueryField* field = result.get_field(c);
+        size_t path = 0;
+        while (path < paths.size() && !same_objects(*paths[path], *field))
+            ++path;
+        if (path == paths.size())
+            paths.push_back(field);
+        pathOf[static_cast<size_t>(c)] = path;
+    }
+    std::vector<ObjectList> pathObjects(paths.size(), ObjectList(false));
+    std::vector<bool> found(paths.size());
     ObjectList rowObjects(false);
-    ObjectList& objects = m_impl->m_run.m_objects;
     for (int r = 0; r < result.get_row_count(); ++r) {
         const OvQueryId& row = *result.get_row(r);
         rowObjects.clear();
         for (int i = 0; i < row.get_count(); ++i)
             if (OvDBObject* object = database->get_object(row.get_id(i)))
                 rowObjects.add(object);
-        for (int c = 0; c < result.get_field_count(); ++c) {
+        std::fill(found.begin(), found.end(), false);
+        for (int c = 0; c < columns; ++c) {
             const OvQueryField& field = *result.get_field(c);
-            objects.clear();
-            for (int k = 0; k < field.get_object_count(); ++k) {
-                OvDBObject* object = first_of_type(rowObjects, field.get_object(k));
-                if (!object)
-                    return ov_err_message(
-                        OvErrC_MissingObjectType, OV_HERE,
-                        "Object type %s used in %s field is missing from the query.",
-                        field.get_object(k).c_str(), field.get_title().c_str());
-                objects.add(object);
+            const size_t path = pathOf[static_cast<size_t>(c)];
+            ObjectList& objects = pathObjects[path];
+            if (!found[path]) {
+                objects.clear();
+                for (int k = 0; k < field.get_object_count(); ++k) {
+                    OvDBObject* object = first_of_type(rowObjects, field.get_object(k));
+                    if (!object)
+                        return ov_err_message(
+                            OvErrC_MissingObjectType, OV_HERE,
+                            "Object type %s used in %s field is missing from the query.",
+                            field.get_object(k).c_str(), field.get_title().c_str());
+                    objects.add(object);
+                }
+                found[path] = true;
             }
             std::string value;
-            if (ov_err_is_error(compute_value(database, objects, field, value)))
+            m_impl->m_run.m_numberGiven = false;
+            m_impl->m_run.m_cache.m_column = c;
+            const int rc = compute_value(database, objects, field, value);
+            m_impl->m_run.m_cache.m_column = -1;
+            if (ov_err_is_error(rc))
                 return ov_err_pass(OV_HERE, nullptr);
-            result.add_cell(new OvQueryCell(value));
+            OvQueryCell& cell = result.add_new_cell();
+            if (m_impl->m_run.m_numberGiven)
+                cell.set_value(std::move(value), m_impl->m_run.m_number);
+            else
+                cell.set_value(value);
         }
     }
     return OvErrC_ok;
@@ -737,6 +809,14 @@ int OvQuery::compute_value(OvDatabase* database, const ObjectList& objects, cons
 
 int OvQuery::apply_qualifiers(const OvQueryCond& item)
 {
+    RunCache& cache = m_impl->m_run.m_cache;
+    const bool byColumn = cache.m_running && cache.m_column >= 0;
+    const size_t column = static_cast<size_t>(cache.m_column);
+    if (byColumn && column < cache.m_columns.size() && cache.m_columns[column].m_item == &item) {
+        m_dateRange = cache.m_columns[column].m_range;
+        m_format = cache.m_columns[column].m_format;
+        return OvErrC_ok;
+    }
     if (const OvDateSlot* period = period_of(item)) {
         m_dateRange = *period;
     } else {
@@ -748,14 +828,27 @@ int OvQuery::apply_qualifiers(const OvQueryCond& item)
             m_dateRange = OvDateSlot(date_of(start), date_of(end));
     }
     m_format = item.get_qualifier(OvQueryCond::qualifier_format);
+    // The columns stay as they are while the run lasts.
+    if (byColumn) {
+        if (column >= cache.m_columns.size())
+            cache.m_columns.resize(column + 1);
+        cache.m_columns[column] = RunCache::Qualified{&item, m_dateRange, m_format};
+    }
     return OvErrC_ok;
+}
+
+void OvQuery::give_number(double number)
+{
+    m_impl->m_run.m_number = number;
+    m_impl->m_run.m_numberGiven = true;
 }
 
 const OvDate& OvQuery::date_of(const std::string& text)
 {
-    auto found = m_impl->m_run.m_dates.find(text);
-    if (found == m_impl->m_run.m_dates.end())
-        found = m_impl->m_run.m_dates.emplace(text, OvDate(text)).first;
+    RunCache::Dates& dates = m_impl->m_run.m_cache.m_dates;
+    auto found = dates.find(text);
+    if (found == dates.end())
+        found = dates.emplace(text, OvDate(text)).first;
     return found->second;
 }
 

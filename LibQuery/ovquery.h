@@ -145,6 +145,11 @@ public:
     virtual int apply_qualifiers(const OvQueryCond& item);
 
 protected:
+    // For an override of compute_value that wrote a number's text as the value of a cell: the
+    // number that text reads as (as ov_text_to_double reads it), which the cell then carries so
+    // that totals need not read the text back. It holds for that one value only.
+    void give_number(double number);
+
     // The period and number format of the value being computed.
     OvDateSlot m_dateRange;
     std::string m_format;

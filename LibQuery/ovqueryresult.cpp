@@ -30,7 +30,28 @@ const char* const kNullDump = "(null)";
 constexpr char kCsvSeparator = ',';
 constexpr char kLineEnd = '\n';
 
-template <class T> using Owned = std::vector<std::unique_ptr<T>>;
+// Deletes what the table was given; an item the table made in one of its blocks is only
+// destroyed there, the block going with the table's items.
+template <class T> struct ItemDeleter {
+    bool m_inBlock = false;
+
+    void operator()(T* item) const
+    {
+        if (m_inBlock)
+            item->~T();
+        else
+            delete item;
+    }
+};
+
+template <class T> using Owned = std::vector<std::unique_ptr<T, ItemDeleter<T>>>;
+
+// Storage for cells made one after the other: a daily summary makes hundreds of thousands, each
+// its own allocation otherwise.
+constexpr size_t kCellsPerBlock = 4096;
+struct CellBlock {
+    alignas(OvQueryCell) unsigned char m_bytes[sizeof(OvQueryCell) * kCellsPerBlock];
+};
 
 // Binds an owned vector as OvSrlObjectArray binds a pointer array, whose slots grow ten at a
 // time: appending a table's cells to one would copy all of them every ten cells.
@@ -85,16 +106,14 @@ template <class T> void copy_items(const Owned<T>& from, Owned<T>& to)
 {
     to.clear();
     to.reserve(from.size());
-    for (const std::unique_ptr<T>& item : from)
-        to.push_back(item ? std::make_unique<T>(*item) : nullptr);
+    for (const auto& item : from)
+        to.emplace_back(item ? new T(*item) : nullptr);
 }
 
 template <class T> bool same_items(const Owned<T>& a, const Owned<T>& b)
 {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [](const std::unique_ptr<T>& x, const std::unique_ptr<T>& y) {
-                          return x && y ? *x == *y : !x && !y;
-                      });
+                      [](const auto& x, const auto& y) { return x && y ? *x == *y : !x && !y; });
 }
 
 template <class T> T* item_or_null(const Owned<T>& items, int index)
@@ -179,7 +198,36 @@ std::set<std::string> group_prefixes(const std::vector<std::string>& labels)
 struct OvQueryResult::Impl {
     Owned<OvQueryField> m_field;
     Owned<OvQueryId> m_id;
+    // The blocks outlive the cells made in them: declared first, they are destroyed last.
+    std::vector<std::unique_ptr<CellBlock>> m_blocks;
+    size_t m_lastBlockUsed = kCellsPerBlock;
     Owned<OvQueryCell> m_cell;
+
+    // Every cell, then the blocks they lay in.
+    void clear_cells()
+    {
+        m_cell.clear();
+        m_blocks.clear();
+        m_lastBlockUsed = kCellsPerBlock;
+    }
+    void swap_cells(Impl& other)
+    {
+        std::swap(m_cell, other.m_cell);
+        std::swap(m_blocks, other.m_blocks);
+        std::swap(m_lastBlockUsed, other.m_lastBlockUsed);
+    }
+    OvQueryCell& new_cell()
+    {
+        if (m_lastBlockUsed == kCellsPerBlock) {
+            m_blocks.emplace_back(new CellBlock);
+            m_lastBlockUsed = 0;
+        }
+        void* place = m_blocks.back()->m_bytes + sizeof(OvQueryCell) * m_lastBlockUsed;
+        auto* cell = new (place) OvQueryCell;
+        ++m_lastBlockUsed;
+        m_cell.emplace_back(cell, ItemDeleter<OvQueryCell>{true});
+        return *cell;
+    }
 
     int columns() const { return static_cast<int>(m_field.size()); }
     int rows() const { return static_cast<int>(m_id.size()); }
@@ -205,6 +253,7 @@ OvQueryResult& OvQueryResult::operator=(const OvQueryResult& other)
         OvObject::operator=(other);
         copy_items(other.m_impl->m_field, m_impl->m_field);
         copy_items(other.m_impl->m_id, m_impl->m_id);
+        m_impl->clear_cells();
         copy_items(other.m_impl->m_cell, m_impl->m_cell);
         register_class();
     }
@@ -217,7 +266,7 @@ OvQueryResult& OvQueryResult::operator=(OvQueryResult&& other)
         OvObject::operator=(other);
         std::swap(m_impl->m_field, other.m_impl->m_field);
         std::swap(m_impl->m_id, other.m_impl->m_id);
-        std::swap(m_impl->m_cell, other.m_impl->m_cell);
+        m_impl->swap_cells(*other.m_impl);
         register_class();
     }
     return *this;
@@ -238,7 +287,7 @@ void OvQueryResult::reset(bool full)
         OvObject::reset();
     m_impl->m_field.clear();
     m_impl->m_id.clear();
-    m_impl->m_cell.clear();
+    m_impl->clear_cells();
     register_class();
 }
 
@@ -287,6 +336,12 @@ const std::string& OvQueryResult::cell_text(int column, int row) const
     return cell ? cell->get_value() : kEmpty;
 }
 
+double OvQueryResult::cell_number(int column, int row) const
+{
+    const OvQueryCell* cell = get_cell(column, row);
+    return cell ? cell->get_number() : 0.0;
+}
+
 void OvQueryResult::complete_rows()
 {
     const size_t complete = m_impl->position(0, m_impl->rows());
@@ -299,7 +354,7 @@ int OvQueryResult::add_column(const OvQueryField* field)
     if (!field)
         return OvErrC_ok;
     if (!field->is_expanded()) {
-        m_impl->m_field.push_back(std::make_unique<OvQueryField>(*field));
+        m_impl->m_field.emplace_back(new OvQueryField(*field));
         return OvErrC_ok;
     }
     if (field->get_field_type() != OvQueryField::DateRange)
@@ -326,9 +381,14 @@ int OvQueryResult::add_cell(OvQueryCell* cell)
     return OvErrC_ok;
 }
 
+OvQueryCell& OvQueryResult::add_new_cell()
+{
+    return m_impl->new_cell();
+}
+
 int OvQueryResult::clear_cells()
 {
-    m_impl->m_cell.clear();
+    m_impl->clear_cells();
     return OvErrC_ok;
 }
 
@@ -355,21 +415,22 @@ int OvQueryResult::add_total_row(const std::vector<std::string>& labels, const s
     complete_rows();
     const int columns = m_impl->columns();
     const int rows = m_impl->rows();
-    std::vector<std::string> texts;
+    const size_t labelled = std::min(labels.size(), static_cast<size_t>(columns));
+    // Summed row by row, as the cells lie; each column still adds its rows from the top down.
+    std::vector<double> sums(static_cast<size_t>(columns), 0.0);
+    if (!blank)
+        for (int r = 0; r < rows; ++r)
+            for (int c = static_cast<int>(labelled); c < columns; ++c)
+                sums[static_cast<size_t>(c)] += cell_number(c, r);
+    m_impl->m_cell.reserve(m_impl->m_cell.size() + static_cast<size_t>(columns));
     for (int c = 0; c < columns; ++c) {
-        if (static_cast<size_t>(c) < labels.size()) {
-            texts.push_back(labels[static_cast<size_t>(c)]);
-        } else if (blank) {
-            texts.emplace_back();
-        } else {
-            double sum = 0.0;
-            for (int r = 0; r < rows; ++r)
-                sum += ov_text_to_double(cell_text(c, r));
-            texts.push_back(ov_double_to_text(sum, format));
-        }
+        if (static_cast<size_t>(c) < labelled)
+            add_cell(new OvQueryCell(labels[static_cast<size_t>(c)]));
+        else if (blank)
+            add_cell(new OvQueryCell);
+        else
+            add_cell(new OvQueryCell(ov_double_to_text(sums[static_cast<size_t>(c)], format)));
     }
-    for (const std::string& text : texts)
-        add_cell(new OvQueryCell(text));
     auto* row = new OvQueryId;
     row->add_id(rowId);
     add_row(row);
@@ -385,9 +446,8 @@ int OvQueryResult::accumulate(int mode, int startColumn, const std::string& form
         for (int r = 0; r < rows; ++r)
             for (int c = start + 1; c < columns; ++c)
                 if (OvQueryCell* cell = get_cell(c, r))
-                    cell->set_value(ov_double_to_text(ov_text_to_double(cell->get_value()) +
-                                                          ov_text_to_double(cell_text(c - 1, r)),
-                                                      format));
+                    cell->set_value(
+                        ov_double_to_text(cell->get_number() + cell_number(c - 1, r), format));
         return OvErrC_ok;
     }
     if (mode != Aggregate)
@@ -411,19 +471,19 @@ int OvQueryResult::accumulate(int mode, int startColumn, const std::string& form
         // Summed from the top down, as a reader adds the column.
         std::sort(members.begin(), members.end());
         groupId += kGroupIdStep;
-        std::vector<std::string> texts(static_cast<size_t>(start), prefix);
-        for (int c = start; c < columns; ++c) {
-            double sum = 0.0;
-            for (int r : members)
-                sum += ov_text_to_double(cell_text(c, r));
-            texts.push_back(ov_double_to_text(sum, format));
-        }
+        std::vector<double> sums(static_cast<size_t>(columns - start), 0.0);
+        for (int r : members)
+            for (int c = start; c < columns; ++c)
+                sums[static_cast<size_t>(c - start)] += cell_number(c, r);
         const int row = m_impl->rows();
         auto* id = new OvQueryId;
         id->add_id(groupId);
         add_row(id);
-        for (const std::string& text : texts)
-            add_cell(new OvQueryCell(text));
+        m_impl->m_cell.reserve(m_impl->m_cell.size() + static_cast<size_t>(columns));
+        for (int c = 0; c < start; ++c)
+            add_cell(new OvQueryCell(prefix));
+        for (const double sum : sums)
+            add_cell(new OvQueryCell(ov_double_to_text(sum, format)));
         byLabel.emplace(cell_text(0, row), row);
     }
     return OvErrC_ok;
@@ -482,7 +542,7 @@ int OvQueryResult::export_csv(const std::string& path) const
     // Without columns every cell stands on its own line.
     const size_t perLine = std::max<size_t>(m_impl->m_field.size(), 1);
     size_t written = 0;
-    for (const std::unique_ptr<OvQueryCell>& cell : m_impl->m_cell) {
+    for (const auto& cell : m_impl->m_cell) {
         if (cell)
             cell->write_csv(text);
         else

@@ -62,6 +62,9 @@ public:
     // The table owns what it is given from the call on; null adds nothing.
     void add_row(OvQueryId* row);
     int add_cell(OvQueryCell* cell);
+    // Appends an empty cell that the table makes in its own storage, for the caller to fill: a
+    // run makes a cell per row and column.
+    OvQueryCell& add_new_cell();
     int clear_cells();
     // Exchanges two rows with their cells; an index outside the rows, or a equal to b, does
     // nothing.
@@ -91,6 +94,8 @@ public:
 private:
     // The text of the cell, empty for a missing one.
     const std::string& cell_text(int column, int row) const;
+    // The number the cell's text reads as, 0 for a missing one.
+    double cell_number(int column, int row) const;
     // Missing cells of the existing rows become explicit empty places, so that what is
     // appended next lands in its own row.
     void complete_rows();

@@ -275,6 +275,36 @@ void BM_DailySummary(benchmark::State& state)
     bench_summary(state, "Daily");
 }
 
+// The daily summary with what the window adds to it: the TOTAL row always, and with Cumulative
+// and Aggregate the running sums and the group rows.
+void bench_daily_totals(benchmark::State& state, bool runningSums)
+{
+    constexpr int kFirstPeriodColumn = 1;
+    const std::string format = "%.2f";
+    OvQueryResult result;
+    run(state, false, [&](FinanceDB& db) {
+        int rc = summary(db, "Daily", result);
+        if (!ov_err_is_error(rc) && runningSums)
+            rc = result.accumulate(OvQueryResult::Cumulative, kFirstPeriodColumn, format);
+        if (!ov_err_is_error(rc))
+            rc = result.add_total_row({"TOTAL"}, format, false, true, db.get_id());
+        if (!ov_err_is_error(rc) && runningSums)
+            rc = result.accumulate(OvQueryResult::Aggregate, kFirstPeriodColumn, format);
+        return rc;
+    });
+    state.counters["rows"] = result.get_row_count();
+}
+
+void BM_DailySummaryTotal(benchmark::State& state)
+{
+    bench_daily_totals(state, false);
+}
+
+void BM_DailySummaryCumulative(benchmark::State& state)
+{
+    bench_daily_totals(state, true);
+}
+
 // What the main window does with a file: open it, fill the lists, show the monthly summary.
 void BM_OpenBalancesMonthly(benchmark::State& state)
 {
@@ -493,6 +523,8 @@ int main(int argc, char** argv)
         {"ListBalances", BM_ListBalances},
         {"MonthlySummary", BM_MonthlySummary},
         {"DailySummary", BM_DailySummary},
+        {"DailySummaryTotal", BM_DailySummaryTotal},
+        {"DailySummaryCumulative", BM_DailySummaryCumulative},
         {"OpenBalancesMonthly", BM_OpenBalancesMonthly},
         {"WindowRefresh", BM_WindowRefresh},
         {"WindowRefreshDaily", BM_WindowRefreshDaily},

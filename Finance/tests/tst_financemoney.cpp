@@ -9,6 +9,7 @@
 #include <clocale>
 #include <cmath>
 #include <cstdio>
+#include <iomanip>
 #include <limits>
 #include <string>
 
@@ -261,6 +262,50 @@ TEST(FinanceMoney, TextIsTheSameUnderACommaDecimalLocale)
     EXPECT_EQ(ov_money_to_text(1234.5), "1234.50");
     EXPECT_EQ(ov_money_from_text("1234.56"), 1234.56);
     EXPECT_EQ(ov_money_from_text("1234,56"), 1234.0);
+}
+
+TEST(FinanceMoney, TextAndTheNumberItReadsAsWithoutReadingItBack)
+{
+    const auto exact = [](double amount) {
+        char text[400];
+        std::snprintf(text, sizeof text, "%.2f", amount);
+        return std::string(text) == "-0.00" ? std::string("0.00") : std::string(text);
+    };
+    const auto check = [&](double amount) {
+        double shown = -1.0;
+        const std::string text = ov_money_to_text(amount, shown);
+        if (text != exact(amount) || shown != ov_text_to_double(text))
+            ADD_FAILURE() << std::setprecision(20) << amount << " gave " << text;
+        return text == exact(amount);
+    };
+    // Ties and near ties of the cents, both signs, the limit and beyond it, the smallest.
+    for (const double amount : {0.0,
+                                -0.0,
+                                0.005,
+                                -0.005,
+                                0.015,
+                                0.125,
+                                -0.125,
+                                0.375,
+                                2.675,
+                                1.005,
+                                0.1 + 0.2,
+                                123456789.995,
+                                9999999999999.99,
+                                -9999999999999.99,
+                                1e13,
+                                -1e13,
+                                1e300,
+                                5e-324,
+                                -4.35,
+                                0.994999999999999996})
+        check(amount);
+    // Every cent, tenth of a cent and eighth of a cent up to ±2,000.
+    constexpr int kSteps = 200000;
+    for (int i = -kSteps; i <= kSteps; ++i)
+        if (!check(i / 100.0) || !check(i / 1000.0) || !check(i / 800.0))
+            break;
+    EXPECT_EQ("nan", ov_money_to_text(std::numeric_limits<double>::quiet_NaN()));
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "ovqueryfield.h"
 #include "ovqueryresult.h"
 #include "ovtestsummary.h"
+#include "textutils.h"
 
 #include <gtest/gtest.h>
 
@@ -479,5 +480,40 @@ TEST_P(FinanceSummaryIndexed, BalancesReadAsTheScanOverAnyPeriod)
 }
 
 INSTANTIATE_TEST_SUITE_P(WholeAndSubCents, FinanceSummaryIndexed, ::testing::Bool());
+
+TEST_F(FinanceSummaryColumns, CellsCarryTheNumbersTheirTextsReadAsAndTotalAsTextsDo)
+{
+    const int cash = m_db.find_account_id("Cash");
+    for (const double amount : {0.1, 0.2, 0.3, 2.675, 1.005, 1234567.89})
+        add_transaction('E', amount, cash, -1, time_of(2013, 10, 30, 8, 0, 0));
+    add_transaction('I', 0.07, cash, -1, time_of(2013, 11, 2, 8, 0, 0));
+    for (const char* breakdown : {"Daily", "Weekly", "Monthly by month"}) {
+        SCOPED_TRACE(breakdown);
+        OvQueryResult carried;
+        ASSERT_EQ(OvErrC_ok, m_db.build_summary(true, -1, "Total", breakdown, &carried))
+            << m_echo.str();
+        for (int i = 0; i < carried.get_cell_count(); ++i) {
+            const OvQueryCell& cell = *carried.get_cell_at(i);
+            EXPECT_EQ(ov_text_to_double(cell.get_value()), cell.get_number()) << cell.get_value();
+        }
+        // The same table read back from its text: cells of text alone.
+        std::string text;
+        ASSERT_EQ(OvErrC_ok, carried.to_string(text));
+        OvQueryResult plain;
+        ASSERT_EQ(OvErrC_ok, plain.read_from_string(text));
+        ASSERT_TRUE(plain == carried);
+        for (OvQueryResult* table : {&carried, &plain}) {
+            ASSERT_EQ(OvErrC_ok, table->accumulate(OvQueryResult::Cumulative, 1, "%.2f"));
+            ASSERT_EQ(OvErrC_ok, table->add_total_row({"TOTAL"}, "%.2f", false, true, 0));
+            ASSERT_EQ(OvErrC_ok, table->accumulate(OvQueryResult::Aggregate, 1, "%.2f"));
+        }
+        EXPECT_TRUE(plain == carried);
+        std::string plainText;
+        std::string carriedText;
+        plain.to_string(plainText);
+        carried.to_string(carriedText);
+        EXPECT_EQ(plainText, carriedText);
+    }
+}
 
 } // namespace Orvalin

@@ -5,9 +5,11 @@
 
 #include <clocale>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -402,4 +404,25 @@ TEST(TextHelpers, TextToDoubleTellsWhetherANumberWasRead)
         EXPECT_DOUBLE_EQ(c.value, ov_text_to_double(c.text, 9.0, &ok));
         EXPECT_EQ(c.ok, ok);
     }
+}
+
+TEST(TextHelpers, FixedFormatsWriteWhatPrintfWrites)
+{
+    const double kValues[] = {0.0,   -0.0,   0.125,  -0.125, 2.675,   1.005,     0.5,
+                              1.5,   2.5,    -2.5,   1e-7,   123.456, 0.1 + 0.2, 9999999999999.99,
+                              1e300, -1e300, 5e-324, 1e22};
+    const char* kFormats[] = {"%.0f", "%.1f", "%.2f", "%.3f", "%.9f"};
+    for (const char* format : kFormats)
+        for (const double value : kValues) {
+            char expected[kOvNumberTextMax + 1];
+            std::snprintf(expected, sizeof expected, format, value);
+            SCOPED_TRACE(std::string(format) + " " + expected);
+            EXPECT_EQ(expected, ov_double_to_text(value, format));
+        }
+    // Not finite, and formats beside the fixed ones, as before.
+    EXPECT_EQ("inf", ov_double_to_text(std::numeric_limits<double>::infinity(), "%.2f"));
+    EXPECT_EQ("-inf", ov_double_to_text(-std::numeric_limits<double>::infinity(), "%.2f"));
+    EXPECT_EQ("nan", ov_double_to_text(std::numeric_limits<double>::quiet_NaN(), "%.2f"));
+    EXPECT_EQ("0.12500000000", ov_double_to_text(0.125, "%.11f"));
+    EXPECT_EQ("  1.50", ov_double_to_text(1.5, "%6.2f"));
 }

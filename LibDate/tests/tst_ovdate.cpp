@@ -500,3 +500,41 @@ TEST_F(Date, ARefusedMoveIsThrownAsAnErrorIs)
     EXPECT_THROW(late += OvDuration(0, 2), OvErrDetails);
     EXPECT_EQ(before, late);
 }
+
+TEST_F(Date, FormatInOnePassWritesWhatReplacingEachSequenceInTurnWrites)
+{
+    // A format holding "%%" is written by replacing each sequence everywhere in turn; any other in
+    // one pass. The same format with "%%" after it shows both ways agree.
+    const char* kFormats[] = {
+        "",
+        "%d-%b-%y",
+        "%b-%Y",
+        "%Y",
+        "%a %d-%b-%Y %H:%M:%S %z",
+        "%A %e %j %k %l %I %p %P %m %M %S %u %w %W %s %n %Z",
+        "x %z y %z",
+        "%z%z  %z",
+        "%q %% % %",
+        "%d%d%d",
+        "plain text",
+    };
+    const OvDate kDates[] = {
+        OvDate(2016, 1, 28, 23, 59, 59, 0),             // 29 February, just before midnight
+        OvDate(2013, 11, 30, 0, 0, 0, 7201),            // New Year's Eve in a summer zone
+        OvDate(1999, 0, 0, 12, 5, 7, kUnusedLocalZone), // the "machine's" zone
+        OvDate(2024, 6, 9, 7, 30, 0, -36000),
+    };
+    for (const OvDate& date : kDates) {
+        for (const char* format : kFormats) {
+            const std::string pattern =
+                *format ? std::string(format) : settings()->get_date_format();
+            SCOPED_TRACE(pattern);
+            EXPECT_EQ(date.format(pattern) + "%%", date.format(pattern + "%%"));
+        }
+    }
+    // The summary's titles and the period texts, as they always read.
+    const OvDate leap(2016, 1, 28, 0, 0, 0, 0);
+    EXPECT_EQ("29-Feb-16", leap.format("%d-%b-%y"));
+    EXPECT_EQ("Feb-2016", leap.format("%b-%Y"));
+    EXPECT_EQ("Mon 29-Feb-2016 00:00:00 GMT", leap.format(std::string()));
+}

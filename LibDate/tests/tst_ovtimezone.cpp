@@ -1,4 +1,5 @@
 #include "ovdatetestsupport.h"
+#include "ovtestenv.h"
 #include "ovtimezone.h"
 
 #include <sstream>
@@ -120,4 +121,22 @@ TEST_F(TimeZone, MatchesSystemDstOnlyInTheMachinesZone)
 {
     const OvDate date(2013, 11, 24, 12, 0, 0, 7200);
     EXPECT_FALSE(ov_zone_matches_system_dst(date)); // the fixture's machine zone is GMT-03:30
+}
+
+TEST_F(TimeZone, DaylightSavingKeptPerDayFollowsAChangeOfTheZoneVariable)
+{
+    // POSIX rules, so that no zone file is needed.
+    {
+        const OvTestEnv europe("TZ", "CET-1CEST,M3.5.0,M10.5.0/3");
+        // Asked twice: the second answer is the kept one.
+        for (int pass = 0; pass < 2; ++pass) {
+            EXPECT_TRUE(ov_is_dst(0, 6, 2013));
+            EXPECT_FALSE(ov_is_dst(0, 0, 2013));
+            EXPECT_TRUE(ov_is_dst(30, 2, 2013));  // 31 March: changed that night
+            EXPECT_FALSE(ov_is_dst(29, 2, 2013)); // 30 March
+        }
+    }
+    const OvTestEnv utc("TZ", "UTC0");
+    EXPECT_FALSE(ov_is_dst(0, 6, 2013));
+    EXPECT_FALSE(ov_is_dst(30, 2, 2013));
 }

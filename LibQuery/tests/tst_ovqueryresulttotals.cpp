@@ -315,3 +315,50 @@ TEST_F(QueryExport, ReadOnlyFileIsLeftAsItWas)
     EXPECT_EQ(ov_test_err_value(kTestSeverityMessage, OvErrC_FileCreate), m_table.export_csv(file));
     EXPECT_EQ("keep", read_file(file));
 }
+
+TEST_F(QueryTotals, CellsCarryingTheirNumbersTotalAsTextCellsDo)
+{
+    // Cells as a summary writes them, with the number each text reads as, beside cells other
+    // producers wrote as text alone, texts that are no number and a missing cell.
+    const OvTestTexts rows = {{"Food:Milk", "1.10", "n/a", "2.675"},
+                              {"Food:Bread", "0.20", "3.30", ""},
+                              {"Car:Fuel", "-0.30", "1e2", "4.05"},
+                              {"Car:Tax", "12abc", "0.1", "0.2"}};
+    const auto build = [&](OvQueryResult& table, bool numbers) {
+        ov_test_fill(table, {"Name", "A", "B", "C"}, {});
+        for (size_t r = 0; r < rows.size(); ++r) {
+            auto* row = new OvQueryId;
+            row->add_id(static_cast<int>(r) + 1);
+            table.add_row(row);
+            for (size_t c = 0; c < rows[r].size(); ++c) {
+                const std::string& text = rows[r][c];
+                bool number = false;
+                const double value = ov_text_to_double(text, 0.0, &number);
+                // Every other cell of text alone; the last row's last cell missing.
+                if (r + 1 == rows.size() && c + 1 == rows[r].size())
+                    break;
+                table.add_cell(numbers && number && (r + c) % 2 == 0 ? new OvQueryCell(text, value)
+                                                                     : new OvQueryCell(text));
+            }
+        }
+    };
+    for (const bool cumulative : {false, true}) {
+        SCOPED_TRACE(cumulative);
+        OvQueryResult carried;
+        OvQueryResult plain;
+        build(carried, true);
+        build(plain, false);
+        for (OvQueryResult* table : {&carried, &plain}) {
+            if (cumulative)
+                table->accumulate(OvQueryResult::Cumulative, 1, kTwoDecimals);
+            table->add_total_row({kTotal}, kTwoDecimals, false, true, kDatabaseId);
+            table->accumulate(OvQueryResult::Aggregate, 1, kTwoDecimals);
+        }
+        EXPECT_EQ(ov_test_cells(plain), ov_test_cells(carried));
+        EXPECT_TRUE(plain == carried);
+        const OvTestTexts cells = ov_test_cells(carried);
+        ASSERT_EQ(7u, cells.size()); // the rows, TOTAL, then "Car:" and "Food:"
+        if (!cumulative)
+            EXPECT_EQ((std::vector<std::string>{kTotal, "13.00", "103.40", "6.72"}), cells[4]);
+    }
+}

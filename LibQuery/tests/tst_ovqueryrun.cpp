@@ -11,6 +11,7 @@
 #include "ovtestdatabase.h"
 #include "ovtestquery.h"
 #include "ovvariable.h"
+#include "textutils.h"
 
 #include <gtest/gtest.h>
 
@@ -488,4 +489,87 @@ TEST_F(QueryRun, NullDatabaseIsRefused)
     m_result.add_row(new OvQueryId);
     EXPECT_TRUE(ov_err_is_serious(m_query.fill_cells(nullptr, m_result)));
     EXPECT_EQ(0, m_result.get_cell_count());
+}
+
+namespace {
+
+// Gives the cell of "Given" a number of its own, unlike its text, so that a test sees which one
+// the cell carries; every other value is the base's.
+class NumberQuery : public OvQuery
+{
+public:
+    explicit NumberQuery(const OvQuery& query) : OvQuery(query) {}
+
+    static constexpr double kGiven = 42.5;
+
+    int compute_value(OvDatabase* database, const ObjectList& objects, const OvQueryCond& item,
+                      std::string& value) override
+    {
+        const int rc = OvQuery::compute_value(database, objects, item, value);
+        if (rc != OvErrC_okFailed || item.get_field() != "Given")
+            return rc;
+        value = "1";
+        give_number(kGiven);
+        return OvErrC_ok;
+    }
+};
+
+} // namespace
+
+TEST_F(QueryRun, NumberGivenForAValueTravelsWithItsCellAlone)
+{
+    m_query.add_condition(new OvQueryCondText("T", "Kind", "E"));
+    m_query.add_field(new OvQueryField("Given", "T", "Given"));
+    m_query.add_field(new OvQueryField("Amount", "T", "Amount"));
+    NumberQuery query(m_query);
+    ASSERT_EQ(OvErrC_ok, query.run(&m_db, m_result));
+    ASSERT_EQ(2, m_result.get_row_count());
+    for (int r = 0; r < 2; ++r) {
+        SCOPED_TRACE(r);
+        EXPECT_EQ("1", m_result.get_cell(0, r)->get_value());
+        EXPECT_EQ(NumberQuery::kGiven, m_result.get_cell(0, r)->get_number());
+        // The next value gave none: its cell reads its text.
+        EXPECT_EQ(ov_text_to_double(m_result.get_cell(1, r)->get_value()),
+                  m_result.get_cell(1, r)->get_number());
+    }
+    EXPECT_EQ((std::vector<std::vector<std::string>>{{"1", "3"}, {"1", "500"}}),
+              cell_texts(m_result));
+}
+
+TEST_F(QueryRun, EveryRowSeesEachColumnsOwnQualifiers)
+{
+    const std::string early = utc_text(2013, 1, 1);
+    const std::string late = utc_text(2013, 1, 31);
+    m_query.add_condition(new OvQueryCondText("T", "Kind", "E", "Format=%.3f"));
+    m_query.add_field(new OvQueryField("Plain", "T", "Amount"));
+    m_query.add_field(new OvQueryField("Ranged", "T", "Amount",
+                                       "Start=" + early + ",End=" + late + ",Format=%.1f"));
+    m_query.add_field(new OvQueryField("%b", "T", "Double", "Format=%.2f", OvQueryField::DateRange,
+                                       utc_text(2013, 1, 1), utc_text(2013, 2, 15), "1 month"));
+    RecordingQuery query(m_query);
+    ASSERT_EQ(OvErrC_ok, run(query));
+    const int columns = m_result.get_field_count();
+    ASSERT_EQ(4, columns);
+    ASSERT_EQ(2, m_result.get_row_count());
+    // Each computation as apply_qualifiers alone gives it for the column.
+    std::vector<Seen> expected;
+    for (int c = 0; c < columns; ++c) {
+        const OvQueryField& field = *m_result.get_field(c);
+        ASSERT_EQ(OvErrC_ok, query.apply_qualifiers(field));
+        expected.push_back({field.get_field(), query.get_date_range(), query.get_format()});
+    }
+    EXPECT_EQ("%.1f", expected[1].format);
+    EXPECT_EQ("%.2f", expected[3].format);
+    EXPECT_TRUE(expected[3].range == m_result.get_field(3)->get_date_range());
+    // The conditions (three transactions, each testing Kind) come first, then the cells.
+    ASSERT_EQ(3u + 2u * static_cast<size_t>(columns), query.m_seen.size());
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_EQ("%.3f", query.m_seen[i].format);
+    for (size_t i = 3; i < query.m_seen.size(); ++i) {
+        SCOPED_TRACE(i);
+        const Seen& want = expected[(i - 3) % static_cast<size_t>(columns)];
+        EXPECT_EQ(want.field, query.m_seen[i].field);
+        EXPECT_EQ(want.format, query.m_seen[i].format);
+        EXPECT_TRUE(want.range == query.m_seen[i].range);
+    }
 }
