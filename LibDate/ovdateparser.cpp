@@ -24,6 +24,62 @@ constexpr int kMaxGmtOffset = kOvZoneCodeLimit / 2; // zones further out have no
 constexpr int kHoursOnClock = 12;                   // the hour that AM turns into 0 and PM keeps
 constexpr const char* kOrdinals[] = {"ST", "ND", "RD", "TH"};
 
+constexpr char kStepMark = '+'; // a step forward from the date read so far
+
+bool add_to(int& field, long long amount)
+{
+    const long long sum = field + amount;
+    if (sum < INT_MIN || sum > INT_MAX)
+        return false;
+    field = static_cast<int>(sum);
+    return true;
+}
+
+// What the unit of a step ("+3 days") moves: one detail by a factor, workdays, or nothing.
+enum class StepUnit { Detail, Workdays, None };
+
+StepUnit step_unit(const std::string& unit, int OvDateDetails::*& detail, int& factor)
+{
+    const auto starts = [&unit](const char* prefix) { return unit.rfind(prefix, 0) == 0; };
+    factor = 1;
+    if (starts("S"))
+        detail = &OvDateDetails::Second;
+    else if (starts("MI"))
+        detail = &OvDateDetails::Minute;
+    else if (starts("H"))
+        detail = &OvDateDetails::Hour;
+    else if (starts("D"))
+        detail = &OvDateDetails::DayMonth;
+    else if (starts("WORKDAY"))
+        return StepUnit::Workdays;
+    else if (starts("W"))
+        detail = &OvDateDetails::DayMonth, factor = kOvDaysPerWeek;
+    else if (starts("MO"))
+        detail = &OvDateDetails::Month;
+    else if (starts("Y"))
+        detail = &OvDateDetails::Year;
+    else
+        return StepUnit::None;
+    return StepUnit::Detail;
+}
+
+// The details read as a date once the text is read: a zone with the machine's offset follows the
+// system's daylight saving for the day, unless the text fixed it.
+OvDate finished_date(OvDateDetails& details, bool zoneFixed)
+{
+    if (!zoneFixed &&
+        ov_zone_same_offset(details.TimeZone, OvDateSettings::instance()->get_local_time_zone()))
+        details.TimeZone = OvZone_Local;
+    // A local date within the years can still lie outside them in UTC, the form it is stored in.
+    const OvDate date = details.to_date(OvZone_Keep);
+    return date.in_year_range() ? date : OvDate::invalid_date();
+}
+
+bool in_years(const OvDateDetails& details)
+{
+    return details.Year >= 0 && details.Year <= OvDate::kMaxYear;
+}
+
 // The state of one parse; any part it cannot read makes the whole text invalid.
 class DateParse
 {
@@ -45,7 +101,6 @@ private:
     bool next_is_alpha();
     bool year_follows();
     bool defer_or_check_day(int day, int month, int year);
-    bool add_to(int& field, long long amount);
     bool step_to_workday(int direction, const std::string& calendar, bool atLeastOneStep);
     bool add_workdays(long long amount);
     bool check_day(int day, int month, int year) const;
@@ -91,9 +146,7 @@ OvDate DateParse::run(const std::string& text, const OvDate* relativeTo)
             break;
         m_repeat = true;
     }
-    // A local date within the years can still lie outside them in UTC, the form it is stored in.
-    const OvDate date = m_details.to_date(OvZone_Keep);
-    return date.in_year_range() ? date : OvDate::invalid_date();
+    return finished_date(m_details, m_zoneFixed);
 }
 
 bool DateParse::pass(const std::string& text)
@@ -120,7 +173,7 @@ bool DateParse::pass(const std::string& text)
         if (m_pendingCounter > 0)
             --m_pendingCounter;
         m_details.normalise();
-        if (m_details.Year < 0 || m_details.Year > OvDate::kMaxYear)
+        if (!in_years(m_details))
             return false;
     }
     return true;
@@ -357,7 +410,7 @@ bool DateParse::number_part()
 
 bool DateParse::offset_part()
 {
-    if (!m_tokens.take_char('+'))
+    if (!m_tokens.take_char(kStepMark))
         return false;
     const int sign = m_tokens.take_char('-') ? -1 : 1;
     int number = 0;
@@ -377,24 +430,16 @@ bool DateParse::offset_part()
         }
         return true;
     }
-    const auto starts = [&unit](const char* prefix) { return unit.rfind(prefix, 0) == 0; };
-    if (starts("S"))
-        return add_to(m_details.Second, amount);
-    if (starts("MI"))
-        return add_to(m_details.Minute, amount);
-    if (starts("H"))
-        return add_to(m_details.Hour, amount);
-    if (starts("D"))
-        return add_to(m_details.DayMonth, amount);
-    if (starts("WORKDAY"))
+    int OvDateDetails::*detail = nullptr;
+    int factor = 1;
+    switch (step_unit(unit, detail, factor)) {
+    case StepUnit::Detail:
+        return add_to(m_details.*detail, amount * factor);
+    case StepUnit::Workdays:
         return add_workdays(amount);
-    if (starts("W"))
-        return add_to(m_details.DayMonth, amount * kOvDaysPerWeek);
-    if (starts("MO"))
-        return add_to(m_details.Month, amount);
-    if (starts("Y"))
-        return add_to(m_details.Year, amount);
-    return true;
+    default:
+        return true;
+    }
 }
 
 bool DateParse::take_number(int& value)
@@ -438,15 +483,6 @@ bool DateParse::defer_or_check_day(int day, int month, int year)
     return true;
 }
 
-bool DateParse::add_to(int& field, long long amount)
-{
-    const long long sum = field + amount;
-    if (sum < INT_MIN || sum > INT_MAX)
-        return false;
-    field = static_cast<int>(sum);
-    return true;
-}
-
 bool DateParse::step_to_workday(int direction, const std::string& calendar, bool atLeastOneStep)
 {
     for (int steps = 0;; ++steps) {
@@ -480,6 +516,47 @@ bool DateParse::check_day(int day, int month, int year) const
 }
 
 } // namespace
+
+bool OvDateStep::read(const std::string& text)
+{
+    m_detail = nullptr;
+    std::string cleaned = kStepMark + text;
+    ov_clean_whitespace(cleaned, true, true, true, true);
+    OvTokenSet tokens;
+    ov_date_tokenise(tokens, cleaned);
+    if (!tokens.take_char(kStepMark))
+        return false;
+    const int sign = tokens.take_char('-') ? -1 : 1;
+    tokens.skip_space();
+    if (tokens.count() == 0 || tokens.first().empty() || !tokens.first_is_number())
+        return false;
+    const std::string digits = tokens.take_first();
+    tokens.skip_space();
+    if (digits.size() > kMaxDigits || tokens.count() == 0 || !tokens.first_is_alpha())
+        return false;
+    int OvDateDetails::*detail = nullptr;
+    int factor = 1;
+    if (step_unit(tokens.take_first(), detail, factor) != StepUnit::Detail)
+        return false;
+    tokens.skip_space();
+    if (tokens.count() > 0)
+        return false;
+    m_detail = detail;
+    m_amount = static_cast<long long>(sign) * ov_text_to_int(digits) * factor;
+    return true;
+}
+
+OvDate OvDateStep::after(const OvDate& date) const
+{
+    OvDateDetails details;
+    details.set_from_date(date, OvZone_Keep);
+    if (!m_detail || !add_to(details.*m_detail, m_amount))
+        return OvDate::invalid_date();
+    details.normalise();
+    if (!in_years(details))
+        return OvDate::invalid_date();
+    return finished_date(details, false);
+}
 
 OvDate OvDateParser::parse(const std::string& text, const OvWorkdayTest* test,
                            const OvDate* relativeTo)

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "ovdate.h"
+#include "ovdatedetails.h"
 
 #include <iosfwd>
 #include <string>
 
 namespace Orvalin {
 
-class OvDateDetails;
 class OvTokenSet;
 class OvWorkdayTest;
 
@@ -31,6 +31,23 @@ public:
 };
 
 std::ostream& operator<<(std::ostream& out, const OvDateParser& parser);
+
+// One step of a date expression without its "+" ("1 day", "2 weeks", "-1 month"), read once and
+// taken from many dates, as a run of periods does: from a date it gives what the parser gives for
+// "+" and the step relative to that date, without reading the text again.
+class OvDateStep
+{
+public:
+    // False, and no step, for a text that is not one number and one unit of seconds, minutes,
+    // hours, days, weeks, months or years; the parser then reads it.
+    bool read(const std::string& text);
+    // The invalid date without a step, and where the parser gives it.
+    OvDate after(const OvDate& date) const;
+
+private:
+    int OvDateDetails::*m_detail = nullptr;
+    long long m_amount = 0;
+};
 
 // Digit runs, upper-cased letter runs (with '_' inside), one blank token for each run of
 // blanks, tabs and newlines, and every other character on its own: "12:00AM" gives 12 : 00 AM.

@@ -1,6 +1,7 @@
 #include "ovqueryfield.h"
 
 #include "ovdate.h"
+#include "ovdateparser.h"
 #include "ovdateslot.h"
 #include "ovdump.h"
 #include "ovduration.h"
@@ -141,13 +142,17 @@ int OvQueryField::expand_periods(std::vector<OvDateSlot>& periods, bool* capped)
                               "The range end \"%s\" of the field \"%s\" is not a date.",
                               m_impl->m_expEnd.c_str(), m_impl->m_title.c_str());
     const OvDuration oneSecond(1, 0);
+    // A plain step ("1 day") is read once, not for each of thousands of periods.
+    OvDateStep step;
+    const bool readOnce = step.read(m_impl->m_expDivision);
     for (OvDate current = start; current < end;) {
         // The step is read relative to the date itself, not appended to its text: a formatted
         // date need not read back whole (its format may drop the seconds or the year, and a
         // zone name before "+1" reads as a zone offset).
-        OvDate next;
+        const OvDate next = readOnce ? step.after(current)
+                                     : OvDate(kStepMark + m_impl->m_expDivision, nullptr, &current);
         // An unreadable step would read as the invalid date, far in the future: one huge period.
-        if (!next.parse(kStepMark + m_impl->m_expDivision, nullptr, &current))
+        if (next.is_invalid())
             return ov_err_message(OvErrC_InvalidValue, OV_HERE,
                                   "The range division \"%s\" of the field \"%s\" is not a date "
                                   "step.",

@@ -1,6 +1,7 @@
 #include "ovdatedetails.h"
 #include "ovdateparser.h"
 #include "ovdatetestsupport.h"
+#include "ovteststeps.h"
 #include "ovtokenset.h"
 #include "ovworkdaytest.h"
 
@@ -355,4 +356,37 @@ TEST(DateParserDump, NamesTheClass)
     std::ostringstream out;
     out << OvDateParser();
     EXPECT_EQ("OvDateParser\n", out.str());
+}
+
+TEST_F(DateParser, StepReadOnceGivesWhatTheParserGivesOverMonthEndsAndLeapDays)
+{
+    const OvDate kFirsts[] = {
+        OvDate(2016, 0, 30, 0, 0, 0, 0),                // 31 January of a leap year
+        OvDate(2016, 1, 28, 12, 0, 0, 0),               // 29 February
+        OvDate(2019, 11, 30, 23, 59, 59, 0),            // the last second of a year
+        OvDate(2013, 10, 29, 0, 0, 0, 7201),            // a summer zone
+        OvDate(2013, 2, 30, 0, 0, 0, kUnusedLocalZone), // the machine's zone
+        OvDate(9998, 11, 1, 0, 0, 0, 0),                // steps run out of the years
+    };
+    for (const OvDate& first : kFirsts) {
+        SCOPED_TRACE(first.format("%d-%b-%Y %H:%M:%S"));
+        ov_test_steps_as_parsed(first);
+    }
+}
+
+TEST_F(DateParser, StepThatIsNotOneNumberAndOneUnitIsLeftToTheParser)
+{
+    const OvDate from(2016, 0, 30, 0, 0, 0, 0);
+    for (const char* text : {"", "day", "1", "1 workday", "1 day 2 hours", "1 fortnight",
+                             "1234567890 days", "x 1 day", "1 day!"}) {
+        SCOPED_TRACE(text);
+        OvDateStep step;
+        EXPECT_FALSE(step.read(text));
+        EXPECT_TRUE(step.after(from).is_invalid());
+    }
+    // A step past the years is the invalid date, as the parser gives it.
+    OvDateStep step;
+    ASSERT_TRUE(step.read("9000 years"));
+    EXPECT_TRUE(step.after(from).is_invalid());
+    EXPECT_TRUE(OvDateParser::parse("+9000 years", nullptr, &from).is_invalid());
 }

@@ -4,6 +4,7 @@
 #include "ovdatedetails.h"
 #include "ovdateparser.h"
 #include "ovdatetestsupport.h"
+#include "ovteststeps.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -169,4 +170,11 @@ TEST_F(DateSystemZone, RelativeStepsAcrossTheChangeKeepTheLocalTime)
     const OvDate summer = OvDateParser::parse("+6 months", nullptr, &winter);
     EXPECT_EQ(pick(kSummer), summer.get_zone());
     EXPECT_EQ("15-Jul-2013 09:00", summer.format("%d-%b-%Y %H:%M"));
+}
+
+TEST_F(DateSystemZone, StepReadOnceFollowsTheLocalDaylightRuleAsTheParserDoes)
+{
+    // Through both changes of two years, by every kind of step.
+    ov_test_steps_as_parsed(OvDate(2013, 0, 14, 0, 0, 0, OvZone_Local));
+    ov_test_steps_as_parsed(OvDate(2013, 2, 30, 23, 30, 0, OvZone_Local));
 }

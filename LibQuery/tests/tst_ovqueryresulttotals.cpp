@@ -358,7 +358,8 @@ TEST_F(QueryTotals, CellsCarryingTheirNumbersTotalAsTextCellsDo)
         EXPECT_TRUE(plain == carried);
         const OvTestTexts cells = ov_test_cells(carried);
         ASSERT_EQ(7u, cells.size()); // the rows, TOTAL, then "Car:" and "Food:"
-        if (!cumulative)
+        if (!cumulative) {
             EXPECT_EQ((std::vector<std::string>{kTotal, "13.00", "103.40", "6.72"}), cells[4]);
+        }
     }
 }
