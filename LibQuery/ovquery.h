@@ -141,7 +141,8 @@ public:
                               const OvQueryCond& item, std::string& value);
     // Sets m_dateRange to the period of a period column, or else of the "Start" and "End"
     // qualifiers (both at the maximum date unless both are given), and m_format to the
-    // "Format" qualifier, for what is computed next.
+    // "Format" qualifier, for what is computed next. During a run a column's are read for its
+    // first cell and kept for its others: the columns do not change while the run lasts.
     virtual int apply_qualifiers(const OvQueryCond& item);
 
 protected:
