@@ -53,6 +53,9 @@ constexpr std::array<std::string_view, kTagCount> kTags = {
     "de",     "or", "tm", "am", "fa", "ta",        "fs",      "ts", "fromTime",
     "toTime", "fb", "tb", "fc", "tc", "fromBTime", "toBTime", "ty"};
 
+// The stored-object part's entries stand under this prefix.
+const char* const kBasePrefix = "D";
+
 // The characters a typed amount keeps; currency signs, separators and letters go.
 constexpr std::string_view kAmountCharacters = "0123456789.-";
 
@@ -202,7 +205,7 @@ int Transaction::serialise(std::istream* in, std::ostream* out, const std::strin
             value(kTags[kFromBTime], fromBTime),
             value(kTags[kToBTime], toBTime),
             value(kTags[kType], type),
-            [&] { return OvDBObject::serialise(in, out, "D"); },
+            [&] { return OvDBObject::serialise(in, out, kBasePrefix); },
         });
 }
 
@@ -244,7 +247,50 @@ int Transaction::read_own(std::istream* in, const std::string& prefix)
     if (ov_err_is_error(rc))
         return rc;
     return ov_finance_serialise(__FILE__, __LINE__,
-                                {[&] { return OvDBObject::serialise(in, nullptr, "D"); }});
+                                {[&] { return OvDBObject::serialise(in, nullptr, kBasePrefix); }});
+}
+
+bool Transaction::read_known_form(OvSrlText& in)
+{
+    OvSrlKnownLines lines(in);
+    Impl read = *m_impl;
+    std::array<Side, kSideCount>& s = read.m_side;
+    std::string_view text;
+    const auto value = [&](TagIndex tag) { return lines.value({}, kTags[tag], text); };
+    const auto words = [&](TagIndex tag, std::string& member) {
+        if (!value(tag))
+            return false;
+        member.assign(text);
+        return true;
+    };
+    const auto number = [&](TagIndex tag, int& member) {
+        return value(tag) && ov_srl_parse_known(text, member);
+    };
+    const auto date = [&](TagIndex tag, OvDate& member) {
+        return value(tag) && ov_srl_parse(text, member) == OvErrC_ok;
+    };
+    const auto amount = [&] {
+        if (!value(kAmount))
+            return false;
+        read.m_amount = ov_money_from_text(text);
+        return ov_money_is_kept(read.m_amount);
+    };
+    KnownPart base;
+    const bool known =
+        words(kDescription, read.m_description) && words(kOrganisation, read.m_organisation) &&
+        date(kTime, read.m_time) && amount() && number(kFromAccountId, s[kFromAccount].id) &&
+        number(kToAccountId, s[kToAccount].id) && number(kFromState, s[kFromAccount].state) &&
+        number(kToState, s[kToAccount].state) && date(kFromTime, s[kFromAccount].time) &&
+        date(kToTime, s[kToAccount].time) && number(kFromBudgetId, s[kFromBudget].id) &&
+        number(kToBudgetId, s[kToBudget].id) && number(kFromBState, s[kFromBudget].state) &&
+        number(kToBState, s[kToBudget].state) && date(kFromBTime, s[kFromBudget].time) &&
+        date(kToBTime, s[kToBudget].time) && number(kType, read.m_transType) &&
+        read_known_part(lines, kBasePrefix, base) && lines.ends_block();
+    if (!known)
+        return false;
+    *m_impl = std::move(read);
+    take_known_part(base);
+    return true;
 }
 
 // Every amount read from a file or a journal comes through here: one past what an amount may
@@ -256,6 +302,9 @@ int Transaction::read_amount(const std::string& prefix, const OvFoundValue& foun
         d.m_amount = ov_money_from_text(ov_money_to_text(d.m_amount));
         return OvErrC_ok;
     }
+    // The tag's whole text is made only for a prefix, which a file's transactions do not have.
+    if (prefix.empty())
+        return ov_money_read(found.m_text, kTags[kAmount], d.m_amount);
     std::string tag;
     full_tag(prefix, std::string(kTags[kAmount]), tag);
     return ov_money_read(found.m_text, tag, d.m_amount);
