@@ -163,50 +163,46 @@ int Transaction::serialise(std::istream* in, std::ostream* out, const std::strin
 {
     if (in)
         return read_own(in, prefix);
-    Impl& d = *m_impl;
-    std::array<Side, kSideCount>& s = d.m_side;
-    std::string amount = ov_money_to_text(d.m_amount);
-    OvSrlValue<OvDate> time(d.m_time);
-    OvSrlValue<int> fromAccount(s[kFromAccount].id);
-    OvSrlValue<int> toAccount(s[kToAccount].id);
-    OvSrlValue<int> fromState(s[kFromAccount].state);
-    OvSrlValue<int> toState(s[kToAccount].state);
-    OvSrlValue<OvDate> fromTime(s[kFromAccount].time);
-    OvSrlValue<OvDate> toTime(s[kToAccount].time);
-    OvSrlValue<int> fromBudget(s[kFromBudget].id);
-    OvSrlValue<int> toBudget(s[kToBudget].id);
-    OvSrlValue<int> fromBState(s[kFromBudget].state);
-    OvSrlValue<int> toBState(s[kToBudget].state);
-    OvSrlValue<OvDate> fromBTime(s[kFromBudget].time);
-    OvSrlValue<OvDate> toBTime(s[kToBudget].time);
-    OvSrlValue<int> type(d.m_transType);
-    const auto value = [&](std::string_view tag, OvSrl& binding) {
-        return [&, tag, bound = &binding] { return serialise_value(in, out, prefix, tag, *bound); };
+    if (out && ov_err_is_error(write_own(*out, prefix)))
+        return ov_err_pass(OV_HERE, "while writing a transaction");
+    return ov_finance_serialise(__FILE__, __LINE__,
+                                {[&] { return OvDBObject::serialise(in, out, kBasePrefix); }});
+}
+
+// The own entries, in the order of the tags, made whole and written at once: a save writes them
+// by the million. Each value is written as its binding writes it.
+int Transaction::write_own(std::ostream& out, const std::string& prefix) const
+{
+    const Impl& d = *m_impl;
+    const std::array<Side, kSideCount>& s = d.m_side;
+    thread_local std::string lines;
+    std::string text;
+    lines.clear();
+    const auto add = [&](TagIndex tag, std::string_view value) {
+        ov_srl_append_value(lines, prefix, kTags[tag], value);
     };
-    return ov_finance_serialise(
-        __FILE__, __LINE__,
-        {
-            [&] { return serialise_string(in, out, prefix, kTags[kDescription], d.m_description); },
-            [&] {
-                return serialise_string(in, out, prefix, kTags[kOrganisation], d.m_organisation);
-            },
-            value(kTags[kTime], time),
-            [&] { return serialise_string(in, out, prefix, kTags[kAmount], amount); },
-            value(kTags[kFromAccountId], fromAccount),
-            value(kTags[kToAccountId], toAccount),
-            value(kTags[kFromState], fromState),
-            value(kTags[kToState], toState),
-            value(kTags[kFromTime], fromTime),
-            value(kTags[kToTime], toTime),
-            value(kTags[kFromBudgetId], fromBudget),
-            value(kTags[kToBudgetId], toBudget),
-            value(kTags[kFromBState], fromBState),
-            value(kTags[kToBState], toBState),
-            value(kTags[kFromBTime], fromBTime),
-            value(kTags[kToBTime], toBTime),
-            value(kTags[kType], type),
-            [&] { return OvDBObject::serialise(in, out, kBasePrefix); },
-        });
+    const auto add_value = [&](TagIndex tag, const auto& value) {
+        ov_srl_format(text, value);
+        add(tag, text);
+    };
+    add(kDescription, d.m_description);
+    add(kOrganisation, d.m_organisation);
+    add_value(kTime, d.m_time);
+    add(kAmount, ov_money_to_text(d.m_amount));
+    add_value(kFromAccountId, s[kFromAccount].id);
+    add_value(kToAccountId, s[kToAccount].id);
+    add_value(kFromState, s[kFromAccount].state);
+    add_value(kToState, s[kToAccount].state);
+    add_value(kFromTime, s[kFromAccount].time);
+    add_value(kToTime, s[kToAccount].time);
+    add_value(kFromBudgetId, s[kFromBudget].id);
+    add_value(kToBudgetId, s[kToBudget].id);
+    add_value(kFromBState, s[kFromBudget].state);
+    add_value(kToBState, s[kToBudget].state);
+    add_value(kFromBTime, s[kFromBudget].time);
+    add_value(kToBTime, s[kToBudget].time);
+    add_value(kType, d.m_transType);
+    return ov_srl_write_lines(lines, out);
 }
 
 // The entries found in one pass over the block, each parsed straight from its text in the order

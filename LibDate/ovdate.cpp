@@ -415,7 +415,10 @@ std::ostream& OvDate::dump(std::ostream& out, int indent) const
     return out;
 }
 
-void ov_srl_format(std::string& text, const OvDate& date)
+namespace {
+
+// The stored form of a date, field by field.
+void format_stored(std::string& text, const OvDate& date)
 {
     int year = 0;
     int month = 0;
@@ -449,6 +452,24 @@ void ov_srl_format(std::string& text, const OvDate& date)
         }
         std::copy(digits, last, text.begin() + static_cast<std::ptrdiff_t>(end - count));
     }
+}
+
+} // namespace
+
+void ov_srl_format(std::string& text, const OvDate& date)
+{
+    // Most stored dates of a file say "never": that text is made once.
+    static const OvDate kMax = OvDate::max_date();
+    static const std::string kMaxText = [] {
+        std::string made;
+        format_stored(made, kMax);
+        return made;
+    }();
+    if (date.is_max() && date.get_zone() == kMax.get_zone()) {
+        text = kMaxText;
+        return;
+    }
+    format_stored(text, date);
 }
 
 std::ostream& operator<<(std::ostream& out, const OvDate& date)

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <sstream>
 #include <string>
+#include <utility>
 
 namespace Orvalin {
 namespace {
@@ -266,6 +268,38 @@ TEST_F(TransactionRead, DamagedBlocksReadAsTheirEntriesRead)
         if (HasFailure())
             return;
     }
+}
+
+// The own entries are written as one piece, each line as the entry writer writes it, escapes
+// included, and read back as themselves; a stream that fails makes the write fail.
+TEST_F(TransactionRead, TextsThatNeedEscapesAreWrittenAsTheEntryWriterWritesThem)
+{
+    Transaction t(Transaction::Income);
+    t.set_description("two\nlines\\and\r\x01");
+    t.set_organisation("!or!{brace}");
+    t.set_to_account(4);
+    t.set_state(4, Transaction::Cleared, false);
+    t.set_id(9);
+    std::string text;
+    ASSERT_EQ(t.to_string(text), OvErrC_ok);
+    for (const auto& [tag, value] : {std::pair<std::string, std::string>{"de", t.get_description()},
+                                     {"or", t.get_organisation()}}) {
+        std::ostringstream line;
+        ASSERT_EQ(ov_srl_write_value(tag, value, line), OvErrC_ok);
+        EXPECT_NE(text.find("\n" + line.str()), std::string::npos) << text;
+    }
+    const Outcome back = read_new(text);
+    ASSERT_EQ(back.rc, OvErrC_ok);
+    ASSERT_TRUE(back.read);
+    EXPECT_TRUE(*back.read == t);
+    std::string again;
+    back.read->to_string(again);
+    EXPECT_EQ(again, text);
+
+    std::ostringstream failed;
+    failed.setstate(std::ios::badbit);
+    EXPECT_TRUE(ov_err_is_error(t.write(failed)));
+    EXPECT_EQ(latest_message(), "Write operation failed.");
 }
 
 } // namespace

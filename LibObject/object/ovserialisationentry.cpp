@@ -76,15 +76,7 @@ int write_value_line(std::string_view prefix, std::string_view tag, std::string_
 {
     thread_local std::string line;
     line.clear();
-    line += '!';
-    if (!prefix.empty()) {
-        append_escaped(line, prefix);
-        line += '+';
-    }
-    append_escaped(line, tag);
-    line += '!';
-    append_escaped(line, value);
-    line += '\n';
+    ov_srl_append_value(line, prefix, tag, value);
     return put_line(line, out);
 }
 
@@ -461,6 +453,25 @@ std::ostream& OvSerialisationEntry::dump(std::ostream& out, int indent) const
 std::ostream& operator<<(std::ostream& out, const OvSerialisationEntry& entry)
 {
     return entry.dump(out, 0);
+}
+
+void ov_srl_append_value(std::string& lines, std::string_view prefix, std::string_view tag,
+                         std::string_view value)
+{
+    lines += '!';
+    if (!prefix.empty()) {
+        append_escaped(lines, prefix);
+        lines += '+';
+    }
+    append_escaped(lines, tag);
+    lines += '!';
+    append_escaped(lines, value);
+    lines += '\n';
+}
+
+int ov_srl_write_lines(const std::string& lines, std::ostream& out)
+{
+    return put_line(lines, out);
 }
 
 int ov_srl_write_value(const std::string& tag, const std::string& value, std::ostream& out)

@@ -175,6 +175,11 @@ int ov_srl_write_value(const std::string& tag, const std::string& value, std::os
 // The same for a member's tag under a prefix ("prefix+tag", or the tag alone without a prefix).
 int ov_srl_write_value(std::string_view prefix, std::string_view tag, const std::string& value,
                        std::ostream& out);
+// The line ov_srl_write_value writes, added to lines that a writer of many values puts at once.
+void ov_srl_append_value(std::string& lines, std::string_view prefix, std::string_view tag,
+                         std::string_view value);
+// Writes the lines and flushes them, as each entry writer writes its line.
+int ov_srl_write_lines(const std::string& lines, std::ostream& out);
 int ov_srl_write_format(const std::string& tag, std::ostream& out, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
 int ov_srl_write_object(const std::string& tag, const OvObject& object, std::ostream& out);
