@@ -175,12 +175,12 @@ bool ov_money_is_kept(double amount)
     return std::isfinite(amount) && std::fabs(amount) < kOvMoneyLimit;
 }
 
-int ov_money_read(std::string_view text, const std::string& tag, double& amount)
+int ov_money_read(std::string_view text, std::string_view tag, double& amount)
 {
     const double read = ov_money_from_text(text);
     if (!ov_money_is_kept(read)) {
         ov_srl_out_of_range(text);
-        return ov_err_pass(OV_HERE, "while reading %s", tag.c_str());
+        return ov_err_pass(OV_HERE, "while reading %s", std::string(tag).c_str());
     }
     amount = read;
     return OvErrC_ok;

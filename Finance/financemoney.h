@@ -31,7 +31,7 @@ bool ov_money_is_kept(double amount);
 // Reads the stored amount text of the entry tag as ov_money_from_text does. An amount that is
 // not kept is refused as a number out of range is, with OvErrC_FileLineInvalid naming the text
 // and the tag, and amount stays as it was. This is the check every reader of amounts calls.
-int ov_money_read(std::string_view text, const std::string& tag, double& amount);
+int ov_money_read(std::string_view text, std::string_view tag, double& amount);
 
 // Whether the text is an amount as a user writes one: an optional "$" and an optional sign ("-"
 // or "+", in either order), then digits, with thousands commas only in groups of three, and an

@@ -53,6 +53,9 @@ constexpr std::array<std::string_view, kTagCount> kTags = {
     "de",     "or", "tm", "am", "fa", "ta",        "fs",      "ts", "fromTime",
     "toTime", "fb", "tb", "fc", "tc", "fromBTime", "toBTime", "ty"};
 
+// The stored-object part's entries stand under this prefix.
+const char* const kBasePrefix = "D";
+
 // The characters a typed amount keeps; currency signs, separators and letters go.
 constexpr std::string_view kAmountCharacters = "0123456789.-";
 
@@ -160,50 +163,46 @@ int Transaction::serialise(std::istream* in, std::ostream* out, const std::strin
 {
     if (in)
         return read_own(in, prefix);
-    Impl& d = *m_impl;
-    std::array<Side, kSideCount>& s = d.m_side;
-    std::string amount = ov_money_to_text(d.m_amount);
-    OvSrlValue<OvDate> time(d.m_time);
-    OvSrlValue<int> fromAccount(s[kFromAccount].id);
-    OvSrlValue<int> toAccount(s[kToAccount].id);
-    OvSrlValue<int> fromState(s[kFromAccount].state);
-    OvSrlValue<int> toState(s[kToAccount].state);
-    OvSrlValue<OvDate> fromTime(s[kFromAccount].time);
-    OvSrlValue<OvDate> toTime(s[kToAccount].time);
-    OvSrlValue<int> fromBudget(s[kFromBudget].id);
-    OvSrlValue<int> toBudget(s[kToBudget].id);
-    OvSrlValue<int> fromBState(s[kFromBudget].state);
-    OvSrlValue<int> toBState(s[kToBudget].state);
-    OvSrlValue<OvDate> fromBTime(s[kFromBudget].time);
-    OvSrlValue<OvDate> toBTime(s[kToBudget].time);
-    OvSrlValue<int> type(d.m_transType);
-    const auto value = [&](std::string_view tag, OvSrl& binding) {
-        return [&, tag, bound = &binding] { return serialise_value(in, out, prefix, tag, *bound); };
+    if (out && ov_err_is_error(write_own(*out, prefix)))
+        return ov_err_pass(OV_HERE, "while writing a transaction");
+    return ov_finance_serialise(__FILE__, __LINE__,
+                                {[&] { return OvDBObject::serialise(in, out, kBasePrefix); }});
+}
+
+// The own entries, in the order of the tags, made whole and written at once: a save writes them
+// by the million. Each value is written as its binding writes it.
+int Transaction::write_own(std::ostream& out, const std::string& prefix) const
+{
+    const Impl& d = *m_impl;
+    const std::array<Side, kSideCount>& s = d.m_side;
+    thread_local std::string lines;
+    std::string text;
+    lines.clear();
+    const auto add = [&](TagIndex tag, std::string_view value) {
+        ov_srl_append_value(lines, prefix, kTags[tag], value);
     };
-    return ov_finance_serialise(
-        __FILE__, __LINE__,
-        {
-            [&] { return serialise_string(in, out, prefix, kTags[kDescription], d.m_description); },
-            [&] {
-                return serialise_string(in, out, prefix, kTags[kOrganisation], d.m_organisation);
-            },
-            value(kTags[kTime], time),
-            [&] { return serialise_string(in, out, prefix, kTags[kAmount], amount); },
-            value(kTags[kFromAccountId], fromAccount),
-            value(kTags[kToAccountId], toAccount),
-            value(kTags[kFromState], fromState),
-            value(kTags[kToState], toState),
-            value(kTags[kFromTime], fromTime),
-            value(kTags[kToTime], toTime),
-            value(kTags[kFromBudgetId], fromBudget),
-            value(kTags[kToBudgetId], toBudget),
-            value(kTags[kFromBState], fromBState),
-            value(kTags[kToBState], toBState),
-            value(kTags[kFromBTime], fromBTime),
-            value(kTags[kToBTime], toBTime),
-            value(kTags[kType], type),
-            [&] { return OvDBObject::serialise(in, out, "D"); },
-        });
+    const auto add_value = [&](TagIndex tag, const auto& value) {
+        ov_srl_format(text, value);
+        add(tag, text);
+    };
+    add(kDescription, d.m_description);
+    add(kOrganisation, d.m_organisation);
+    add_value(kTime, d.m_time);
+    add(kAmount, ov_money_to_text(d.m_amount));
+    add_value(kFromAccountId, s[kFromAccount].id);
+    add_value(kToAccountId, s[kToAccount].id);
+    add_value(kFromState, s[kFromAccount].state);
+    add_value(kToState, s[kToAccount].state);
+    add_value(kFromTime, s[kFromAccount].time);
+    add_value(kToTime, s[kToAccount].time);
+    add_value(kFromBudgetId, s[kFromBudget].id);
+    add_value(kToBudgetId, s[kToBudget].id);
+    add_value(kFromBState, s[kFromBudget].state);
+    add_value(kToBState, s[kToBudget].state);
+    add_value(kFromBTime, s[kFromBudget].time);
+    add_value(kToBTime, s[kToBudget].time);
+    add_value(kType, d.m_transType);
+    return ov_srl_write_lines(lines, out);
 }
 
 // The entries found in one pass over the block, each parsed straight from its text in the order
@@ -244,7 +243,50 @@ int Transaction::read_own(std::istream* in, const std::string& prefix)
     if (ov_err_is_error(rc))
         return rc;
     return ov_finance_serialise(__FILE__, __LINE__,
-                                {[&] { return OvDBObject::serialise(in, nullptr, "D"); }});
+                                {[&] { return OvDBObject::serialise(in, nullptr, kBasePrefix); }});
+}
+
+bool Transaction::read_known_form(OvSrlText& in)
+{
+    OvSrlKnownLines lines(in);
+    Impl read = *m_impl;
+    std::array<Side, kSideCount>& s = read.m_side;
+    std::string_view text;
+    const auto value = [&](TagIndex tag) { return lines.value({}, kTags[tag], text); };
+    const auto words = [&](TagIndex tag, std::string& member) {
+        if (!value(tag))
+            return false;
+        member.assign(text);
+        return true;
+    };
+    const auto number = [&](TagIndex tag, int& member) {
+        return value(tag) && ov_srl_parse_known(text, member);
+    };
+    const auto date = [&](TagIndex tag, OvDate& member) {
+        return value(tag) && ov_srl_parse(text, member) == OvErrC_ok;
+    };
+    const auto amount = [&] {
+        if (!value(kAmount))
+            return false;
+        read.m_amount = ov_money_from_text(text);
+        return ov_money_is_kept(read.m_amount);
+    };
+    KnownPart base;
+    const bool known =
+        words(kDescription, read.m_description) && words(kOrganisation, read.m_organisation) &&
+        date(kTime, read.m_time) && amount() && number(kFromAccountId, s[kFromAccount].id) &&
+        number(kToAccountId, s[kToAccount].id) && number(kFromState, s[kFromAccount].state) &&
+        number(kToState, s[kToAccount].state) && date(kFromTime, s[kFromAccount].time) &&
+        date(kToTime, s[kToAccount].time) && number(kFromBudgetId, s[kFromBudget].id) &&
+        number(kToBudgetId, s[kToBudget].id) && number(kFromBState, s[kFromBudget].state) &&
+        number(kToBState, s[kToBudget].state) && date(kFromBTime, s[kFromBudget].time) &&
+        date(kToBTime, s[kToBudget].time) && number(kType, read.m_transType) &&
+        read_known_part(lines, kBasePrefix, base) && lines.ends_block();
+    if (!known)
+        return false;
+    *m_impl = std::move(read);
+    take_known_part(base);
+    return true;
 }
 
 // Every amount read from a file or a journal comes through here: one past what an amount may
@@ -256,6 +298,9 @@ int Transaction::read_amount(const std::string& prefix, const OvFoundValue& foun
         d.m_amount = ov_money_from_text(ov_money_to_text(d.m_amount));
         return OvErrC_ok;
     }
+    // The tag's whole text is made only for a prefix, which a file's transactions do not have.
+    if (prefix.empty())
+        return ov_money_read(found.m_text, kTags[kAmount], d.m_amount);
     std::string tag;
     full_tag(prefix, std::string(kTags[kAmount]), tag);
     return ov_money_read(found.m_text, tag, d.m_amount);

@@ -56,6 +56,8 @@ public:
     std::ostream& dump(std::ostream& out, int indent) const override;
     // The own entries under the caller's prefix, then the stored-object part under "D".
     int serialise(std::istream* in, std::ostream* out, const std::string& prefix) override;
+    // A block in the form serialise writes, every value as its entry's reading would take it.
+    bool read_known_form(OvSrlText& in) override;
 
     // Every setter stamps, also with the value the transaction already has. None checks the
     // states: the can_edit tests say what the user may change.
@@ -151,6 +153,7 @@ public:
 private:
     struct Impl;
     int read_own(std::istream* in, const std::string& prefix);
+    int write_own(std::ostream& out, const std::string& prefix) const;
     int read_amount(const std::string& prefix, const OvFoundValue& found);
     // The date the clear-time ordering sorts the transaction by, relative to the id.
     OvDate clear_sort_date(int id) const;

@@ -79,11 +79,22 @@ bool read_form(std::string_view text, OvDate& date)
     if (text.size() > kFormLength)
         return false;
     long long fields[std::size(kFieldWidths)] = {};
-    size_t pos = 0;
-    for (size_t i = 0; i < std::size(kFieldWidths); ++i) {
-        if (!ov_date_read_field(text, pos, kFieldWidths[i], fields[i]))
-            return false;
-        pos += kFieldWidths[i];
+    // The whole form in plain digits, as the writer puts it, is added up in one pass: each field
+    // as its reading below would read it.
+    if (text.size() == kFormLength &&
+        std::all_of(text.begin(), text.end(), [](char c) { return ov_date_is_digit(c); })) {
+        constexpr int kDecimal = 10;
+        const char* at = text.data();
+        for (size_t i = 0; i < std::size(kFieldWidths); ++i)
+            for (const char* end = at + kFieldWidths[i]; at < end; ++at)
+                fields[i] = fields[i] * kDecimal + (*at - '0');
+    } else {
+        size_t pos = 0;
+        for (size_t i = 0; i < std::size(kFieldWidths); ++i) {
+            if (!ov_date_read_field(text, pos, kFieldWidths[i], fields[i]))
+                return false;
+            pos += kFieldWidths[i];
+        }
     }
     date.set(int(fields[5]), int(fields[4]), int(fields[3]), int(fields[2]), int(fields[1]),
              int(fields[0]), 0);
@@ -490,7 +501,10 @@ std::ostream& OvDate::dump(std::ostream& out, int indent) const
     return out;
 }
 
-void ov_srl_format(std::string& text, const OvDate& date)
+namespace {
+
+// The stored form of a date, field by field.
+void format_stored(std::string& text, const OvDate& date)
 {
     int year = 0;
     int month = 0;
@@ -524,6 +538,24 @@ void ov_srl_format(std::string& text, const OvDate& date)
         }
         std::copy(digits, last, text.begin() + static_cast<std::ptrdiff_t>(end - count));
     }
+}
+
+} // namespace
+
+void ov_srl_format(std::string& text, const OvDate& date)
+{
+    // Most stored dates of a file say "never": that text is made once.
+    static const OvDate kMax = OvDate::max_date();
+    static const std::string kMaxText = [] {
+        std::string made;
+        format_stored(made, kMax);
+        return made;
+    }();
+    if (date.is_max() && date.get_zone() == kMax.get_zone()) {
+        text = kMaxText;
+        return;
+    }
+    format_stored(text, date);
 }
 
 std::ostream& operator<<(std::ostream& out, const OvDate& date)
@@ -585,7 +617,8 @@ int ov_srl_parse(std::string_view text, OvDate& date)
         date = OvDate::max_date();
         return OvErrC_ok;
     }
-    const auto end = std::find_if_not(text.begin(), text.end(), is_stored_date_char);
+    const auto end =
+        std::find_if_not(text.begin(), text.end(), [](char c) { return is_stored_date_char(c); });
     return read_stored(text.substr(0, static_cast<size_t>(end - text.begin())), date)
                ? OvErrC_ok
                : OvErrC_okEndOfFile;

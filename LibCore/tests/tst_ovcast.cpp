@@ -53,3 +53,30 @@ TEST(Cast, AnswersAsDynamicCastForTheExactClassItsDerivedOnesAndOthers)
     EXPECT_EQ(&behind, ov_cast<Behind>(asBase));
     EXPECT_NE(static_cast<void*>(asBase), static_cast<void*>(&behind));
 }
+
+// Objects of several classes in turn, each class after another, give dynamic_cast's answer: the
+// step kept for one class never serves another.
+TEST(Cast, ByClassAnswersAsDynamicCastWhateverClassCameBefore)
+{
+    std::vector<std::unique_ptr<Base>> objects;
+    for (int round = 0; round < 2; ++round) {
+        objects.push_back(std::make_unique<Behind>());
+        objects.push_back(std::make_unique<Behind>());
+        objects.push_back(std::make_unique<Derived>());
+        objects.push_back(std::make_unique<Sibling>());
+        objects.push_back(std::make_unique<FurtherDerived>());
+        objects.push_back(std::make_unique<Base>());
+        objects.push_back(nullptr);
+        objects.push_back(std::make_unique<Behind>());
+    }
+    OvCastByClass<Derived, Base> toDerived;
+    OvCastByClass<Mixin, Base> toMixin;
+    OvCastByClass<Behind, Base> toBehind;
+    for (size_t i = 0; i < objects.size(); ++i) {
+        SCOPED_TRACE(i);
+        Base* base = objects[i].get();
+        EXPECT_EQ(dynamic_cast<Derived*>(base), toDerived(base));
+        EXPECT_EQ(dynamic_cast<Mixin*>(base), toMixin(base));
+        EXPECT_EQ(dynamic_cast<Behind*>(base), toBehind(base));
+    }
+}

@@ -1,4 +1,5 @@
 #include "fileutils.h"
+#include "ovcast.h"
 #include "ovdatabase.h"
 #include "ovdatabase_p.h"
 #include "ovdurablewrite.h"
@@ -584,7 +585,9 @@ int OvDatabase::apply_object_entry(std::string_view block, std::unique_ptr<OvObj
             return ov_err_pass(OV_HERE, nullptr);
     }
     OvObject* created = owned.get();
-    auto* object = dynamic_cast<OvDBObject*>(created);
+    // A file holds many blocks of each of a few classes.
+    thread_local OvCastByClass<OvDBObject, OvObject> castBlock;
+    OvDBObject* object = castBlock(created);
     if (!object)
         return ov_err_error(OvErrC_DynamicCast, OV_HERE, "Could not cast to a OvDBObject.");
     const int id = object->get_id();

@@ -72,9 +72,14 @@ void split_variable_tag(const std::string& tag, std::string& name, std::string& 
 }
 
 // -1 stands for none; the largest int is no id either, since no id could follow it.
+bool is_stored_id(int id)
+{
+    return id >= OvDBObject::kNoId && id < INT_MAX;
+}
+
 int check_stored_id(const char* what, int id)
 {
-    if (id >= OvDBObject::kNoId && id < INT_MAX)
+    if (is_stored_id(id))
         return OvErrC_ok;
     return ov_err_error(OvErrC_FileLineInvalid, OV_HERE, "The stored %s %d is out of range.", what,
                         id);
@@ -564,6 +569,41 @@ int OvDBObject::serialise(std::istream* in, std::ostream* out, const std::string
         ov_err_rethrow(e, OV_HERE);
     }
     return OvErrC_ok;
+}
+
+bool OvDBObject::read_known_part(OvSrlKnownLines& lines, std::string_view prefix, KnownPart& part)
+{
+    std::string_view text;
+    const auto id = [&](const char* tag, int& field) {
+        return lines.value(prefix, tag, text) && ov_srl_parse_known(text, field) &&
+               is_stored_id(field);
+    };
+    const auto state = [&] {
+        return lines.value(prefix, kStateTag, text) &&
+               ov_srl_parse(text, part.m_state) == OvErrC_ok;
+    };
+    const auto expandable = [&] {
+        return lines.value(prefix, kExpandableTag, text) &&
+               ov_srl_parse(text, part.m_expandable) == OvErrC_ok;
+    };
+    return id(kIdTag, part.m_id) && state() && expandable() && id(kParentTag, part.m_parentId) &&
+           lines.value(prefix, kContainerTag, part.m_containerTag) &&
+           lines.value(prefix, kMemberTag, part.m_memberTag) && id(kSpecTag, part.m_specId);
+}
+
+void OvDBObject::take_known_part(const KnownPart& part)
+{
+    Impl& d = *m_impl;
+    d.m_id = part.m_id;
+    d.m_state = part.m_state;
+    d.m_expandable = part.m_expandable;
+    d.m_parentId = part.m_parentId;
+    d.m_containerTag = shared_tag(part.m_containerTag);
+    d.m_memberTag = shared_tag(part.m_memberTag);
+    d.m_specId = part.m_specId;
+    // As the reading of a block's variable lines, here none, leaves it.
+    d.m_objectSerialised = true;
+    trigger_update_vars();
 }
 
 bool OvDBObject::is_stored_variable(const OvVariable& variable)

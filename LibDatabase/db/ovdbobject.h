@@ -264,6 +264,24 @@ public:
 protected:
     void stamp_changed(OvUpdateStamp previous) override;
 
+    // The stored-object part of a block in the form it is written, under the prefix, for the
+    // read_known_form of a derived class: read with the block's own lines, taken into a new
+    // object once the whole block was read. Its tags point into the text read.
+    struct KnownPart {
+        int m_id = kNoId;
+        char m_state = kStateNormal;
+        bool m_expandable = true;
+        int m_parentId = kNoId;
+        std::string_view m_containerTag;
+        std::string_view m_memberTag;
+        int m_specId = kNoId;
+    };
+    // False for lines of any other form or for a value that the reading of the entries would
+    // refuse or leave unread.
+    static bool read_known_part(OvSrlKnownLines& lines, std::string_view prefix, KnownPart& part);
+    // What reading the part's entries leaves in a new object.
+    void take_known_part(const KnownPart& part);
+
     // is_equal of class T: an object of any other class differs.
     template <class T> static bool is_equal_as(const T& object, const OvDBObject& other)
     {

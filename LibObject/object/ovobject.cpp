@@ -364,6 +364,7 @@ public:
     static constexpr bool kReadsText = true;
 
     explicit TextSource(OvSrlText& in) : m_in(in) {}
+    OvSrlText& text() { return m_in; }
     bool read_line(std::string& line)
     {
         std::string_view view;
@@ -484,6 +485,11 @@ int OvObject::serialise(std::istream*, std::ostream*, const std::string&)
 }
 
 void OvObject::register_class() {}
+
+bool OvObject::read_known_form(OvSrlText&)
+{
+    return false;
+}
 
 void OvObject::reset()
 {
@@ -752,6 +758,9 @@ int OvObject::read_object_from(Source& source, OvObject** outClass, OvObject* in
         }
         Impl& d = *target->m_impl;
         if constexpr (Source::kReadsText) {
+            // Only a new object's state before the block is known to be its default.
+            if (outClass && target->read_known_form(source.text()))
+                return OvErrC_ok;
             ViewEntries& entries = t_viewEntries[static_cast<size_t>(depth.level() - 1)];
             std::forward_list<std::string> owned;
             if (ov_err_is_error(source.read_entries(entries, owned)))

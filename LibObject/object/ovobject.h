@@ -99,6 +99,13 @@ public:
     // that the object reader has already collected.
     virtual int serialise(std::istream* in, std::ostream* out, const std::string& prefix);
     virtual void register_class();
+    // A new default object of a class whose blocks mostly stand in the one form it writes may
+    // read such a block straight from the text, which stands after the block's class line: it
+    // then answers true, with the text past the closing line and the object as the reading of
+    // the block's entries leaves it. Any block it is not sure of, also one whose values would be
+    // refused, it leaves to that reading: false, the text and the object untouched and nothing
+    // raised. Most classes have no such form.
+    virtual bool read_known_form(OvSrlText& in);
 
     void reset();
     void clear_read_entries();

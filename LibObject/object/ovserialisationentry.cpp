@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdarg>
+#include <cstring>
 #include <forward_list>
 #include <istream>
 #include <ostream>
@@ -75,15 +76,7 @@ int write_value_line(std::string_view prefix, std::string_view tag, std::string_
 {
     thread_local std::string line;
     line.clear();
-    line += '!';
-    if (!prefix.empty()) {
-        append_escaped(line, prefix);
-        line += '+';
-    }
-    append_escaped(line, tag);
-    line += '!';
-    append_escaped(line, value);
-    line += '\n';
+    ov_srl_append_value(line, prefix, tag, value);
     return put_line(line, out);
 }
 
@@ -119,7 +112,10 @@ bool OvSrlText::RareCharacter::look_within(std::string_view text, size_t begin, 
 
 size_t OvSrlText::line_end(bool& cleaned)
 {
-    const size_t end = std::min(m_text.find('\n', m_pos), m_text.size());
+    const char* const text = m_text.data();
+    const void* const feed = std::memchr(text + m_pos, '\n', m_text.size() - m_pos);
+    const size_t end =
+        feed ? static_cast<size_t>(static_cast<const char*>(feed) - text) : m_text.size();
     cleaned = m_return.within(m_text, m_pos, end);
     return end;
 }
@@ -154,6 +150,60 @@ bool OvSrlText::skip_line(char& first)
         ++at;
     first = at < end ? m_text[at] : '\0';
     m_pos = end + 1;
+    return true;
+}
+
+inline bool OvSrlKnownLines::next_line(std::string_view& line)
+{
+    const std::string_view text = m_in.text();
+    if (m_pos >= text.size())
+        return false;
+    const void* const feed = std::memchr(text.data() + m_pos, '\n', text.size() - m_pos);
+    if (!feed)
+        return false;
+    const size_t end = static_cast<size_t>(static_cast<const char*>(feed) - text.data());
+    line = text.substr(m_pos, end - m_pos);
+    m_pos = end + 1;
+    return true;
+}
+
+bool OvSrlKnownLines::value(std::string_view prefix, std::string_view tag, std::string_view& value)
+{
+    // Tags are a few characters long: compared here without a call to the library's comparison.
+    const auto same = [](const char* text, std::string_view part) {
+        for (size_t i = 0; i < part.size(); ++i)
+            if (text[i] != part[i])
+                return false;
+        return true;
+    };
+    std::string_view line;
+    if (!next_line(line))
+        return false;
+    const size_t head = prefix.empty() ? 0 : prefix.size() + 1;
+    const size_t mark = 1 + head + tag.size(); // where the '!' after the tag stands
+    const char* text = line.data();
+    if (line.size() <= mark || text[0] != '!' || text[mark] != '!' || !same(text + 1 + head, tag) ||
+        (head > 0 && (text[head] != '+' || !same(text + 1, prefix))))
+        return false;
+    value = line.substr(mark + 1);
+    return true;
+}
+
+bool OvSrlKnownLines::ends_block()
+{
+    std::string_view line;
+    return next_line(line) && line == "}" && m_in.skip_plain_lines(m_pos);
+}
+
+bool OvSrlText::skip_plain_lines(size_t end)
+{
+    if (end <= m_pos || end > m_text.size() || m_text[end - 1] != '\n' ||
+        m_return.within(m_text, m_pos, end) || m_backslashes.within(m_text, m_pos, end))
+        return false;
+    m_pos = end;
+    // As the reading of the last of them leaves them.
+    m_cleaned = false;
+    m_backslash = false;
     return true;
 }
 
@@ -403,6 +453,25 @@ std::ostream& OvSerialisationEntry::dump(std::ostream& out, int indent) const
 std::ostream& operator<<(std::ostream& out, const OvSerialisationEntry& entry)
 {
     return entry.dump(out, 0);
+}
+
+void ov_srl_append_value(std::string& lines, std::string_view prefix, std::string_view tag,
+                         std::string_view value)
+{
+    lines += '!';
+    if (!prefix.empty()) {
+        append_escaped(lines, prefix);
+        lines += '+';
+    }
+    append_escaped(lines, tag);
+    lines += '!';
+    append_escaped(lines, value);
+    lines += '\n';
+}
+
+int ov_srl_write_lines(const std::string& lines, std::ostream& out)
+{
+    return put_line(lines, out);
 }
 
 int ov_srl_write_value(const std::string& tag, const std::string& value, std::ostream& out)

@@ -24,6 +24,10 @@ public:
     // Passes over the next line, telling only its first character as read_line would give it
     // ('\0' for an empty line); false at the end, as for read_line.
     bool skip_line(char& first);
+    // Passes over the lines from the position up to end, each ended by its line feed, when none
+    // holds a CR or a backslash, so that each would read as it lies; false, standing where it
+    // stood, otherwise.
+    bool skip_plain_lines(size_t end);
     bool failed() const { return m_failed; }
     // The offset of the next line in the text.
     size_t position() const { return m_pos; }
@@ -70,6 +74,31 @@ private:
     bool m_cleaned = false;
     bool m_backslash = false;
     std::string m_line;
+};
+
+// The lines of one block in the single form its class writes, read where they lie: a value line
+// of each tag in the order asked for, then the closing line. A line of any other form (another
+// tag, any other kind of line, one without its line feed) ends the reading with false, and so
+// does a CR or a backslash in any line read, which would need cleaning or unescaping; the text
+// then stands where it stood, and the block is read through its entries, where every form is
+// judged.
+class OvSrlKnownLines
+{
+public:
+    explicit OvSrlKnownLines(OvSrlText& in) : m_in(in), m_pos(in.position()) {}
+
+    // The value of the next line when it is "!prefix+tag!value", or "!tag!value" without a
+    // prefix.
+    bool value(std::string_view prefix, std::string_view tag, std::string_view& value);
+    // Whether the next line closes the block and every line read lies as it reads; the text then
+    // stands after the block.
+    bool ends_block();
+
+private:
+    bool next_line(std::string_view& line);
+
+    OvSrlText& m_in;
+    size_t m_pos; // the next line's; the text stays where it was until the block has ended
 };
 
 // The kind of a line of the text format: "!tag!value", "@tag" with a nested block, or any other.
@@ -146,6 +175,11 @@ int ov_srl_write_value(const std::string& tag, const std::string& value, std::os
 // The same for a member's tag under a prefix ("prefix+tag", or the tag alone without a prefix).
 int ov_srl_write_value(std::string_view prefix, std::string_view tag, const std::string& value,
                        std::ostream& out);
+// The line ov_srl_write_value writes, added to lines that a writer of many values puts at once.
+void ov_srl_append_value(std::string& lines, std::string_view prefix, std::string_view tag,
+                         std::string_view value);
+// Writes the lines and flushes them, as each entry writer writes its line.
+int ov_srl_write_lines(const std::string& lines, std::ostream& out);
 int ov_srl_write_format(const std::string& tag, std::ostream& out, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
 int ov_srl_write_object(const std::string& tag, const OvObject& object, std::ostream& out);

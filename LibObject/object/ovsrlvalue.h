@@ -94,6 +94,10 @@ template <class T> int ov_srl_parse(std::string_view text, T& value)
     return ov_srl_extract(in, value);
 }
 int ov_srl_parse(std::string_view text, int& value);
+// A whole number as the writer writes it, an optional '-' and at most nine digits, which no int
+// overflows: read as ov_srl_parse reads it. False for any other text, with nothing raised and the
+// value unchanged, so that the reading that judges every text can take it.
+bool ov_srl_parse_known(std::string_view text, int& value);
 int ov_srl_parse(std::string_view text, bool& value);
 int ov_srl_parse(std::string_view text, char& value);
 int ov_srl_parse(std::string_view text, double& value);

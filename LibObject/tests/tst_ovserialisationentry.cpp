@@ -314,3 +314,57 @@ TEST_F(SrlEntryTest, NestedBlockOfATextIsNotCopied)
     EXPECT_EQ("after", entry.m_tag);
     EXPECT_EQ("2", entry.m_value);
 }
+
+// A block's lines in the one form asked for are read where they lie; any other form, a line
+// that would need cleaning or unescaping, or a block not closed leaves the text where it stood.
+TEST_F(SrlEntryTest, KnownLinesReadOnlyTheFormAskedFor)
+{
+    struct Case {
+        const char* what;
+        std::string text;
+        bool known;
+    };
+    const Case kCases[] = {
+        {"the form", "!n!5\n!D+I!7\n!s!a!b\n}\n!after!1\n", true},
+        {"empty values", "!n!\n!D+I!\n!s!\n}\n", true},
+        {"another tag", "!m!5\n!D+I!7\n!s!x\n}\n", false},
+        {"a longer tag", "!nn!5\n!D+I!7\n!s!x\n}\n", false},
+        {"a shorter tag", "!!5\n!D+I!7\n!s!x\n}\n", false},
+        {"no value mark", "!n\n!D+I!7\n!s!x\n}\n", false},
+        {"no prefix", "!n!5\n!I!7\n!s!x\n}\n", false},
+        {"another prefix", "!n!5\n!E+I!7\n!s!x\n}\n", false},
+        {"prefix without its mark", "!n!5\n!DxI!7\n!s!x\n}\n", false},
+        {"a plain line", "n!5\n!D+I!7\n!s!x\n}\n", false},
+        {"an object line", "@n\n!D+I!7\n!s!x\n}\n", false},
+        {"a backslash", "!n!5\n!D+I!7\n!s!a\\nb\n}\n", false},
+        {"a CR", "!n!5\r\n!D+I!7\n!s!x\n}\n", false},
+        {"a CR in the closing line", "!n!5\n!D+I!7\n!s!x\n}\r\n", false},
+        {"a closing line with more", "!n!5\n!D+I!7\n!s!x\n}x\n", false},
+        {"a line too many", "!n!5\n!D+I!7\n!s!x\n!t!y\n}\n", false},
+        {"no closing line", "!n!5\n!D+I!7\n!s!x\n", false},
+        {"no line feed at the end", "!n!5\n!D+I!7\n!s!x\n}", false},
+        {"cut short", "!n!5\n!D+I", false},
+        {"nothing", "", false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        OvSrlText in(c.text);
+        OvSrlKnownLines lines(in);
+        std::string_view n;
+        std::string_view id;
+        std::string_view s;
+        const bool known = lines.value({}, "n", n) && lines.value("D", "I", id) &&
+                           lines.value({}, "s", s) && lines.ends_block();
+        EXPECT_EQ(c.known, known);
+        if (!known) {
+            EXPECT_EQ(0u, in.position());
+            continue;
+        }
+        EXPECT_EQ(c.text.find("}\n") + 2, in.position());
+        EXPECT_EQ(c.text.substr(3, n.size()), n);
+        EXPECT_EQ(c.text.data() + 3, n.data());
+        const bool more = c.text.size() > in.position();
+        std::string_view line;
+        EXPECT_EQ(more, in.read_line(line));
+    }
+}

@@ -421,3 +421,33 @@ TEST_F(SrlMemberTest, ValuesParseAsTheStreamExtractionReadsThem)
         expect_parsed_as_extracted<char>(text, 'k');
     }
 }
+
+// A whole number in the writer's form reads as the general reading reads it; any other text is
+// left to that reading, with nothing raised.
+TEST_F(SrlMemberTest, KnownWholeNumbersReadAsTheGeneralReading)
+{
+    struct Case {
+        const char* text;
+        bool known;
+    };
+    const Case kCases[] = {
+        {"0", true},           {"7", true},         {"-1", true},         {"-0", true},
+        {"007", true},         {"123456789", true}, {"-999999999", true}, {"1234567890", false},
+        {"2147483647", false}, {"", false},         {"-", false},         {"+5", false},
+        {" 5", false},         {"5 ", false},       {"12a", false},       {"1.5", false},
+        {"--1", false},        {"0x10", false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.text);
+        int known = 42;
+        EXPECT_EQ(c.known, ov_srl_parse_known(c.text, known));
+        EXPECT_EQ("", m_echo.str());
+        if (!c.known) {
+            EXPECT_EQ(42, known);
+            continue;
+        }
+        int general = 42;
+        EXPECT_EQ(OvErrC_ok, ov_srl_parse(std::string_view(c.text), general));
+        EXPECT_EQ(general, known);
+    }
+}
