@@ -86,13 +86,20 @@ struct Entry {
 class Series
 {
 public:
-    explicit Series(bool wholeCents)
+    explicit Series(bool wholeCents) { clear(wholeCents); }
+
+    // Empty, keeping the memory of what it held.
+    void clear(bool wholeCents)
     {
+        m_times.clear();
+        m_cents.clear();
+        m_sums.clear();
         if (wholeCents)
             m_cents.push_back(0);
         else
             m_sums.emplace_back();
     }
+    bool empty() const { return m_times.empty(); }
 
     void add(const TimeKey& time, double amount)
     {
@@ -130,20 +137,26 @@ private:
 
 // Every transaction's entry, in time order; wholeCents tells whether every amount is one, first
 // is the earliest valid time.
-std::vector<Entry> entries_of(const FinanceDB& db, bool& wholeCents, OvDate& first, OvDate& last)
+void read_entries(const FinanceDB& db, std::vector<Entry>& entries, bool& wholeCents, OvDate& first,
+                  OvDate& last)
 {
     wholeCents = true;
     first = OvDate();
     last = OvDate();
-    std::vector<Entry> entries(static_cast<size_t>(db.get_transaction_count()));
-    for (int i = 0; i < db.get_transaction_count(); ++i) {
+    bool dated = false; // some time is valid: first and last are
+    const int count = db.get_transaction_count();
+    entries.resize(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
         const Transaction& t = *db.get_transaction_at(i);
         Entry& entry = entries[static_cast<size_t>(i)];
         const OvDate& time = t.get_time();
-        if (time.is_valid() && (!first.is_valid() || time < first))
-            first = time;
-        if (time.is_valid() && (!last.is_valid() || time > last))
-            last = time;
+        if (time.is_valid()) {
+            if (!dated || time < first)
+                first = time;
+            if (!dated || time > last)
+                last = time;
+            dated = true;
+        }
         entry.time = key_of(time);
         entry.position = i;
         entry.amount = t.get_amount();
@@ -162,10 +175,22 @@ std::vector<Entry> entries_of(const FinanceDB& db, bool& wholeCents, OvDate& fir
         }
     }
     std::sort(entries.begin(), entries.end());
-    return entries;
 }
 
 using SeriesById = std::unordered_map<int, Series>;
+
+// Each series empty for a new reading; those of records gone stay only until the next one.
+void clear_all(SeriesById& series, bool wholeCents)
+{
+    for (auto it = series.begin(); it != series.end();) {
+        if (it->second.empty()) {
+            it = series.erase(it);
+        } else {
+            it->second.clear(wholeCents);
+            ++it;
+        }
+    }
+}
 
 void add_to(SeriesById& series, int id, bool wholeCents, const TimeKey& time, double amount)
 {
@@ -181,7 +206,7 @@ double sum_of(const SeriesById& series, int id, const OvDateSlot& period)
 } // namespace
 
 struct FinanceSummaryIndex::Impl {
-    Impl(const FinanceDB& database, bool wholeCents) : db(database), file(wholeCents) {}
+    explicit Impl(const FinanceDB& database) : db(database), file(true) {}
 
     const FinanceDB& db;
     OvDate first;
@@ -189,19 +214,24 @@ struct FinanceSummaryIndex::Impl {
     SeriesById accounts;
     SeriesById budgets;
     Series file;
+    // What a reading works through, kept for the next one.
+    std::vector<Entry> entries;
 };
 
-FinanceSummaryIndex::FinanceSummaryIndex(const FinanceDB& db)
+FinanceSummaryIndex::FinanceSummaryIndex(const FinanceDB& db) : m_impl(std::make_unique<Impl>(db))
 {
-    bool wholeCents = true;
-    OvDate first;
-    OvDate last;
-    const std::vector<Entry> entries = entries_of(db, wholeCents, first, last);
-    m_impl = std::make_unique<Impl>(db, wholeCents);
+    read();
+}
+
+void FinanceSummaryIndex::read()
+{
     Impl& d = *m_impl;
-    d.first = first;
-    d.last = last;
-    for (const Entry& entry : entries)
+    bool wholeCents = true;
+    read_entries(d.db, d.entries, wholeCents, d.first, d.last);
+    clear_all(d.accounts, wholeCents);
+    clear_all(d.budgets, wholeCents);
+    d.file.clear(wholeCents);
+    for (const Entry& entry : d.entries) {
         for (int side = kFrom; side <= kTo; ++side) {
             const double amount = side == kFrom ? -entry.amount : entry.amount;
             if (entry.account[side] >= 0)
@@ -211,6 +241,7 @@ FinanceSummaryIndex::FinanceSummaryIndex(const FinanceDB& db)
             if (entry.file[side])
                 d.file.add(entry.time, amount);
         }
+    }
 }
 
 FinanceSummaryIndex::~FinanceSummaryIndex() = default;

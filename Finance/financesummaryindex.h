@@ -15,8 +15,8 @@ class OvDateSlot;
 // when every amount is a whole number of cents, and double-double sums otherwise, so that a
 // balance written with two decimals reads as the scan's.
 //
-// It describes the database as it was when built: it is meant for one summary run, during which
-// nothing changes the database.
+// It describes the database as it was when last read: FinanceDB reads it again once a
+// transaction changed.
 class FinanceSummaryIndex
 {
 public:
@@ -24,6 +24,10 @@ public:
     FinanceSummaryIndex(const FinanceSummaryIndex&) = delete;
     FinanceSummaryIndex& operator=(const FinanceSummaryIndex&) = delete;
     ~FinanceSummaryIndex();
+
+    // Describes the database as it is now. The lists of the last reading are filled again where
+    // they stand: memory the process has not touched yet costs more here than the reading itself.
+    void read();
 
     const FinanceDB& get_database() const;
     // The earliest valid transaction time, as FinanceDB::get_transaction_span starts; the null
