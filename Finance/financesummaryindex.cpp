@@ -99,7 +99,6 @@ public:
         else
             m_sums.emplace_back();
     }
-    bool empty() const { return m_times.empty(); }
 
     void add(const TimeKey& time, double amount)
     {
@@ -135,15 +134,77 @@ private:
     std::vector<DoubleDouble> m_sums;
 };
 
-// Every transaction's entry, in time order; wholeCents tells whether every amount is one, first
-// is the earliest valid time.
-void read_entries(const FinanceDB& db, std::vector<Entry>& entries, bool& wholeCents, OvDate& first,
-                  OvDate& last)
+// The positions of the entries with a side that counts for each id.
+using PositionsById = std::unordered_map<int, std::vector<int>>;
+
+// Each list empty for a new reading; those of records gone stay only until the next one.
+void clear_all(PositionsById& positions)
 {
+    for (auto it = positions.begin(); it != positions.end();) {
+        if (it->second.empty()) {
+            it = positions.erase(it);
+        } else {
+            it->second.clear();
+            ++it;
+        }
+    }
+}
+
+// Notes the entry under the id of either side once.
+void note(PositionsById& positions, const int (&ids)[kSides], int position)
+{
+    for (int side = kFrom; side <= kTo; ++side)
+        if (ids[side] >= 0 && (side == kFrom || ids[side] != ids[kFrom]))
+            positions[ids[side]].push_back(position);
+}
+
+// A series with the reading it describes.
+struct KeptSeries {
+    Series series{true};
+    int reading = -1;
+};
+
+} // namespace
+
+struct FinanceSummaryIndex::Impl {
+    explicit Impl(const FinanceDB& database) : db(database) {}
+
+    const FinanceDB& db;
+    OvDate first;
+    OvDate last;
+    bool wholeCents = true;
+    int reading = 0;
+    // Every transaction's entry in container order, and where each id has one.
+    std::vector<Entry> entries;
+    PositionsById accountPositions;
+    PositionsById budgetPositions;
+    // Made when a summary first asks for them, from the entries of the reading. The lists of
+    // the last reading are filled again where they stand: memory the process has not touched
+    // yet costs more here than the reading itself.
+    mutable std::unordered_map<int, KeptSeries> accounts;
+    mutable std::unordered_map<int, KeptSeries> budgets;
+    mutable KeptSeries file;
+    mutable std::vector<Entry> sorted;
+
+    void read();
+    // The series of the account (which true), the budget (which false), or of the file (no
+    // positions).
+    const Series& series(KeptSeries& kept, const std::vector<int>* positions, int id,
+                         bool account) const;
+    double sum(bool account, int id, const OvDateSlot& period) const;
+};
+
+// Every transaction's entry in container order, where each id has one, whether every amount is a
+// whole number of cents and the span of the valid times.
+void FinanceSummaryIndex::Impl::read()
+{
+    ++reading;
     wholeCents = true;
     first = OvDate();
     last = OvDate();
     bool dated = false; // some time is valid: first and last are
+    clear_all(accountPositions);
+    clear_all(budgetPositions);
     const int count = db.get_transaction_count();
     entries.resize(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
@@ -173,50 +234,57 @@ void read_entries(const FinanceDB& db, std::vector<Entry>& entries, bool& wholeC
             entry.budget[side] = counts(budgets[side]);
             entry.file[side] = accounts[side] >= 0 && budgets[side] >= 0;
         }
+        note(accountPositions, entry.account, i);
+        note(budgetPositions, entry.budget, i);
     }
-    std::sort(entries.begin(), entries.end());
+    const auto prune = [](std::unordered_map<int, KeptSeries>& kept,
+                          const PositionsById& positions) {
+        for (auto it = kept.begin(); it != kept.end();)
+            it = positions.count(it->first) > 0 ? std::next(it) : kept.erase(it);
+    };
+    prune(accounts, accountPositions);
+    prune(budgets, budgetPositions);
 }
 
-using SeriesById = std::unordered_map<int, Series>;
-
-// Each series empty for a new reading; those of records gone stay only until the next one.
-void clear_all(SeriesById& series, bool wholeCents)
+// The sides in time order, equal times in container order, from before to: as a scan in that
+// order adds them.
+const Series& FinanceSummaryIndex::Impl::series(KeptSeries& kept, const std::vector<int>* positions,
+                                                int id, bool account) const
 {
-    for (auto it = series.begin(); it != series.end();) {
-        if (it->second.empty()) {
-            it = series.erase(it);
-        } else {
-            it->second.clear(wholeCents);
-            ++it;
+    if (kept.reading == reading)
+        return kept.series;
+    sorted.clear();
+    if (positions) {
+        for (const int position : *positions)
+            sorted.push_back(entries[static_cast<size_t>(position)]);
+    } else {
+        for (const Entry& entry : entries)
+            if (entry.file[kFrom] || entry.file[kTo])
+                sorted.push_back(entry);
+    }
+    std::sort(sorted.begin(), sorted.end());
+    kept.series.clear(wholeCents);
+    for (const Entry& entry : sorted)
+        for (int side = kFrom; side <= kTo; ++side) {
+            const bool counts = !positions ? entry.file[side]
+                                : account  ? entry.account[side] == id
+                                           : entry.budget[side] == id;
+            if (counts)
+                kept.series.add(entry.time, side == kFrom ? -entry.amount : entry.amount);
         }
-    }
+    kept.reading = reading;
+    return kept.series;
 }
 
-void add_to(SeriesById& series, int id, bool wholeCents, const TimeKey& time, double amount)
+double FinanceSummaryIndex::Impl::sum(bool account, int id, const OvDateSlot& period) const
 {
-    series.try_emplace(id, wholeCents).first->second.add(time, amount);
+    const PositionsById& positions = account ? accountPositions : budgetPositions;
+    const auto found = positions.find(id);
+    if (found == positions.end() || found->second.empty())
+        return 0.0;
+    KeptSeries& kept = (account ? accounts : budgets)[id];
+    return series(kept, &found->second, id, account).sum(period);
 }
-
-double sum_of(const SeriesById& series, int id, const OvDateSlot& period)
-{
-    const auto found = series.find(id);
-    return found == series.end() ? 0.0 : found->second.sum(period);
-}
-
-} // namespace
-
-struct FinanceSummaryIndex::Impl {
-    explicit Impl(const FinanceDB& database) : db(database), file(true) {}
-
-    const FinanceDB& db;
-    OvDate first;
-    OvDate last;
-    SeriesById accounts;
-    SeriesById budgets;
-    Series file;
-    // What a reading works through, kept for the next one.
-    std::vector<Entry> entries;
-};
 
 FinanceSummaryIndex::FinanceSummaryIndex(const FinanceDB& db) : m_impl(std::make_unique<Impl>(db))
 {
@@ -225,23 +293,7 @@ FinanceSummaryIndex::FinanceSummaryIndex(const FinanceDB& db) : m_impl(std::make
 
 void FinanceSummaryIndex::read()
 {
-    Impl& d = *m_impl;
-    bool wholeCents = true;
-    read_entries(d.db, d.entries, wholeCents, d.first, d.last);
-    clear_all(d.accounts, wholeCents);
-    clear_all(d.budgets, wholeCents);
-    d.file.clear(wholeCents);
-    for (const Entry& entry : d.entries) {
-        for (int side = kFrom; side <= kTo; ++side) {
-            const double amount = side == kFrom ? -entry.amount : entry.amount;
-            if (entry.account[side] >= 0)
-                add_to(d.accounts, entry.account[side], wholeCents, entry.time, amount);
-            if (entry.budget[side] >= 0)
-                add_to(d.budgets, entry.budget[side], wholeCents, entry.time, amount);
-            if (entry.file[side])
-                d.file.add(entry.time, amount);
-        }
-    }
+    m_impl->read();
 }
 
 FinanceSummaryIndex::~FinanceSummaryIndex() = default;
@@ -267,10 +319,10 @@ double FinanceSummaryIndex::get_balance(int accountId, int budgetId, const OvDat
     if (accountId >= 0 && budgetId >= 0)
         return d.db.get_balance(accountId, budgetId, Transaction::New, Transaction::New, period);
     if (accountId >= 0)
-        return sum_of(d.accounts, accountId, period);
+        return d.sum(true, accountId, period);
     if (budgetId >= 0)
-        return sum_of(d.budgets, budgetId, period);
-    return d.file.sum(period);
+        return d.sum(false, budgetId, period);
+    return d.series(d.file, nullptr, OvDBObject::kNoId, true).sum(period);
 }
 
 } // namespace Orvalin
