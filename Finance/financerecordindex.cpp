@@ -33,15 +33,7 @@ FinanceRecordIndex::~FinanceRecordIndex() = default;
 
 void FinanceRecordIndex::read(const OvPtrArray<Transaction>& transactions)
 {
-    // The ids of records gone stay only until the next reading.
-    for (auto it = m_entries.begin(); it != m_entries.end();) {
-        if (it->second.empty()) {
-            it = m_entries.erase(it);
-        } else {
-            it->second.clear();
-            ++it;
-        }
-    }
+    ov_finance_empty_lists(m_entries);
     for (int i = 0; i < transactions.length(); ++i) {
         const Transaction& t = *transactions[i];
         const int ids[kSides] = {t.get_from_account(), t.get_to_account(), t.get_from_budget(),

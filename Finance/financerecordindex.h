@@ -9,6 +9,21 @@ namespace Orvalin {
 
 class Transaction;
 
+// Empties each list by id for a new reading, keeping its memory: memory the process has not
+// touched yet costs more than the reading itself. A list that stayed empty through the last
+// reading, of a record gone, goes.
+template <class T> void ov_finance_empty_lists(std::unordered_map<int, std::vector<T>>& lists)
+{
+    for (auto it = lists.begin(); it != lists.end();) {
+        if (it->second.empty()) {
+            it = lists.erase(it);
+        } else {
+            it->second.clear();
+            ++it;
+        }
+    }
+}
+
 // The transactions of every account and budget without a scan of every transaction per answer.
 // For each id that a side names it keeps, in container order, the transactions naming it: their
 // positions, which sides name it, the state for it and the amount. The all-time answers of
@@ -25,9 +40,7 @@ public:
     FinanceRecordIndex& operator=(const FinanceRecordIndex&) = delete;
     ~FinanceRecordIndex();
 
-    // Describes the transactions as they are now. The lists of the last reading are filled
-    // again where they stand: memory the process has not touched yet costs more here than the
-    // reading itself.
+    // Describes the transactions as they are now, in the lists of the last reading.
     void read(const OvPtrArray<Transaction>& transactions);
 
     // The all-time FinanceDB::get_balance of the account (account true) or of the budget alone:

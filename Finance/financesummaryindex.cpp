@@ -1,5 +1,6 @@
 #include "financesummaryindex.h"
 #include "financedb.h"
+#include "financerecordindex.h"
 #include "ovdateslot.h"
 
 #include <algorithm>
@@ -137,19 +138,6 @@ private:
 // The positions of the entries with a side that counts for each id.
 using PositionsById = std::unordered_map<int, std::vector<int>>;
 
-// Each list empty for a new reading; those of records gone stay only until the next one.
-void clear_all(PositionsById& positions)
-{
-    for (auto it = positions.begin(); it != positions.end();) {
-        if (it->second.empty()) {
-            it = positions.erase(it);
-        } else {
-            it->second.clear();
-            ++it;
-        }
-    }
-}
-
 // Notes the entry under the id of either side once.
 void note(PositionsById& positions, const int (&ids)[kSides], int position)
 {
@@ -203,8 +191,8 @@ void FinanceSummaryIndex::Impl::read()
     first = OvDate();
     last = OvDate();
     bool dated = false; // some time is valid: first and last are
-    clear_all(accountPositions);
-    clear_all(budgetPositions);
+    ov_finance_empty_lists(accountPositions);
+    ov_finance_empty_lists(budgetPositions);
     const int count = db.get_transaction_count();
     entries.resize(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
