@@ -2,6 +2,7 @@
 #include "financeclasses.h"
 #include "financemoney.h"
 #include "financequery.h"
+#include "financerecordindex.h"
 #include "financesummaryindex.h"
 #include "ovdbcontainer.h"
 #include "ovdump.h"
@@ -17,17 +18,58 @@
 
 namespace Orvalin {
 
+namespace {
+
+// The moment an index of the transactions describes. While neither the main counter nor the list
+// of transactions moves, no transaction joins, leaves or moves in the list, and none changes:
+// its setters, edits and assignment stamp it, and a block read into it in place moves the counter.
+struct IndexKey {
+    OvUpdateStamp stamp;
+    std::uint64_t listChanges;
+
+    bool operator==(const IndexKey& other) const
+    {
+        return stamp == other.stamp && listChanges == other.listChanges;
+    }
+};
+
+// An index of the transactions, read again once they changed.
+template <class Index> class KeptIndex
+{
+public:
+    template <class Read> const Index& get(const IndexKey& now, Read read)
+    {
+        if (!m_current || !(m_key == now)) {
+            m_current = false;
+            read(m_index);
+            m_key = now;
+            m_current = true;
+        }
+        return m_index;
+    }
+    void reset() { m_current = false; }
+
+private:
+    Index m_index;
+    IndexKey m_key{};
+    bool m_current = false;
+};
+
+} // namespace
+
 struct FinanceDB::Impl {
     // Declared in this order, so they are destroyed transactions first.
     OvDBContainer<Account> m_accounts{kAccountTag};
     OvDBContainer<Budget> m_budgets{kBudgetTag};
     OvDBContainer<Transaction> m_transactions{kTransactionTag};
     int m_unconfirmed = OvDBObject::kNoId;
-    // The summaries' index as of the change stamp and the number of transactions it was built
-    // at.
-    std::unique_ptr<const FinanceSummaryIndex> m_summaryIndex;
-    OvUpdateStamp m_summaryStamp = 0;
-    int m_summaryTransactions = 0;
+    KeptIndex<std::unique_ptr<FinanceSummaryIndex>> m_summaryIndex;
+    KeptIndex<FinanceRecordIndex> m_recordIndex;
+
+    IndexKey index_key() const
+    {
+        return {OvUpdateCounter::get_main_counter(false), m_transactions.get_change_count()};
+    }
 };
 
 namespace {
@@ -81,12 +123,6 @@ template <class T> int id_of(const T* record)
 template <class T> bool is_open(const T* record)
 {
     return record && !record->is_closed();
-}
-
-bool holds(const Transaction& t, int id)
-{
-    return id >= 0 && (t.get_from_account() == id || t.get_to_account() == id ||
-                       t.get_from_budget() == id || t.get_to_budget() == id);
 }
 
 // One side pair of a transaction as the balance reads it.
@@ -161,6 +197,7 @@ FinanceDB& FinanceDB::operator=(const FinanceDB& other)
     if (this != &other) {
         OvDatabase::operator=(other);
         m_impl->m_summaryIndex.reset();
+        m_impl->m_recordIndex.reset();
     }
     return *this;
 }
@@ -195,6 +232,21 @@ void FinanceDB::register_containers()
 const OvPtrArray<Transaction>& FinanceDB::transactions() const
 {
     return m_impl->m_transactions.get_index();
+}
+
+const FinanceRecordIndex& FinanceDB::record_index() const
+{
+    // The window asks for balances, lists and whether records may close or go after every
+    // change and selection.
+    return m_impl->m_recordIndex.get(
+        m_impl->index_key(), [this](FinanceRecordIndex& index) { index.read(transactions()); });
+}
+
+std::uint64_t FinanceDB::get_record_changes() const
+{
+    const Impl& d = *m_impl;
+    return d.m_accounts.get_change_count() + d.m_budgets.get_change_count() +
+           d.m_transactions.get_change_count();
 }
 
 int FinanceDB::create_account(Account*& out)
@@ -244,11 +296,7 @@ int FinanceDB::find_account_id(const std::string& name) const
 
 bool FinanceDB::is_account_unused(int id) const
 {
-    const auto& ts = transactions();
-    for (int i = 0; i < ts.length(); ++i)
-        if (ts[i]->get_from_account() == id || ts[i]->get_to_account() == id)
-            return false;
-    return true;
+    return !record_index().is_named(id, true);
 }
 
 int FinanceDB::get_budget_count() const
@@ -283,11 +331,7 @@ int FinanceDB::find_budget_id(const std::string& name) const
 
 bool FinanceDB::is_budget_unused(int id) const
 {
-    const auto& ts = transactions();
-    for (int i = 0; i < ts.length(); ++i)
-        if (ts[i]->get_from_budget() == id || ts[i]->get_to_budget() == id)
-            return false;
-    return true;
+    return !record_index().is_named(id, false);
 }
 
 int FinanceDB::get_transaction_count() const
@@ -309,6 +353,10 @@ double FinanceDB::get_balance(int accountId, int budgetId, int minAccountState, 
                               const OvDateSlot& period) const
 {
     const bool allTime = is_all_time(period);
+    // One record over all time is what the window asks after every change.
+    if (allTime && (accountId >= 0) != (budgetId >= 0))
+        return accountId >= 0 ? record_index().get_balance(accountId, true, minAccountState)
+                              : record_index().get_balance(budgetId, false, minBudgetState);
     OvMoneySum sum;
     const auto& ts = transactions();
     for (int i = 0; i < ts.length(); ++i) {
@@ -340,33 +388,17 @@ bool FinanceDB::is_all_time(const OvDateSlot& period)
 void FinanceDB::get_all_balances(int minState, std::unordered_map<int, double>& accounts,
                                  std::unordered_map<int, double>& budgets) const
 {
-    // Each record's sum takes its sides in the order get_balance does, so it ends the same.
-    std::unordered_map<int, OvMoneySum> accountSums;
-    std::unordered_map<int, OvMoneySum> budgetSums;
-    for (int i = 0; i < get_account_count(); ++i)
-        accountSums[get_account_at(i)->get_id()];
-    for (int i = 0; i < get_budget_count(); ++i)
-        budgetSums[get_budget_at(i)->get_id()];
-    const auto add = [minState](std::unordered_map<int, OvMoneySum>& sums, const Transaction& t,
-                                int id, double amount) {
-        const auto found = sums.find(id);
-        if (found != sums.end() && t.get_state(id) >= minState)
-            found->second.add(amount);
-    };
-    const auto& ts = transactions();
-    for (int i = 0; i < ts.length(); ++i) {
-        const Transaction& t = *ts[i];
-        add(accountSums, t, t.get_from_account(), -t.get_amount());
-        add(budgetSums, t, t.get_from_budget(), -t.get_amount());
-        add(accountSums, t, t.get_to_account(), t.get_amount());
-        add(budgetSums, t, t.get_to_budget(), t.get_amount());
-    }
+    const FinanceRecordIndex& index = record_index();
     accounts.clear();
-    for (const auto& [id, sum] : accountSums)
-        accounts[id] = sum.value();
+    for (int i = 0; i < get_account_count(); ++i) {
+        const int id = get_account_at(i)->get_id();
+        accounts[id] = index.get_balance(id, true, minState);
+    }
     budgets.clear();
-    for (const auto& [id, sum] : budgetSums)
-        budgets[id] = sum.value();
+    for (int i = 0; i < get_budget_count(); ++i) {
+        const int id = get_budget_at(i)->get_id();
+        budgets[id] = index.get_balance(id, false, minState);
+    }
 }
 
 int FinanceDB::get_unconfirmed_record() const
@@ -381,27 +413,14 @@ void FinanceDB::set_unconfirmed_record(int id)
 
 bool FinanceDB::can_close_account(int accountId) const
 {
-    const auto& ts = transactions();
-    for (int i = 0; i < ts.length(); ++i) {
-        const Transaction& t = *ts[i];
-        if ((t.get_from_account() == accountId || t.get_to_account() == accountId) &&
-            t.get_state(accountId) != Transaction::Locked)
-            return false;
-    }
-    return std::fabs(get_balance(accountId, OvDBObject::kNoId, Transaction::New, Transaction::New,
-                                 OvDateSlot())) <= kClosingTolerance;
+    const FinanceRecordIndex& index = record_index();
+    return index.all_in_state(accountId, true, Transaction::Locked) &&
+           std::fabs(index.get_balance(accountId, true, Transaction::New)) <= kClosingTolerance;
 }
 
 bool FinanceDB::can_close_budget(int budgetId) const
 {
-    const auto& ts = transactions();
-    for (int i = 0; i < ts.length(); ++i) {
-        const Transaction& t = *ts[i];
-        if ((t.get_from_budget() == budgetId || t.get_to_budget() == budgetId) &&
-            t.get_state(budgetId) != Transaction::Locked)
-            return false;
-    }
-    return true;
+    return record_index().all_in_state(budgetId, false, Transaction::Locked);
 }
 
 namespace {
@@ -439,11 +458,13 @@ int FinanceDB::get_transactions(int id, int maxState, int sortMode,
     if (out.is_managed())
         return ov_err_error(OvErrC_ArrayEmpty, OV_HERE,
                             "Array is managed, should not be managed...");
+    std::vector<int> positions;
+    record_index().get_positions(id, maxState, positions);
     std::vector<Transaction*> listed;
+    listed.reserve(positions.size());
     const auto& ts = transactions();
-    for (int i = 0; i < ts.length(); ++i)
-        if (holds(*ts[i], id) && ts[i]->get_state(id) <= maxState)
-            listed.push_back(ts[i]);
+    for (const int position : positions)
+        listed.push_back(ts[position]);
     if (sortMode == 1)
         std::stable_sort(listed.begin(), listed.end(), Transaction::EarlierClearTime(id));
     else
@@ -696,18 +717,14 @@ OvDateSlot FinanceDB::get_transaction_span() const
 
 const FinanceSummaryIndex& FinanceDB::summary_index() const
 {
-    // The index reads every transaction once; it is kept until something changes. A window asks
-    // for a summary and the span after every change and selection.
-    Impl& d = *m_impl;
-    const OvUpdateStamp stamp = OvUpdateCounter::get_main_counter(false);
-    if (!d.m_summaryIndex || d.m_summaryStamp != stamp ||
-        d.m_summaryTransactions != get_transaction_count()) {
-        d.m_summaryIndex.reset();
-        d.m_summaryIndex = std::make_unique<const FinanceSummaryIndex>(*this);
-        d.m_summaryStamp = stamp;
-        d.m_summaryTransactions = get_transaction_count();
-    }
-    return *d.m_summaryIndex;
+    // A window asks for a summary and the span after every change and selection.
+    return *m_impl->m_summaryIndex.get(m_impl->index_key(),
+                                       [this](std::unique_ptr<FinanceSummaryIndex>& index) {
+                                           if (index)
+                                               index->read();
+                                           else
+                                               index = std::make_unique<FinanceSummaryIndex>(*this);
+                                       });
 }
 
 std::string FinanceDB::get_default_period() const

@@ -8,6 +8,7 @@
 #include "ovptrarray.h"
 #include "transaction.h"
 
+#include <cstdint>
 #include <iosfwd>
 #include <memory>
 #include <string>
@@ -16,6 +17,7 @@
 
 namespace Orvalin {
 
+class FinanceRecordIndex;
 class FinanceSummaryIndex;
 class OvQueryResult;
 
@@ -76,6 +78,9 @@ public:
     int get_transaction_count() const;
     Transaction* get_transaction(int id) const;
     Transaction* get_transaction_at(int index) const;
+    // Moves whenever an account, a budget or a transaction joins, leaves or moves in its list;
+    // with the main change counter it tells whether what was derived from the records still holds.
+    std::uint64_t get_record_changes() const;
 
     // The sum of the amounts reaching minus those leaving the account and the budget (a negative
     // id: any), counting a side only when the state for the id is at least the minimum. With both
@@ -144,7 +149,9 @@ public:
 private:
     struct Impl;
     void register_containers();
+    // Both read every transaction once and are kept until a transaction changes.
     const FinanceSummaryIndex& summary_index() const;
+    const FinanceRecordIndex& record_index() const;
     // The summary's query text once the first transaction time is known.
     int write_summary_text(const OvDate& first, bool accounts, int id,
                            const std::string& reportType, const std::string& breakdown,

@@ -6,6 +6,7 @@
 #include "ovupdatecounter.h"
 #include "transactionqt.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -48,12 +49,13 @@ struct SummaryInputs {
     }
 };
 
-// What a list shows is made of: the change stamp and the store's size (a closing empties the
-// store without a stamp), the listed record and the View choices. A list filled from the same
-// shows the same rows, so a refill only sets the selection again.
+// What a list shows is made of: the change stamp and the records' list changes (a closing
+// empties the store without a stamp, an undo replaces records), the listed record and the View
+// choices. A list filled from the same shows the same rows, so a refill only sets the selection
+// again.
 struct ListSource {
     OvUpdateStamp m_stamp = 0;
-    int m_records = 0;
+    std::uint64_t m_recordChanges = 0;
     bool m_loaded = false;
     int m_listed = -1;
     bool m_showAll = false;
@@ -61,14 +63,14 @@ struct ListSource {
 
     bool operator==(const ListSource& other) const
     {
-        return m_stamp == other.m_stamp && m_records == other.m_records &&
+        return m_stamp == other.m_stamp && m_recordChanges == other.m_recordChanges &&
                m_loaded == other.m_loaded && m_listed == other.m_listed &&
                m_showAll == other.m_showAll && m_newestFirst == other.m_newestFirst;
     }
 };
 
-// Every account's and budget's all-time balance over every state, worked out in one pass over
-// the transactions for both lists.
+// Every account's and budget's all-time balance over every state, worked out once for both
+// lists.
 struct ListBalances {
     ListSource m_source;
     std::unordered_map<int, double> m_accounts;

@@ -130,7 +130,7 @@ std::vector<NamedRow> named_rows(const FinanceDB& db, bool accounts)
 ListSource list_source(const FinanceDB& db, int listed, bool showAll, bool newestFirst)
 {
     return {OvUpdateCounter::get_main_counter(false),
-            db.get_transaction_count() + db.get_account_count() + db.get_budget_count(),
+            db.get_record_changes(),
             db.is_loaded(),
             listed,
             showAll,

@@ -1,5 +1,6 @@
 #include "financesummaryindex.h"
 #include "financedb.h"
+#include "financerecordindex.h"
 #include "ovdateslot.h"
 
 #include <algorithm>
@@ -86,8 +87,14 @@ struct Entry {
 class Series
 {
 public:
-    explicit Series(bool wholeCents)
+    explicit Series(bool wholeCents) { clear(wholeCents); }
+
+    // Empty, keeping the memory of what it held.
+    void clear(bool wholeCents)
     {
+        m_times.clear();
+        m_cents.clear();
+        m_sums.clear();
         if (wholeCents)
             m_cents.push_back(0);
         else
@@ -128,22 +135,77 @@ private:
     std::vector<DoubleDouble> m_sums;
 };
 
-// Every transaction's entry, in time order; wholeCents tells whether every amount is one, first
-// is the earliest valid time.
-std::vector<Entry> entries_of(const FinanceDB& db, bool& wholeCents, OvDate& first, OvDate& last)
+// The positions of the entries with a side that counts for each id.
+using PositionsById = std::unordered_map<int, std::vector<int>>;
+
+// Notes the entry under the id of either side once.
+void note(PositionsById& positions, const int (&ids)[kSides], int position)
 {
+    for (int side = kFrom; side <= kTo; ++side)
+        if (ids[side] >= 0 && (side == kFrom || ids[side] != ids[kFrom]))
+            positions[ids[side]].push_back(position);
+}
+
+// A series with the reading it describes.
+struct KeptSeries {
+    Series series{true};
+    int reading = -1;
+};
+
+} // namespace
+
+struct FinanceSummaryIndex::Impl {
+    explicit Impl(const FinanceDB& database) : db(database) {}
+
+    const FinanceDB& db;
+    OvDate first;
+    OvDate last;
+    bool wholeCents = true;
+    int reading = 0;
+    // Every transaction's entry in container order, and where each id has one.
+    std::vector<Entry> entries;
+    PositionsById accountPositions;
+    PositionsById budgetPositions;
+    // Made when a summary first asks for them, from the entries of the reading. The lists of
+    // the last reading are filled again where they stand: memory the process has not touched
+    // yet costs more here than the reading itself.
+    mutable std::unordered_map<int, KeptSeries> accounts;
+    mutable std::unordered_map<int, KeptSeries> budgets;
+    mutable KeptSeries file;
+    mutable std::vector<Entry> sorted;
+
+    void read();
+    // The series of the account (which true), the budget (which false), or of the file (no
+    // positions).
+    const Series& series(KeptSeries& kept, const std::vector<int>* positions, int id,
+                         bool account) const;
+    double sum(bool account, int id, const OvDateSlot& period) const;
+};
+
+// Every transaction's entry in container order, where each id has one, whether every amount is a
+// whole number of cents and the span of the valid times.
+void FinanceSummaryIndex::Impl::read()
+{
+    ++reading;
     wholeCents = true;
     first = OvDate();
     last = OvDate();
-    std::vector<Entry> entries(static_cast<size_t>(db.get_transaction_count()));
-    for (int i = 0; i < db.get_transaction_count(); ++i) {
+    bool dated = false; // some time is valid: first and last are
+    ov_finance_empty_lists(accountPositions);
+    ov_finance_empty_lists(budgetPositions);
+    const int count = db.get_transaction_count();
+    entries.resize(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
         const Transaction& t = *db.get_transaction_at(i);
         Entry& entry = entries[static_cast<size_t>(i)];
         const OvDate& time = t.get_time();
-        if (time.is_valid() && (!first.is_valid() || time < first))
-            first = time;
-        if (time.is_valid() && (!last.is_valid() || time > last))
-            last = time;
+        if (time.is_valid()) {
+            if (!dated || time < first)
+                first = time;
+            if (!dated || time > last)
+                last = time;
+            dated = true;
+        }
         entry.time = key_of(time);
         entry.position = i;
         entry.amount = t.get_amount();
@@ -160,57 +222,66 @@ std::vector<Entry> entries_of(const FinanceDB& db, bool& wholeCents, OvDate& fir
             entry.budget[side] = counts(budgets[side]);
             entry.file[side] = accounts[side] >= 0 && budgets[side] >= 0;
         }
+        note(accountPositions, entry.account, i);
+        note(budgetPositions, entry.budget, i);
     }
-    std::sort(entries.begin(), entries.end());
-    return entries;
+    const auto prune = [](std::unordered_map<int, KeptSeries>& kept,
+                          const PositionsById& positions) {
+        for (auto it = kept.begin(); it != kept.end();)
+            it = positions.count(it->first) > 0 ? std::next(it) : kept.erase(it);
+    };
+    prune(accounts, accountPositions);
+    prune(budgets, budgetPositions);
 }
 
-using SeriesById = std::unordered_map<int, Series>;
-
-void add_to(SeriesById& series, int id, bool wholeCents, const TimeKey& time, double amount)
+// The sides in time order, equal times in container order, from before to: as a scan in that
+// order adds them.
+const Series& FinanceSummaryIndex::Impl::series(KeptSeries& kept, const std::vector<int>* positions,
+                                                int id, bool account) const
 {
-    series.try_emplace(id, wholeCents).first->second.add(time, amount);
-}
-
-double sum_of(const SeriesById& series, int id, const OvDateSlot& period)
-{
-    const auto found = series.find(id);
-    return found == series.end() ? 0.0 : found->second.sum(period);
-}
-
-} // namespace
-
-struct FinanceSummaryIndex::Impl {
-    Impl(const FinanceDB& database, bool wholeCents) : db(database), file(wholeCents) {}
-
-    const FinanceDB& db;
-    OvDate first;
-    OvDate last;
-    SeriesById accounts;
-    SeriesById budgets;
-    Series file;
-};
-
-FinanceSummaryIndex::FinanceSummaryIndex(const FinanceDB& db)
-{
-    bool wholeCents = true;
-    OvDate first;
-    OvDate last;
-    const std::vector<Entry> entries = entries_of(db, wholeCents, first, last);
-    m_impl = std::make_unique<Impl>(db, wholeCents);
-    Impl& d = *m_impl;
-    d.first = first;
-    d.last = last;
-    for (const Entry& entry : entries)
+    if (kept.reading == reading)
+        return kept.series;
+    sorted.clear();
+    if (positions) {
+        for (const int position : *positions)
+            sorted.push_back(entries[static_cast<size_t>(position)]);
+    } else {
+        for (const Entry& entry : entries)
+            if (entry.file[kFrom] || entry.file[kTo])
+                sorted.push_back(entry);
+    }
+    std::sort(sorted.begin(), sorted.end());
+    kept.series.clear(wholeCents);
+    for (const Entry& entry : sorted)
         for (int side = kFrom; side <= kTo; ++side) {
-            const double amount = side == kFrom ? -entry.amount : entry.amount;
-            if (entry.account[side] >= 0)
-                add_to(d.accounts, entry.account[side], wholeCents, entry.time, amount);
-            if (entry.budget[side] >= 0)
-                add_to(d.budgets, entry.budget[side], wholeCents, entry.time, amount);
-            if (entry.file[side])
-                d.file.add(entry.time, amount);
+            const bool counts = !positions ? entry.file[side]
+                                : account  ? entry.account[side] == id
+                                           : entry.budget[side] == id;
+            if (counts)
+                kept.series.add(entry.time, side == kFrom ? -entry.amount : entry.amount);
         }
+    kept.reading = reading;
+    return kept.series;
+}
+
+double FinanceSummaryIndex::Impl::sum(bool account, int id, const OvDateSlot& period) const
+{
+    const PositionsById& positions = account ? accountPositions : budgetPositions;
+    const auto found = positions.find(id);
+    if (found == positions.end() || found->second.empty())
+        return 0.0;
+    KeptSeries& kept = (account ? accounts : budgets)[id];
+    return series(kept, &found->second, id, account).sum(period);
+}
+
+FinanceSummaryIndex::FinanceSummaryIndex(const FinanceDB& db) : m_impl(std::make_unique<Impl>(db))
+{
+    read();
+}
+
+void FinanceSummaryIndex::read()
+{
+    m_impl->read();
 }
 
 FinanceSummaryIndex::~FinanceSummaryIndex() = default;
@@ -236,10 +307,10 @@ double FinanceSummaryIndex::get_balance(int accountId, int budgetId, const OvDat
     if (accountId >= 0 && budgetId >= 0)
         return d.db.get_balance(accountId, budgetId, Transaction::New, Transaction::New, period);
     if (accountId >= 0)
-        return sum_of(d.accounts, accountId, period);
+        return d.sum(true, accountId, period);
     if (budgetId >= 0)
-        return sum_of(d.budgets, budgetId, period);
-    return d.file.sum(period);
+        return d.sum(false, budgetId, period);
+    return d.series(d.file, nullptr, OvDBObject::kNoId, true).sum(period);
 }
 
 } // namespace Orvalin

@@ -8,15 +8,16 @@ class FinanceDB;
 class OvDate;
 class OvDateSlot;
 
-// The balances of one period summary without a scan of every transaction per cell. For every
-// account, every budget and the whole file it keeps the times of the transaction sides that
-// count for it (as FinanceDB::get_balance counts them with minimum states 0) in time order, with
-// running sums: a period's balance is then two binary searches. The sums are exact whole cents
-// when every amount is a whole number of cents, and double-double sums otherwise, so that a
-// balance written with two decimals reads as the scan's.
+// The balances of one period summary without a scan of every transaction per cell. For an
+// account, a budget or the whole file it keeps the times of the transaction sides that count for
+// it (as FinanceDB::get_balance counts them with minimum states 0) in time order, with running
+// sums: a period's balance is then two binary searches. Each is made when a summary first asks for
+// it, so that a summary of one record after a change sorts that record's sides alone. The sums are
+// exact whole cents when every amount is a whole number of cents, and double-double sums otherwise,
+// so that a balance written with two decimals reads as the scan's.
 //
-// It describes the database as it was when built: it is meant for one summary run, during which
-// nothing changes the database.
+// It describes the database as it was when last read: FinanceDB reads it again once a
+// transaction changed.
 class FinanceSummaryIndex
 {
 public:
@@ -24,6 +25,10 @@ public:
     FinanceSummaryIndex(const FinanceSummaryIndex&) = delete;
     FinanceSummaryIndex& operator=(const FinanceSummaryIndex&) = delete;
     ~FinanceSummaryIndex();
+
+    // Describes the database as it is now. The lists of the last reading are filled again where
+    // they stand: memory the process has not touched yet costs more here than the reading itself.
+    void read();
 
     const FinanceDB& get_database() const;
     // The earliest valid transaction time, as FinanceDB::get_transaction_span starts; the null

@@ -1,5 +1,7 @@
 #include "ovtestfinancemain.h"
 
+#include "financemoney.h"
+
 #include "ovmainwindowqt.h"
 
 #include <QCheckBox>
@@ -12,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -479,5 +483,88 @@ TEST_F(FinanceMainLists, TheTabChangeSetsCumulativeByTheSide)
 }
 
 } // namespace
+
+} // namespace Orvalin
+
+namespace Orvalin {
+
+// After each kind of change the window was refreshed before, the Cheque account's Balance and
+// Cleared fields, its row in the account list and its transactions show what a pass over every
+// transaction of the file gives now.
+TEST_F(FinanceMainLists, EveryKindOfChangeShowsAsAPassOverTheTransactions)
+{
+    const auto scan = [&](int minState, int maxState, std::vector<int>* listed) {
+        OvMoneySum sum;
+        std::vector<const Transaction*> held;
+        for (int i = 0; i < m_file_db.get_transaction_count(); ++i) {
+            const Transaction* t = m_file_db.get_transaction_at(i);
+            const bool from = t->get_from_account() == m_cheque;
+            const bool to = t->get_to_account() == m_cheque;
+            if ((from || to) && t->get_state(m_cheque) <= maxState)
+                held.push_back(t);
+            if (t->get_state(m_cheque) < minState)
+                continue;
+            if (from)
+                sum.add(-t->get_amount());
+            if (to)
+                sum.add(t->get_amount());
+        }
+        std::stable_sort(held.begin(), held.end(), &Transaction::earlier_time);
+        if (listed) {
+            // The carried-over row first.
+            *listed = {-2};
+            for (const Transaction* t : held)
+                listed->push_back(t->get_id());
+        }
+        return QString::fromStdString("$" + ov_money_to_text(sum.value()));
+    };
+    const auto add = [&] {
+        Transaction* t = nullptr;
+        if (ov_err_is_error(m_file_db.create_transaction(t, Transaction::Expense)))
+            return int(OvErrC_Error);
+        t->set_from_account(m_cheque);
+        t->set_from_budget(m_food);
+        t->set_amount(7.5);
+        t->set_time(date(2013, 0, 12));
+        return m_file_db.commit("New Expense");
+    };
+    const struct {
+        const char* what;
+        std::function<int()> act;
+    } changes[] = {
+        {"amount edited",
+         [&] {
+             transaction(m_income)->set_amount(150);
+             return m_file_db.commit("Edit");
+         }},
+        {"undo of the edit", [&] { return m_file_db.undo(); }},
+        {"redo of the edit", [&] { return m_file_db.redo(); }},
+        {"moved to Savings",
+         [&] {
+             transaction(m_expense)->set_from_account(m_savings);
+             return m_file_db.commit("Move");
+         }},
+        {"undo of the move", [&] { return m_file_db.undo(); }},
+        {"new expense", add},
+        {"undo of the new expense", [&] { return m_file_db.undo(); }},
+        {"redo of the new expense", [&] { return m_file_db.redo(); }},
+        {"deleted", [&] { return m_file_db.delete_object(m_income, "Delete"); }},
+        {"undo of the delete", [&] { return m_file_db.undo(); }},
+        {"rebuilt from the files", [&] { return m_file_db.reload(); }},
+    };
+    select("accountList", {m_cheque});
+    for (const auto& change : changes) {
+        SCOPED_TRACE(change.what);
+        ASSERT_EQ(OvErrC_ok, change.act()) << m_echo.str();
+        ASSERT_EQ(OvErrC_ok, window().refresh()) << m_echo.str();
+        std::vector<int> listed;
+        EXPECT_EQ(scan(Transaction::New, Transaction::Cleared, &listed), field("balanceField"));
+        EXPECT_EQ(scan(Transaction::Cleared, Transaction::Cleared, nullptr), field("clearedField"));
+        EXPECT_EQ(listed, ids("transactionList"));
+        ASSERT_NE(nullptr, row("accountList", m_cheque));
+        EXPECT_EQ(scan(Transaction::New, Transaction::Locked, nullptr) + "  ",
+                  row("accountList", m_cheque)->text(1));
+    }
+}
 
 } // namespace Orvalin

@@ -46,6 +46,16 @@ size_t ov_db_whole_entries_end(std::string_view text, bool& cut);
 
 inline constexpr OvUpdateStamp OvDB_NoFullWrite = std::numeric_limits<OvUpdateStamp>::min();
 
+// After a block was read into a stored object where it stands (an undo, a redo, a journal's
+// replay). The object takes no stamp, since memory is then what the files hold; the main counter
+// still moves, so that whatever was derived from the objects as of a counter value is derived
+// again. Every other change of an object's values goes through its setters, edits or assignment,
+// which stamp it.
+inline void ov_db_read_in_place()
+{
+    OvUpdateCounter::get_main_counter(true);
+}
+
 // The undo step of a specification file's import.
 inline constexpr char OvDB_ImportSpecFileStep[] = "Import spec file";
 

@@ -625,7 +625,9 @@ int OvDatabase::apply_object_entry(std::string_view block, std::unique_ptr<OvObj
     } else {
         // Read in place, so that pointers to the object stay valid.
         OvSrlText in(block);
-        if (ov_err_is_error(OvObject::read_object(in, nullptr, existing)))
+        const int read = OvObject::read_object(in, nullptr, existing);
+        ov_db_read_in_place();
+        if (ov_err_is_error(read))
             return ov_err_pass(OV_HERE, nullptr);
     }
     if (id >= nextId)

@@ -292,6 +292,7 @@ OvDBObject* OvDatabase::apply_target(StepTarget& target, bool& moved)
         if (currentLive) {
             OvSrlText in(target.m_block);
             OvObject::read_object(in, nullptr, current);
+            ov_db_read_in_place();
         }
         if (moved)
             place_into_index(current, target.m_id, target.m_place);

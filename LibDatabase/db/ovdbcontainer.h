@@ -6,6 +6,7 @@
 #include "ovindent.h"
 #include "ovptrarrayindex.h"
 
+#include <cstdint>
 #include <ostream>
 #include <string>
 
@@ -52,7 +53,9 @@ int ov_db_container_cast_failed(const std::string& location);
 int ov_db_container_not_found(int id, const std::string& location);
 
 // The container of the objects of class T: the objects in the order they were added, with an
-// index by object id.
+// index by object id. Its change count moves whenever an object joins, leaves or moves in the list,
+// so that what was derived from the list is known to hold the same objects in the same order while
+// the count stands.
 template <class T> class OvDBContainer : public OvDBContainerBase
 {
 public:
@@ -83,6 +86,7 @@ public:
         if (!item)
             return ov_db_container_cast_failed(OV_HERE);
         const int id = item->get_id();
+        ++m_changes;
         if (m_index.add_if_free(item, id) == item)
             return OvErrC_ok;
         m_index.take(id);
@@ -96,6 +100,7 @@ public:
         if (!item)
             return ov_db_container_cast_failed(OV_HERE);
         const int id = item->get_id();
+        ++m_changes;
         if (T* listed = m_index.find(id))
             take_listed(listed, id);
         m_index.insert(item, first_after(item->get_store_order()), id);
@@ -108,12 +113,14 @@ public:
         T* listed = m_index.find(id);
         if (!listed)
             return quiet ? int(OvErrC_ok) : ov_db_container_not_found(id, OV_HERE);
+        ++m_changes;
         take_listed(listed, id);
         return OvErrC_ok;
     }
 
     int clear() override
     {
+        ++m_changes;
         m_index.clear();
         return OvErrC_ok;
     }
@@ -148,6 +155,7 @@ public:
 
     // The listed objects in order, found by id through the index's map.
     const OvPtrArrayIndex<T>& get_index() const { return m_index; }
+    std::uint64_t get_change_count() const { return m_changes; }
 
 private:
     // The position after every listed object of that store order or an earlier one.
@@ -185,6 +193,7 @@ private:
     }
 
     OvPtrArrayIndex<T> m_index;
+    std::uint64_t m_changes = 0; // only ever grows, a clear included
 };
 
 } // namespace Orvalin

@@ -399,6 +399,29 @@ TEST_F(UndoSession, EveryStepLeavesTheExpectedObjects)
     EXPECT_NE(session.id_of("holiday"), session.id_of("car"));
 }
 
+// An undo and a redo read the edited object back where it stands, without a stamp. What was
+// derived from the objects as of a counter value must still see the change: the main counter
+// moves, and the object is the one pointers held before.
+TEST_F(UndoSession, ReadingAnObjectBackInPlaceMovesTheMainCounter)
+{
+    Session session(path("a.ovf"));
+    ASSERT_EQ(OvErrC_ok, session.create()) << m_echo.str();
+    ASSERT_EQ(OvErrC_ok, session.add("rent", "Rent", "10", "Add")) << m_echo.str();
+    ASSERT_EQ(OvErrC_ok, session.edit("rent", "Rent", "20", "Edit")) << m_echo.str();
+    TestDatabase& db = session.db();
+    const OvDBObject* object = db.get_object(session.id_of("rent"));
+    const OvUpdateStamp stamp = object->get_last_update();
+    for (const bool undo : {true, false}) {
+        SCOPED_TRACE(undo ? "undo" : "redo");
+        const OvUpdateStamp before = OvUpdateCounter::get_main_counter(false);
+        ASSERT_EQ(OvErrC_ok, undo ? db.undo() : db.redo()) << m_echo.str();
+        EXPECT_EQ(object, db.get_object(session.id_of("rent")));
+        EXPECT_EQ(undo ? "10" : "20", value_of(*object, "Amount"));
+        EXPECT_GT(OvUpdateCounter::get_main_counter(false), before);
+        EXPECT_EQ(stamp, object->get_last_update());
+    }
+}
+
 TEST_F(UndoSession, KillAfterAnyStepLosesNoCommittedChangeAndRevivesNoUndoneOne)
 {
     const std::vector<Step>& steps = session_steps();

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <vector>
@@ -110,6 +112,38 @@ TEST_F(DBContainer, ClearingDeletesNothing)
     container.reset(); // destroying a container leaves its objects alone as well
     EXPECT_EQ(record->m_amount, 77);
     EXPECT_EQ(record->get_member_tag(), "Owner");
+}
+
+// Whatever joins, leaves or moves in the list moves the count; looking, and a removal of what is
+// not listed, do not.
+TEST_F(DBContainer, ChangeCountMovesWithEveryChangeOfTheList)
+{
+    return_on_all();
+    OvDBContainer<TestRecord> container("T");
+    TestRecord* first = make(1);
+    TestRecord* second = make(2);
+    struct Step {
+        const char* what;
+        std::function<int()> act;
+        bool moves;
+    };
+    const Step steps[] = {
+        {"add", [&] { return container.add(first); }, true},
+        {"add another", [&] { return container.add(second); }, true},
+        {"add again", [&] { return container.add(first); }, true},
+        {"place", [&] { return container.place(second); }, true},
+        {"find", [&] { return container.count_members("") >= 0 ? int(OvErrC_ok) : 1; }, false},
+        {"remove", [&] { return container.remove(first, false); }, true},
+        {"remove what is not listed", [&] { return container.remove(first, true); }, false},
+        {"clear", [&] { return container.clear(); }, true},
+        {"clear the empty list", [&] { return container.clear(); }, true},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        const std::uint64_t before = container.get_change_count();
+        EXPECT_EQ(OvErrC_ok, step.act());
+        EXPECT_EQ(step.moves, container.get_change_count() > before);
+    }
 }
 
 TEST_F(DBContainer, AnIdIsListedOnce)

@@ -1,0 +1,388 @@
+#include "financemoney.h"
+#include "financequery.h"
+#include "ovquerycell.h"
+#include "ovqueryresult.h"
+#include "ovtestfinancefile.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace Orvalin {
+
+namespace {
+
+constexpr int kOwner = 7;
+const int kStates[] = {Transaction::New, Transaction::Cleared, Transaction::Locked};
+
+// What the windows read of the records, every answer taken.
+struct Answers {
+    std::vector<double> balances;
+    std::vector<std::vector<int>> listed;
+    std::vector<bool> unused;
+    std::vector<bool> closable;
+    std::unordered_map<int, double> allAccounts[std::size(kStates)];
+    std::unordered_map<int, double> allBudgets[std::size(kStates)];
+    OvDateSlot span;
+};
+
+// The ids the answers are asked for: every account and budget, the file's own and one no record
+// has.
+std::vector<std::pair<int, bool>> asked_ids(const FinanceDB& db)
+{
+    std::vector<std::pair<int, bool>> ids;
+    for (int i = 0; i < db.get_account_count(); ++i)
+        ids.emplace_back(db.get_account_at(i)->get_id(), true);
+    for (int i = 0; i < db.get_budget_count(); ++i)
+        ids.emplace_back(db.get_budget_at(i)->get_id(), false);
+    ids.emplace_back(db.get_id(), true);
+    ids.emplace_back(db.get_next_id() + 1, false);
+    return ids;
+}
+
+std::vector<int> ids_of(const OvPtrArray<Transaction>& transactions)
+{
+    std::vector<int> ids;
+    for (int i = 0; i < transactions.length(); ++i)
+        ids.push_back(transactions[i]->get_id());
+    return ids;
+}
+
+// The answers as the database gives them.
+Answers asked(const FinanceDB& db)
+{
+    Answers a;
+    for (const auto& [id, account] : asked_ids(db)) {
+        for (const int state : kStates) {
+            a.balances.push_back(account ? db.get_balance(id, -1, state, state, OvDateSlot())
+                                         : db.get_balance(-1, id, state, state, OvDateSlot()));
+            for (const int sortMode : {0, 1}) {
+                OvPtrArray<Transaction> listed(false);
+                EXPECT_EQ(OvErrC_ok, db.get_transactions(id, state, sortMode, listed));
+                a.listed.push_back(ids_of(listed));
+            }
+        }
+        a.unused.push_back(account ? db.is_account_unused(id) : db.is_budget_unused(id));
+        a.closable.push_back(account ? db.can_close_account(id) : db.can_close_budget(id));
+    }
+    for (size_t s = 0; s < std::size(kStates); ++s)
+        db.get_all_balances(kStates[s], a.allAccounts[s], a.allBudgets[s]);
+    a.span = db.get_transaction_span();
+    return a;
+}
+
+// The same answers from a pass of their own over every transaction, as the file holds them now.
+Answers scanned(const FinanceDB& db)
+{
+    std::vector<const Transaction*> all;
+    for (int i = 0; i < db.get_transaction_count(); ++i)
+        all.push_back(db.get_transaction_at(i));
+    const auto sides = [](const Transaction& t, bool account) {
+        return account ? std::make_pair(t.get_from_account(), t.get_to_account())
+                       : std::make_pair(t.get_from_budget(), t.get_to_budget());
+    };
+    const auto balance = [&](int id, bool account, int minState) {
+        OvMoneySum sum;
+        for (const Transaction* t : all) {
+            if (t->get_state(id) < minState)
+                continue;
+            if (sides(*t, account).first == id)
+                sum.add(-t->get_amount());
+            if (sides(*t, account).second == id)
+                sum.add(t->get_amount());
+        }
+        return sum.value();
+    };
+    const auto named = [&](const Transaction& t, int id, bool account) {
+        return sides(t, account).first == id || sides(t, account).second == id;
+    };
+    Answers a;
+    for (const auto& [id, account] : asked_ids(db)) {
+        bool locked = true;
+        bool used = false;
+        for (const Transaction* t : all)
+            if (named(*t, id, account)) {
+                used = true;
+                locked = locked && t->get_state(id) == Transaction::Locked;
+            }
+        for (const int state : kStates) {
+            a.balances.push_back(balance(id, account, state));
+            for (const int sortMode : {0, 1}) {
+                std::vector<const Transaction*> listed;
+                for (const Transaction* t : all)
+                    if ((named(*t, id, true) || named(*t, id, false)) && t->get_state(id) <= state)
+                        listed.push_back(t);
+                if (sortMode == 1)
+                    std::stable_sort(listed.begin(), listed.end(),
+                                     Transaction::EarlierClearTime(id));
+                else
+                    std::stable_sort(listed.begin(), listed.end(), &Transaction::earlier_time);
+                std::vector<int> ids;
+                for (const Transaction* t : listed)
+                    ids.push_back(t->get_id());
+                a.listed.push_back(ids);
+            }
+        }
+        a.unused.push_back(!used);
+        a.closable.push_back(locked && (!account || std::fabs(balance(id, true, 0)) <=
+                                                        FinanceDB::kClosingTolerance));
+    }
+    for (size_t s = 0; s < std::size(kStates); ++s) {
+        for (int i = 0; i < db.get_account_count(); ++i) {
+            const int id = db.get_account_at(i)->get_id();
+            a.allAccounts[s][id] = balance(id, true, kStates[s]);
+        }
+        for (int i = 0; i < db.get_budget_count(); ++i) {
+            const int id = db.get_budget_at(i)->get_id();
+            a.allBudgets[s][id] = balance(id, false, kStates[s]);
+        }
+    }
+    OvDate first;
+    OvDate last;
+    for (const Transaction* t : all)
+        if (t->get_time().is_valid()) {
+            if (!first.is_valid() || t->get_time() < first)
+                first = t->get_time();
+            if (!last.is_valid() || last < t->get_time())
+                last = t->get_time();
+        }
+    a.span = OvDateSlot(first, last);
+    return a;
+}
+
+void expect_same(const Answers& expected, const Answers& actual)
+{
+    EXPECT_EQ(expected.balances, actual.balances);
+    EXPECT_EQ(expected.listed, actual.listed);
+    EXPECT_EQ(expected.unused, actual.unused);
+    EXPECT_EQ(expected.closable, actual.closable);
+    for (size_t s = 0; s < std::size(kStates); ++s) {
+        EXPECT_EQ(expected.allAccounts[s], actual.allAccounts[s]) << s;
+        EXPECT_EQ(expected.allBudgets[s], actual.allBudgets[s]) << s;
+    }
+    EXPECT_EQ(expected.span.get_start(), actual.span.get_start());
+    EXPECT_EQ(expected.span.get_end(), actual.span.get_end());
+}
+
+// Every cell's text of a summary table.
+std::vector<std::string> cells_of(const OvQueryResult& result)
+{
+    std::vector<std::string> cells;
+    for (int row = 0; row < result.get_row_count(); ++row)
+        for (int column = 0; column < result.get_field_count(); ++column) {
+            const OvQueryCell* cell = result.get_cell(column, row);
+            cells.push_back(cell ? cell->get_value() : std::string("-"));
+        }
+    return cells;
+}
+
+// The yearly summary of the accounts as the database builds it from its kept index, and as the
+// query gives it scanning every transaction per cell.
+void expect_summary_as_scanned(FinanceDB& db)
+{
+    OvQueryResult kept;
+    ASSERT_EQ(OvErrC_ok, db.build_summary(true, -1, "Total", "Yearly by year", &kept));
+    std::string text;
+    ASSERT_EQ(OvErrC_ok, db.write_summary_query(true, -1, "Total", "Yearly by year", text));
+    OvQueryResult scan;
+    if (!text.empty()) {
+        FinanceQuery query;
+        query.set_text(text);
+        ASSERT_EQ(OvErrC_ok, query.parse(false, nullptr));
+        ASSERT_EQ(OvErrC_ok, query.run(&db, scan));
+    }
+    EXPECT_EQ(cells_of(scan), cells_of(kept));
+}
+
+} // namespace
+
+// The kept indexes against a pass of their own after every way a transaction joins, leaves,
+// moves or changes: each change comes after the indexes answered, so that an index kept past a
+// change would answer what was before it. Positions of transactions gone would be read past the
+// end, which the sanitizer build reports.
+class FinanceRecordIndexFile : public FinanceFilesFixture
+{
+protected:
+    struct Change {
+        const char* what;
+        std::function<int(FinanceDB&)> act;
+    };
+
+    void SetUp() override
+    {
+        FinanceFilesFixture::SetUp();
+        m_file = path("kept.ovf");
+        m_other = path("other.ovf");
+        make_finance_file(m_file);
+        make_other_file(m_other);
+    }
+
+    // A file with as many transactions as the first, each of other amounts, sides and times.
+    void make_other_file(const std::string& file)
+    {
+        FinanceDB db;
+        ASSERT_EQ(OvErrC_ok, db.create(file, false, std::string(), false)) << m_echo.str();
+        Account* a = add_account("Wallet", false, &db);
+        Budget* b = add_budget("Travel", false, &db);
+        ASSERT_TRUE(a && b) << m_echo.str();
+        for (int i = 0; i < 5; ++i)
+            ASSERT_TRUE(add_transaction(Transaction::Expense, 7.25 + i, a->get_id(), b->get_id(),
+                                        date(2011, i, 3), "Fare", "", &db));
+        ASSERT_EQ(OvErrC_ok, db.commit("Add")) << m_echo.str();
+        ASSERT_EQ(OvErrC_ok, db.save()) << m_echo.str();
+        ASSERT_EQ(OvErrC_ok, db.close()) << m_echo.str();
+    }
+
+    static Transaction* nth(FinanceDB& db, int index) { return db.get_transaction_at(index); }
+
+    static int account_at(FinanceDB& db, int index) { return db.get_account_at(index)->get_id(); }
+
+    static int budget_at(FinanceDB& db, int index) { return db.get_budget_at(index)->get_id(); }
+
+    static int commit(FinanceDB& db, const char* step) { return db.commit(step); }
+
+    std::vector<Change> changes()
+    {
+        return {
+            {"new expense",
+             [this](FinanceDB& db) {
+                 Transaction* t = nullptr;
+                 if (ov_err_is_error(db.create_transaction(t, Transaction::Expense)))
+                     return int(OvErrC_Error);
+                 t->set_from_account(account_at(db, 0));
+                 t->set_from_budget(budget_at(db, 0));
+                 t->set_amount(41.5);
+                 t->set_time(date(2013, 5, 1));
+                 return commit(db, "New Expense");
+             }},
+            {"amount edited",
+             [](FinanceDB& db) {
+                 nth(db, 0)->set_amount(99.99);
+                 return commit(db, "Edit");
+             }},
+            {"side cleared",
+             [](FinanceDB& db) {
+                 nth(db, 1)->set_state(account_at(db, 0), Transaction::Cleared, false);
+                 return commit(db, "Clear Transaction");
+             }},
+            {"moved to another account",
+             [](FinanceDB& db) {
+                 nth(db, 3)->move_account(nth(db, 3)->get_from_account(), account_at(db, 0));
+                 return commit(db, "Move");
+             }},
+            {"split between two budgets",
+             [](FinanceDB& db) {
+                 Transaction* t = nth(db, 0);
+                 t->set_from_budget(budget_at(db, 1));
+                 t->set_to_budget(budget_at(db, 0));
+                 return commit(db, "Edit");
+             }},
+            {"transfer within one account",
+             [](FinanceDB& db) {
+                 nth(db, 2)->set_to_account(nth(db, 2)->get_from_account());
+                 return commit(db, "Edit");
+             }},
+            {"redated",
+             [](FinanceDB& db) {
+                 nth(db, 4)->set_time(date(2010, 0, 1));
+                 return commit(db, "Edit");
+             }},
+            {"deleted",
+             [](FinanceDB& db) { return db.delete_object(nth(db, 1)->get_id(), "Delete"); }},
+            {"undo of the delete", [](FinanceDB& db) { return db.undo(); }},
+            {"undo of the new date", [](FinanceDB& db) { return db.undo(); }},
+            {"undo of the transfer", [](FinanceDB& db) { return db.undo(); }},
+            {"redo of the transfer", [](FinanceDB& db) { return db.redo(); }},
+            {"redo of the date", [](FinanceDB& db) { return db.redo(); }},
+            {"redo of the delete", [](FinanceDB& db) { return db.redo(); }},
+            {"seven undos, edits read back in place",
+             [](FinanceDB& db) {
+                 for (int i = 0; i < 7; ++i)
+                     if (ov_err_is_error(db.undo()))
+                         return int(OvErrC_Error);
+                 return int(OvErrC_ok);
+             }},
+            {"undo of the new expense", [](FinanceDB& db) { return db.undo(); }},
+            {"redo of the new expense", [](FinanceDB& db) { return db.redo(); }},
+            {"edit cancelled",
+             [](FinanceDB& db) {
+                 const int id = nth(db, 0)->get_id();
+                 if (ov_err_is_error(db.begin_edit(id, kOwner)))
+                     return int(OvErrC_Error);
+                 db.get_transaction(id)->set_amount(12345);
+                 db.get_transaction(id)->set_to_account(account_at(db, 1));
+                 return db.cancel_edit(id);
+             }},
+            {"locked",
+             [](FinanceDB& db) {
+                 if (ov_err_is_error(db.lock_account_transactions(account_at(db, 0))))
+                     return int(OvErrC_Error);
+                 return commit(db, "Balance");
+             }},
+            {"rebuilt from the files", [](FinanceDB& db) { return db.reload(); }},
+            {"closed and opened again",
+             [this](FinanceDB& db) {
+                 if (ov_err_is_error(db.close()))
+                     return int(OvErrC_Error);
+                 return ov_test_open_as_program(db, m_file);
+             }},
+            {"another file of as many transactions",
+             [this](FinanceDB& db) {
+                 if (ov_err_is_error(db.close()))
+                     return int(OvErrC_Error);
+                 return ov_test_open_as_program(db, m_other);
+             }},
+            {"closed", [](FinanceDB& db) { return db.close(); }},
+        };
+    }
+
+    std::string m_file;
+    std::string m_other;
+};
+
+TEST_F(FinanceRecordIndexFile, EveryChangeIsAnsweredAsAFreshPassAnswers)
+{
+    FinanceDB db;
+    ASSERT_EQ(OvErrC_ok, ov_test_open_as_program(db, m_file)) << m_echo.str();
+    expect_same(scanned(db), asked(db));
+    for (const Change& change : changes()) {
+        SCOPED_TRACE(change.what);
+        // The indexes are read before the change, as a window reads them after every one.
+        asked(db);
+        expect_summary_as_scanned(db);
+        const int count = db.get_transaction_count();
+        ASSERT_EQ(OvErrC_ok, change.act(db)) << m_echo.str();
+        expect_same(scanned(db), asked(db));
+        expect_summary_as_scanned(db);
+        if (std::string(change.what) == "closed")
+            EXPECT_EQ(0, db.get_transaction_count());
+        else if (std::string(change.what) == "another file of as many transactions")
+            EXPECT_EQ(count, db.get_transaction_count());
+    }
+}
+
+// The sums take the same sides in the same order as the scan, so even amounts that no double
+// holds exactly give the scan's bits, not merely its cents.
+TEST_F(FinanceRecordIndexFile, BalancesAreTheScansToTheLastBit)
+{
+    const int bank = add_account("Bank")->get_id();
+    const int food = add_budget("Food")->get_id();
+    for (int i = 0; i < 50; ++i) {
+        Transaction* t =
+            add_transaction(i % 3 == 0 ? Transaction::Income : Transaction::Expense,
+                            0.1 * (i + 1) + 1e-7 * i, bank, food, date(2013, 1, i % 28));
+        ASSERT_NE(nullptr, t);
+        if (i % 4 == 0)
+            set_side(t, bank, Transaction::Cleared);
+    }
+    Transaction* self = add_transaction(Transaction::AccountTransfer, 3.3, bank, bank);
+    ASSERT_NE(nullptr, self);
+    expect_same(scanned(m_db), asked(m_db));
+}
+
+} // namespace Orvalin
