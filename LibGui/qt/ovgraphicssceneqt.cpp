@@ -10,6 +10,10 @@
 #include <QGraphicsSceneWheelEvent>
 #include <QGraphicsTextItem>
 #include <QGraphicsView>
+#include <QPainter>
+#include <QPainterPathStroker>
+#include <QStringBuilder>
+#include <QStyleOptionGraphicsItem>
 #include <QTableWidget>
 
 #include <algorithm>
@@ -44,6 +48,91 @@ constexpr qreal kLegendRow = 20;     // height of one legend row
 const QColor kTargetFill(100, 255, 100, 30);
 const char* const kTargetWord = "TargetRange";
 constexpr int kLabelDigits = 6;
+
+// A series line whose bounds are worked out rather than stroked. The scene asks each item for its
+// bounds several times at every painting, and the toolkit strokes a wide line's whole outline to
+// answer; on a daily chart that was most of the painting. The stroke of one segment is the
+// segment widened by half the pen on each side, and lengthened as much at each end by a square
+// cap: its corners are the bounds, the toolkit's own answer. Other caps and pens ask the toolkit.
+class ChartLine : public QGraphicsLineItem
+{
+public:
+    ChartLine(const QLineF& line, const QPen& pen) : QGraphicsLineItem(line) { setPen(pen); }
+
+    QRectF boundingRect() const override
+    {
+        const QLineF segment = line();
+        const QPen outline = pen();
+        const Qt::PenCapStyle cap = outline.capStyle();
+        const qreal length = segment.length();
+        if (outline.style() == Qt::NoPen || !(outline.widthF() > 0) || !(length > 0) ||
+            (cap != Qt::SquareCap && cap != Qt::FlatCap))
+            return QGraphicsLineItem::boundingRect();
+        const qreal half = outline.widthF() / 2;
+        const QPointF along = QPointF(segment.dx(), segment.dy()) * (half / length);
+        const QPointF across(-along.y(), along.x());
+        const QPointF reach = cap == Qt::SquareCap ? along : QPointF();
+        const QPointF corners[] = {segment.p1() - reach + across, segment.p1() - reach - across,
+                                   segment.p2() + reach + across, segment.p2() + reach - across};
+        qreal left = corners[0].x();
+        qreal right = left;
+        qreal top = corners[0].y();
+        qreal bottom = top;
+        for (const QPointF& corner : corners) {
+            left = std::min(left, corner.x());
+            right = std::max(right, corner.x());
+            top = std::min(top, corner.y());
+            bottom = std::max(bottom, corner.y());
+        }
+        return QRectF(QPointF(left, top), QPointF(right, bottom));
+    }
+};
+
+// A point marker painted from the outline of its stroke, worked out once for all markers of one
+// size and pen: stroking each marker anew cost more than all the lines of the chart. Filling that
+// outline covers what stroking the rectangle covers, so it looks the same; a marker that is
+// filled, selected or drawn with another kind of pen paints as the toolkit's rectangle does.
+class ChartMarker : public QGraphicsRectItem
+{
+public:
+    ChartMarker(const QRectF& rect, const QPen& pen) : QGraphicsRectItem(rect) { setPen(pen); }
+
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override
+    {
+        const QPen outline = pen();
+        if (brush().style() != Qt::NoBrush || outline.style() != Qt::SolidLine ||
+            outline.isCosmetic() || !(outline.widthF() > 0) ||
+            (option->state & QStyle::State_Selected)) {
+            QGraphicsRectItem::paint(painter, option, widget);
+            return;
+        }
+        const QRectF box = rect();
+        const QTransform world = painter->worldTransform();
+        painter->translate(box.topLeft());
+        painter->fillPath(outline_of(box.size(), outline), outline.brush());
+        painter->setWorldTransform(world);
+    }
+
+private:
+    // The stroke of a rectangle of the size at the origin; the last one asked is kept.
+    static const QPainterPath& outline_of(const QSizeF& size, const QPen& pen)
+    {
+        static QSizeF keptSize;
+        static QPen keptPen(Qt::NoPen);
+        static QPainterPath kept;
+        if (size != keptSize || pen.widthF() != keptPen.widthF() ||
+            pen.joinStyle() != keptPen.joinStyle() || pen.capStyle() != keptPen.capStyle() ||
+            pen.miterLimit() != keptPen.miterLimit() || keptPen.style() == Qt::NoPen) {
+            QPainterPath box;
+            box.addRect(QRectF(QPointF(), size));
+            QPainterPathStroker stroker(pen);
+            kept = stroker.createStroke(box);
+            keptSize = size;
+            keptPen = pen;
+        }
+        return kept;
+    }
+};
 
 // One charted row. A missing value has no number, so any real amount can be drawn.
 struct Series {
@@ -208,17 +297,18 @@ void draw_series(QGraphicsScene* scene, const QTableWidget* table, const Series&
     auto y = [&](double value) { return height - (value - series.min) * scale; };
     const QTableWidgetItem* header = table->verticalHeaderItem(series.row);
 
+    // Every tip ends with the series' name; each is written in one go, a tip a point.
+    const QString name = header ? QStringLiteral(" ") + header->text() : QString();
     double prev = series.values.front().value_or(0.0);
     for (size_t j = 0; j + 1 < series.values.size(); ++j) {
         const double cur = series.values[j + 1].value_or(prev);
-        QString tip;
-        if (const QTableWidgetItem* column = table->horizontalHeaderItem(int(j)))
-            tip = column->text() + ", ";
-        tip += number_text(prev);
-        if (header)
-            tip += " " + header->text();
-        scene->addLine(j * step, y(prev), (j + 1) * step, y(cur), pen);
-        scene->addRect(j * step, y(prev), kMarkerSize, kMarkerSize, pen)->setToolTip(tip);
+        const QTableWidgetItem* column = table->horizontalHeaderItem(int(j));
+        const QString tip = (column ? column->text() : QString()) %
+                            QLatin1String(column ? ", " : "") % number_text(prev) % name;
+        scene->addItem(new ChartLine(QLineF(j * step, y(prev), (j + 1) * step, y(cur)), pen));
+        auto* marker = new ChartMarker(QRectF(j * step, y(prev), kMarkerSize, kMarkerSize), pen);
+        marker->setToolTip(tip);
+        scene->addItem(marker);
         prev = cur;
     }
 
@@ -340,6 +430,9 @@ int OvGraphicsSceneQt::draw_chart(QGraphicsView* view, QTableWidget* table, bool
     const double width = view->width();
     const double height = view->height();
 
+    // Every item of a chart is drawn at every painting, so an index of their places would only
+    // cost: each added item went into it, and each painting sorted what it found there.
+    scene->setItemIndexMethod(QGraphicsScene::NoIndex);
     scene->clear();
     const int columns = table->columnCount();
     if (columns == 0)
@@ -360,6 +453,9 @@ int OvGraphicsSceneQt::draw_chart(QGraphicsView* view, QTableWidget* table, bool
         draw_series(scene, table, charted[k], int(k), width, height, step);
 
     view->setRenderHint(QPainter::Antialiasing);
+    // The chart's items set the pen and brush they draw with and put back what else they change,
+    // so the view need not save and restore the painter around each of them.
+    view->setOptimizationFlag(QGraphicsView::DontSavePainterState);
     view->fitInView(scene->itemsBoundingRect(), Qt::KeepAspectRatio);
     return OvErrC_ok;
 }

@@ -18,10 +18,230 @@
 #include <QTableWidget>
 
 #include <algorithm>
+#include <functional>
+#include <optional>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 namespace Orvalin {
+
+namespace {
+
+// The widths of texts in one font, each measured once: laying a text out costs far more than a
+// look-up, and a rebuilt summary shows the same titles and amounts again.
+class OvTextWidths
+{
+public:
+    // Forgets every width when the font is another.
+    void use_font(const QFont& font)
+    {
+        if (m_metrics && font == m_font)
+            return;
+        m_font = font;
+        m_metrics.emplace(font);
+        m_widths.clear();
+    }
+
+    int advance(const QString& text)
+    {
+        auto found = m_widths.constFind(text);
+        if (found != m_widths.constEnd())
+            return found.value();
+        if (m_widths.size() >= kMaxKept)
+            m_widths.clear();
+        return m_widths.insert(text, m_metrics->horizontalAdvance(text)).value();
+    }
+
+private:
+    // More than the 15,000 columns of the largest summary, with a text of each kind; a bound, so
+    // that texts never shown again do not pile up.
+    static constexpr int kMaxKept = 1 << 16;
+
+    QFont m_font;
+    std::optional<QFontMetrics> m_metrics;
+    QHash<QString, int> m_widths;
+};
+
+// One string for each text that a table shows again: a daily summary is mostly "0.00" and
+// amounts that recur, and a string made for each cell was one more allocation for each. A text
+// is looked for in the slot of its hash, which holds the last text that fell there; the slots
+// are kept from one rebuild to the next, which shows most of the same texts again.
+class OvSharedTexts
+{
+public:
+    const QString& text(const std::string& value)
+    {
+        // Made at the first text: most tables of the program are small.
+        if (m_slots.empty())
+            m_slots.resize(kSlots);
+        Slot& slot = m_slots[std::hash<std::string>()(value) % kSlots];
+        if (!slot.used || slot.value != value) {
+            slot.value = value;
+            slot.text = ov_to_qstring(value);
+            slot.used = true;
+        }
+        return slot.text;
+    }
+
+private:
+    // Enough for the amounts of a summary to meet again before another takes their slot.
+    static constexpr size_t kSlots = 4096;
+
+    struct Slot {
+        bool used = false;
+        std::string value;
+        QString text;
+    };
+    std::vector<Slot> m_slots;
+};
+
+// A cell of the table: its text, its result row and its alignment, answered without data of
+// their own. A daily summary has hundreds of thousands of cells, and each datum set on an item
+// is another allocation; equal texts share one string. A value set on the item afterwards
+// answers in place of the cell's own.
+class CellItem : public QTableWidgetItem
+{
+public:
+    CellItem(const QString& text, int row, Qt::Alignment alignment) { show(text, row, alignment); }
+
+    // The item answers these again, as when it was made; a text it shows already is kept.
+    void show(const std::string& value, int row, Qt::Alignment alignment, OvSharedTexts& texts)
+    {
+        if (!shows(value))
+            m_text = texts.text(value);
+        show(m_text, row, alignment);
+    }
+
+    // Nothing was set on the item since it was made or shown again, so it can show another cell.
+    bool is_plain() const { return m_plain && flags() == plain_flags(); }
+
+    QVariant data(int role) const override
+    {
+        if (role == Qt::UserRole && (m_own & kOwnRow))
+            return m_row;
+        if (role == Qt::TextAlignmentRole && (m_own & kOwnAlignment))
+            return static_cast<int>(m_alignment);
+        if ((role == Qt::DisplayRole || role == Qt::EditRole) && (m_own & kOwnText))
+            return m_text;
+        return QTableWidgetItem::data(role);
+    }
+
+    void setData(int role, const QVariant& value) override
+    {
+        m_plain = false;
+        if (role == Qt::UserRole)
+            m_own &= ~kOwnRow;
+        else if (role == Qt::TextAlignmentRole)
+            m_own &= ~kOwnAlignment;
+        else if (role == Qt::DisplayRole || role == Qt::EditRole)
+            m_own &= ~kOwnText;
+        QTableWidgetItem::setData(role, value);
+    }
+
+    QTableWidgetItem* clone() const override { return new CellItem(*this); }
+
+private:
+    static constexpr unsigned kOwnText = 1;
+    static constexpr unsigned kOwnRow = 2;
+    static constexpr unsigned kOwnAlignment = 4;
+    static constexpr unsigned char kFirstNonAscii = 0x80;
+
+    static Qt::ItemFlags plain_flags()
+    {
+        static const Qt::ItemFlags flags = QTableWidgetItem().flags();
+        return flags;
+    }
+
+    void show(const QString& text, int row, Qt::Alignment alignment)
+    {
+        m_text = text;
+        m_row = row;
+        m_alignment = alignment;
+        m_own = kOwnText | kOwnRow | (alignment != Qt::Alignment() ? kOwnAlignment : 0);
+    }
+
+    // Whether the text is the value's; a value with other than ASCII is read anew.
+    bool shows(const std::string& value) const
+    {
+        if (m_text.size() != static_cast<int>(value.size()))
+            return false;
+        const QChar* shown = m_text.constData();
+        for (size_t i = 0; i < value.size(); ++i) {
+            const auto byte = static_cast<unsigned char>(value[i]);
+            if (byte >= kFirstNonAscii || shown[i].unicode() != byte)
+                return false;
+        }
+        return true;
+    }
+
+    QString m_text;
+    int m_row = 0;
+    Qt::Alignment m_alignment;
+    // The roles the item answers itself: those not set since, the alignment only when it has one.
+    unsigned m_own = 0;
+    bool m_plain = true;
+};
+
+// The cell items a rebuild took out of the table, to show the next rebuild's cells: making and
+// freeing a daily summary's items took longer than the rest of a rebuild. They are shown again in
+// the order they were taken, so that a cell whose text has not changed finds it in its item.
+// Those a rebuild does not show wait for the next one and are freed after it, so a large table's
+// items outlive it by one rebuild at most. They belong to this table: a copy of the widget starts
+// without any.
+class OvSpareCells
+{
+public:
+    OvSpareCells() = default;
+    OvSpareCells(const OvSpareCells&) {}
+    OvSpareCells& operator=(const OvSpareCells&) { return *this; }
+    ~OvSpareCells() { keep(0); }
+
+    // Keeps an item this table made and nothing changed since; frees any other.
+    void take(QTableWidgetItem* item)
+    {
+        if (item == nullptr)
+            return;
+        if (typeid(*item) == typeid(CellItem) && static_cast<CellItem*>(item)->is_plain())
+            m_items.push_back(static_cast<CellItem*>(item));
+        else
+            delete item;
+    }
+
+    CellItem* make(const std::string& value, int row, Qt::Alignment alignment, OvSharedTexts& texts)
+    {
+        if (m_next == m_items.size())
+            return new CellItem(texts.text(value), row, alignment);
+        // The items lie all over memory: the next ones are asked for while this one is filled.
+        if (m_next + kAhead < m_items.size())
+            __builtin_prefetch(m_items[m_next + kAhead]);
+        CellItem* item = m_items[m_next++];
+        item->show(value, row, alignment, texts);
+        return item;
+    }
+
+    size_t count() const { return m_items.size() - m_next; }
+
+    // Of the items this rebuild did not show, keeps as many for the next and frees the others.
+    void keep(size_t kept)
+    {
+        m_items.erase(m_items.begin(), m_items.begin() + static_cast<std::ptrdiff_t>(m_next));
+        m_next = 0;
+        while (m_items.size() > kept) {
+            delete m_items.back();
+            m_items.pop_back();
+        }
+    }
+
+private:
+    static constexpr size_t kAhead = 8; // about as many as are on their way from memory at once
+
+    std::vector<CellItem*> m_items;
+    // The first not shown again by this rebuild.
+    size_t m_next = 0;
+};
+
+} // namespace
 
 struct OvQueryResultQt::Impl {
     bool m_headersColumn = false;
@@ -29,6 +249,10 @@ struct OvQueryResultQt::Impl {
     Qt::Alignment m_cellAlignment;
     bool m_sortable = true;
     OvIdList m_selectedRow;
+    OvTextWidths m_headerWidths;
+    OvTextWidths m_cellWidths;
+    OvSharedTexts m_sharedTexts;
+    OvSpareCells m_spareCells;
 };
 
 namespace {
@@ -39,33 +263,6 @@ const OvQueryId* identified_row(const OvQueryResult& result, int row)
     const OvQueryId* ids = result.get_row(row);
     return ids && ids->get_count() > 0 ? ids : nullptr;
 }
-
-// A cell of the table: its text, and the result row and alignment it answers without data of
-// their own. A daily summary has hundreds of thousands of cells; each datum set on an item is
-// another allocation.
-class CellItem : public QTableWidgetItem
-{
-public:
-    CellItem(const std::string& text, int row, Qt::Alignment alignment)
-        : QTableWidgetItem(ov_to_qstring(text)), m_row(row), m_alignment(alignment)
-    {
-    }
-
-    QVariant data(int role) const override
-    {
-        if (role == Qt::UserRole)
-            return m_row;
-        if (role == Qt::TextAlignmentRole && m_alignment != Qt::Alignment())
-            return static_cast<int>(m_alignment);
-        return QTableWidgetItem::data(role);
-    }
-
-    QTableWidgetItem* clone() const override { return new CellItem(*this); }
-
-private:
-    int m_row;
-    Qt::Alignment m_alignment;
-};
 
 } // namespace
 
@@ -156,6 +353,7 @@ int OvQueryResultQt::fill_table()
     if (table->columnCount() > 0)
         horizontal = table->horizontalScrollBar()->sliderPosition();
 
+    const size_t taken = take_cells();
     table->clear();
     table->setRowCount(0);
     table->setColumnCount(0);
@@ -179,6 +377,7 @@ int OvQueryResultQt::fill_table()
                 c, new QTableWidgetItem(ov_to_qstring(get_field(c + h)->get_title())));
         fill_cells(rows, columns, longestRow);
     }
+    m_impl->m_spareCells.keep(taken);
     QAbstractItemModel* model = table->model();
     if (rows > 0 && columns > 0)
         emit model->dataChanged(model->index(0, 0), model->index(rows - 1, columns - 1));
@@ -203,22 +402,38 @@ int OvQueryResultQt::fill_table()
     return OvErrC_ok;
 }
 
+size_t OvQueryResultQt::take_cells()
+{
+    QTableWidget* table = m_ui->table;
+    OvSpareCells& spare = m_impl->m_spareCells;
+    const size_t before = spare.count();
+    const QSignalBlocker modelBlocker(table->model());
+    for (int r = 0; r < table->rowCount(); ++r) {
+        spare.take(table->takeVerticalHeaderItem(r));
+        for (int c = 0; c < table->columnCount(); ++c)
+            spare.take(table->takeItem(r, c));
+    }
+    return spare.count() - before;
+}
+
 void OvQueryResultQt::fill_cells(int rows, int columns, std::vector<int>& longestRow)
 {
     QTableWidget* table = m_ui->table;
     const int h = m_impl->m_headersColumn ? 1 : 0;
+    OvSpareCells& spare = m_impl->m_spareCells;
+    OvSharedTexts& texts = m_impl->m_sharedTexts;
     std::vector<size_t> longest(static_cast<size_t>(columns), 0);
     for (int r = 0; r < rows; ++r) {
         if (h == 1) {
             if (const OvQueryCell* cell = get_cell(0, r))
-                table->setVerticalHeaderItem(r, new CellItem(cell->get_value(), r, {}));
+                table->setVerticalHeaderItem(r, spare.make(cell->get_value(), r, {}, texts));
         }
         for (int c = 0; c < columns; ++c) {
             const OvQueryCell* cell = get_cell(c + h, r);
             if (!cell)
                 continue;
             const std::string& text = cell->get_value();
-            table->setItem(r, c, new CellItem(text, r, m_impl->m_cellAlignment));
+            table->setItem(r, c, spare.make(text, r, m_impl->m_cellAlignment, texts));
             if (text.size() > longest[static_cast<size_t>(c)]) {
                 longest[static_cast<size_t>(c)] = text.size();
                 longestRow[static_cast<size_t>(c)] = r;
@@ -250,21 +465,18 @@ void OvQueryResultQt::size_columns(const std::vector<int>& longestRow)
     QTableWidget* table = m_ui->table;
     QHeaderView* header = table->horizontalHeader();
     const int grid = table->showGrid() ? 1 : 0;
-    const QFontMetrics headerFont(header->font());
-    const QFontMetrics cellFont(table->font());
-    // Many columns share their longest text ("0.00"); laying a text out costs more than a look-up.
-    QHash<QString, int> cellAdvances;
-    const auto cell_advance = [&](const QString& text) {
-        auto found = cellAdvances.find(text);
-        if (found == cellAdvances.end())
-            found = cellAdvances.insert(text, cellFont.horizontalAdvance(text));
-        return found.value();
-    };
+    OvTextWidths& headerWidths = m_impl->m_headerWidths;
+    OvTextWidths& cellWidths = m_impl->m_cellWidths;
+    headerWidths.use_font(header->font());
+    cellWidths.use_font(table->font());
     int headerMargin = -1;
     int cellMargin = -1;
+    // A header that is drawn works out where every later section starts at each resize; it is
+    // drawn once, when all are sized.
+    header->setUpdatesEnabled(false);
     for (int c = 0; c < static_cast<int>(longestRow.size()); ++c) {
         const QString title = table->model()->headerData(c, Qt::Horizontal).toString();
-        const int titleAdvance = headerFont.horizontalAdvance(title);
+        const int titleAdvance = headerWidths.advance(title);
         if (headerMargin < 0)
             headerMargin = header->sectionSizeHint(c) - titleAdvance;
         int width = headerMargin + titleAdvance;
@@ -272,12 +484,14 @@ void OvQueryResultQt::size_columns(const std::vector<int>& longestRow)
             const QModelIndex longest =
                 table->model()->index(longestRow[static_cast<size_t>(c)], c);
             const QString text = longest.data().toString();
+            const int textAdvance = cellWidths.advance(text);
             if (cellMargin < 0)
-                cellMargin = table->sizeHintForIndex(longest).width() + grid - cell_advance(text);
-            width = std::max(width, cellMargin + cell_advance(text));
+                cellMargin = table->sizeHintForIndex(longest).width() + grid - textAdvance;
+            width = std::max(width, cellMargin + textAdvance);
         }
         header->resizeSection(c, width);
     }
+    header->setUpdatesEnabled(true);
 }
 
 QTableWidget* OvQueryResultQt::get_table() const

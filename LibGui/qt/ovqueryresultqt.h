@@ -53,7 +53,9 @@ public:
     void set_sortable(bool sortable);
     void set_selected_ids(const OvIdList& ids);
 
-    // Rebuilds the table from the result part without emitting a signal; it cannot fail.
+    // Rebuilds the table from the result part without emitting a signal; it cannot fail. The
+    // cell items of the last rebuild that nothing was set on since show the new cells; any other
+    // item goes, so nothing a caller set on a cell stays for another.
     int fill_table();
     QTableWidget* get_table() const;
 
@@ -73,6 +75,9 @@ private slots:
 private:
     struct Impl;
 
+    // Takes the items of every cell and row header out of the table for the rebuild to show
+    // again; answers how many of them it kept.
+    size_t take_cells();
     // The cells of the result's rows, with each column's row of the longest text.
     void fill_cells(int rows, int columns, std::vector<int>& longestRow);
     // The rows of the selected ids, selected in one step.

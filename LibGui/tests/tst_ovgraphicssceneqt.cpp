@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <functional>
 #include <sstream>
+#include <string>
 #include <vector>
 
 using namespace Orvalin;
@@ -489,6 +490,87 @@ TEST(ChartDrawing, ARowWithoutAnyItemEndsTheDrawingWithTheFrameAlone)
     ASSERT_EQ(chart.draw(), OvErrC_ok);
     EXPECT_EQ(chart.m_scene.items().size(), 1);
     EXPECT_EQ(chart.frames().size(), 1u);
+}
+
+// A long series of ups, downs and repeats, as a daily summary row is.
+void fill_long(Chart& chart, int columns)
+{
+    std::vector<std::string> texts;
+    for (int c = 0; c < columns; ++c)
+        texts.push_back(c % 3 == 0 ? "0.00" : std::to_string((c * 7919) % 2000 - 1000) + ".25");
+    chart.m_table.setRowCount(1);
+    chart.m_table.setColumnCount(columns);
+    chart.m_table.setVerticalHeaderItem(0, new QTableWidgetItem("Food"));
+    for (int c = 0; c < columns; ++c) {
+        chart.m_table.setHorizontalHeaderItem(c, new QTableWidgetItem(QString("d%1").arg(c)));
+        chart.m_table.setItem(0, c, new QTableWidgetItem(QString::fromStdString(texts[c])));
+    }
+}
+
+TEST(ChartDrawing, ALongSeriesHasALineAndATippedMarkerForEveryStep)
+{
+    constexpr int kColumns = 3000;
+    Chart chart;
+    fill_long(chart, kColumns);
+    ASSERT_EQ(chart.draw(true, true), OvErrC_ok);
+    const auto food = chart.segments(0);
+    ASSERT_EQ(food.size(), size_t(kColumns - 1));
+    const auto tips = chart.tool_tips();
+    ASSERT_EQ(tips.size(), size_t(kColumns - 1));
+    EXPECT_EQ(tips[0], QString("d0, 0 Food"));
+    EXPECT_EQ(tips[1], QString("d1, ") + QString::number((7919 % 2000) - 1000 + 0.25) + " Food");
+    // The frame, a line and a marker a step, the two labels, the zero line and the legend.
+    EXPECT_EQ(chart.m_scene.items().size(), 1 + 2 * (kColumns - 1) + 2 + 1 + 2);
+}
+
+// The chart's lines and markers answer and look as the toolkit's own items of the same line,
+// rectangle and pen do: the view is fitted to the same bounds and the same pixels are drawn.
+TEST(ChartDrawing, LinesAndMarkersAnswerAndPaintAsTheToolkitsItems)
+{
+    Chart chart;
+    fill_long(chart, 400);
+    chart.m_view.setFixedSize(kWidth, kHeight);
+    ASSERT_EQ(chart.draw(true, true), OvErrC_ok);
+
+    QGraphicsScene plain;
+    QGraphicsView plainView(&plain);
+    plainView.setFixedSize(kWidth, kHeight);
+    plainView.setRenderHint(QPainter::Antialiasing);
+    int lines = 0;
+    int markers = 0;
+    // Oldest first, so that the copies stack as the originals do.
+    const QList<QGraphicsItem*> items = chart.m_scene.items(Qt::AscendingOrder);
+    for (QGraphicsItem* item : items) {
+        QGraphicsItem* copy = nullptr;
+        if (auto* line = qgraphicsitem_cast<QGraphicsLineItem*>(item)) {
+            auto* own = new QGraphicsLineItem(line->line());
+            own->setPen(line->pen());
+            const QRectF want = own->boundingRect();
+            const QRectF got = line->boundingRect();
+            EXPECT_NEAR(got.left(), want.left(), 1e-9);
+            EXPECT_NEAR(got.top(), want.top(), 1e-9);
+            EXPECT_NEAR(got.right(), want.right(), 1e-9);
+            EXPECT_NEAR(got.bottom(), want.bottom(), 1e-9);
+            copy = own;
+            ++lines;
+        } else if (auto* rect = qgraphicsitem_cast<QGraphicsRectItem*>(item)) {
+            auto* own = new QGraphicsRectItem(rect->rect());
+            own->setPen(rect->pen());
+            own->setBrush(rect->brush());
+            copy = own;
+            markers += rect->rect().size() == QSizeF(1, 1) ? 1 : 0;
+        } else if (auto* text = qgraphicsitem_cast<QGraphicsTextItem*>(item)) {
+            copy = new QGraphicsTextItem(text->toPlainText());
+        }
+        ASSERT_NE(copy, nullptr);
+        copy->setPos(item->pos());
+        plain.addItem(copy);
+    }
+    EXPECT_EQ(lines, 399 + 1 + 1);
+    EXPECT_EQ(markers, 399);
+    plainView.fitInView(plain.itemsBoundingRect(), Qt::KeepAspectRatio);
+    EXPECT_EQ(chart.m_view.transform(), plainView.transform());
+    EXPECT_EQ(chart.m_view.grab().toImage(), plainView.grab().toImage());
 }
 
 class ChartErrors : public OvErrorFixture

@@ -274,6 +274,130 @@ TEST_F(QueryResultQt, CellAlignmentReachesEveryCellAndNoneLeavesItUnset)
     EXPECT_TRUE(OvQueryResultQt() == view);
 }
 
+// A result of many rows and periods, as a daily summary is: amounts that recur and amounts that
+// do not, empty texts, an accented name, and rows that end early (missing cells). The seed
+// changes every text.
+void fill_periods(OvQueryResultQt& view, int rows, int periods, int seed)
+{
+    std::vector<std::string> titles{"Name"};
+    for (int p = 0; p < periods; ++p)
+        titles.push_back("p" + std::to_string(p));
+    std::vector<Row> result;
+    for (int r = 0; r < rows; ++r) {
+        Row row{r + 1, {r == 1 ? "Caf\xc3\xa9 " + std::to_string(seed) : "a" + std::to_string(r)}};
+        const int shown = r % 4 == 3 ? periods - r : periods;
+        for (int p = 0; p < shown; ++p) {
+            const int n = (r * 31 + p * 17 + seed) % 97;
+            row.cells.push_back(n < 50 ? "0.00" : n < 60 ? "" : std::to_string(n * seed) + ".5");
+        }
+        result.push_back(row);
+    }
+    fill(view, titles, result);
+}
+
+// Every cell the result holds, and no other, has an item with its text, its result row and the
+// alignment; each row header has the name and the row.
+void expect_table_shows_result(OvQueryResultQt& view, Qt::Alignment alignment)
+{
+    QTableWidget* table = view.get_table();
+    ASSERT_EQ(view.get_row_count(), table->rowCount());
+    ASSERT_EQ(view.get_field_count() - 1, table->columnCount());
+    for (int r = 0; r < table->rowCount(); ++r) {
+        SCOPED_TRACE(r);
+        const QTableWidgetItem* header = table->verticalHeaderItem(r);
+        ASSERT_NE(nullptr, header);
+        EXPECT_EQ(QString::fromStdString(view.get_cell(0, r)->get_value()), header->text());
+        EXPECT_EQ(r, header->data(Qt::UserRole).toInt());
+        for (int c = 0; c < table->columnCount(); ++c) {
+            const OvQueryCell* cell = view.get_cell(c + 1, r);
+            const QTableWidgetItem* item = table->item(r, c);
+            if (cell == nullptr) {
+                EXPECT_EQ(nullptr, item) << c;
+                continue;
+            }
+            ASSERT_NE(nullptr, item) << c;
+            EXPECT_EQ(QString::fromStdString(cell->get_value()), item->text()) << c;
+            EXPECT_EQ(r, item->data(Qt::UserRole).toInt()) << c;
+            EXPECT_EQ(static_cast<int>(alignment), item->textAlignment()) << c;
+            EXPECT_EQ(QTableWidgetItem().flags(), item->flags()) << c;
+        }
+    }
+}
+
+TEST_F(QueryResultQt, EveryRebuildOfALargeResultShowsEachCellAsTheResultHoldsIt)
+{
+    OvQueryResultQt view;
+    view.set_headers_column(true);
+    view.set_sortable(false);
+    const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
+    view.set_cell_alignment(right);
+    // A first fill; new texts in the same shape; an empty table, as the summary tab leaves when
+    // another tab shows nothing; then another shape, larger and smaller.
+    const struct {
+        int rows;
+        int periods;
+        int seed;
+    } fills[] = {{12, 400, 1}, {12, 400, 2}, {0, 0, 0}, {16, 500, 3}, {5, 70, 4}};
+    for (const auto& f : fills) {
+        SCOPED_TRACE(f.seed);
+        if (f.rows == 0)
+            fill(view, {"Name"}, {});
+        else
+            fill_periods(view, f.rows, f.periods, f.seed);
+        ASSERT_EQ(OvErrC_ok, view.fill_table());
+        expect_table_shows_result(view, right);
+    }
+}
+
+TEST_F(QueryResultQt, WhatACallerSetsOnACellIsAnsweredAndGoesWithTheNextRebuild)
+{
+    OvQueryResultQt view;
+    view.set_headers_column(true);
+    const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
+    view.set_cell_alignment(right);
+    fill_periods(view, 3, 4, 1);
+    view.fill_table();
+    QTableWidget* table = view.get_table();
+    QTableWidgetItem* item = table->item(0, 0);
+    item->setText(QStringLiteral("changed"));
+    item->setData(Qt::UserRole, 7);
+    item->setTextAlignment(Qt::AlignLeft);
+    item->setBackground(Qt::red);
+    table->item(0, 1)->setFlags(Qt::ItemIsEnabled);
+    table->verticalHeaderItem(1)->setText(QStringLiteral("renamed"));
+    EXPECT_EQ(QStringLiteral("changed"), item->text());
+    EXPECT_EQ(7, item->data(Qt::UserRole).toInt());
+    EXPECT_EQ(static_cast<int>(Qt::AlignLeft), item->textAlignment());
+    EXPECT_EQ(QStringLiteral("renamed"), table->verticalHeaderItem(1)->text());
+
+    fill_periods(view, 3, 4, 2);
+    view.fill_table();
+    expect_table_shows_result(view, right);
+    EXPECT_EQ(QBrush(), table->item(0, 0)->background());
+}
+
+TEST_F(QueryResultQt, ColumnsFitTheirTextsInTheFontTheTableHasAtEachRebuild)
+{
+    OvQueryResultQt view;
+    view.set_headers_column(true);
+    fill(view, {"Name", "Jan"}, {{1, {"a", "1234567.89"}}});
+    view.fill_table();
+    QTableWidget* table = view.get_table();
+    const int small = table->columnWidth(0);
+    QFont large = table->font();
+    large.setPointSize(large.pointSize() * 3);
+    table->setFont(large);
+    view.fill_table();
+    EXPECT_GT(table->columnWidth(0), small);
+
+    OvQueryResultQt fresh;
+    fresh.set_headers_column(true);
+    fresh.get_table()->setFont(large);
+    fill(fresh, {"Name", "Jan"}, {{1, {"a", "1234567.89"}}});
+    fresh.fill_table();
+    EXPECT_EQ(fresh.get_table()->columnWidth(0), table->columnWidth(0));
+}
+
 TEST_F(QueryResultQt, CopyKeepsFlagAndIdsAndDumpShowsThem)
 {
     OvQueryResultQt view;
