@@ -163,15 +163,19 @@ int Transaction::serialise(std::istream* in, std::ostream* out, const std::strin
 {
     if (in)
         return read_own(in, prefix);
-    if (out && ov_err_is_error(write_own(*out, prefix)))
+    bool baseAdded = false;
+    if (out && ov_err_is_error(write_own(*out, prefix, baseAdded)))
         return ov_err_pass(OV_HERE, "while writing a transaction");
+    if (baseAdded)
+        return OvErrC_ok;
     return ov_finance_serialise(__FILE__, __LINE__,
                                 {[&] { return OvDBObject::serialise(in, out, kBasePrefix); }});
 }
 
 // The own entries, in the order of the tags, made whole and written at once: a save writes them
-// by the million. Each value is written as its binding writes it.
-int Transaction::write_own(std::ostream& out, const std::string& prefix) const
+// by the million. Each value is written as its binding writes it. The stored-object part goes
+// with them where it has the plain form, which nearly every transaction's has.
+int Transaction::write_own(std::ostream& out, const std::string& prefix, bool& baseAdded) const
 {
     const Impl& d = *m_impl;
     const std::array<Side, kSideCount>& s = d.m_side;
@@ -202,6 +206,7 @@ int Transaction::write_own(std::ostream& out, const std::string& prefix) const
     add_value(kFromBTime, s[kFromBudget].time);
     add_value(kToBTime, s[kToBudget].time);
     add_value(kType, d.m_transType);
+    baseAdded = append_known_part(lines, kBasePrefix);
     return ov_srl_write_lines(lines, out);
 }
 

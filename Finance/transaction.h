@@ -153,7 +153,7 @@ public:
 private:
     struct Impl;
     int read_own(std::istream* in, const std::string& prefix);
-    int write_own(std::ostream& out, const std::string& prefix) const;
+    int write_own(std::ostream& out, const std::string& prefix, bool& baseAdded) const;
     int read_amount(const std::string& prefix, const OvFoundValue& found);
     // The date the clear-time ordering sorts the transaction by, relative to the id.
     OvDate clear_sort_date(int id) const;

@@ -302,5 +302,41 @@ TEST_F(TransactionRead, TextsThatNeedEscapesAreWrittenAsTheEntryWriterWritesThem
     EXPECT_EQ(latest_message(), "Write operation failed.");
 }
 
+// The stored-object part goes with the own entries where it has the plain form; in every form
+// the block holds after the own entries the bytes the part's own writer gives.
+TEST_F(TransactionRead, StoredPartIsWrittenAsItsOwnWriterWritesIt)
+{
+    const std::string plain = written(true);
+    const std::string kTexts[] = {
+        plain,
+        [] {
+            std::string text;
+            Transaction().to_string(text);
+            return text;
+        }(),
+        replaced(replaced(replaced(replaced(plain, "!D+C!", "!D+C!T\\nx!y"), "!D+M!",
+                                   "!D+M!two\\nlines\\\\"),
+                          "!D+P!-1", "!D+P!7"),
+                 "!D+O!-1", "!D+O!2"),
+        replaced(replaced(plain, "!D+S!N", "!D+S!D"), "!D+E!1", "!D+E!0"),
+        replaced(plain, "!D+O!-1\n", "!D+O!-1\n!D+V!note#1 kept\n"),
+        replaced(plain, "!D+O!-1\n",
+                 "!D+O!-1\n@D+MC\n{OvDBObject\n!I!5\n!S!N\n!E!1\n!P!-1\n!C!\n!M!\n!O!-1\n}\n"),
+    };
+    for (const std::string& text : kTexts) {
+        SCOPED_TRACE(text);
+        const Outcome read = read_entries(text);
+        ASSERT_EQ(read.rc, OvErrC_ok);
+        std::string again;
+        ASSERT_EQ(read.read->to_string(again), OvErrC_ok);
+        EXPECT_EQ(again, text);
+        std::ostringstream part;
+        ASSERT_EQ(read.read->OvDBObject::serialise(nullptr, &part, "D"), OvErrC_ok);
+        const size_t at = again.find("\n!D+I!");
+        ASSERT_NE(at, std::string::npos);
+        EXPECT_EQ(again.substr(at + 1), part.str() + "}\n");
+    }
+}
+
 } // namespace
 } // namespace Orvalin

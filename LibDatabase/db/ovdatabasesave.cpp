@@ -1,4 +1,5 @@
 #include "fileutils.h"
+#include "ovcast.h"
 #include "ovdatabase.h"
 #include "ovdatabase_p.h"
 #include "ovdurablewrite.h"
@@ -383,6 +384,9 @@ int OvDatabase::compare_blocks(const std::string& fileName, std::string_view tex
     OvStringStream back;
     OvSrlEntryView entry;
     std::forward_list<std::string> owned;
+    // Nearly every block holds a record of one of a few classes.
+    OvCastByClass<const OvDatabase, const OvObject> as_database;
+    OvCastByClass<const OvDBObject, const OvObject> as_stored;
     for (;; owned.clear()) {
         // Each block is passed over once, its object read on the way where it plainly holds one.
         OvObject* created = nullptr;
@@ -403,7 +407,7 @@ int OvDatabase::compare_blocks(const std::string& fileName, std::string_view tex
             if (ov_err_is_error(read))
                 return ov_err_pass(OV_HERE, nullptr);
         }
-        if (const auto* database = dynamic_cast<const OvDatabase*>(created)) {
+        if (const OvDatabase* database = as_database(created)) {
             if (!appType.empty() && appType != database->get_app_type())
                 return ov_err_message(OvErrC_WrongAppType, OV_HERE,
                                       "%s is not a %s data file (it is a %s data file).",
@@ -411,7 +415,7 @@ int OvDatabase::compare_blocks(const std::string& fileName, std::string_view tex
                                       database->get_app_type().c_str());
             continue;
         }
-        const auto* object = dynamic_cast<const OvDBObject*>(created);
+        const OvDBObject* object = as_stored(created);
         const OvDBObject* held = object ? m_impl->m_object.find(object->get_id()) : nullptr;
         if (!held)
             continue;

@@ -8,6 +8,7 @@
 #include "ovdump.h"
 #include "overrdetails.h"
 #include "ovobjectspec.h"
+#include "ovserialisationentry.h"
 #include "ovsrlobjectarray.h"
 #include "ovsrlvalue.h"
 #include "ovvariable.h"
@@ -589,6 +590,30 @@ bool OvDBObject::read_known_part(OvSrlKnownLines& lines, std::string_view prefix
     return id(kIdTag, part.m_id) && state() && expandable() && id(kParentTag, part.m_parentId) &&
            lines.value(prefix, kContainerTag, part.m_containerTag) &&
            lines.value(prefix, kMemberTag, part.m_memberTag) && id(kSpecTag, part.m_specId);
+}
+
+bool OvDBObject::append_known_part(std::string& lines, std::string_view prefix) const
+{
+    const Impl& d = *m_impl;
+    const Impl::Rare& rare = d.rare();
+    if (rare.m_child.length() > 0 || rare.m_script.length() > 0)
+        return false;
+    for (int i = 0; i < rare.m_variable.length(); ++i)
+        if (is_stored_variable(*rare.m_variable[i]))
+            return false;
+    thread_local std::string text;
+    const auto add = [&](const char* tag, const auto& value) {
+        ov_srl_format(text, value);
+        ov_srl_append_value(lines, prefix, tag, text);
+    };
+    add(kIdTag, d.m_id);
+    add(kStateTag, d.m_state);
+    add(kExpandableTag, d.m_expandable);
+    add(kParentTag, d.m_parentId);
+    ov_srl_append_value(lines, prefix, kContainerTag, *d.m_containerTag);
+    ov_srl_append_value(lines, prefix, kMemberTag, *d.m_memberTag);
+    add(kSpecTag, d.m_specId);
+    return true;
 }
 
 void OvDBObject::take_known_part(const KnownPart& part)

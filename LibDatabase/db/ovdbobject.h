@@ -281,6 +281,10 @@ protected:
     static bool read_known_part(OvSrlKnownLines& lines, std::string_view prefix, KnownPart& part);
     // What reading the part's entries leaves in a new object.
     void take_known_part(const KnownPart& part);
+    // The part's lines under the prefix, added to lines that a derived class's writer puts at
+    // once, as serialise writes them; false, adding nothing, for an object with stored variables,
+    // children or scripts, whose part serialise writes.
+    bool append_known_part(std::string& lines, std::string_view prefix) const;
 
     // is_equal of class T: an object of any other class differs.
     template <class T> static bool is_equal_as(const T& object, const OvDBObject& other)

@@ -38,17 +38,20 @@ void end_line(std::ostream& out)
 // The characters ov_escape_text writes as two.
 struct EscapedCharacters {
     bool m_escaped[256] = {};
-    EscapedCharacters()
+    constexpr EscapedCharacters()
     {
         for (const unsigned char c : {'\n', '\r', '\\', '\0'})
             m_escaped[c] = true;
     }
 };
+constexpr EscapedCharacters kEscaped;
+
+// The marks of a value line beside its texts: "!prefix+tag!value\n".
+constexpr size_t kValueLineMarks = 4;
 
 // As ov_escape_text, onto the end of line; most texts need no escape and are not copied.
 void append_escaped(std::string& line, std::string_view text)
 {
-    static const EscapedCharacters kEscaped;
     const bool plain = std::none_of(text.begin(), text.end(), [](char c) {
         return kEscaped.m_escaped[static_cast<unsigned char>(c)];
     });
@@ -458,6 +461,8 @@ std::ostream& operator<<(std::ostream& out, const OvSerialisationEntry& entry)
 void ov_srl_append_value(std::string& lines, std::string_view prefix, std::string_view tag,
                          std::string_view value)
 {
+    // The line grows once where none of its texts needs an escape.
+    lines.reserve(lines.size() + prefix.size() + tag.size() + value.size() + kValueLineMarks);
     lines += '!';
     if (!prefix.empty()) {
         append_escaped(lines, prefix);
@@ -496,10 +501,14 @@ int ov_srl_write_format(const std::string& tag, std::ostream& out, const char* f
     return OvErrC_ok;
 }
 
+// Made whole and written at once, as a value line: a save writes one for every object.
 void ov_srl_write_object_head(const std::string& tag, std::ostream& out)
 {
-    out << '@' << ov_escape_text(tag);
-    end_line(out);
+    thread_local std::string line;
+    line.assign(1, '@');
+    append_escaped(line, tag);
+    line += '\n';
+    put_line(line, out);
 }
 
 int ov_srl_write_object(const std::string& tag, const OvObject& object, std::ostream& out)
