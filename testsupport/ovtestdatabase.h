@@ -45,6 +45,8 @@ public:
 
     int child_count() const { return m_children.get_index().length(); }
     OvDBObject* child_at(int i) const { return m_children.get_index()[i]; }
+    // How many children the list has room for before it must move.
+    int child_room() const { return m_children.get_index().capacity(); }
 
 private:
     OvDBContainer<OvDBObject> m_children{kChildTag};

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <limits>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -80,6 +81,8 @@ public:
     bool empty() const { return m_size == 0; }
     // The number of hashed slots: a power of two, or 0 while no key is hashed.
     size_type bucket_count() const { return m_slots.size(); }
+    // The keys from 0 below it stand directly at their own place.
+    size_type direct_count() const { return m_direct.size(); }
 
     iterator find(K key) const
     {
@@ -170,6 +173,20 @@ public:
             widen_direct(count);
     }
 
+    // Room for count entries in all whose keys reach no further than largest, as the ids of one
+    // kind of object do among those of others: keys from 0 to largest stand directly as far as
+    // the room stays proportional to the entries, so that filling in the rest does not widen the
+    // direct slots again and again. Never shrinks.
+    void reserve(size_type count, K largest)
+    {
+        if (!below(largest, std::numeric_limits<size_type>::max()))
+            return;
+        const size_type reach =
+            std::min(static_cast<size_type>(largest) + 1, 2 * count + kDirectSlack);
+        if (reach > direct_count())
+            widen_direct(reach);
+    }
+
     // The slots stay: a map emptied is usually filled again to about the same size.
     void clear()
     {
@@ -207,7 +224,6 @@ private:
     static constexpr size_type kDirectSlack = 64;
 
     size_type mask() const { return bucket_count() - 1; }
-    size_type direct_count() const { return m_direct.size(); }
     // Positions: the direct slots, then the hashed ones.
     size_type position_count() const { return direct_count() + bucket_count(); }
     const value_type& slot(size_type at) const

@@ -110,6 +110,15 @@ public:
                 m_index.reserve(static_cast<size_t>(count));
     }
 
+    // As reserve, for number keys that reach no further than largest.
+    void reserve(int count, K largest)
+    {
+        static_assert(std::is_integral_v<K>, "only number keys have a largest");
+        OvPtrArray<T>::reserve(count);
+        if (count > 0)
+            m_index.reserve(static_cast<size_t>(count), largest);
+    }
+
     void clear()
     {
         m_index.clear();

@@ -216,6 +216,38 @@ TEST(IdMap, ExtremeKeysTakeNoMoreRoomThanAnyOther)
     EXPECT_EQ(wide.end(), wide.find(0));
 }
 
+// The ids of one kind of object among others: room reserved up to the largest holds them all
+// directly without widening again; keys too far beyond the entries for that are hashed.
+TEST(IdMap, RoomReservedUpToTheLargestKeyHoldsThemWithoutWidening)
+{
+    IdMap map;
+    map.reserve(1000, 1080);
+    EXPECT_EQ(1081u, map.direct_count());
+    for (int i = 81; i <= 1080; ++i)
+        map.insert_or_assign(i, target(unsigned(i)));
+    EXPECT_EQ(1081u, map.direct_count());
+    EXPECT_EQ(0u, map.bucket_count());
+    EXPECT_EQ(1000u, map.size());
+    for (int i = 81; i <= 1080; ++i)
+        ASSERT_EQ(target(unsigned(i)), map.find(i)->second) << i;
+    map.reserve(10, 1000); // never shrinks
+    EXPECT_EQ(1081u, map.direct_count());
+
+    IdMap sparse;
+    sparse.reserve(3, 1000000);
+    EXPECT_GE(2u * 3 + 64, sparse.direct_count());
+    for (int key : {5, 500000, 1000000})
+        sparse.insert_or_assign(key, &g_targets[1]);
+    EXPECT_EQ(3u, sparse.size());
+    for (int key : {5, 500000, 1000000})
+        EXPECT_EQ(&g_targets[1], sparse.find(key)->second) << key;
+
+    IdMap none;
+    none.reserve(5, -1);
+    EXPECT_EQ(0u, none.direct_count());
+    EXPECT_TRUE(none.empty());
+}
+
 // Ids handed out from 0 stand at their own place, whatever their order; a key far beyond the
 // entries is hashed, and moves to its own place once the entries reach it.
 TEST(IdMap, IdsFromZeroStandAtTheirOwnPlaceAndOthersAreHashed)

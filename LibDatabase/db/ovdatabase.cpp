@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <climits>
 #include <ostream>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace Orvalin {
@@ -1379,34 +1380,80 @@ int OvDatabase::check_parent_links() const
     return OvErrC_ok;
 }
 
+template <class Visit> int OvDatabase::visit_parent_links(Visit visit)
+{
+    // Most objects share their parent and container with the one before, and with it the very
+    // text of the tag, which then needs no comparing.
+    OvDBObject* parent = nullptr;
+    OvDBContainerBase* container = nullptr;
+    const std::string* containerTag = nullptr;
+    const int count = get_item_count();
+    for (int i = 0; i < count; ++i) {
+        OvDBObject* item = item_at(i);
+        if (item->get_parent_id() < 0 || item->get_state() == kStateDeleted) {
+            if (ov_err_is_error(visit(item, nullptr, nullptr)))
+                return ov_err_pass(OV_HERE, nullptr);
+            continue;
+        }
+        const std::string& tag = item->get_container_tag();
+        if (!parent || parent->get_id() != item->get_parent_id() || !container ||
+            (&tag != containerTag && container->get_tag() != tag)) {
+            if (ov_err_is_error(find_parent(*item, parent)))
+                return ov_err_pass(OV_HERE, nullptr);
+            container = parent->find_container(tag);
+            containerTag = &tag;
+        }
+        if (ov_err_is_error(visit(item, parent, container)))
+            return ov_err_pass(OV_HERE, nullptr);
+    }
+    return OvErrC_ok;
+}
+
+// Every container is emptied and told how much it is about to list before anything is added,
+// so that a list of a million objects and its id index take their room once instead of moving
+// about twenty times while they double.
 int OvDatabase::link_parents()
 {
+    struct Room {
+        int m_count = 0;
+        int m_largestId = OvDBObject::kNoId;
+    };
     try {
         m_impl->m_linksPending = false;
         if (ov_err_is_error(check_parent_links()))
             return ov_err_pass(OV_HERE, nullptr);
-        const int count = get_item_count();
-        for (int i = 0; i < count; ++i)
-            if (ov_err_is_error(item_at(i)->clear_containers()))
-                return ov_err_pass(OV_HERE, nullptr);
-        // Most objects share their parent and container with the one before.
-        OvDBObject* parent = nullptr;
-        OvDBContainerBase* container = nullptr;
-        for (int i = 0; i < count; ++i) {
-            OvDBObject* item = item_at(i);
-            if (item->get_parent_id() < 0 || item->get_state() == kStateDeleted)
-                continue;
-            const std::string& tag = item->get_container_tag();
-            if (!parent || parent->get_id() != item->get_parent_id() || !container ||
-                container->get_tag() != tag) {
-                if (ov_err_is_error(find_parent(*item, parent)))
+        std::unordered_map<OvDBContainerBase*, Room> rooms;
+        OvDBContainerBase* counted = nullptr;
+        Room* room = nullptr;
+        const int cleared =
+            visit_parent_links([&](OvDBObject* item, OvDBObject*, OvDBContainerBase* container) {
+                if (ov_err_is_error(item->clear_containers()))
                     return ov_err_pass(OV_HERE, nullptr);
-                container = parent->find_container(tag);
-            }
-            if (container && ov_err_is_error(container->add(item)))
-                return ov_err_pass(OV_HERE, nullptr);
-            item->relink_parent(parent, this);
-        }
+                if (!container)
+                    return int(OvErrC_ok);
+                if (container != counted) {
+                    counted = container;
+                    room = &rooms[container];
+                }
+                ++room->m_count;
+                room->m_largestId = std::max(room->m_largestId, item->get_id());
+                return int(OvErrC_ok);
+            });
+        if (ov_err_is_error(cleared))
+            return ov_err_pass(OV_HERE, nullptr);
+        for (const auto& [container, needed] : rooms)
+            container->reserve(needed.m_count, needed.m_largestId);
+        const int linked = visit_parent_links(
+            [this](OvDBObject* item, OvDBObject* parent, OvDBContainerBase* container) {
+                if (!parent)
+                    return int(OvErrC_ok);
+                if (container && ov_err_is_error(container->add(item)))
+                    return ov_err_pass(OV_HERE, nullptr);
+                item->relink_parent(parent, this);
+                return int(OvErrC_ok);
+            });
+        if (ov_err_is_error(linked))
+            return ov_err_pass(OV_HERE, nullptr);
     } catch (OvErrDetails& e) {
         ov_err_rethrow(e, OV_HERE);
     }

@@ -19,6 +19,7 @@ class OvDBChecker;
 class OvDBContainerBase;
 class OvDBScript;
 class OvObjectSpec;
+class OvObjectSpecChild;
 class OvQuery;
 class OvQuerySpecLookup;
 
@@ -434,6 +435,10 @@ private:
     // what it collected in one message at its end.
     void report_missing_spec(const OvDBObject* object);
     void report_collected_missing_specs();
+    // The first of the object's members under the child definition's tag whose specification
+    // is not based on the child's, which applying the object's specification binds anew.
+    const OvDBObject* first_member_to_bind(const OvDBObject& object,
+                                           const OvObjectSpecChild& child) const;
     // Installed on the modules that cannot know this class.
     static void install_hooks();
     static void structure_changed(OvDatabase* database, OvUpdateStamp stamp);
@@ -478,6 +483,10 @@ private:
     // closes a cycle.
     int check_parent_links() const;
     int find_parent(const OvDBObject& object, OvDBObject*& parent) const;
+    // Hands visit every object in store order with its parent and the container that lists it,
+    // both null for an object without a live parent (the container alone for a tag the parent
+    // lacks); the pair is found once for each run of objects that share it.
+    template <class Visit> int visit_parent_links(Visit visit);
     OvDBScript* scan_script_errors(const OvDBScript* after, bool& afterMet, int* objectId,
                                    int* specId);
 

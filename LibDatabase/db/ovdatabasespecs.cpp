@@ -414,9 +414,12 @@ int OvDatabase::apply_spec(OvDBObject* object, int specId)
             const OvObjectSpecChild* child = spec->get_child(i);
             if (child->get_member_tag().empty())
                 continue;
+            const OvDBObject* first = first_member_to_bind(*object, *child);
+            if (!first)
+                continue;
             OvPtrArray<OvDBObject> members(false);
             object->find_members(child->get_member_tag(), members);
-            for (int m = 0; m < members.length(); ++m)
+            for (int m = std::max(0, members.find(first)); m < members.length(); ++m)
                 if (!is_spec_based_on(child->get_spec_id(), members[m]->get_spec_id()) &&
                     ov_err_is_error(apply_spec(members[m], child->get_spec_id())))
                     return ov_err_pass(OV_HERE, nullptr);
@@ -443,6 +446,32 @@ int OvDatabase::apply_spec(OvDBObject* object, int specId)
         ov_err_rethrow(e, OV_HERE);
     }
     return OvErrC_ok;
+}
+
+// Looking changes nothing, so until a member is bound the members need not be listed: the
+// database object of a large file would otherwise list every record under it for nothing, as
+// nearly all of them already have a specification based on the child's.
+const OvDBObject* OvDatabase::first_member_to_bind(const OvDBObject& object,
+                                                   const OvObjectSpecChild& child) const
+{
+    // Neighbours mostly share their specification, and nothing changes while this looks.
+    struct Look {
+        const OvDatabase& m_database;
+        int m_childSpecId;
+        int m_lastSpecId;
+        bool m_lastBased;
+        bool m_answered;
+    } look{*this, child.get_spec_id(), OvDBObject::kNoId, false, false};
+    // One reference is all the test holds, so making it allocates nothing.
+    return object.find_member_if(child.get_member_tag(), [&look](const OvDBObject& member) {
+        const int specId = member.get_spec_id();
+        if (!look.m_answered || specId != look.m_lastSpecId) {
+            look.m_lastBased = look.m_database.is_spec_based_on(look.m_childSpecId, specId);
+            look.m_lastSpecId = specId;
+            look.m_answered = true;
+        }
+        return !look.m_lastBased;
+    });
 }
 
 // A message for the user, not a failure of the application: the object is usable.

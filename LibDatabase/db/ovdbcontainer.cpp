@@ -56,12 +56,27 @@ int OvDBContainerBase::clear()
     return OvErrC_ok;
 }
 
+void OvDBContainerBase::reserve(int, int) {}
+
 OvDBObject* OvDBContainerBase::find_member(const std::string&) const
 {
     return nullptr;
 }
 
 void OvDBContainerBase::find_members(const std::string&, OvPtrArray<OvDBObject>&) const {}
+
+// Through find_members, so that a container that lists its members some other way finds the
+// same ones.
+OvDBObject* OvDBContainerBase::find_member_if(const std::string& memberTag,
+                                              const OvDBMemberTest& test) const
+{
+    OvPtrArray<OvDBObject> members(false);
+    find_members(memberTag, members);
+    for (int i = 0; i < members.length(); ++i)
+        if (test(*members[i]))
+            return members[i];
+    return nullptr;
+}
 
 int OvDBContainerBase::count_members(const std::string&) const
 {

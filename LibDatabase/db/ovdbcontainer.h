@@ -34,8 +34,14 @@ public:
     virtual int place(OvDBObject* object);
     virtual int remove(OvDBObject* object, bool quiet);
     virtual int clear();
+    // Room for count more objects whose ids reach no further than largestId, so that adding
+    // them one by one does not grow the list again and again. The list itself stays as it is.
+    virtual void reserve(int count, int largestId);
     virtual OvDBObject* find_member(const std::string& memberTag) const;
     virtual void find_members(const std::string& memberTag, OvPtrArray<OvDBObject>& out) const;
+    // The first of the objects find_members lists that passes the test.
+    virtual OvDBObject* find_member_if(const std::string& memberTag,
+                                       const OvDBMemberTest& test) const;
     virtual int count_members(const std::string& memberTag) const;
 
     const std::string& get_tag() const;
@@ -125,14 +131,14 @@ public:
         return OvErrC_ok;
     }
 
+    void reserve(int count, int largestId) override
+    {
+        m_index.reserve(m_index.length() + count, largestId);
+    }
+
     OvDBObject* find_member(const std::string& memberTag) const override
     {
-        OvDBObject* found = nullptr;
-        visit_members(memberTag, [&found](T* object) {
-            found = object;
-            return false;
-        });
-        return found;
+        return find_member_if(memberTag, [](const OvDBObject&) { return true; });
     }
 
     void find_members(const std::string& memberTag, OvPtrArray<OvDBObject>& out) const override
@@ -141,6 +147,19 @@ public:
             out.add(object);
             return true;
         });
+    }
+
+    OvDBObject* find_member_if(const std::string& memberTag,
+                               const OvDBMemberTest& test) const override
+    {
+        OvDBObject* found = nullptr;
+        visit_members(memberTag, [&found, &test](T* object) {
+            if (!test(*object))
+                return true;
+            found = object;
+            return false;
+        });
+        return found;
     }
 
     int count_members(const std::string& memberTag) const override
@@ -185,11 +204,20 @@ private:
     }
 
     // Hands visit the objects with exactly that member tag, in order, while it answers true.
+    // Objects share the text of equal tags, so a text met before needs no comparing again.
     template <class Visit> void visit_members(const std::string& memberTag, Visit visit) const
     {
-        for (int i = 0; i < m_index.length(); ++i)
-            if (m_index[i]->get_member_tag() == memberTag && !visit(m_index[i]))
+        const std::string* matching = nullptr;
+        for (int i = 0; i < m_index.length(); ++i) {
+            const std::string& tag = m_index[i]->get_member_tag();
+            if (&tag != matching) {
+                if (tag != memberTag)
+                    continue;
+                matching = &tag;
+            }
+            if (!visit(m_index[i]))
                 return;
+        }
     }
 
     OvPtrArrayIndex<T> m_index;

@@ -1312,6 +1312,15 @@ void OvDBObject::find_members(const std::string& memberTag, OvPtrArray<OvDBObjec
         container->find_members(memberTag, out);
 }
 
+OvDBObject* OvDBObject::find_member_if(const std::string& memberTag,
+                                       const OvDBMemberTest& test) const
+{
+    for (const OvDBContainerBase* container : m_impl->m_containers)
+        if (OvDBObject* found = container->find_member_if(memberTag, test))
+            return found;
+    return nullptr;
+}
+
 int OvDBObject::add_member_child(OvDBObject* child)
 {
     return m_impl->own_rare().m_child.insert(child, 0);

@@ -7,6 +7,7 @@
 #include "ovupdatecounter.h"
 
 #include <array>
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <string>
@@ -24,6 +25,8 @@ class OvDBScriptCache;
 class OvObjectSpec;
 class OvVariable;
 
+// Answers whether a member is the one looked for.
+using OvDBMemberTest = std::function<bool(const OvDBObject& member)>;
 // Told when an object in a database records a change of the object tree; the database module
 // installs it, so that a stored object needs nothing of the database's class.
 using OvDBStructureChangeHook = void (*)(OvDatabase* database, OvUpdateStamp stamp);
@@ -239,6 +242,9 @@ public:
     int clear_containers();
     // out must be empty; it becomes a list that does not own its elements.
     void find_members(const std::string& memberTag, OvPtrArray<OvDBObject>& out) const;
+    // The first of the objects find_members lists that passes the test, found without making
+    // the list.
+    OvDBObject* find_member_if(const std::string& memberTag, const OvDBMemberTest& test) const;
 
     // Carried member children: the last one added is the first one taken.
     int add_member_child(OvDBObject* child);

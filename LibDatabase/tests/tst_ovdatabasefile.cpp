@@ -80,6 +80,49 @@ TEST_F(DatabaseStream, CompleteStreamReadsBackEqual)
     EXPECT_EQ(copiedParent, copiedParent->child_at(0)->get_parent());
 }
 
+// Children of several parents and containers, interleaved with each other, with a tombstone, a
+// parentless object, a tag the parent lacks and a child stored before its parent: every list
+// holds its live children in store order, in room taken once.
+TEST_F(DatabaseStream, ReadingListsEveryChildUnderItsParentInStoreOrder)
+{
+    const auto child = [](int id, int parent, const std::string& extra = "!C!N\n") {
+        return "@O:\n{TestNode\n!I!" + std::to_string(id) + "\n!P!" + std::to_string(parent) +
+               "\n" + extra + "}\n";
+    };
+    const std::string text = std::string(OvDB_Magic) + "\n!Version!0\n" + database_entry(20, "") +
+                             node_entry(1) + node_entry(2) + child(3, 1) + child(4, 2) +
+                             child(12, 13) + child(5, 1) + child(6, 1, "!C!N\n!S!D\n") +
+                             node_entry(7) + child(8, 2) + "@O:\n{TestNode\n!I!9\n}\n" +
+                             child(10, 1, "!C!X\n") + child(11, 1) + node_entry(13);
+    TestDatabase db;
+    ASSERT_EQ(OvErrC_ok, read_into(db, text)) << m_echo.str();
+
+    const auto children = [&db](int id) {
+        std::vector<int> ids;
+        const auto* node = dynamic_cast<TestNode*>(db.get_object(id));
+        for (int i = 0; node && i < node->child_count(); ++i)
+            ids.push_back(node->child_at(i)->get_id());
+        return ids;
+    };
+    EXPECT_EQ((std::vector<int>{3, 5, 11}), children(1));
+    EXPECT_EQ((std::vector<int>{4, 8}), children(2));
+    EXPECT_EQ((std::vector<int>{12}), children(13));
+    EXPECT_EQ(4, db.item_count());
+    EXPECT_EQ(db.get_object(1), db.get_object(10)->get_parent());
+    EXPECT_EQ(nullptr, db.get_object(9)->get_parent());
+    EXPECT_EQ(nullptr, db.get_object(6)->get_parent());
+    const auto* first = dynamic_cast<TestNode*>(db.get_object(1));
+    ASSERT_NE(nullptr, first);
+    EXPECT_EQ(3, first->child_room());
+
+    // Linked again, every list is the same.
+    ASSERT_EQ(OvErrC_ok, db.link_parents());
+    EXPECT_EQ((std::vector<int>{3, 5, 11}), children(1));
+    EXPECT_EQ((std::vector<int>{4, 8}), children(2));
+    EXPECT_EQ((std::vector<int>{12}), children(13));
+    EXPECT_EQ(4, db.item_count());
+}
+
 TEST_F(DatabaseStream, CompleteStreamOmitsTombstonesThatABatchCarries)
 {
     TestNode* kept = add_node();

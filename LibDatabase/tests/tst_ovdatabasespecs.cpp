@@ -305,6 +305,53 @@ TEST_F(SpecDatabase, ApplicationBindsEveryObjectAndTheMemberChildrenItsSpecNames
     EXPECT_EQ(m_db.OvDBObject::get_last_update(), m_db.get_last_structure_change());
 }
 
+// Members whose specification is already based on the child definition's are left as they
+// are; from the first that is not, each that is not is bound to it, in their order.
+TEST_F(SpecDatabase, OnlyMembersNotBasedOnTheChildDefinitionAreBoundToIt)
+{
+    add_specs(m_db, {{"Entry", "$<Amount> = init(\"0\");"},
+                     {"SubEntry", "inherits Entry;"},
+                     {"Other", ""},
+                     {"Account", "$[Entry] = ${Entry}[];"}});
+    ASSERT_EQ(OvErrC_ok, m_db.resolve_specs(false));
+    OvDBObject* account = add_node(nullptr, kItemTag, spec_id("Account"));
+    ASSERT_NE(nullptr, account);
+    const char* const kMemberSpecs[] = {"SubEntry", "SubEntry", "Other", "SubEntry", "Other"};
+    std::vector<OvDBObject*> members;
+    for (const char* name : kMemberSpecs) {
+        members.push_back(add_node(account, "Entry", spec_id(name)));
+        ASSERT_NE(nullptr, members.back());
+    }
+    std::vector<std::pair<int, int>> bound; // object id, specification id, of the nodes
+    m_db.m_applySpec = [this, &bound](OvDBObject* object, int specId) {
+        if (dynamic_cast<TestNode*>(object))
+            bound.emplace_back(object->get_id(), specId);
+        return m_db.OvDatabase::apply_spec(object, specId);
+    };
+    ASSERT_EQ(OvErrC_ok, m_db.apply_specs());
+    m_db.m_applySpec = nullptr;
+
+    const int entry = spec_id("Entry");
+    const int sub = spec_id("SubEntry");
+    const std::vector<std::pair<int, int>> expected = {
+        {account->get_id(), spec_id("Account")},
+        {members[2]->get_id(), entry},
+        {members[4]->get_id(), entry},
+        {members[0]->get_id(), sub},
+        {members[1]->get_id(), sub},
+        {members[2]->get_id(), entry},
+        {members[3]->get_id(), sub},
+        {members[4]->get_id(), entry},
+    };
+    EXPECT_EQ(expected, bound);
+    for (int i : {0, 1, 3})
+        EXPECT_EQ(sub, members[size_t(i)]->get_spec_id()) << i;
+    for (int i : {2, 4}) {
+        EXPECT_EQ(entry, members[size_t(i)]->get_spec_id()) << i;
+        EXPECT_NE(nullptr, members[size_t(i)]->find_variable("Amount", false)) << i;
+    }
+}
+
 TEST_F(SpecDatabase, ObjectWhoseSpecIsGoneIsBoundToDefaultAndToldOnce)
 {
     OvObjectSpec* gone = add_spec("Gone", "$<Name> = promptField();");

@@ -165,6 +165,66 @@ TEST_F(DBContainer, AnIdIsListedOnce)
     EXPECT_EQ(container.get_index().find(9), replacement);
 }
 
+// Room taken beforehand changes nothing of what add does, and the list does not move again.
+TEST_F(DBContainer, ReservedRoomKeepsWhatAddDoesAndTakesNoMore)
+{
+    OvDBContainer<TestRecord> container("T");
+    const std::uint64_t before = container.get_change_count();
+    container.reserve(4, 13);
+    EXPECT_EQ(before, container.get_change_count());
+    EXPECT_EQ(0, container.get_index().length());
+    TestRecord* first = make(10);
+    TestRecord* second = make(11);
+    TestRecord* replacement = make(10);
+    TestRecord* last = make(13);
+    for (TestRecord* record : {first, second, first, replacement, last})
+        EXPECT_EQ(OvErrC_ok, container.add(record));
+    EXPECT_EQ(before + 5, container.get_change_count());
+    const OvPtrArrayIndex<TestRecord>& index = container.get_index();
+    ASSERT_EQ(3, index.length());
+    EXPECT_EQ(second, index[0]);
+    EXPECT_EQ(replacement, index[1]);
+    EXPECT_EQ(last, index[2]);
+    EXPECT_EQ(replacement, index.find(10));
+    EXPECT_EQ(4, index.capacity());
+    EXPECT_EQ(14u, index.index().direct_count());
+    EXPECT_EQ(0u, index.index().bucket_count());
+}
+
+// The first member that passes a test is the first of the listed ones that does, in the
+// containers' order; the test sees no member of another tag.
+TEST_F(DBContainer, FirstMemberPassingATestIsTheFirstListedThatDoes)
+{
+    OvDBContainer<TestRecord> container("T");
+    OvDBContainer<TestRecord> later("U");
+    TestRecord* owner = make(1, "Owner");
+    TestRecord* other = make(2, "Other");
+    TestRecord* second = make(3, "Owner");
+    TestRecord* third = make(4, "Owner");
+    for (TestRecord* record : {owner, other, second})
+        container.add(record);
+    later.add(third);
+    OvDBObject holder;
+    holder.add_container(&container);
+    holder.add_container(&later);
+    std::vector<int> seen;
+    const auto past = [&seen](int id) {
+        return [&seen, id](const OvDBObject& member) {
+            seen.push_back(member.get_id());
+            return member.get_id() > id;
+        };
+    };
+    EXPECT_EQ(second, holder.find_member_if("Owner", past(1)));
+    EXPECT_EQ((std::vector<int>{1, 3}), seen);
+    seen.clear();
+    EXPECT_EQ(third, holder.find_member_if("Owner", past(3)));
+    EXPECT_EQ((std::vector<int>{1, 3, 4}), seen);
+    EXPECT_EQ(nullptr, holder.find_member_if("Owner", past(4)));
+    EXPECT_EQ(nullptr, holder.find_member_if("owner", past(0)));
+    EXPECT_EQ(owner, holder.find_member("Owner"));
+    EXPECT_EQ(nullptr, OvDBContainerBase("B").find_member_if("", past(0)));
+}
+
 TEST_F(DBContainer, MembersAreFoundByExactTag)
 {
     OvDBContainer<TestRecord> container("T");
