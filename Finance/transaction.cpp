@@ -101,9 +101,10 @@ struct Transaction::Impl {
     }
 };
 
+// The part is made as reset makes it, and the class is registered by the stored-object plumbing:
+// a file's transactions are made by the million.
 Transaction::Transaction(int type)
 {
-    reset(false);
     set_type(type);
 }
 
@@ -254,7 +255,9 @@ int Transaction::read_own(std::istream* in, const std::string& prefix)
 bool Transaction::read_known_form(OvSrlText& in)
 {
     OvSrlKnownLines lines(in);
-    Impl read = *m_impl;
+    // Every member is read from the block, so what the transaction held before makes no part of
+    // the result; it is left as it was until the whole block is known.
+    Impl read;
     std::array<Side, kSideCount>& s = read.m_side;
     std::string_view text;
     const auto value = [&](TagIndex tag) { return lines.value({}, kTags[tag], text); };

@@ -10,10 +10,12 @@
 #include "ovindent.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdio>
 #include <istream>
 #include <ostream>
+#include <utility>
 
 namespace Orvalin {
 
@@ -73,22 +75,54 @@ std::string number(const char* format, long long value)
     return buffer;
 }
 
+// Where each field of the form begins.
+constexpr std::array<size_t, std::size(kFieldWidths)> kFieldStarts = [] {
+    std::array<size_t, std::size(kFieldWidths)> starts{};
+    for (size_t i = 1; i < starts.size(); ++i)
+        starts[i] = starts[i - 1] + kFieldWidths[i - 1];
+    return starts;
+}();
+
+// The digits of a field; each width is a constant, so the sum is unrolled.
+inline long long field_digits(const char* at, size_t width)
+{
+    constexpr int kDecimal = 10;
+    long long value = 0;
+    for (size_t i = 0; i < width; ++i)
+        value = value * kDecimal + (at[i] - '0');
+    return value;
+}
+
+template <size_t... Field>
+void add_up_fields(const char* text, long long (&fields)[std::size(kFieldWidths)],
+                   std::index_sequence<Field...>)
+{
+    ((fields[Field] = field_digits(text + kFieldStarts[Field], kFieldWidths[Field])), ...);
+}
+
+// The whole form in plain digits, as the writer puts it, each field as ov_date_read_field would
+// read it; false for any other text.
+bool plain_fields(std::string_view text, long long (&fields)[std::size(kFieldWidths)])
+{
+    constexpr unsigned char kDigits = 10;
+    if (text.size() != kFormLength)
+        return false;
+    unsigned char notDigit = 0;
+    for (size_t i = 0; i < kFormLength; ++i)
+        notDigit |= static_cast<unsigned char>(text[i] - '0') >= kDigits;
+    if (notDigit)
+        return false;
+    add_up_fields(text.data(), fields, std::make_index_sequence<std::size(kFieldWidths)>());
+    return true;
+}
+
 // The current form: the fields by their widths, in UTC, then the zone code.
 bool read_form(std::string_view text, OvDate& date)
 {
     if (text.size() > kFormLength)
         return false;
     long long fields[std::size(kFieldWidths)] = {};
-    // The whole form in plain digits, as the writer puts it, is added up in one pass: each field
-    // as its reading below would read it.
-    if (text.size() == kFormLength &&
-        std::all_of(text.begin(), text.end(), [](char c) { return ov_date_is_digit(c); })) {
-        constexpr int kDecimal = 10;
-        const char* at = text.data();
-        for (size_t i = 0; i < std::size(kFieldWidths); ++i)
-            for (const char* end = at + kFieldWidths[i]; at < end; ++at)
-                fields[i] = fields[i] * kDecimal + (*at - '0');
-    } else {
+    if (!plain_fields(text, fields)) {
         size_t pos = 0;
         for (size_t i = 0; i < std::size(kFieldWidths); ++i) {
             if (!ov_date_read_field(text, pos, kFieldWidths[i], fields[i]))
@@ -126,25 +160,6 @@ OvDate::OvDate(int year, int month, int day, int hour, int minute, int second, i
 OvDate::OvDate(const std::string& text, const OvWorkdayTest* test, const OvDate* relativeTo)
 {
     parse(text, test, relativeTo);
-}
-
-OvDate OvDate::null_date()
-{
-    return OvDate();
-}
-
-OvDate OvDate::max_date()
-{
-    OvDate date;
-    date.set_max();
-    return date;
-}
-
-OvDate OvDate::invalid_date()
-{
-    OvDate date;
-    date.set_invalid();
-    return date;
 }
 
 OvDate OvDate::from_text(const std::string& text)
@@ -601,22 +616,42 @@ std::istream& operator>>(std::istream& in, OvDate& date)
     return in;
 }
 
+bool OvDate::read_written_form(std::string_view text, OvDate& date)
+{
+    // Most stored dates of a file say "never", which the writer writes as this text.
+    constexpr std::string_view kNeverText = "000000000009999000000";
+    if (text == kNeverText) {
+        date = max_date();
+        return true;
+    }
+    long long fields[std::size(kFieldWidths)] = {};
+    if (!plain_fields(text, fields))
+        return false;
+    enum { kSecond, kMinute, kHour, kDayOfMonth, kMonth, kYear, kZone };
+    // The whole form's fields are below 10^6, so the time of day cannot overflow.
+    const long long seconds =
+        fields[kHour] * kOvSecondsPerHour + fields[kMinute] * kOvSecondsPerMinute + fields[kSecond];
+    // A time past its day and a zone code that is not a real one ask for set's carrying and the
+    // zone's resolving; such texts go the general way. With a real zone of its own and the date
+    // set in UTC, set does no more than find the day of the year.
+    if (seconds >= kOvSecondsPerDay || fields[kZone] > kOvZoneCodeLimit)
+        return false;
+    int year = 0;
+    int day = 0;
+    ov_date_to_day_of_year(int(fields[kYear]), int(fields[kMonth]), int(fields[kDayOfMonth]), year,
+                           day);
+    const OvDate read(Fields{year, day, int(seconds), int(fields[kZone])});
+    if (!read.in_year_range())
+        return false;
+    date = read;
+    return true;
+}
+
 int ov_srl_parse(std::string_view text, OvDate& date)
 {
-    // Most stored dates of a file say "never": that text reads as the maximum date without the
-    // reckoning, as its zone is a real one whatever the settings.
-    static const std::string kMaxText = [] {
-        std::string made;
-        ov_srl_format(made, OvDate::max_date());
-        OvDate read;
-        const bool readsAsMax = ov_zone_is_real(OvDate::max_date().get_zone()) &&
-                                read_stored(made, read) && read == OvDate::max_date();
-        return readsAsMax ? made : std::string();
-    }();
-    if (!kMaxText.empty() && text == kMaxText) {
-        date = OvDate::max_date();
+    // Nearly every stored date is in the form as written, "never" included: read straight.
+    if (OvDate::read_written_form(text, date))
         return OvErrC_ok;
-    }
     const auto end =
         std::find_if_not(text.begin(), text.end(), [](char c) { return is_stored_date_char(c); });
     return read_stored(text.substr(0, static_cast<size_t>(end - text.begin())), date)

@@ -37,9 +37,10 @@ public:
     OvDate& operator=(const OvDate& other) = default;
     ~OvDate() = default;
 
-    static OvDate null_date();
-    static OvDate max_date();
-    static OvDate invalid_date();
+    // The marker dates, made without a call: every new record holds several.
+    static constexpr OvDate null_date() { return OvDate(); }
+    static constexpr OvDate max_date() { return OvDate(Fields{kMaxYear, 0, 0, 0}); }
+    static constexpr OvDate invalid_date() { return OvDate(Fields{kInvalidYear, 0, 0, 0}); }
     static OvDate from_text(const std::string& text);
     // The current time in the default zone; one shared date, rebuilt when the second changes.
     static OvDate now();
@@ -99,6 +100,23 @@ public:
     std::ostream& dump(std::ostream& out, int indent) const;
 
 private:
+    // The members as they are, for the marker dates and the reading of the fixed text form.
+    struct Fields {
+        int year;
+        int day;
+        int seconds;
+        int zone;
+    };
+    constexpr explicit OvDate(Fields fields)
+        : m_year(fields.year), m_day(fields.day), m_seconds(fields.seconds), m_zone(fields.zone)
+    {
+    }
+    // The fixed text form exactly as the writer puts it, 21 digits with a time within its day
+    // and a real zone, read as the general reading reads it; false, the date unchanged, for any
+    // other text, which that reading then judges.
+    static bool read_written_form(std::string_view text, OvDate& date);
+    friend int ov_srl_parse(std::string_view text, OvDate& date);
+
     void set_normalised(long long day, long long seconds);
     // The date moved by the duration, whatever its year.
     OvDate moved(const OvDuration& duration) const;

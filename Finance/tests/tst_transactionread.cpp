@@ -193,6 +193,23 @@ TEST_F(TransactionRead, EveryBlockReadsAsItsEntriesRead)
         {"a type the writer never gives", replaced(plain, "!ty!69", "!ty!-120"), true},
         {"largest nine-digit ids", replaced(plain, "!fa!3", "!fa!-999999999"), true},
         {"leading zeros", replaced(plain, "!fb!8", "!fb!008"), true},
+        // Dates at the edges of the form read straight, and past them.
+        {"a time of day past its day", replaced(plain, time, "!tm!000024150002014000000"), true},
+        {"a month past its year", replaced(plain, time, "!tm!000012311202014000000"), true},
+        {"a day past its month", replaced(plain, time, "!tm!000012300102014000000"), true},
+        {"the last second of the years", replaced(plain, time, "!tm!595923301109999000000"), true},
+        {"the largest real zone", replaced(plain, time, "!tm!003907150002014086400"), true},
+        {"a zone past the real ones", replaced(plain, time, "!tm!003907150002014086401"), true},
+        {"the machine's zone", replaced(plain, time, "!tm!003907150002014090000"), true},
+        {"a year past the years", replaced(plain, time, "!tm!003907150010000000000"), false},
+        {"the last day carried past the years", replaced(plain, time, "!tm!000024301109999000000"),
+         false},
+        // Long texts are looked through whole.
+        {"a long text", replaced(plain, "!de!Groceries", "!de!" + std::string(200, 'g')), true},
+        {"a backslash far into a long text",
+         replaced(plain, "!de!Groceries", "!de!" + std::string(99, 'g') + "\\n"), false},
+        {"a CR far into a long text",
+         replaced(plain, "!de!Groceries", "!de!" + std::string(99, 'g') + "\r"), false},
         // Every other form goes to the reading of the entries.
 
         {"blank after a number", replaced(plain, "!fa!3", "!fa!3 "), false},

@@ -163,6 +163,62 @@ TEST_F(Date, StoredTextWithoutAStreamIsTheStreamForm)
     }
 }
 
+// The form as the writer puts it is read straight: every combination of fields at and past the
+// edges of that reading answers as the stream's reading answers, refusals included.
+TEST_F(Date, WrittenFormReadsAsTheStreamReadsIt)
+{
+    const char* const seconds[] = {"00", "59", "60", "99"};
+    const char* const minutes[] = {"00", "59", "99"};
+    const char* const hours[] = {"00", "23", "24", "99"};
+    const char* const days[] = {"00", "27", "28", "30", "31", "99"};
+    const char* const months[] = {"00", "01", "11", "12", "99"};
+    const char* const years[] = {"00000", "01900", "02016", "09998", "09999", "10000", "99999"};
+    const char* const zones[] = {"000000", "000001", "007201", "086400",
+                                 "086401", "090000", "090002", "999999"};
+    const OvDate kept(2000, 0, 0, 0, 0, 0, 0);
+    int straight = 0;
+    for (const char* s : seconds)
+        for (const char* mi : minutes)
+            for (const char* h : hours)
+                for (const char* d : days)
+                    for (const char* mo : months)
+                        for (const char* y : years)
+                            for (const char* z : zones) {
+                                const std::string text = std::string(s) + mi + h + d + mo + y + z;
+                                std::istringstream in(text);
+                                OvDate streamed = kept;
+                                in >> streamed;
+                                OvDate parsed = kept;
+                                const int rc = ov_srl_parse(text, parsed);
+                                EXPECT_EQ(in.fail() ? OvErrC_okEndOfFile : OvErrC_ok, rc) << text;
+                                EXPECT_EQ(streamed, parsed) << text;
+                                straight += rc == OvErrC_ok;
+                                if (HasFailure())
+                                    return;
+                            }
+    EXPECT_GT(straight, 0);
+    // "Never", as the writer writes it, is the maximum date.
+    std::string never;
+    ov_srl_format(never, OvDate::max_date());
+    OvDate parsed = kept;
+    EXPECT_EQ(OvErrC_ok, ov_srl_parse(never, parsed));
+    EXPECT_EQ(OvDate::max_date(), parsed);
+    EXPECT_TRUE(parsed.is_max());
+}
+
+TEST_F(Date, MarkerDatesAreMadeAsTheirSettersMakeThem)
+{
+    OvDate date(2013, 11, 24, 14, 30, 5, 7201);
+    date.set_max();
+    EXPECT_EQ(OvDate::max_date().get_year(), date.get_year());
+    EXPECT_EQ(OvDate::max_date().get_day_of_year(), date.get_day_of_year());
+    EXPECT_EQ(OvDate::max_date().get_seconds(), date.get_seconds());
+    EXPECT_EQ(0, OvDate::max_date().get_zone());
+    EXPECT_TRUE(OvDate::max_date().is_max());
+    EXPECT_TRUE(OvDate::invalid_date().is_invalid());
+    EXPECT_TRUE(OvDate::null_date().is_null());
+}
+
 TEST_F(Date, ShortTextIsSecondsSince1970)
 {
     const OvDate date = read_date("1356048000");

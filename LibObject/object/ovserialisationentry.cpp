@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdarg>
+#include <cstdint>
 #include <cstring>
 #include <forward_list>
 #include <istream>
@@ -48,6 +49,51 @@ constexpr EscapedCharacters kEscaped;
 
 // The marks of a value line beside its texts: "!prefix+tag!value\n".
 constexpr size_t kValueLineMarks = 4;
+
+// Where the line feed from `from` on stands, or npos when none follows; with kStopAtUnplain also
+// npos when a CR (which reading drops) or a backslash (which escapes) stands before it. Lines are
+// mostly a dozen characters, for which a call of the library's search costs more than the line:
+// they are looked through eight characters at a time.
+template <bool kStopAtUnplain> size_t line_feed_from(std::string_view text, size_t from)
+{
+    using Word = std::uint64_t;
+    constexpr Word kOnes = 0x0101010101010101ULL;
+    constexpr Word kHighs = 0x8080808080808080ULL;
+    constexpr size_t kWord = sizeof(Word);
+    constexpr int kByteBits = 8;
+    // The high bit of each byte equal to c; any bit above the lowest may be false, the lowest
+    // never is.
+    const auto bytes_equal = [](Word word, char c) {
+        const Word x = word ^ (kOnes * static_cast<unsigned char>(c));
+        return (x - kOnes) & ~x & kHighs;
+    };
+    const char* const data = text.data();
+    size_t at = from;
+    for (; at + kWord <= text.size(); at += kWord) {
+        Word word = 0;
+        std::memcpy(&word, data + at, kWord);
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+        word = __builtin_bswap64(word); // the first character in the lowest byte
+#endif
+        const Word feeds = bytes_equal(word, '\n');
+        const Word unplain =
+            kStopAtUnplain ? bytes_equal(word, '\r') | bytes_equal(word, '\\') : Word(0);
+        // The bits below the first line feed, or all of them without one.
+        const Word before = (feeds & (Word(0) - feeds)) - 1;
+        if (unplain & before)
+            return std::string_view::npos;
+        if (feeds != 0)
+            return at + static_cast<size_t>(__builtin_ctzll(feeds)) / kByteBits;
+    }
+    for (; at < text.size(); ++at) {
+        const char c = data[at];
+        if (c == '\n')
+            return at;
+        if (kStopAtUnplain && (c == '\r' || c == '\\'))
+            return std::string_view::npos;
+    }
+    return std::string_view::npos;
+}
 
 // As ov_escape_text, onto the end of line; most texts need no escape and are not copied.
 void append_escaped(std::string& line, std::string_view text)
@@ -115,10 +161,8 @@ bool OvSrlText::RareCharacter::look_within(std::string_view text, size_t begin, 
 
 size_t OvSrlText::line_end(bool& cleaned)
 {
-    const char* const text = m_text.data();
-    const void* const feed = std::memchr(text + m_pos, '\n', m_text.size() - m_pos);
-    const size_t end =
-        feed ? static_cast<size_t>(static_cast<const char*>(feed) - text) : m_text.size();
+    const size_t feed = line_feed_from<false>(m_text, m_pos);
+    const size_t end = feed == std::string_view::npos ? m_text.size() : feed;
     cleaned = m_return.within(m_text, m_pos, end);
     return end;
 }
@@ -156,58 +200,31 @@ bool OvSrlText::skip_line(char& first)
     return true;
 }
 
-inline bool OvSrlKnownLines::next_line(std::string_view& line)
+bool OvSrlKnownLines::next_line(size_t from, std::string_view& line)
 {
-    const std::string_view text = m_in.text();
-    if (m_pos >= text.size())
+    const size_t end = line_feed_from<true>(m_in.text(), from);
+    if (end == std::string_view::npos)
         return false;
-    const void* const feed = std::memchr(text.data() + m_pos, '\n', text.size() - m_pos);
-    if (!feed)
-        return false;
-    const size_t end = static_cast<size_t>(static_cast<const char*>(feed) - text.data());
-    line = text.substr(m_pos, end - m_pos);
+    line = m_in.text().substr(m_pos, end - m_pos);
     m_pos = end + 1;
-    return true;
-}
-
-bool OvSrlKnownLines::value(std::string_view prefix, std::string_view tag, std::string_view& value)
-{
-    // Tags are a few characters long: compared here without a call to the library's comparison.
-    const auto same = [](const char* text, std::string_view part) {
-        for (size_t i = 0; i < part.size(); ++i)
-            if (text[i] != part[i])
-                return false;
-        return true;
-    };
-    std::string_view line;
-    if (!next_line(line))
-        return false;
-    const size_t head = prefix.empty() ? 0 : prefix.size() + 1;
-    const size_t mark = 1 + head + tag.size(); // where the '!' after the tag stands
-    const char* text = line.data();
-    if (line.size() <= mark || text[0] != '!' || text[mark] != '!' || !same(text + 1 + head, tag) ||
-        (head > 0 && (text[head] != '+' || !same(text + 1, prefix))))
-        return false;
-    value = line.substr(mark + 1);
     return true;
 }
 
 bool OvSrlKnownLines::ends_block()
 {
     std::string_view line;
-    return next_line(line) && line == "}" && m_in.skip_plain_lines(m_pos);
+    if (m_pos >= m_in.text().size() || !next_line(m_pos, line) || line != "}")
+        return false;
+    m_in.skip_seen_plain_lines(m_pos);
+    return true;
 }
 
-bool OvSrlText::skip_plain_lines(size_t end)
+void OvSrlText::skip_seen_plain_lines(size_t end)
 {
-    if (end <= m_pos || end > m_text.size() || m_text[end - 1] != '\n' ||
-        m_return.within(m_text, m_pos, end) || m_backslashes.within(m_text, m_pos, end))
-        return false;
     m_pos = end;
     // As the reading of the last of them leaves them.
     m_cleaned = false;
     m_backslash = false;
-    return true;
 }
 
 namespace {

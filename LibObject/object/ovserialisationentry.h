@@ -24,10 +24,10 @@ public:
     // Passes over the next line, telling only its first character as read_line would give it
     // ('\0' for an empty line); false at the end, as for read_line.
     bool skip_line(char& first);
-    // Passes over the lines from the position up to end, each ended by its line feed, when none
-    // holds a CR or a backslash, so that each would read as it lies; false, standing where it
-    // stood, otherwise.
-    bool skip_plain_lines(size_t end);
+    // Passes over the lines from the position up to end, which the caller has read and found
+    // each ended by its line feed, none holding a CR or a backslash, so that each reads as it
+    // lies: the reader then stands as reading them would leave it.
+    void skip_seen_plain_lines(size_t end);
     bool failed() const { return m_failed; }
     // The offset of the next line in the text.
     size_t position() const { return m_pos; }
@@ -88,14 +88,41 @@ public:
     explicit OvSrlKnownLines(OvSrlText& in) : m_in(in), m_pos(in.position()) {}
 
     // The value of the next line when it is "!prefix+tag!value", or "!tag!value" without a
-    // prefix.
-    bool value(std::string_view prefix, std::string_view tag, std::string_view& value);
-    // Whether the next line closes the block and every line read lies as it reads; the text then
-    // stands after the block.
+    // prefix. The prefix and the tag are the reader's own, of plain characters: no line feed, CR,
+    // backslash or '!'. Inline: a block of the known form is a few dozen such lines.
+    bool value(std::string_view prefix, std::string_view tag, std::string_view& value)
+    {
+        // Tags are a few characters long: compared here without a call to the library's
+        // comparison.
+        const auto same = [](const char* text, std::string_view part) {
+            for (size_t i = 0; i < part.size(); ++i)
+                if (text[i] != part[i])
+                    return false;
+            return true;
+        };
+        const std::string_view text = m_in.text();
+        const size_t head = prefix.empty() ? 0 : prefix.size() + 1;
+        const size_t mark = 1 + head + tag.size(); // where the '!' after the tag stands
+        if (m_pos >= text.size() || text.size() - m_pos <= mark)
+            return false;
+        // No character compared here is a line feed, so the head lies within the line.
+        const char* const line = text.data() + m_pos;
+        if (line[0] != '!' || line[mark] != '!' || !same(line + 1 + head, tag) ||
+            (head > 0 && (line[head] != '+' || !same(line + 1, prefix))))
+            return false;
+        std::string_view whole;
+        if (!next_line(m_pos + mark + 1, whole))
+            return false;
+        value = whole.substr(mark + 1);
+        return true;
+    }
+    // Whether the next line closes the block; the text then stands after the block.
     bool ends_block();
 
 private:
-    bool next_line(std::string_view& line);
+    // The line from the position, whose end is looked for from `from` on: false when no line feed
+    // follows or a CR or a backslash stands before it.
+    bool next_line(size_t from, std::string_view& line);
 
     OvSrlText& m_in;
     size_t m_pos; // the next line's; the text stays where it was until the block has ended

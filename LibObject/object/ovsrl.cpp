@@ -204,24 +204,6 @@ int ov_srl_parse(std::string_view text, int& value)
     return OvErrC_ok;
 }
 
-bool ov_srl_parse_known(std::string_view text, int& value)
-{
-    constexpr size_t kSafeDigits = 9; // below 10^9, inside every int
-    constexpr int kDecimalBase = 10;
-    const bool negative = !text.empty() && text[0] == '-';
-    const std::string_view digits = text.substr(negative ? 1 : 0);
-    if (digits.empty() || digits.size() > kSafeDigits)
-        return false;
-    int read = 0;
-    for (const char c : digits) {
-        if (c < '0' || c > '9')
-            return false;
-        read = read * kDecimalBase + (c - '0');
-    }
-    value = negative ? -read : read;
-    return true;
-}
-
 // A flag is read as a number that must be 0 or 1; any other text leaves it unchanged.
 int ov_srl_parse(std::string_view text, bool& value)
 {

@@ -97,7 +97,24 @@ int ov_srl_parse(std::string_view text, int& value);
 // A whole number as the writer writes it, an optional '-' and at most nine digits, which no int
 // overflows: read as ov_srl_parse reads it. False for any other text, with nothing raised and the
 // value unchanged, so that the reading that judges every text can take it.
-bool ov_srl_parse_known(std::string_view text, int& value);
+// Inline: a block of the known form holds a dozen.
+inline bool ov_srl_parse_known(std::string_view text, int& value)
+{
+    constexpr size_t kSafeDigits = 9; // below 10^9, inside every int
+    constexpr int kDecimalBase = 10;
+    const bool negative = !text.empty() && text[0] == '-';
+    const std::string_view digits = text.substr(negative ? 1 : 0);
+    if (digits.empty() || digits.size() > kSafeDigits)
+        return false;
+    int read = 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '9')
+            return false;
+        read = read * kDecimalBase + (c - '0');
+    }
+    value = negative ? -read : read;
+    return true;
+}
 int ov_srl_parse(std::string_view text, bool& value);
 int ov_srl_parse(std::string_view text, char& value);
 int ov_srl_parse(std::string_view text, double& value);

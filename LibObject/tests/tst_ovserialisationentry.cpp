@@ -317,6 +317,99 @@ TEST_F(SrlEntryTest, NestedBlockOfATextIsNotCopied)
 
 // A block's lines in the one form asked for are read where they lie; any other form, a line
 // that would need cleaning or unescaping, or a block not closed leaves the text where it stood.
+namespace {
+
+// A text in a buffer of exactly its size, so that a look past its end is a fault the address
+// sanitiser reports.
+class ExactText
+{
+public:
+    explicit ExactText(const std::string& text) : m_data(text.begin(), text.end()) {}
+    std::string_view view() const { return std::string_view(m_data.data(), m_data.size()); }
+
+private:
+    std::vector<char> m_data;
+};
+
+} // namespace
+
+// Line ends are found wherever they fall against the characters looked through at once: for
+// every length of a value, with a CR or a backslash at every place in it or on the line after the
+// block, and with the text ending at the value.
+TEST_F(SrlEntryTest, KnownLinesFindEveryEndAndEveryUnplainCharacter)
+{
+    constexpr size_t kLongest = 40; // several of the words looked through at once
+    for (size_t length = 0; length <= kLongest; ++length) {
+        for (const char unplain : {'\0', '\r', '\\'}) {
+            // The place of the character: within the value, or past the block.
+            for (size_t at = 0; at <= (unplain ? length : 0); ++at) {
+                std::string value(length, 'v');
+                std::string after = "!next!x\n";
+                if (unplain && at < length)
+                    value[at] = unplain;
+                else if (unplain)
+                    after[1] = unplain;
+                const std::string block = "!n!" + value + "\n}\n";
+                SCOPED_TRACE(testing::Message() << length << " " << int(unplain) << " " << at);
+                for (const std::string& rest : {std::string(), after}) {
+                    const ExactText text(block + rest);
+                    OvSrlText in(text.view());
+                    OvSrlKnownLines lines(in);
+                    std::string_view read;
+                    const bool known = lines.value({}, "n", read) && lines.ends_block();
+                    const bool inValue = unplain && at < length;
+                    EXPECT_EQ(!inValue, known);
+                    EXPECT_EQ(known ? block.size() : 0u, in.position());
+                    if (known) {
+                        EXPECT_EQ(value, read);
+                    }
+                }
+                // Cut at the value's end, or at the closing line's: no line feed ends the line.
+                for (const size_t cut : {3 + length, block.size() - 1}) {
+                    const ExactText text(block.substr(0, cut));
+                    OvSrlText in(text.view());
+                    OvSrlKnownLines lines(in);
+                    std::string_view read;
+                    EXPECT_FALSE(lines.value({}, "n", read) && lines.ends_block());
+                    EXPECT_EQ(0u, in.position());
+                }
+            }
+        }
+    }
+}
+
+// Lines of every length, one after another, read as a stream's lines read, whether or not the last
+// has its line feed and wherever a CR stands.
+TEST_F(SrlEntryTest, TextLinesOfEveryLengthReadAsStreamLines)
+{
+    constexpr size_t kLongest = 40;
+    for (const bool withCr : {false, true}) {
+        for (const bool lastFeed : {false, true}) {
+            std::string text;
+            for (size_t length = 0; length <= kLongest; ++length) {
+                std::string line(length, static_cast<char>('a' + length % 26));
+                if (withCr && length > 0)
+                    line[length / 2] = '\r';
+                text += line;
+                if (length < kLongest || lastFeed)
+                    text += '\n';
+            }
+            SCOPED_TRACE(testing::Message() << withCr << lastFeed);
+            const ExactText exact(text);
+            OvSrlText in(exact.view());
+            std::istringstream stream(text);
+            std::string expected;
+            std::string_view line;
+            while (ov_srl_read_line(stream, expected)) {
+                ASSERT_TRUE(in.read_line(line));
+                EXPECT_EQ(expected, line);
+            }
+            EXPECT_FALSE(in.read_line(line));
+            EXPECT_TRUE(in.failed());
+        }
+    }
+}
+
 TEST_F(SrlEntryTest, KnownLinesReadOnlyTheFormAskedFor)
 {
     struct Case {
