@@ -1,6 +1,6 @@
+#include "financeblocklist.h"
 #include "financemoney.h"
 #include "financequery.h"
-#include "financerecordindex.h"
 #include "ovquerycell.h"
 #include "ovqueryresult.h"
 #include "ovtestfinancefile.h"
