@@ -18,8 +18,13 @@ public:
         if (m_filled == m_blocks.size() ||
             m_blocks[m_filled].size() == m_blocks[m_filled].capacity())
             next_block();
-        m_blocks[m_filled].push_back(value);
+        std::vector<T>& block = m_blocks[m_filled];
+        block.push_back(value);
         ++m_size;
+        // Many lists fill at once, each in its own fresh memory: the next line of this one is
+        // asked for now, so that it is at hand when this list's turn comes again.
+        if (block.size() + kAhead < block.capacity())
+            __builtin_prefetch(block.data() + block.size() + kAhead, 1);
     }
     void clear()
     {
@@ -49,6 +54,8 @@ public:
 
 private:
     static constexpr size_t kFirstBlock = 64;
+    static constexpr size_t kCacheLine = 64;
+    static constexpr size_t kAhead = kCacheLine / sizeof(T) + 1; // values to the next line
 
     void next_block()
     {
