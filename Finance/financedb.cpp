@@ -720,6 +720,7 @@ const FinanceSummaryIndex& FinanceDB::summary_index() const
     // A window asks for a summary and the span after every change and selection.
     return *m_impl->m_summaryIndex.get(m_impl->index_key(),
                                        [this](std::unique_ptr<FinanceSummaryIndex>& index) {
+                                           record_index();
                                            if (index)
                                                index->read();
                                            else

@@ -147,9 +147,11 @@ public:
     void set_unconfirmed_record(int id);
 
 private:
+    friend class FinanceSummaryIndex; // made of the record index
     struct Impl;
     void register_containers();
-    // Both read every transaction once and are kept until a transaction changes.
+    // The record index reads every transaction once and is kept until a transaction changes; the
+    // summaries' index is made of it.
     const FinanceSummaryIndex& summary_index() const;
     const FinanceRecordIndex& record_index() const;
     // The summary's query text once the first transaction time is known.

@@ -2,30 +2,41 @@
 #include "financemoney.h"
 #include "transaction.h"
 
+#include <cmath>
+
 namespace Orvalin {
 
 namespace {
 
-// A transaction's sides in the order the balances read them: from before to.
-enum SideBit : unsigned {
-    kFromAccount = 1U << 0,
-    kToAccount = 1U << 1,
-    kFromBudget = 1U << 2,
-    kToBudget = 1U << 3,
-};
 constexpr int kSides = 4;
+constexpr int kFileSides = 2; // from and to: the account side and the budget side of each
+constexpr std::int64_t kKeyDaysPerYear = 366;
+constexpr std::int64_t kKeySecondsPerDay = 86400;
 
 unsigned from_bit(bool account)
 {
-    return account ? kFromAccount : kFromBudget;
+    return account ? FinanceRecordIndex::kFromAccount : FinanceRecordIndex::kFromBudget;
 }
 
 unsigned to_bit(bool account)
 {
-    return account ? kToAccount : kToBudget;
+    return account ? FinanceRecordIndex::kToAccount : FinanceRecordIndex::kToBudget;
+}
+
+bool whole_cents(double amount)
+{
+    using Index = FinanceRecordIndex;
+    return std::fabs(amount) <= Index::kMaxCentsAmount &&
+           std::round(amount * Index::kCentsPerUnit) / Index::kCentsPerUnit == amount;
 }
 
 } // namespace
+
+FinanceRecordIndex::TimeKey FinanceRecordIndex::key_of(const OvDate& date)
+{
+    return (date.get_year() * kKeyDaysPerYear + date.get_day_of_year()) * kKeySecondsPerDay +
+           date.get_seconds();
+}
 
 FinanceRecordIndex::FinanceRecordIndex() = default;
 
@@ -33,13 +44,32 @@ FinanceRecordIndex::~FinanceRecordIndex() = default;
 
 void FinanceRecordIndex::read(const OvPtrArray<Transaction>& transactions)
 {
+    ++m_reading;
     ov_finance_empty_lists(m_entries);
-    for (int i = 0; i < transactions.length(); ++i) {
+    const int count = transactions.length();
+    m_times.resize(static_cast<size_t>(count));
+    m_first = OvDate();
+    m_last = OvDate();
+    m_wholeCents = true;
+    bool dated = false; // some time is valid: first and last are
+    for (int i = 0; i < count; ++i) {
         const Transaction& t = *transactions[i];
+        const OvDate& time = t.get_time();
+        if (time.is_valid()) {
+            if (!dated || time < m_first)
+                m_first = time;
+            if (!dated || time > m_last)
+                m_last = time;
+            dated = true;
+        }
+        m_times[static_cast<size_t>(i)] = key_of(time);
+        const double amount = t.get_amount();
+        m_wholeCents = m_wholeCents && whole_cents(amount);
         const int ids[kSides] = {t.get_from_account(), t.get_to_account(), t.get_from_budget(),
                                  t.get_to_budget()};
         const unsigned bits[kSides] = {kFromAccount, kToAccount, kFromBudget, kToBudget};
-        const double amount = t.get_amount();
+        // Side s of the file pairs account side s with budget side s + kFileSides.
+        const unsigned fileBits[kFileSides] = {kFromFile, kToFile};
         for (int side = 0; side < kSides; ++side) {
             const int id = ids[side];
             bool named = id < 0;
@@ -51,12 +81,15 @@ void FinanceRecordIndex::read(const OvPtrArray<Transaction>& transactions)
             for (int other = side; other < kSides; ++other)
                 if (ids[other] == id)
                     sides |= bits[other];
+            for (int file = 0; file < kFileSides; ++file)
+                if (ids[file] == id && ids[file + kFileSides] >= 0)
+                    sides |= fileBits[file];
             m_entries[id].push_back({i, t.get_state(id), sides, amount});
         }
     }
 }
 
-const std::vector<FinanceRecordIndex::Entry>* FinanceRecordIndex::entries_of(int id) const
+const FinanceRecordIndex::Entries* FinanceRecordIndex::entries_of(int id) const
 {
     const auto found = m_entries.find(id);
     return found == m_entries.end() ? nullptr : &found->second;
@@ -65,43 +98,44 @@ const std::vector<FinanceRecordIndex::Entry>* FinanceRecordIndex::entries_of(int
 double FinanceRecordIndex::get_balance(int id, bool account, int minState) const
 {
     OvMoneySum sum;
-    if (const std::vector<Entry>* entries = entries_of(id))
-        for (const Entry& entry : *entries) {
+    if (const Entries* entries = entries_of(id))
+        entries->for_each([&](const Entry& entry) {
             if (entry.state < minState)
-                continue;
+                return;
             if (entry.sides & from_bit(account))
                 sum.add(-entry.amount);
             if (entry.sides & to_bit(account))
                 sum.add(entry.amount);
-        }
+        });
     return sum.value();
 }
 
 void FinanceRecordIndex::get_positions(int id, int maxState, std::vector<int>& out) const
 {
     out.clear();
-    if (const std::vector<Entry>* entries = entries_of(id))
-        for (const Entry& entry : *entries)
+    if (const Entries* entries = entries_of(id)) {
+        out.reserve(entries->size());
+        entries->for_each([&](const Entry& entry) {
             if (entry.state <= maxState)
                 out.push_back(entry.position);
+        });
+    }
 }
 
 bool FinanceRecordIndex::is_named(int id, bool account) const
 {
-    if (const std::vector<Entry>* entries = entries_of(id))
-        for (const Entry& entry : *entries)
-            if (entry.sides & (from_bit(account) | to_bit(account)))
-                return true;
-    return false;
+    const Entries* entries = entries_of(id);
+    return entries && entries->any_of([&](const Entry& entry) {
+        return (entry.sides & (from_bit(account) | to_bit(account))) != 0;
+    });
 }
 
 bool FinanceRecordIndex::all_in_state(int id, bool account, int state) const
 {
-    if (const std::vector<Entry>* entries = entries_of(id))
-        for (const Entry& entry : *entries)
-            if ((entry.sides & (from_bit(account) | to_bit(account))) && entry.state != state)
-                return false;
-    return true;
+    const Entries* entries = entries_of(id);
+    return !entries || !entries->any_of([&](const Entry& entry) {
+        return (entry.sides & (from_bit(account) | to_bit(account))) && entry.state != state;
+    });
 }
 
 } // namespace Orvalin

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "financeblocklist.h"
+#include "ovdate.h"
 #include "ovptrarray.h"
 
+#include <cstdint>
 #include <unordered_map>
 #include <vector>
 
@@ -12,7 +15,7 @@ class Transaction;
 // Empties each list by id for a new reading, keeping its memory: memory the process has not
 // touched yet costs more than the reading itself. A list that stayed empty through the last
 // reading, of a record gone, goes.
-template <class T> void ov_finance_empty_lists(std::unordered_map<int, std::vector<T>>& lists)
+template <class List> void ov_finance_empty_lists(std::unordered_map<int, List>& lists)
 {
     for (auto it = lists.begin(); it != lists.end();) {
         if (it->second.empty()) {
@@ -28,13 +31,41 @@ template <class T> void ov_finance_empty_lists(std::unordered_map<int, std::vect
 // For each id that a side names it keeps, in container order, the transactions naming it: their
 // positions, which sides name it, the state for it and the amount. The all-time answers of
 // FinanceDB for one record then take the same sides in the same order as its scan, and so give
-// exactly what the scan gives.
+// exactly what the scan gives. The same single pass notes each transaction's time, the span of
+// the valid times and whether every amount is a whole number of cents, which the summaries'
+// index builds on: no other pass over the transactions is needed after a change.
 //
 // It describes the transactions as they were when read; FinanceDB reads them again once they
 // changed.
 class FinanceRecordIndex
 {
 public:
+    // A time ordered as OvDate orders it: by year, day of the year and seconds, not by zone. An
+    // OvDate keeps its day and seconds normalised, so no part reaches into the next.
+    using TimeKey = std::int64_t;
+    static TimeKey key_of(const OvDate& date);
+
+    // A transaction's sides as bits, in the order the balances read them: from before to. The
+    // file bits mark a side that holds both an account and a budget, on the entry of its account.
+    enum SideBit : unsigned {
+        kFromAccount = 1U << 0,
+        kToAccount = 1U << 1,
+        kFromBudget = 1U << 2,
+        kToBudget = 1U << 3,
+        kFromFile = 1U << 4,
+        kToFile = 1U << 5,
+    };
+
+    // One transaction naming an id: the sides naming it, as bits.
+    struct Entry {
+        int position;
+        int state;
+        unsigned sides;
+        double amount;
+    };
+
+    using Entries = FinanceBlockList<Entry>;
+
     FinanceRecordIndex();
     FinanceRecordIndex(const FinanceRecordIndex&) = delete;
     FinanceRecordIndex& operator=(const FinanceRecordIndex&) = delete;
@@ -42,6 +73,8 @@ public:
 
     // Describes the transactions as they are now, in the lists of the last reading.
     void read(const OvPtrArray<Transaction>& transactions);
+    // Moves at every read: what was made from an earlier reading is stale once it differs.
+    std::uint64_t get_reading() const { return m_reading; }
 
     // The all-time FinanceDB::get_balance of the account (account true) or of the budget alone:
     // the sum of its sides whose state for it is at least minState.
@@ -54,17 +87,28 @@ public:
     // Whether every account side (or budget side) naming the id is in the state.
     bool all_in_state(int id, bool account, int state) const;
 
-private:
-    // One transaction naming an id: the sides naming it, as bits.
-    struct Entry {
-        int position;
-        int state;
-        unsigned sides;
-        double amount;
-    };
-    const std::vector<Entry>* entries_of(int id) const;
+    // The transactions naming the id, in container order; null when none does.
+    const Entries* entries_of(int id) const;
+    // Every id a side names with its transactions.
+    const std::unordered_map<int, Entries>& get_entries() const { return m_entries; }
+    // The time of the transaction at the position.
+    TimeKey time_at(int position) const { return m_times[static_cast<size_t>(position)]; }
+    // The earliest and latest valid transaction times; null dates when no transaction has one.
+    const OvDate& get_span_start() const { return m_first; }
+    const OvDate& get_span_end() const { return m_last; }
+    // Whether every amount is a whole number of cents and at most kMaxCentsAmount: then sums of
+    // millions of them are exact in 64-bit cents.
+    bool is_whole_cents() const { return m_wholeCents; }
+    static constexpr double kCentsPerUnit = 100.0;
+    static constexpr double kMaxCentsAmount = 1e9;
 
-    std::unordered_map<int, std::vector<Entry>> m_entries;
+private:
+    std::unordered_map<int, Entries> m_entries;
+    std::vector<TimeKey> m_times;
+    OvDate m_first;
+    OvDate m_last;
+    bool m_wholeCents = true;
+    std::uint64_t m_reading = 0;
 };
 
 } // namespace Orvalin

@@ -2,6 +2,7 @@
 #include "financedb.h"
 #include "financerecordindex.h"
 #include "ovdateslot.h"
+#include "transaction.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,25 +14,8 @@ namespace Orvalin {
 
 namespace {
 
-constexpr double kCentsPerUnit = 100.0;
-// Beyond a billion an amount is summed as a double: so 64-bit cents hold millions of sides.
-constexpr double kMaxCentsAmount = 1e9;
-constexpr int kFrom = 0; // a transaction's sides, in the order the balance reads them
-constexpr int kTo = 1;
-constexpr int kSides = 2;
-
-constexpr std::int64_t kKeyDaysPerYear = 366;
-constexpr std::int64_t kKeySecondsPerDay = 86400;
-
-// A time ordered as OvDate orders it: by year, day of the year and seconds, not by zone. An
-// OvDate keeps its day and seconds normalised, so no part reaches into the next.
-using TimeKey = std::int64_t;
-
-TimeKey key_of(const OvDate& date)
-{
-    return (date.get_year() * kKeyDaysPerYear + date.get_day_of_year()) * kKeySecondsPerDay +
-           date.get_seconds();
-}
+using TimeKey = FinanceRecordIndex::TimeKey;
+using RecordEntry = FinanceRecordIndex::Entry;
 
 // A sum kept as two doubles whose exact sum is the value, high holding it rounded to one double:
 // about twice a double's digits, so that a running sum minus an earlier one keeps every digit of
@@ -61,25 +45,23 @@ double minus(const DoubleDouble& a, const DoubleDouble& b)
     return d.high + (d.low + (a.low - b.low));
 }
 
-bool is_whole_cents(double amount)
-{
-    return std::fabs(amount) <= kMaxCentsAmount &&
-           std::round(amount * kCentsPerUnit) / kCentsPerUnit == amount;
-}
-
-// One transaction as the index reads it: for each side, the account and the budget it counts
-// for (kNoId: none) and whether it counts for the file.
-struct Entry {
+// One transaction's sides that count for a series, as the scan adds them: in time order, equal
+// times in container order, from before to.
+struct Item {
     TimeKey time;
-    int position; // in container order, which equal times keep
+    int position;
     double amount;
-    int account[kSides];
-    int budget[kSides];
-    bool file[kSides];
+    bool from;
+    bool to;
 
-    bool operator<(const Entry& other) const
+    bool operator<(const Item& other) const
     {
-        return time != other.time ? time < other.time : position < other.position;
+        if (time != other.time)
+            return time < other.time;
+        if (position != other.position)
+            return position < other.position;
+        // The file's from and to sides of one transaction can come from two accounts' entries.
+        return from && !other.from;
     }
 };
 
@@ -101,11 +83,12 @@ public:
             m_sums.emplace_back();
     }
 
-    void add(const TimeKey& time, double amount)
+    void add(TimeKey time, double amount)
     {
         m_times.push_back(time);
         if (m_sums.empty()) // whole cents
-            m_cents.push_back(m_cents.back() + std::llround(amount * kCentsPerUnit));
+            m_cents.push_back(m_cents.back() +
+                              std::llround(amount * FinanceRecordIndex::kCentsPerUnit));
         else
             m_sums.push_back(plus(m_sums.back(), amount));
     }
@@ -116,15 +99,18 @@ public:
         size_t from = 0;
         size_t to = m_times.size();
         if (!FinanceDB::is_all_time(period)) {
-            from = std::lower_bound(m_times.begin(), m_times.end(), key_of(period.get_start())) -
+            from = std::lower_bound(m_times.begin(), m_times.end(),
+                                    FinanceRecordIndex::key_of(period.get_start())) -
                    m_times.begin();
-            to = std::upper_bound(m_times.begin(), m_times.end(), key_of(period.get_end())) -
+            to = std::upper_bound(m_times.begin(), m_times.end(),
+                                  FinanceRecordIndex::key_of(period.get_end())) -
                  m_times.begin();
             if (to <= from)
                 return 0.0;
         }
         if (m_sums.empty())
-            return static_cast<double>(m_cents[to] - m_cents[from]) / kCentsPerUnit;
+            return static_cast<double>(m_cents[to] - m_cents[from]) /
+                   FinanceRecordIndex::kCentsPerUnit;
         return minus(m_sums[to], m_sums[from]);
     }
 
@@ -135,153 +121,101 @@ private:
     std::vector<DoubleDouble> m_sums;
 };
 
-// The positions of the entries with a side that counts for each id.
-using PositionsById = std::unordered_map<int, std::vector<int>>;
-
-// Notes the entry under the id of either side once.
-void note(PositionsById& positions, const int (&ids)[kSides], int position)
-{
-    for (int side = kFrom; side <= kTo; ++side)
-        if (ids[side] >= 0 && (side == kFrom || ids[side] != ids[kFrom]))
-            positions[ids[side]].push_back(position);
-}
-
-// A series with the reading it describes.
+// A series with the reading of the record index it describes.
 struct KeptSeries {
     Series series{true};
-    int reading = -1;
+    std::uint64_t reading = 0;
 };
 
 } // namespace
 
 struct FinanceSummaryIndex::Impl {
-    explicit Impl(const FinanceDB& database) : db(database) {}
+    Impl(const FinanceDB& database, const FinanceRecordIndex& index) : db(database), records(index)
+    {
+    }
 
     const FinanceDB& db;
-    OvDate first;
-    OvDate last;
-    bool wholeCents = true;
-    int reading = 0;
-    // Every transaction's entry in container order, and where each id has one.
-    std::vector<Entry> entries;
-    PositionsById accountPositions;
-    PositionsById budgetPositions;
-    // Made when a summary first asks for them, from the entries of the reading. The lists of
+    const FinanceRecordIndex& records;
+    // Made when a summary first asks for them, from the record index as it is then. The lists of
     // the last reading are filled again where they stand: memory the process has not touched
     // yet costs more here than the reading itself.
     mutable std::unordered_map<int, KeptSeries> accounts;
     mutable std::unordered_map<int, KeptSeries> budgets;
     mutable KeptSeries file;
-    mutable std::vector<Entry> sorted;
+    mutable std::vector<Item> sorted;
 
-    void read();
-    // The series of the account (which true), the budget (which false), or of the file (no
-    // positions).
-    const Series& series(KeptSeries& kept, const std::vector<int>* positions, int id,
-                         bool account) const;
-    double sum(bool account, int id, const OvDateSlot& period) const;
+    // The series of the account (account true) or of the budget with the id.
+    const Series& series(bool account, int id) const;
+    // The series of the sides that hold both an account and a budget.
+    const Series& file_series() const;
+    // The kept series made of the items, as a scan in their order adds them.
+    const Series& made(KeptSeries& kept) const;
 };
 
-// Every transaction's entry in container order, where each id has one, whether every amount is a
-// whole number of cents and the span of the valid times.
-void FinanceSummaryIndex::Impl::read()
+const Series& FinanceSummaryIndex::Impl::series(bool account, int id) const
 {
-    ++reading;
-    wholeCents = true;
-    first = OvDate();
-    last = OvDate();
-    bool dated = false; // some time is valid: first and last are
-    ov_finance_empty_lists(accountPositions);
-    ov_finance_empty_lists(budgetPositions);
-    const int count = db.get_transaction_count();
-    entries.resize(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i) {
-        const Transaction& t = *db.get_transaction_at(i);
-        Entry& entry = entries[static_cast<size_t>(i)];
-        const OvDate& time = t.get_time();
-        if (time.is_valid()) {
-            if (!dated || time < first)
-                first = time;
-            if (!dated || time > last)
-                last = time;
-            dated = true;
-        }
-        entry.time = key_of(time);
-        entry.position = i;
-        entry.amount = t.get_amount();
-        wholeCents = wholeCents && is_whole_cents(entry.amount);
-        const int accounts[kSides] = {t.get_from_account(), t.get_to_account()};
-        const int budgets[kSides] = {t.get_from_budget(), t.get_to_budget()};
-        for (int side = kFrom; side <= kTo; ++side) {
+    KeptSeries& kept = (account ? accounts : budgets)[id];
+    if (kept.reading == records.get_reading())
+        return kept.series;
+    const unsigned fromBit =
+        account ? FinanceRecordIndex::kFromAccount : FinanceRecordIndex::kFromBudget;
+    const unsigned toBit = account ? FinanceRecordIndex::kToAccount : FinanceRecordIndex::kToBudget;
+    sorted.clear();
+    if (const FinanceRecordIndex::Entries* entries = records.entries_of(id))
+        entries->for_each([&](const RecordEntry& entry) {
             // A side counts for its account and its budget when the state for the id is at
-            // least New, and for the file when it holds both.
-            const auto counts = [&](int id) {
-                return id >= 0 && t.get_state(id) >= Transaction::New ? id : OvDBObject::kNoId;
-            };
-            entry.account[side] = counts(accounts[side]);
-            entry.budget[side] = counts(budgets[side]);
-            entry.file[side] = accounts[side] >= 0 && budgets[side] >= 0;
-        }
-        note(accountPositions, entry.account, i);
-        note(budgetPositions, entry.budget, i);
-    }
-    const auto prune = [](std::unordered_map<int, KeptSeries>& kept,
-                          const PositionsById& positions) {
-        for (auto it = kept.begin(); it != kept.end();)
-            it = positions.count(it->first) > 0 ? std::next(it) : kept.erase(it);
-    };
-    prune(accounts, accountPositions);
-    prune(budgets, budgetPositions);
+            // least New.
+            if ((entry.sides & (fromBit | toBit)) && entry.state >= Transaction::New)
+                sorted.push_back({records.time_at(entry.position), entry.position, entry.amount,
+                                  (entry.sides & fromBit) != 0, (entry.sides & toBit) != 0});
+        });
+    return made(kept);
 }
 
-// The sides in time order, equal times in container order, from before to: as a scan in that
-// order adds them.
-const Series& FinanceSummaryIndex::Impl::series(KeptSeries& kept, const std::vector<int>* positions,
-                                                int id, bool account) const
+const Series& FinanceSummaryIndex::Impl::file_series() const
 {
-    if (kept.reading == reading)
-        return kept.series;
+    if (file.reading == records.get_reading())
+        return file.series;
     sorted.clear();
-    if (positions) {
-        for (const int position : *positions)
-            sorted.push_back(entries[static_cast<size_t>(position)]);
-    } else {
-        for (const Entry& entry : entries)
-            if (entry.file[kFrom] || entry.file[kTo])
-                sorted.push_back(entry);
-    }
+    for (const auto& named : records.get_entries())
+        named.second.for_each([&](const RecordEntry& entry) {
+            const bool from = (entry.sides & FinanceRecordIndex::kFromFile) != 0;
+            const bool to = (entry.sides & FinanceRecordIndex::kToFile) != 0;
+            if (from || to)
+                sorted.push_back(
+                    {records.time_at(entry.position), entry.position, entry.amount, from, to});
+        });
+    return made(file);
+}
+
+const Series& FinanceSummaryIndex::Impl::made(KeptSeries& kept) const
+{
     std::sort(sorted.begin(), sorted.end());
-    kept.series.clear(wholeCents);
-    for (const Entry& entry : sorted)
-        for (int side = kFrom; side <= kTo; ++side) {
-            const bool counts = !positions ? entry.file[side]
-                                : account  ? entry.account[side] == id
-                                           : entry.budget[side] == id;
-            if (counts)
-                kept.series.add(entry.time, side == kFrom ? -entry.amount : entry.amount);
-        }
-    kept.reading = reading;
+    kept.series.clear(records.is_whole_cents());
+    for (const Item& item : sorted) {
+        if (item.from)
+            kept.series.add(item.time, -item.amount);
+        if (item.to)
+            kept.series.add(item.time, item.amount);
+    }
+    kept.reading = records.get_reading();
     return kept.series;
 }
 
-double FinanceSummaryIndex::Impl::sum(bool account, int id, const OvDateSlot& period) const
+FinanceSummaryIndex::FinanceSummaryIndex(const FinanceDB& db)
+    : m_impl(std::make_unique<Impl>(db, db.record_index()))
 {
-    const PositionsById& positions = account ? accountPositions : budgetPositions;
-    const auto found = positions.find(id);
-    if (found == positions.end() || found->second.empty())
-        return 0.0;
-    KeptSeries& kept = (account ? accounts : budgets)[id];
-    return series(kept, &found->second, id, account).sum(period);
-}
-
-FinanceSummaryIndex::FinanceSummaryIndex(const FinanceDB& db) : m_impl(std::make_unique<Impl>(db))
-{
-    read();
 }
 
 void FinanceSummaryIndex::read()
 {
-    m_impl->read();
+    // Series of records no transaction names any more go; the others are made again when asked.
+    const auto prune = [this](std::unordered_map<int, KeptSeries>& kept) {
+        for (auto it = kept.begin(); it != kept.end();)
+            it = m_impl->records.entries_of(it->first) ? std::next(it) : kept.erase(it);
+    };
+    prune(m_impl->accounts);
+    prune(m_impl->budgets);
 }
 
 FinanceSummaryIndex::~FinanceSummaryIndex() = default;
@@ -293,12 +227,12 @@ const FinanceDB& FinanceSummaryIndex::get_database() const
 
 const OvDate& FinanceSummaryIndex::get_span_start() const
 {
-    return m_impl->first;
+    return m_impl->records.get_span_start();
 }
 
 const OvDate& FinanceSummaryIndex::get_span_end() const
 {
-    return m_impl->last;
+    return m_impl->records.get_span_end();
 }
 
 double FinanceSummaryIndex::get_balance(int accountId, int budgetId, const OvDateSlot& period) const
@@ -306,11 +240,10 @@ double FinanceSummaryIndex::get_balance(int accountId, int budgetId, const OvDat
     const Impl& d = *m_impl;
     if (accountId >= 0 && budgetId >= 0)
         return d.db.get_balance(accountId, budgetId, Transaction::New, Transaction::New, period);
-    if (accountId >= 0)
-        return d.sum(true, accountId, period);
-    if (budgetId >= 0)
-        return d.sum(false, budgetId, period);
-    return d.series(d.file, nullptr, OvDBObject::kNoId, true).sum(period);
+    const int id = accountId >= 0 ? accountId : budgetId;
+    if (id >= 0)
+        return d.records.entries_of(id) ? d.series(accountId >= 0, id).sum(period) : 0.0;
+    return d.file_series().sum(period);
 }
 
 } // namespace Orvalin

@@ -12,12 +12,13 @@ class OvDateSlot;
 // account, a budget or the whole file it keeps the times of the transaction sides that count for
 // it (as FinanceDB::get_balance counts them with minimum states 0) in time order, with running
 // sums: a period's balance is then two binary searches. Each is made when a summary first asks for
-// it, so that a summary of one record after a change sorts that record's sides alone. The sums are
-// exact whole cents when every amount is a whole number of cents, and double-double sums otherwise,
-// so that a balance written with two decimals reads as the scan's.
+// it, from the database's record index, so that a summary of one record after a change sorts that
+// record's sides alone and no pass over every transaction is made for it. The sums are exact
+// whole cents when every amount is a whole number of cents, and double-double sums otherwise, so
+// that a balance written with two decimals reads as the scan's.
 //
-// It describes the database as it was when last read: FinanceDB reads it again once a
-// transaction changed.
+// It describes the database as its record index does when asked: FinanceDB reads that index again
+// once a transaction changed, before it asks this one.
 class FinanceSummaryIndex
 {
 public:
@@ -26,8 +27,8 @@ public:
     FinanceSummaryIndex& operator=(const FinanceSummaryIndex&) = delete;
     ~FinanceSummaryIndex();
 
-    // Describes the database as it is now. The lists of the last reading are filled again where
-    // they stand: memory the process has not touched yet costs more here than the reading itself.
+    // Lets the sums of records no transaction names any more go, once the record index was read
+    // again.
     void read();
 
     const FinanceDB& get_database() const;

@@ -1,3 +1,4 @@
+#include "financeblocklist.h"
 #include "financemoney.h"
 #include "financequery.h"
 #include "ovquerycell.h"
@@ -383,6 +384,34 @@ TEST_F(FinanceRecordIndexFile, BalancesAreTheScansToTheLastBit)
     Transaction* self = add_transaction(Transaction::AccountTransfer, 3.3, bank, bank);
     ASSERT_NE(nullptr, self);
     expect_same(scanned(m_db), asked(m_db));
+}
+
+// The lists of the index grow by blocks and are filled again where they stand: what a list gives
+// is what went in, in order, across the blocks and after a shorter or a longer reading.
+TEST(FinanceBlockList, GivesWhatWentInInOrderThroughEveryReading)
+{
+    FinanceBlockList<int> list;
+    for (const int count : {0, 1, 64, 65, 1000, 130, 3000, 0, 7}) {
+        SCOPED_TRACE(count);
+        list.clear();
+        for (int i = 0; i < count; ++i)
+            list.push_back(i * 3);
+        std::vector<int> given;
+        list.for_each([&](int value) { given.push_back(value); });
+        std::vector<int> expected;
+        for (int i = 0; i < count; ++i)
+            expected.push_back(i * 3);
+        EXPECT_EQ(expected, given);
+        EXPECT_EQ(static_cast<size_t>(count), list.size());
+        EXPECT_EQ(count == 0, list.empty());
+        int tried = 0;
+        EXPECT_EQ(count > 0, list.any_of([&](int value) {
+            ++tried;
+            return value == (count - 1) * 3;
+        }));
+        EXPECT_EQ(count, tried);
+        EXPECT_FALSE(list.any_of([](int value) { return value < 0; }));
+    }
 }
 
 } // namespace Orvalin

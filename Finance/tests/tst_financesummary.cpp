@@ -404,6 +404,25 @@ protected:
                             row.time);
         ASSERT_FALSE(HasFailure()) << m_echo.str();
     }
+
+    struct Ids {
+        int account;
+        int budget;
+    };
+
+    // Every balance of the index over every period reads as the database's scan.
+    template <size_t IdCount, class Periods>
+    void expect_as_scanned(const FinanceSummaryIndex& index, const Ids (&ids)[IdCount],
+                           const Periods& periods)
+    {
+        for (const Ids& id : ids)
+            for (const OvDateSlot& period : periods) {
+                SCOPED_TRACE(std::to_string(id.account) + " " + std::to_string(id.budget) + " " +
+                             period.to_text("%d-%b-%Y %H:%M:%S"));
+                EXPECT_EQ(ov_money_to_text(m_db.get_balance(id.account, id.budget, 0, 0, period)),
+                          ov_money_to_text(index.get_balance(id.account, id.budget, period)));
+            }
+    }
 };
 
 TEST_P(FinanceSummaryIndexed, EveryCellReadsAsThePlainScan)
@@ -459,24 +478,48 @@ TEST_P(FinanceSummaryIndexed, BalancesReadAsTheScanOverAnyPeriod)
                                  m_db.get_transaction_at(j)->get_time());
     const int a1 = m_db.find_account_id("A1");
     const int b2 = m_db.find_budget_id("B2");
-    const struct Ids {
-        int account;
-        int budget;
-    } ids[] = {{a1, -1},
-               {m_db.find_account_id("A2"), -1},
-               {-1, m_db.find_budget_id("B1")},
-               {-1, b2},
-               {-1, -1},
-               {99, -1},
-               {-1, 99},
-               {a1, b2}};
-    for (const Ids& id : ids)
-        for (const OvDateSlot& period : periods) {
-            SCOPED_TRACE(std::to_string(id.account) + " " + std::to_string(id.budget) + " " +
-                         period.to_text("%d-%b-%Y %H:%M:%S"));
-            EXPECT_EQ(ov_money_to_text(m_db.get_balance(id.account, id.budget, 0, 0, period)),
-                      ov_money_to_text(index.get_balance(id.account, id.budget, period)));
-        }
+    const Ids ids[] = {{a1, -1},
+                       {m_db.find_account_id("A2"), -1},
+                       {-1, m_db.find_budget_id("B1")},
+                       {-1, b2},
+                       {-1, -1},
+                       {99, -1},
+                       {-1, 99},
+                       {a1, b2}};
+    expect_as_scanned(index, ids, periods);
+}
+
+// A transaction whose from and to sides each hold an account and a budget counts twice for the
+// file: once from each end, from before to, whether the two ends are two accounts or one.
+TEST_P(FinanceSummaryIndexed, BothEndsOfATransactionCountForTheFile)
+{
+    const int a1 = m_db.find_account_id("A1");
+    const int a2 = m_db.find_account_id("A2");
+    const int b1 = m_db.find_budget_id("B1");
+    const int b2 = m_db.find_budget_id("B2");
+    const OvDate shared = time_of(2013, 11, 24, 7, 0, 0); // a time other transactions have
+    const OvDate alone = time_of(2014, 0, 5, 12, 0, 0);
+    const struct End {
+        int fromAccount;
+        int toAccount;
+        OvDate time;
+    } ends[] = {{a1, a2, shared}, {a1, a1, shared}, {a2, a1, alone}, {a2, a2, alone}};
+    for (const End& end : ends) {
+        Transaction* t = add_transaction(Transaction::BudgetTransfer, GetParam() ? 40.0049 : 40.0,
+                                         b1, b2, end.time);
+        ASSERT_NE(nullptr, t);
+        t->set_from_account(end.fromAccount);
+        t->set_to_account(end.toAccount);
+    }
+    const FinanceSummaryIndex index(m_db);
+    const OvDateSlot periods[] = {
+        OvDateSlot(), OvDateSlot(shared, shared), OvDateSlot(alone, alone),
+        OvDateSlot(time_of(2013, 11, 24, 0, 0, 0), time_of(2013, 11, 24, 6, 59, 59)),
+        OvDateSlot(time_of(2014, 0, 5, 0, 0, 0), time_of(2014, 0, 5, 23, 59, 59))};
+    const Ids ids[] = {{-1, -1}, {a1, -1}, {a2, -1}, {-1, b1}, {-1, b2}};
+    expect_as_scanned(index, ids, periods);
+    // The day of the later two holds nothing else: each end takes back what the other gave.
+    EXPECT_EQ("0.00", ov_money_to_text(index.get_balance(-1, -1, periods[4])));
 }
 
 INSTANTIATE_TEST_SUITE_P(WholeAndSubCents, FinanceSummaryIndexed, ::testing::Bool());
