@@ -555,19 +555,24 @@ void format_stored(std::string& text, const OvDate& date)
     }
 }
 
+// Most stored dates of a file say "never": that text is made once, by the writer, for the
+// writing and the reading alike.
+const std::string& never_text()
+{
+    static const std::string kText = [] {
+        std::string made;
+        format_stored(made, OvDate::max_date());
+        return made;
+    }();
+    return kText;
+}
+
 } // namespace
 
 void ov_srl_format(std::string& text, const OvDate& date)
 {
-    // Most stored dates of a file say "never": that text is made once.
-    static const OvDate kMax = OvDate::max_date();
-    static const std::string kMaxText = [] {
-        std::string made;
-        format_stored(made, kMax);
-        return made;
-    }();
-    if (date.is_max() && date.get_zone() == kMax.get_zone()) {
-        text = kMaxText;
+    if (date.is_max() && date.get_zone() == OvDate::max_date().get_zone()) {
+        text = never_text();
         return;
     }
     format_stored(text, date);
@@ -618,9 +623,7 @@ std::istream& operator>>(std::istream& in, OvDate& date)
 
 bool OvDate::read_written_form(std::string_view text, OvDate& date)
 {
-    // Most stored dates of a file say "never", which the writer writes as this text.
-    constexpr std::string_view kNeverText = "000000000009999000000";
-    if (text == kNeverText) {
+    if (text == never_text()) {
         date = max_date();
         return true;
     }
