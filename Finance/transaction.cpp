@@ -6,8 +6,11 @@
 #include "textutils.h"
 
 #include <array>
+#include <memory>
+#include <new>
 #include <ostream>
 #include <string_view>
+#include <type_traits>
 
 namespace Orvalin {
 
@@ -252,20 +255,58 @@ int Transaction::read_own(std::istream* in, const std::string& prefix)
                                 {[&] { return OvDBObject::serialise(in, nullptr, kBasePrefix); }});
 }
 
+struct Transaction::KnownValues {
+    std::string_view m_description;
+    std::string_view m_organisation;
+    OvDate m_time;
+    double m_amount = 0.0;
+    std::array<Side, kSideCount> m_side;
+    int m_transType = Income;
+    KnownPart m_base;
+};
+
+class Transaction::KnownForm : public OvKnownForm
+{
+public:
+    bool read(OvSrlText& in, Room& room) const override
+    {
+        static_assert(sizeof(KnownValues) <= kRoomSize &&
+                      std::is_trivially_destructible_v<KnownValues>);
+        return read_known_values(in, *new (room.m_bytes) KnownValues());
+    }
+    OvObject* make(const Room& room) const override
+    {
+        auto made = std::make_unique<Transaction>();
+        made->take_known_values(*std::launder(reinterpret_cast<const KnownValues*>(room.m_bytes)));
+        return made.release();
+    }
+};
+
+const OvKnownForm& Transaction::known_form()
+{
+    static const KnownForm form;
+    return form;
+}
+
 bool Transaction::read_known_form(OvSrlText& in)
 {
-    OvSrlKnownLines lines(in);
     // Every member is read from the block, so what the transaction held before makes no part of
     // the result; it is left as it was until the whole block is known.
-    Impl read;
-    std::array<Side, kSideCount>& s = read.m_side;
+    KnownValues values;
+    if (!read_known_values(in, values))
+        return false;
+    take_known_values(values);
+    return true;
+}
+
+bool Transaction::read_known_values(OvSrlText& in, KnownValues& values)
+{
+    OvSrlKnownLines lines(in);
+    std::array<Side, kSideCount>& s = values.m_side;
     std::string_view text;
     const auto value = [&](TagIndex tag) { return lines.value({}, kTags[tag], text); };
-    const auto words = [&](TagIndex tag, std::string& member) {
-        if (!value(tag))
-            return false;
-        member.assign(text);
-        return true;
+    const auto words = [&](TagIndex tag, std::string_view& member) {
+        return lines.value({}, kTags[tag], member);
     };
     const auto number = [&](TagIndex tag, int& member) {
         return value(tag) && ov_srl_parse_known(text, member);
@@ -276,25 +317,31 @@ bool Transaction::read_known_form(OvSrlText& in)
     const auto amount = [&] {
         if (!value(kAmount))
             return false;
-        read.m_amount = ov_money_from_text(text);
-        return ov_money_is_kept(read.m_amount);
+        values.m_amount = ov_money_from_text(text);
+        return ov_money_is_kept(values.m_amount);
     };
-    KnownPart base;
-    const bool known =
-        words(kDescription, read.m_description) && words(kOrganisation, read.m_organisation) &&
-        date(kTime, read.m_time) && amount() && number(kFromAccountId, s[kFromAccount].id) &&
-        number(kToAccountId, s[kToAccount].id) && number(kFromState, s[kFromAccount].state) &&
-        number(kToState, s[kToAccount].state) && date(kFromTime, s[kFromAccount].time) &&
-        date(kToTime, s[kToAccount].time) && number(kFromBudgetId, s[kFromBudget].id) &&
-        number(kToBudgetId, s[kToBudget].id) && number(kFromBState, s[kFromBudget].state) &&
-        number(kToBState, s[kToBudget].state) && date(kFromBTime, s[kFromBudget].time) &&
-        date(kToBTime, s[kToBudget].time) && number(kType, read.m_transType) &&
-        read_known_part(lines, kBasePrefix, base) && lines.ends_block();
-    if (!known)
-        return false;
-    *m_impl = std::move(read);
-    take_known_part(base);
-    return true;
+    return words(kDescription, values.m_description) &&
+           words(kOrganisation, values.m_organisation) && date(kTime, values.m_time) && amount() &&
+           number(kFromAccountId, s[kFromAccount].id) && number(kToAccountId, s[kToAccount].id) &&
+           number(kFromState, s[kFromAccount].state) && number(kToState, s[kToAccount].state) &&
+           date(kFromTime, s[kFromAccount].time) && date(kToTime, s[kToAccount].time) &&
+           number(kFromBudgetId, s[kFromBudget].id) && number(kToBudgetId, s[kToBudget].id) &&
+           number(kFromBState, s[kFromBudget].state) && number(kToBState, s[kToBudget].state) &&
+           date(kFromBTime, s[kFromBudget].time) && date(kToBTime, s[kToBudget].time) &&
+           number(kType, values.m_transType) &&
+           read_known_part(lines, kBasePrefix, values.m_base) && lines.ends_block();
+}
+
+void Transaction::take_known_values(const KnownValues& values)
+{
+    Impl& d = *m_impl;
+    d.m_description.assign(values.m_description);
+    d.m_organisation.assign(values.m_organisation);
+    d.m_time = values.m_time;
+    d.m_amount = values.m_amount;
+    d.m_side = values.m_side;
+    d.m_transType = values.m_transType;
+    take_known_part(values.m_base);
 }
 
 // Every amount read from a file or a journal comes through here: one past what an amount may

@@ -58,6 +58,8 @@ public:
     int serialise(std::istream* in, std::ostream* out, const std::string& prefix) override;
     // A block in the form serialise writes, every value as its entry's reading would take it.
     bool read_known_form(OvSrlText& in) override;
+    // The same form read apart from any transaction.
+    static const OvKnownForm& known_form();
 
     // Every setter stamps, also with the value the transaction already has. None checks the
     // states: the can_edit tests say what the user may change.
@@ -152,6 +154,11 @@ public:
 
 private:
     struct Impl;
+    // A block's values as read_known_form reads them, the texts where they lie in the block.
+    struct KnownValues;
+    class KnownForm;
+    static bool read_known_values(OvSrlText& in, KnownValues& values);
+    void take_known_values(const KnownValues& values);
     int read_own(std::istream* in, const std::string& prefix);
     int write_own(std::ostream& out, const std::string& prefix, bool& baseAdded) const;
     int read_amount(const std::string& prefix, const OvFoundValue& found);

@@ -1,5 +1,6 @@
 #include "ovtestfinancefile.h"
 
+#include "ovdbreadahead.h"
 #include "ovobjectspec.h"
 #include "ovquerycell.h"
 #include "ovqueryresult.h"
@@ -9,8 +10,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-
+#include <iterator>
 #include <sstream>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace Orvalin {
 
@@ -161,6 +165,59 @@ TEST_F(FinanceDBLookup, RecordsSurviveSaveAndReopen)
     const std::string text = ov_test_read_file(m_file);
     EXPECT_EQ(0u, text.find("OvDatabase:7685\n")) << text.substr(0, 200);
     EXPECT_NE(std::string::npos, text.find("OrvalinFinance")) << text.substr(0, 400);
+}
+
+// A file of many parts and slices is read on two threads: every record reads back as it was
+// saved, texts of every form (escaped, with CRs, long, empty) and sides of every state included,
+// whichever thread read its block.
+TEST_F(FinanceDBLookup, LargeFileReadsEveryRecordAsItWasSaved)
+{
+    constexpr int kTransactions = 3000;
+    const std::string texts[] = {
+        "Lunch",       "",
+        "back\\slash", "carriage\rreturn",
+        "two\nlines",  "a description longer than any short text is kept in place",
+        "Caf\xc3\xa9"};
+    FinanceDB db;
+    ASSERT_EQ(OvErrC_ok, db.create(m_file, false, std::string(), false)) << m_echo.str();
+    Account* bank = add_account("Bank", false, &db);
+    Account* card = add_account("Card", true, &db);
+    Budget* food = add_budget("Food", false, &db);
+    ASSERT_TRUE(bank && card && food) << m_echo.str();
+    for (int i = 0; i < kTransactions; ++i) {
+        const std::string& text = texts[i % std::size(texts)];
+        Transaction* t = add_transaction(i % 3 == 0 ? 'E' : 'A', 0.01 * (i + 1), bank->get_id(),
+                                         i % 3 == 0 ? food->get_id() : card->get_id(),
+                                         i % 5 == 0 ? OvDate::max_date() : date(2013, i % 12, 1),
+                                         text, texts[(i + 3) % std::size(texts)], &db);
+        ASSERT_NE(nullptr, t) << m_echo.str();
+        if (i % 4 == 1)
+            set_side(t, bank->get_id(), i % 8 == 1 ? Transaction::Locked : Transaction::Cleared, i);
+    }
+    ASSERT_EQ(OvErrC_ok, db.commit("Add")) << m_echo.str();
+    ASSERT_EQ(OvErrC_ok, db.save()) << m_echo.str();
+    std::vector<std::string> saved;
+    for (int i = 0; i < kTransactions; ++i) {
+        saved.emplace_back();
+        ASSERT_EQ(OvErrC_ok, db.get_transaction_at(i)->to_string(saved.back()));
+    }
+    ASSERT_GT(ov_test_read_file(m_file).size(), 4 * OvDBReadAhead::kSlice);
+    FinanceDB reopened;
+    ASSERT_EQ(OvErrC_ok, reopened.open_read_only(m_file, false, false, std::string(), false))
+        << m_echo.str();
+    ASSERT_EQ(kTransactions, reopened.get_transaction_count());
+    for (int i = 0; i < kTransactions; ++i) {
+        std::string read;
+        ASSERT_EQ(OvErrC_ok, reopened.get_transaction_at(i)->to_string(read));
+        EXPECT_EQ(saved[i], read) << i;
+    }
+    EXPECT_TRUE(*db.get_account_at(1) == *reopened.get_account_at(1));
+    std::unordered_map<int, double> accounts[2];
+    std::unordered_map<int, double> budgets[2];
+    db.get_all_balances(Transaction::New, accounts[0], budgets[0]);
+    reopened.get_all_balances(Transaction::New, accounts[1], budgets[1]);
+    EXPECT_EQ(accounts[0], accounts[1]);
+    EXPECT_EQ(budgets[0], budgets[1]);
 }
 
 // A kill at the first journal write of an opening leaves the journal empty or cut inside its

@@ -2,6 +2,7 @@
 #include "ovcast.h"
 #include "ovdatabase.h"
 #include "ovdatabase_p.h"
+#include "ovdbreadahead.h"
 #include "ovdurablewrite.h"
 #include "overrdetails.h"
 #include "ovfilewindow.h"
@@ -328,6 +329,8 @@ struct OvDatabase::TextReading {
     int m_nextId = 0;
     std::string m_databaseText;
     BlockOrigin m_origin;
+    // The blocks of the part being read that a second thread read ahead, when one does.
+    OvDBReadAhead::Part* m_ahead = nullptr;
 };
 
 OvDatabase::TextReading OvDatabase::start_reading(bool journalMode, bool skipBeforeLastSave,
@@ -432,6 +435,7 @@ int OvDatabase::read_file_in_parts(OvFileWindow& file, bool linkParents)
         if (!file.take(restOffset))
             return read_failed(OV_HERE);
         TextReading reading = start_reading(false, false, true);
+        OvDBReadAhead ahead(OvDB_ObjectTag);
         for (;;) {
             std::string_view text = file.text();
             size_t end = text.size();
@@ -449,8 +453,14 @@ int OvDatabase::read_file_in_parts(OvFileWindow& file, bool linkParents)
                     continue;
                 }
             }
-            if (ov_err_is_error(read_part(text.substr(0, end), file.offset(), reading)))
-                return ov_err_pass(OV_HERE, nullptr);
+            {
+                OvDBReadAhead::Part part(ahead, text.substr(0, end));
+                reading.m_ahead = &part;
+                const int rc = read_part(text.substr(0, end), file.offset(), reading);
+                reading.m_ahead = nullptr;
+                if (ov_err_is_error(rc))
+                    return ov_err_pass(OV_HERE, nullptr);
+            }
             if (end == text.size() && file.at_end())
                 break;
             if (!file.take(end))
@@ -479,8 +489,15 @@ int OvDatabase::read_part(std::string_view text, std::int64_t offset, TextReadin
         const size_t at = part.position();
         // The object a block holds is read as the block is found, unless it is skipped.
         OvObject* created = nullptr;
-        const int rc = OvObject::read_entry_object(part, entry, owned, OvDB_ObjectTag,
-                                                   reading.m_skipping ? nullptr : &created);
+        size_t length = 0;
+        int rc = OvErrC_ok;
+        if (reading.m_ahead && !reading.m_skipping)
+            created = reading.m_ahead->take(at, entry, length);
+        if (created)
+            part.skip_seen_plain_lines(at + length);
+        else
+            rc = OvObject::read_entry_object(part, entry, owned, OvDB_ObjectTag,
+                                             reading.m_skipping ? nullptr : &created);
         std::unique_ptr<OvObject> read(created);
         if (ov_err_is_error(rc))
             return ov_err_pass(OV_HERE, nullptr);

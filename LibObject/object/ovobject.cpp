@@ -571,6 +571,14 @@ int OvObject::register_creator(const std::string& name, OvCreateFunction functio
     return OvObjectIndex::instance()->register_class(name, function, nullptr);
 }
 
+int OvObject::register_known_form_creator(const std::string& name, OvCreateFunction function,
+                                          const OvKnownForm& form)
+{
+    const int id = register_creator(name, function);
+    OvObjectIndex::instance()->find_by_id(id)->set_known_form(&form);
+    return id;
+}
+
 int OvObject::class_id_of(const std::string& name)
 {
     const OvObjectIndexEntry* entry = OvObjectIndex::instance()->find_by_name(name);
@@ -692,6 +700,17 @@ int OvObject::read_entry_object(OvSrlText& in, OvSrlEntryView& entry,
 {
     if (object)
         *object = nullptr;
+    OvKnownForm::Room room;
+    size_t length = 0;
+    // Past the end after a last line without its line feed.
+    const size_t at = std::min(in.position(), in.text().size());
+    const OvKnownForm* form =
+        object ? read_known_entry(in.text().substr(at), objectTag, entry, length, room) : nullptr;
+    if (form) {
+        *object = form->make(room);
+        in.skip_seen_plain_lines(in.position() + length);
+        return OvErrC_ok;
+    }
     OvSrlText direct = in;
     std::string_view line;
     bool opensBlock = false;
@@ -716,6 +735,34 @@ int OvObject::read_entry_object(OvSrlText& in, OvSrlEntryView& entry,
     in = direct;
     *object = read.release();
     return OvErrC_ok;
+}
+
+const OvKnownForm* OvObject::read_known_entry(std::string_view text, std::string_view objectTag,
+                                              OvSrlEntryView& entry, size_t& length,
+                                              OvKnownForm::Room& room)
+{
+    OvSrlText in(text);
+    OvSrlKnownLines head(in);
+    std::string_view entryLine;
+    std::string_view classLine;
+    if (!head.plain_line(entryLine) || entryLine.substr(0, 1) != "@" ||
+        entryLine.substr(1, objectTag.size()) != objectTag || !head.plain_line(classLine) ||
+        classLine.substr(0, 1) != "{")
+        return nullptr;
+    const OvObjectIndexEntry* found =
+        OvObjectIndex::instance()->find_by_name(std::string(classLine.substr(1)));
+    const OvKnownForm* form = found ? found->get_known_form() : nullptr;
+    if (!form)
+        return nullptr;
+    head.pass_lines_read();
+    if (!form->read(in, room))
+        return nullptr;
+    entry.m_type = OvSrlEntry_Object;
+    entry.m_tag = entryLine.substr(1);
+    const size_t begin = entryLine.size() + 1;
+    entry.m_value = text.substr(begin, in.position() - begin);
+    length = in.position();
+    return form;
 }
 
 template <class Source>

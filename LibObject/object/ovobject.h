@@ -56,6 +56,7 @@
 #include "ovserialisationentry.h"
 #include "ovsrlvalue.h"
 
+#include <cstddef>
 #include <forward_list>
 #include <iosfwd>
 #include <memory>
@@ -81,6 +82,24 @@ struct OvFoundValue {
 
 // A keyed list of strings, written as one "key=value" entry per element.
 using OvStringMap = OvPtrArrayIndex<std::string, std::string>;
+
+// The known form of a class (OvObject::read_known_form) read apart from any object: the block's
+// values go into room that holds nothing to destroy, on any thread, and a new object of the
+// class takes them later on the thread that owns the objects.
+class OvKnownForm
+{
+public:
+    static constexpr size_t kRoomSize = 320;
+    struct Room {
+        alignas(std::max_align_t) unsigned char m_bytes[kRoomSize];
+    };
+
+    virtual ~OvKnownForm() = default;
+    // As read_known_form reads the block, into room; touches nothing else.
+    virtual bool read(OvSrlText& in, Room& room) const = 0;
+    // A new object of the class as the reading of the block leaves a new object.
+    virtual OvObject* make(const Room& room) const = 0;
+};
 
 class OvObject
 {
@@ -121,6 +140,9 @@ public:
     // register_creator gave its first object, so that each later one skips the lookup.
     void take_class_id(int classId);
     static int register_creator(const std::string& name, OvCreateFunction function);
+    // register_creator for a class whose known form is also read apart from its objects.
+    static int register_known_form_creator(const std::string& name, OvCreateFunction function,
+                                           const OvKnownForm& form);
     static int class_id_of(const std::string& name);
     int find_index_entry(const std::string& name, OvObjectIndexEntry*& entry) const;
     const std::string& class_name() const;
@@ -148,6 +170,15 @@ public:
     static int read_entry_object(OvSrlText& in, OvSrlEntryView& entry,
                                  std::forward_list<std::string>& owned, std::string_view objectTag,
                                  OvObject** object);
+    // The entry at the start of text, when its tag begins with objectTag and its block is of the
+    // known form of a class registered with one, each line of the entry plain (no CR, no
+    // backslash): the class's known form, whose make gives the object from room, with the entry
+    // as read_entry_object gives it and in length the characters up to past the block's closing
+    // line. Null for any other text, with nothing raised and nothing else touched, so that it
+    // may be called on any thread.
+    static const OvKnownForm* read_known_entry(std::string_view text, std::string_view objectTag,
+                                               OvSrlEntryView& entry, size_t& length,
+                                               OvKnownForm::Room& room);
     int read(std::istream& in);
     static int create_from_stream(std::istream& in, OvObject** out);
     int read_from_string(const std::string& text);

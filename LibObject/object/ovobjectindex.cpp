@@ -4,6 +4,8 @@
 #include "ovptrarray.h"
 
 #include <atomic>
+#include <mutex>
+#include <shared_mutex>
 #include <unordered_map>
 
 namespace Orvalin {
@@ -13,6 +15,8 @@ struct OvObjectIndex::Impl {
     OvPtrArray<OvObjectIndexEntry> m_entries{true};
     // Hashed: every object read looks its class up, and registers it again as it is made.
     std::unordered_map<std::string, OvObjectIndexEntry*> m_byName;
+    // A file may be read on more than one thread while a class registers for the first time.
+    mutable std::shared_mutex m_guard;
     // The entry found last: a file's blocks of one class mostly follow each other, and an entry
     // never changes or leaves while the index lives. Any thread may read.
     mutable std::atomic<OvObjectIndexEntry*> m_lastFound{nullptr};
@@ -25,12 +29,16 @@ OvObjectIndex::~OvObjectIndex() = default;
 int OvObjectIndex::register_class(const std::string& name, OvCreateFunction function, int* idOut)
 {
     const OvObjectIndexEntry* known = find_by_name(name);
-    const int id = known ? known->get_id() : m_impl->m_entries.length();
     if (!known) {
-        auto* entry = new OvObjectIndexEntry(id, name, function);
-        m_impl->m_entries.add(entry);
-        m_impl->m_byName.emplace(name, entry);
+        const std::unique_lock<std::shared_mutex> lock(m_impl->m_guard);
+        const auto [it, added] = m_impl->m_byName.try_emplace(name, nullptr);
+        if (added) {
+            it->second = new OvObjectIndexEntry(m_impl->m_entries.length(), name, function);
+            m_impl->m_entries.add(it->second);
+        }
+        known = it->second;
     }
+    const int id = known->get_id();
     if (idOut)
         *idOut = id;
     return id;
@@ -48,6 +56,7 @@ OvObjectIndexEntry* OvObjectIndex::find_by_name(const std::string& name) const
     OvObjectIndexEntry* last = m_impl->m_lastFound.load(std::memory_order_acquire);
     if (last && last->get_name() == name)
         return last;
+    const std::shared_lock<std::shared_mutex> lock(m_impl->m_guard);
     const auto it = m_impl->m_byName.find(name);
     if (it == m_impl->m_byName.end())
         return nullptr;

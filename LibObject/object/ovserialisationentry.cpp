@@ -213,9 +213,9 @@ bool OvSrlKnownLines::next_line(size_t from, std::string_view& line)
 bool OvSrlKnownLines::ends_block()
 {
     std::string_view line;
-    if (m_pos >= m_in.text().size() || !next_line(m_pos, line) || line != "}")
+    if (!plain_line(line) || line != "}")
         return false;
-    m_in.skip_seen_plain_lines(m_pos);
+    pass_lines_read();
     return true;
 }
 

@@ -118,6 +118,13 @@ public:
     }
     // Whether the next line closes the block; the text then stands after the block.
     bool ends_block();
+    // The next line whole, of any form but plain as above.
+    bool plain_line(std::string_view& line)
+    {
+        return m_pos < m_in.text().size() && next_line(m_pos, line);
+    }
+    // The text then stands after the lines read.
+    void pass_lines_read() { m_in.skip_seen_plain_lines(m_pos); }
 
 private:
     // The line from the position, whose end is looked for from `from` on: false when no line feed

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <forward_list>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -224,6 +225,26 @@ TEST_F(ObjectTest, ReadsBlocksInTurnSkippingLinesBeforeEach)
     OvObject* empty = nullptr;
     EXPECT_EQ(OvErrC_ok, OvObject::create_from_string("no block here\n", &empty));
     EXPECT_EQ(nullptr, empty);
+}
+
+// A text whose last line has no line feed leaves the reading past its end: the next entry read
+// there is the end, as it is anywhere else.
+TEST_F(ObjectTest, EntriesReadOnPastALastLineWithoutItsLineFeed)
+{
+    return_on_all();
+    for (const std::string text : {"!a!b", "@O:\n{TstOther\n!name!1\n}", "!a!b\n@O:"}) {
+        SCOPED_TRACE(text);
+        OvSrlText in(text);
+        OvSrlEntryView entry;
+        std::forward_list<std::string> owned;
+        int rc = OvErrC_ok;
+        for (int entries = 0; entries < 4 && !in.failed() && !ov_err_is_error(rc); ++entries) {
+            OvObject* made = nullptr;
+            rc = OvObject::read_entry_object(in, entry, owned, "O:", &made);
+            delete made;
+        }
+        EXPECT_TRUE(in.failed());
+    }
 }
 
 TEST_F(ObjectTest, ClonesAndCreatesRegisteredClassesByName)

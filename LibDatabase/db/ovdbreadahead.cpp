@@ -1,0 +1,190 @@
+#include "ovdbreadahead.h"
+
+#include <algorithm>
+#include <new>
+#include <system_error>
+
+namespace Orvalin {
+
+OvDBReadAhead::OvDBReadAhead(std::string_view objectTag, size_t slice)
+    : m_marker("\n@"), m_slice(std::max<size_t>(slice, 1))
+{
+    m_marker.append(objectTag);
+}
+
+OvDBReadAhead::~OvDBReadAhead()
+{
+    if (!m_thread.joinable())
+        return;
+    {
+        const std::lock_guard<std::mutex> lock(m_guard);
+        m_quit = true;
+    }
+    m_changed.notify_all();
+    m_thread.join();
+}
+
+OvDBReadAhead::Part::Part(OvDBReadAhead& ahead, std::string_view text, bool aheadFirst)
+    : m_ahead(ahead)
+{
+    m_ahead.begin_part(text, aheadFirst);
+}
+
+OvDBReadAhead::Part::~Part()
+{
+    m_ahead.end_part();
+}
+
+OvObject* OvDBReadAhead::Part::take(size_t at, OvSrlEntryView& entry, size_t& length)
+{
+    return m_ahead.take(at, entry, length);
+}
+
+void OvDBReadAhead::begin_part(std::string_view text, bool aheadFirst)
+{
+    const size_t count = (text.size() + m_slice - 1) / m_slice;
+    if (count < 2)
+        return;
+    if (!m_thread.joinable()) {
+        if (std::thread::hardware_concurrency() < 2)
+            return;
+        try {
+            m_thread = std::thread(&OvDBReadAhead::run, this);
+        } catch (const std::system_error&) {
+            return; // the reading reads everything, as on one core
+        }
+    }
+    {
+        const std::lock_guard<std::mutex> lock(m_guard);
+        m_text = text;
+        // Kept from part to part, so that the thread writes into memory already its own.
+        if (count > m_sliceRoom) {
+            m_slices = std::make_unique<Slice[]>(count);
+            m_sliceRoom = count;
+        }
+        for (size_t i = 0; i < count; ++i) {
+            Slice& slice = m_slices[i];
+            slice.m_owner = kFree;
+            slice.m_done = false;
+            slice.m_taken = false;
+            slice.m_next = 0;
+            slice.m_read.clear();
+        }
+        m_sliceCount = count;
+        m_stop = false;
+        ++m_serial;
+    }
+    m_changed.notify_all();
+    if (aheadFirst) {
+        std::unique_lock<std::mutex> lock(m_guard);
+        m_changed.wait(lock, [this] { return m_left == m_serial; });
+    }
+}
+
+void OvDBReadAhead::end_part()
+{
+    if (m_sliceCount == 0)
+        return;
+    m_stop = true;
+    std::unique_lock<std::mutex> lock(m_guard);
+    m_changed.wait(lock, [this] { return !m_inPart; });
+    m_text = std::string_view();
+    m_sliceCount = 0;
+}
+
+OvObject* OvDBReadAhead::take(size_t at, OvSrlEntryView& entry, size_t& length)
+{
+    const size_t index = at / m_slice;
+    if (index >= m_sliceCount)
+        return nullptr;
+    Slice& slice = m_slices[index];
+    int owner = slice.m_owner.load(std::memory_order_acquire);
+    if (owner == kFree && slice.m_owner.compare_exchange_strong(owner, kReading))
+        return nullptr;
+    if (owner == kReading)
+        return nullptr;
+    if (!slice.m_taken) {
+        std::unique_lock<std::mutex> lock(m_guard);
+        m_changed.wait(lock, [&slice] { return slice.m_done; });
+        slice.m_taken = true;
+    }
+    const std::vector<Read>& reads = slice.m_read;
+    while (slice.m_next < reads.size() && reads[slice.m_next].m_at < at)
+        ++slice.m_next;
+    if (slice.m_next == reads.size() || reads[slice.m_next].m_at != at)
+        return nullptr;
+    const Read& found = reads[slice.m_next++];
+    entry = found.m_entry;
+    length = found.m_length;
+    return found.m_form->make(found.m_values);
+}
+
+void OvDBReadAhead::run()
+{
+    unsigned seen = 0;
+    std::unique_lock<std::mutex> lock(m_guard);
+    for (;;) {
+        m_changed.wait(lock, [&] { return m_quit || m_serial != seen; });
+        if (m_quit)
+            return;
+        seen = m_serial;
+        // A part that ended before the thread came to it is passed over.
+        if (!m_stop) {
+            m_inPart = true;
+            lock.unlock();
+            read_slices();
+            lock.lock();
+            m_inPart = false;
+        }
+        m_left = seen;
+        m_changed.notify_all();
+    }
+}
+
+void OvDBReadAhead::read_slices()
+{
+    for (size_t index = m_sliceCount; index-- > 0 && !m_stop.load(std::memory_order_relaxed);) {
+        Slice& slice = m_slices[index];
+        int free = kFree;
+        if (!slice.m_owner.compare_exchange_strong(free, kAhead))
+            return;
+        read_slice(slice, index * m_slice, std::min(m_text.size(), (index + 1) * m_slice));
+        {
+            const std::lock_guard<std::mutex> lock(m_guard);
+            slice.m_done = true;
+        }
+        m_changed.notify_all();
+    }
+}
+
+void OvDBReadAhead::read_slice(Slice& slice, size_t begin, size_t end)
+{
+    const std::string_view tag = std::string_view(m_marker).substr(2);
+    try {
+        for (size_t at = next_block(begin); at < end && !m_stop.load(std::memory_order_relaxed);) {
+            Read& read = slice.m_read.emplace_back();
+            read.m_form = OvObject::read_known_entry(m_text.substr(at), tag, read.m_entry,
+                                                     read.m_length, read.m_values);
+            if (!read.m_form) {
+                slice.m_read.pop_back();
+                at = next_block(at + 1);
+                continue;
+            }
+            read.m_at = at;
+            at += read.m_length;
+        }
+    } catch (const std::bad_alloc&) {
+        // What the thread could not read, the reading reads, and says so if it cannot either.
+    }
+}
+
+size_t OvDBReadAhead::next_block(size_t from) const
+{
+    const std::string_view line = std::string_view(m_marker).substr(1);
+    if (from == 0 && m_text.substr(0, line.size()) == line)
+        return 0;
+    const size_t found = m_text.find(m_marker, from == 0 ? 0 : from - 1);
+    return found == std::string_view::npos ? m_text.size() : found + 1;
+}
+
+} // namespace Orvalin

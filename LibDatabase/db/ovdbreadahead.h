@@ -1,0 +1,105 @@
+#pragma once
+
+#include "ovobject.h"
+#include "ovserialisationentry.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace Orvalin {
+
+// Reads the blocks of a part of a file on a second thread, while the reading takes the part's
+// blocks in order: the thread takes slices of the part from its end, the reading from its start,
+// each slice read by one of them, and the two meet where their speeds have them meet. The thread
+// reads only blocks of a class's known form, into their values (OvObject::read_known_entry);
+// where the reading comes to a slice the thread has read, it makes each object from its values
+// instead of reading its block. The values read from a block depend on its text alone, and every
+// object is made on the reading's thread, so the reading gets what it would have read itself. On
+// a machine of one core, or for a part of one slice, the reading reads everything.
+class OvDBReadAhead
+{
+public:
+    // Bytes of a part that one of the two reads at a time.
+    static constexpr size_t kSlice = 64 * 1024;
+
+    // Blocks of entries whose tag begins with objectTag are read ahead, a slice of the given
+    // bytes at a time.
+    explicit OvDBReadAhead(std::string_view objectTag, size_t slice = kSlice);
+    ~OvDBReadAhead();
+    OvDBReadAhead(const OvDBReadAhead&) = delete;
+    OvDBReadAhead& operator=(const OvDBReadAhead&) = delete;
+
+    // The time of one part, which outlives it: the thread reads ahead in it until the part ends,
+    // and what it read and nobody took then goes.
+    class Part
+    {
+    public:
+        // With aheadFirst the thread reads the whole part before the reading begins, as a far
+        // quicker thread would.
+        Part(OvDBReadAhead& ahead, std::string_view text, bool aheadFirst = false);
+        ~Part();
+        Part(const Part&) = delete;
+        Part& operator=(const Part&) = delete;
+
+        // The object of the block that begins at offset at of the part, made from the values
+        // read ahead, with the block's entry and length; null when none were, and the block is
+        // then read as any other. Asked at each block in the part's order.
+        OvObject* take(size_t at, OvSrlEntryView& entry, size_t& length);
+
+    private:
+        OvDBReadAhead& m_ahead;
+    };
+
+private:
+    enum Owner { kFree, kReading, kAhead };
+    struct Read {
+        size_t m_at = 0;
+        size_t m_length = 0;
+        OvSrlEntryView m_entry;
+        const OvKnownForm* m_form = nullptr;
+        OvKnownForm::Room m_values;
+    };
+    struct Slice {
+        std::atomic<int> m_owner{kFree};
+        bool m_done = false;      // by the thread, under the lock
+        std::vector<Read> m_read; // the thread's until done; kept from part to part
+        bool m_taken = false;     // the reading's: whether it has waited for the slice
+        size_t m_next = 0;        // the reading's: the first read not yet passed
+    };
+
+    void begin_part(std::string_view text, bool aheadFirst);
+    void end_part();
+    OvObject* take(size_t at, OvSrlEntryView& entry, size_t& length);
+    // The thread's own.
+    void run();
+    void read_slices();
+    void read_slice(Slice& slice, size_t begin, size_t end);
+    size_t next_block(size_t from) const;
+
+    std::string m_marker; // a line feed and the first characters of a block's entry line
+    size_t m_slice;
+    std::thread m_thread;
+    std::mutex m_guard;
+    std::condition_variable m_changed;
+    // Under the lock: the part's serial number and that of the last part the thread left,
+    // whether the thread is within a part, and the end of the thread.
+    unsigned m_serial = 0;
+    unsigned m_left = 0;
+    bool m_inPart = false;
+    bool m_quit = false;
+    std::atomic<bool> m_stop{false};
+    // Set while the lock is held and the thread is out of the part.
+    std::string_view m_text;
+    std::unique_ptr<Slice[]> m_slices;
+    size_t m_sliceRoom = 0;
+    size_t m_sliceCount = 0; // the part's, 0 when nothing is read ahead
+};
+
+} // namespace Orvalin
