@@ -17,6 +17,7 @@ class OvDBActionManager;
 class OvFileWindow;
 class OvDBChecker;
 class OvDBContainerBase;
+class OvDBReadAhead;
 class OvDBScript;
 class OvObjectSpec;
 class OvObjectSpecChild;
@@ -404,7 +405,8 @@ private:
     // The same for whole top-level entries of the text, after its header: the ids of the held
     // objects found go to seen; held_all_seen then tells whether every live one was.
     int compare_blocks(const std::string& fileName, std::string_view text,
-                       const std::string& appType, bool blocksAreOwn, std::vector<int>& seen) const;
+                       const std::string& appType, bool blocksAreOwn, std::vector<int>& seen,
+                       OvDBReadAhead* ahead) const;
     int held_all_seen(std::vector<int>& seen) const;
     int rotate_backups();
     int change_step(bool undo);

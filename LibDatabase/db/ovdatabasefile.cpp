@@ -3,6 +3,7 @@
 #include "ovdatabase.h"
 #include "ovdatabase_p.h"
 #include "ovdbreadahead.h"
+#include "ovdbwriteahead.h"
 #include "ovdurablewrite.h"
 #include "overrdetails.h"
 #include "ovfilewindow.h"
@@ -287,13 +288,16 @@ int OvDatabase::write_stream(std::ostream& out, OvUpdateStamp since, bool writeH
             return OvErrC_ok;
         }
         const OvPtrArrayIndex<OvDBObject>& objects = d.m_object;
+        std::vector<const OvObject*> wanted;
+        wanted.reserve(static_cast<size_t>(objects.length()));
         for (int i = 0; i < objects.length(); ++i) {
             const OvDBObject* object = objects[i];
-            const bool wanted =
-                since == 0 ? object->get_state() != kStateDeleted : object->is_updated_since(since);
-            if (wanted && ov_err_is_error(ov_srl_write_object(OvDB_ObjectTag, *object, out)))
-                return ov_err_pass(OV_HERE, nullptr);
+            if (since == 0 ? object->get_state() != kStateDeleted : object->is_updated_since(since))
+                wanted.push_back(object);
         }
+        OvDBWriteAhead writer(wanted, OvDB_ObjectTag);
+        if (ov_err_is_error(writer.write(out)))
+            return ov_err_pass(OV_HERE, nullptr);
     } catch (OvErrDetails& e) {
         ov_err_rethrow(e, OV_HERE);
     }
@@ -489,14 +493,8 @@ int OvDatabase::read_part(std::string_view text, std::int64_t offset, TextReadin
         const size_t at = part.position();
         // The object a block holds is read as the block is found, unless it is skipped.
         OvObject* created = nullptr;
-        size_t length = 0;
-        int rc = OvErrC_ok;
-        if (reading.m_ahead && !reading.m_skipping)
-            created = reading.m_ahead->take(at, entry, length);
-        if (created)
-            part.skip_seen_plain_lines(at + length);
-        else
-            rc = OvObject::read_entry_object(part, entry, owned, OvDB_ObjectTag,
+        const int rc =
+            OvDBReadAhead::read_entry_object(reading.m_ahead, part, entry, owned, OvDB_ObjectTag,
                                              reading.m_skipping ? nullptr : &created);
         std::unique_ptr<OvObject> read(created);
         if (ov_err_is_error(rc))

@@ -2,6 +2,7 @@
 #include "ovcast.h"
 #include "ovdatabase.h"
 #include "ovdatabase_p.h"
+#include "ovdbreadahead.h"
 #include "ovdurablewrite.h"
 #include "overrdetails.h"
 #include "ovfilewindow.h"
@@ -13,6 +14,7 @@
 #include <forward_list>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -302,6 +304,7 @@ int OvDatabase::check_written_parts(const std::string& fileName, OvFileWindow& f
     std::int64_t pieceAt = 0;
     std::int64_t compared = -1; // where the text not yet compared begins, once the header is read
     std::vector<int> seen;
+    OvDBReadAhead ahead{std::string_view()};
     for (;;) {
         const std::string_view text = file.text();
         const std::int64_t offset = file.offset();
@@ -340,8 +343,8 @@ int OvDatabase::check_written_parts(const std::string& fileName, OvFileWindow& f
                 continue;
             }
         }
-        if (ov_err_is_error(
-                compare_blocks(fileName, rest.substr(0, end), m_impl->m_appType, true, seen)))
+        if (ov_err_is_error(compare_blocks(fileName, rest.substr(0, end), m_impl->m_appType, true,
+                                           seen, &ahead)))
             return ov_err_pass(OV_HERE, nullptr);
         compared += static_cast<std::int64_t>(end);
         if (whole) {
@@ -369,16 +372,19 @@ int OvDatabase::compare_written(const std::string& fileName, std::string_view te
         return ov_err_error(OvErrC_NotADatabase, OV_HERE,
                             "The file you are opening is not a database file.");
     std::vector<int> seen;
-    if (ov_err_is_error(
-            compare_blocks(fileName, text.substr(in.position()), appType, blocksAreOwn, seen)))
+    if (ov_err_is_error(compare_blocks(fileName, text.substr(in.position()), appType, blocksAreOwn,
+                                       seen, nullptr)))
         return ov_err_pass(OV_HERE, nullptr);
     return held_all_seen(seen);
 }
 
 int OvDatabase::compare_blocks(const std::string& fileName, std::string_view text,
                                const std::string& appType, bool blocksAreOwn,
-                               std::vector<int>& seen) const
+                               std::vector<int>& seen, OvDBReadAhead* ahead) const
 {
+    std::optional<OvDBReadAhead::Part> part;
+    if (ahead)
+        part.emplace(*ahead, text);
     OvSrlText in(text);
     OvStringStream heldText;
     OvStringStream back;
@@ -390,7 +396,8 @@ int OvDatabase::compare_blocks(const std::string& fileName, std::string_view tex
     for (;; owned.clear()) {
         // Each block is passed over once, its object read on the way where it plainly holds one.
         OvObject* created = nullptr;
-        const int rc = OvObject::read_entry_object(in, entry, owned, std::string_view(), &created);
+        const int rc = OvDBReadAhead::read_entry_object(part ? &*part : nullptr, in, entry, owned,
+                                                        std::string_view(), &created);
         std::unique_ptr<OvObject> loaded(created);
         if (ov_err_is_error(rc))
             return ov_err_pass(OV_HERE, nullptr);

@@ -1,4 +1,5 @@
 #include "ovdbreadahead.h"
+#include "overrcodes.h"
 
 #include <algorithm>
 #include <new>
@@ -38,6 +39,21 @@ OvDBReadAhead::Part::~Part()
 OvObject* OvDBReadAhead::Part::take(size_t at, OvSrlEntryView& entry, size_t& length)
 {
     return m_ahead.take(at, entry, length);
+}
+
+int OvDBReadAhead::read_entry_object(Part* part, OvSrlText& in, OvSrlEntryView& entry,
+                                     std::forward_list<std::string>& owned,
+                                     std::string_view objectTag, OvObject** object)
+{
+    const size_t at = in.position();
+    size_t length = 0;
+    OvObject* taken = part && object ? part->take(at, entry, length) : nullptr;
+    if (taken) {
+        *object = taken;
+        in.skip_seen_plain_lines(at + length);
+        return OvErrC_ok;
+    }
+    return OvObject::read_entry_object(in, entry, owned, objectTag, object);
 }
 
 void OvDBReadAhead::begin_part(std::string_view text, bool aheadFirst)

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <forward_list>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -56,6 +57,12 @@ public:
     private:
         OvDBReadAhead& m_ahead;
     };
+
+    // OvObject::read_entry_object over the text of the part, taking the object read ahead where
+    // there is one; without a part, or without object, as read_entry_object alone.
+    static int read_entry_object(Part* part, OvSrlText& in, OvSrlEntryView& entry,
+                                 std::forward_list<std::string>& owned, std::string_view objectTag,
+                                 OvObject** object);
 
 private:
     enum Owner { kFree, kReading, kAhead };

@@ -620,6 +620,15 @@ int OvObject::get_class_id() const
     return m_impl->m_classId;
 }
 
+bool OvObject::has_known_form() const
+{
+    const int id = m_impl->m_classId;
+    const OvObjectIndex* index = OvObjectIndex::instance();
+    const OvObjectIndexEntry* entry =
+        id >= 0 && id < index->get_count() ? index->find_by_id(id) : nullptr;
+    return entry && entry->get_known_form();
+}
+
 void OvObject::full_tag(const std::string& prefix, const std::string& tag, std::string& out)
 {
     // Built in place: every member of every object read or written asks for its tag.

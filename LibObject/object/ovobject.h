@@ -85,7 +85,9 @@ using OvStringMap = OvPtrArrayIndex<std::string, std::string>;
 
 // The known form of a class (OvObject::read_known_form) read apart from any object: the block's
 // values go into room that holds nothing to destroy, on any thread, and a new object of the
-// class takes them later on the thread that owns the objects.
+// class takes them later on the thread that owns the objects. An object of such a class is also
+// written on any thread while nothing changes it: its writing reads the object alone, and fails
+// only where its stream does.
 class OvKnownForm
 {
 public:
@@ -147,6 +149,8 @@ public:
     int find_index_entry(const std::string& name, OvObjectIndexEntry*& entry) const;
     const std::string& class_name() const;
     int get_class_id() const;
+    // Whether the object's class was registered with a known form.
+    bool has_known_form() const;
 
     // The text format.
     static void full_tag(const std::string& prefix, const std::string& tag, std::string& out);

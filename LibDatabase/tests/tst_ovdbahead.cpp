@@ -1,8 +1,11 @@
 #include "ovdbreadahead.h"
+#include "ovdbwriteahead.h"
 #include "ovobject.h"
 #include "ovserialisationentry.h"
 #include "ovsrlvalue.h"
 #include "ovstored.h"
+#include "ovstringstream.h"
+#include "ovtesterror.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +25,25 @@ class AheadRecord : public OvStored<AheadRecord, OvObject>
 public:
     static constexpr const char* kName = "AheadRecord";
     auto stored_members() const { return std::tie(m_n); }
+    int serialise(std::istream* in, std::ostream* out, const std::string& prefix) override
+    {
+        OvSrlValue<int> n(m_n);
+        return serialise_value(in, out, prefix, "n", n);
+    }
     int m_n = -1;
+};
+
+// A record of a class without a known form.
+class PlainRecord : public OvStored<PlainRecord, OvObject>
+{
+public:
+    static constexpr const char* kName = "PlainRecord";
+    auto stored_members() const { return std::tie(m_text); }
+    int serialise(std::istream* in, std::ostream* out, const std::string& prefix) override
+    {
+        return serialise_string(in, out, prefix, "t", m_text);
+    }
+    std::string m_text = "plain";
 };
 
 struct AheadValues {
@@ -79,11 +100,12 @@ std::vector<Block> blocks_of_every_kind(int count, int first = 0)
     return blocks;
 }
 
-class DBReadAhead : public ::testing::Test
+class DBAhead : public OvErrorFixture
 {
 protected:
     void SetUp() override
     {
+        OvErrorFixture::SetUp();
         OvObject::register_known_form_creator(AheadRecord::kName, &AheadRecord::create, kAheadForm);
     }
 
@@ -130,7 +152,7 @@ protected:
 
 // Slices smaller than a block, about a block and many blocks long; the thread reading the whole
 // part first, or meeting the reading wherever their speeds have them meet.
-TEST_F(DBReadAhead, EveryBlockGivesItsOwnRecordOrNoneWhateverTheSlices)
+TEST_F(DBAhead, EveryBlockGivesItsOwnRecordOrNoneWhateverTheSlices)
 {
     const std::vector<Block> blocks = blocks_of_every_kind(600);
     for (const size_t slice : {size_t(7), size_t(40), size_t(1000), OvDBReadAhead::kSlice}) {
@@ -149,7 +171,7 @@ TEST_F(DBReadAhead, EveryBlockGivesItsOwnRecordOrNoneWhateverTheSlices)
 }
 
 // One reader reads part after part, longer and shorter ones, into the room it keeps.
-TEST_F(DBReadAhead, PartsOfEveryLengthFollowEachOther)
+TEST_F(DBAhead, PartsOfEveryLengthFollowEachOther)
 {
     OvDBReadAhead ahead("O:", 64);
     for (const int count : {300, 12, 1, 0, 900, 40}) {
@@ -163,7 +185,7 @@ TEST_F(DBReadAhead, PartsOfEveryLengthFollowEachOther)
 
 // A part that ends after its first blocks, as a reading that fails does, stops the thread and
 // leaves nothing behind; the next part is read as any other.
-TEST_F(DBReadAhead, PartEndedEarlyStopsTheThread)
+TEST_F(DBAhead, PartEndedEarlyStopsTheThread)
 {
     const std::vector<Block> blocks = blocks_of_every_kind(2000);
     std::string text;
@@ -183,7 +205,7 @@ TEST_F(DBReadAhead, PartEndedEarlyStopsTheThread)
 }
 
 // Blocks of another tag, and texts that are no blocks at all, give nothing.
-TEST_F(DBReadAhead, OnlyBlocksOfTheTagAreReadAhead)
+TEST_F(DBAhead, OnlyBlocksOfTheTagAreReadAhead)
 {
     std::vector<Block> blocks;
     for (int i = 0; i < 200; ++i)
@@ -191,6 +213,56 @@ TEST_F(DBReadAhead, OnlyBlocksOfTheTagAreReadAhead)
                                : Block{"!Version!0\nplain line\n", -1});
     OvDBReadAhead ahead("O:", 32);
     EXPECT_EQ(0, take_all(ahead, blocks, true));
+}
+
+// Runs of every length, in chunks of a few objects, some of them holding an object of a class
+// without a known form: the text is each object's entry in order, as one thread writes it.
+TEST_F(DBAhead, WrittenRunIsEveryEntryInOrderWhoeverWroteIt)
+{
+    std::vector<std::unique_ptr<OvObject>> owned;
+    std::vector<const OvObject*> objects;
+    for (int i = 0; i < 500; ++i) {
+        if (i % 97 == 13) {
+            owned.push_back(std::make_unique<PlainRecord>());
+        } else {
+            auto record = std::make_unique<AheadRecord>();
+            record->m_n = i;
+            owned.push_back(std::move(record));
+        }
+        objects.push_back(owned.back().get());
+    }
+    for (const size_t count :
+         {size_t(0), size_t(1), size_t(8), size_t(9), size_t(40), size_t(500)}) {
+        for (const size_t chunk : {size_t(1), size_t(4), OvDBWriteAhead::kChunk}) {
+            SCOPED_TRACE(std::to_string(count) + " in chunks of " + std::to_string(chunk));
+            const std::vector<const OvObject*> run(objects.begin(), objects.begin() + count);
+            OvStringStream expected;
+            for (const OvObject* object : run)
+                ASSERT_EQ(OvErrC_ok, ov_srl_write_object("O:", *object, expected));
+            OvStringStream written;
+            OvDBWriteAhead writer(run, "O:", chunk);
+            ASSERT_EQ(OvErrC_ok, writer.write(written));
+            EXPECT_EQ(expected.text(), written.text());
+        }
+    }
+}
+
+// A writer whose run fails part way stops its thread: an object that cannot be written (its
+// class unregistered) ends the writing with the error, in a chunk the writing writes itself.
+TEST_F(DBAhead, WriterThatFailsStopsItsThread)
+{
+    std::vector<std::unique_ptr<AheadRecord>> owned(64);
+    std::vector<const OvObject*> objects;
+    for (auto& record : owned) {
+        record = std::make_unique<AheadRecord>();
+        objects.push_back(record.get());
+    }
+    OvObject unregistered;
+    objects[4] = &unregistered;
+    return_on_all();
+    OvStringStream written;
+    OvDBWriteAhead writer(objects, "O:", 2);
+    EXPECT_TRUE(ov_err_is_error(writer.write(written)));
 }
 
 } // namespace
