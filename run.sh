@@ -12,4 +12,7 @@ root="$(cd "$(dirname "$0")" && pwd)"
 build="$root/build-release"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DOV_SANITIZE=OFF -DOV_TESTS=OFF
 cmake --build "$build" --target OrvalinFinance --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
+# The heap takes large pages where the system offers them: a file of a million transactions then
+# opens with a fraction of the page faults, which a fresh process pays for all its memory.
+export GLIBC_TUNABLES="${GLIBC_TUNABLES:+$GLIBC_TUNABLES:}glibc.malloc.hugetlb=1"
 exec "$build/Finance/OrvalinFinance" "$@"
