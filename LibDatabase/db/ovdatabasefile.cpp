@@ -458,9 +458,10 @@ int OvDatabase::read_file_in_parts(OvFileWindow& file, bool linkParents)
                 }
             }
             {
-                OvDBReadAhead::Part part(ahead, text.substr(0, end));
+                const std::string_view whole = text.substr(0, end);
+                OvDBReadAhead::Part part(ahead, whole);
                 reading.m_ahead = &part;
-                const int rc = read_part(text.substr(0, end), file.offset(), reading);
+                const int rc = read_part(whole, file.offset(), reading);
                 reading.m_ahead = nullptr;
                 if (ov_err_is_error(rc))
                     return ov_err_pass(OV_HERE, nullptr);

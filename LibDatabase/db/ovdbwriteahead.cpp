@@ -57,7 +57,7 @@ int OvDBWriteAhead::write(std::ostream& out)
         m_changed.wait(lock, [&] { return slot.m_chunk == static_cast<long>(chunk); });
         lock.unlock();
         const int rc =
-            slot.m_written ? (out << slot.m_text.text(), OvErrC_ok) : write_chunk(chunk, out);
+            slot.m_written ? ov_srl_write_lines(slot.m_text.text(), out) : write_chunk(chunk, out);
         lock.lock();
         slot.m_chunk = -1;
         lock.unlock();

@@ -9,8 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <new>
+#include <ostream>
+#include <streambuf>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -263,6 +266,52 @@ TEST_F(DBAhead, WriterThatFailsStopsItsThread)
     OvStringStream written;
     OvDBWriteAhead writer(objects, "O:", 2);
     EXPECT_TRUE(ov_err_is_error(writer.write(written)));
+}
+
+// A stream that takes a given number of characters and then refuses, as a full disk does.
+class FillingBuffer : public std::streambuf
+{
+public:
+    explicit FillingBuffer(size_t room) : m_room(room) {}
+
+protected:
+    int_type overflow(int_type c) override
+    {
+        if (traits_type::eq_int_type(c, traits_type::eof()) || m_room == 0)
+            return traits_type::eof();
+        --m_room;
+        return c;
+    }
+    std::streamsize xsputn(const char*, std::streamsize count) override
+    {
+        const auto taken = std::min<std::streamsize>(count, static_cast<std::streamsize>(m_room));
+        m_room -= static_cast<size_t>(taken);
+        return taken;
+    }
+
+private:
+    size_t m_room;
+};
+
+// The stream refuses the last chunk, which the thread wrote: the writing says so.
+TEST_F(DBAhead, RefusedTextOfTheThreadIsAFailedWrite)
+{
+    constexpr size_t kChunk = 4;
+    std::vector<std::unique_ptr<AheadRecord>> owned(4 * kChunk);
+    std::vector<const OvObject*> objects;
+    OvStringStream before;
+    for (size_t i = 0; i < owned.size(); ++i) {
+        owned[i] = std::make_unique<AheadRecord>();
+        owned[i]->m_n = static_cast<int>(i);
+        objects.push_back(owned[i].get());
+        if (i < 3 * kChunk)
+            ASSERT_EQ(OvErrC_ok, ov_srl_write_object("O:", *objects.back(), before));
+    }
+    return_on_all();
+    FillingBuffer buffer(before.text().size());
+    std::ostream out(&buffer);
+    OvDBWriteAhead writer(objects, "O:", kChunk);
+    EXPECT_TRUE(ov_err_is_error(writer.write(out)));
 }
 
 } // namespace
