@@ -1,6 +1,8 @@
 #pragma once
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 namespace Orvalin {
@@ -15,6 +17,24 @@ inline unsigned ov_db_ahead_threads()
 {
     const unsigned cores = std::thread::hardware_concurrency();
     return cores < 2 ? 0 : std::min(cores - 1, kDBAheadMaxThreads);
+}
+
+// Turns a thread waiting for another takes before it sleeps: the other's work between two waits
+// is short, and a thread woken from sleep starts late on many machines, a virtual one above all.
+constexpr unsigned kDBAheadWaitTurns = 2000;
+
+// Waits under lock until ready() holds, giving its turn away for a while before it sleeps on
+// changed, which whoever makes ready() hold notifies.
+template <class Ready>
+void ov_db_ahead_wait(std::unique_lock<std::mutex>& lock, std::condition_variable& changed,
+                      Ready ready)
+{
+    for (unsigned turn = 0; turn < kDBAheadWaitTurns && !ready(); ++turn) {
+        lock.unlock();
+        std::this_thread::yield();
+        lock.lock();
+    }
+    changed.wait(lock, ready);
 }
 
 } // namespace Orvalin

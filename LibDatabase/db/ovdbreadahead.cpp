@@ -7,22 +7,23 @@
 
 namespace Orvalin {
 
-OvDBReadAhead::OvDBReadAhead(std::string_view objectTag, size_t slice)
-    : m_marker("\n@"), m_slice(std::max<size_t>(slice, 1))
+OvDBReadAhead::OvDBReadAhead(std::string_view objectTag, size_t slice, unsigned threads)
+    : m_marker("\n@"), m_slice(std::max<size_t>(slice, 1)), m_wanted(threads)
 {
     m_marker.append(objectTag);
 }
 
 OvDBReadAhead::~OvDBReadAhead()
 {
-    if (!m_thread.joinable())
+    if (m_threads.empty())
         return;
     {
         const std::lock_guard<std::mutex> lock(m_guard);
         m_quit = true;
     }
     m_changed.notify_all();
-    m_thread.join();
+    for (std::thread& thread : m_threads)
+        thread.join();
 }
 
 OvDBReadAhead::Part::Part(OvDBReadAhead& ahead, std::string_view text, bool aheadFirst)
@@ -61,15 +62,14 @@ void OvDBReadAhead::begin_part(std::string_view text, bool aheadFirst)
     const size_t count = (text.size() + m_slice - 1) / m_slice;
     if (count < 2)
         return;
-    if (!m_thread.joinable()) {
-        if (std::thread::hardware_concurrency() < 2)
-            return;
-        try {
-            m_thread = std::thread(&OvDBReadAhead::run, this);
-        } catch (const std::system_error&) {
-            return; // the reading reads everything, as on one core
-        }
+    try {
+        while (m_threads.size() < m_wanted)
+            m_threads.emplace_back(&OvDBReadAhead::run, this);
+    } catch (const std::system_error&) {
+        m_wanted = static_cast<unsigned>(m_threads.size()); // those that started read ahead
     }
+    if (m_threads.empty())
+        return;
     {
         const std::lock_guard<std::mutex> lock(m_guard);
         m_text = text;
@@ -87,13 +87,15 @@ void OvDBReadAhead::begin_part(std::string_view text, bool aheadFirst)
             slice.m_read.clear();
         }
         m_sliceCount = count;
+        m_aheadEnd = static_cast<std::ptrdiff_t>(count);
         m_stop = false;
+        m_left = 0;
         ++m_serial;
     }
     m_changed.notify_all();
     if (aheadFirst) {
         std::unique_lock<std::mutex> lock(m_guard);
-        m_changed.wait(lock, [this] { return m_left == m_serial; });
+        m_changed.wait(lock, [this] { return m_left == m_threads.size(); });
     }
 }
 
@@ -103,7 +105,7 @@ void OvDBReadAhead::end_part()
         return;
     m_stop = true;
     std::unique_lock<std::mutex> lock(m_guard);
-    m_changed.wait(lock, [this] { return !m_inPart; });
+    m_changed.wait(lock, [this] { return m_inPart == 0; });
     m_text = std::string_view();
     m_sliceCount = 0;
 }
@@ -121,7 +123,7 @@ OvObject* OvDBReadAhead::take(size_t at, OvSrlEntryView& entry, size_t& length)
         return nullptr;
     if (!slice.m_taken) {
         std::unique_lock<std::mutex> lock(m_guard);
-        m_changed.wait(lock, [&slice] { return slice.m_done; });
+        ov_db_ahead_wait(lock, m_changed, [&slice] { return slice.m_done; });
         slice.m_taken = true;
     }
     const std::vector<Read>& reads = slice.m_read;
@@ -140,31 +142,36 @@ void OvDBReadAhead::run()
     unsigned seen = 0;
     std::unique_lock<std::mutex> lock(m_guard);
     for (;;) {
-        m_changed.wait(lock, [&] { return m_quit || m_serial != seen; });
+        ov_db_ahead_wait(lock, m_changed, [&] { return m_quit || m_serial != seen; });
         if (m_quit)
             return;
         seen = m_serial;
         // A part that ended before the thread came to it is passed over.
         if (!m_stop) {
-            m_inPart = true;
+            ++m_inPart;
             lock.unlock();
             read_slices();
             lock.lock();
-            m_inPart = false;
+            --m_inPart;
         }
-        m_left = seen;
+        if (seen == m_serial)
+            ++m_left;
         m_changed.notify_all();
     }
 }
 
+// Where a slice the reading has claimed is met, the reading has come past every slice below it.
 void OvDBReadAhead::read_slices()
 {
-    for (size_t index = m_sliceCount; index-- > 0 && !m_stop.load(std::memory_order_relaxed);) {
-        Slice& slice = m_slices[index];
+    for (std::ptrdiff_t index = m_aheadEnd.fetch_sub(1) - 1;
+         index >= 0 && !m_stop.load(std::memory_order_relaxed);
+         index = m_aheadEnd.fetch_sub(1) - 1) {
+        Slice& slice = m_slices[static_cast<size_t>(index)];
         int free = kFree;
         if (!slice.m_owner.compare_exchange_strong(free, kAhead))
             return;
-        read_slice(slice, index * m_slice, std::min(m_text.size(), (index + 1) * m_slice));
+        const size_t begin = static_cast<size_t>(index) * m_slice;
+        read_slice(slice, begin, std::min(m_text.size(), begin + m_slice));
         {
             const std::lock_guard<std::mutex> lock(m_guard);
             slice.m_done = true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ovdbaheadthreads.h"
 #include "ovobject.h"
 #include "ovserialisationentry.h"
 
@@ -16,14 +17,15 @@
 
 namespace Orvalin {
 
-// Reads the blocks of a part of a file on a second thread, while the reading takes the part's
-// blocks in order: the thread takes slices of the part from its end, the reading from its start,
-// each slice read by one of them, and the two meet where their speeds have them meet. The thread
-// reads only blocks of a class's known form, into their values (OvObject::read_known_entry);
-// where the reading comes to a slice the thread has read, it makes each object from its values
+// Reads the blocks of a part of a file on further threads too, while the reading takes the part's
+// blocks in order: the threads take slices of the part from its end, the reading from its start,
+// each slice read by one of them, and they meet where their speeds have them meet. The threads
+// read only blocks of a class's known form, into their values (OvObject::read_known_entry);
+// where the reading comes to a slice a thread has read, it makes each object from its values
 // instead of reading its block. The values read from a block depend on its text alone, and every
-// object is made on the reading's thread, so the reading gets what it would have read itself. On
-// a machine of one core, or for a part of one slice, the reading reads everything.
+// object is made on the reading's thread, so the reading gets what it would have read itself.
+// Without threads (a machine of one core), or for a part of one slice, the reading reads
+// everything.
 class OvDBReadAhead
 {
 public:
@@ -31,19 +33,20 @@ public:
     static constexpr size_t kSlice = 64 * 1024;
 
     // Blocks of entries whose tag begins with objectTag are read ahead, a slice of the given
-    // bytes at a time.
-    explicit OvDBReadAhead(std::string_view objectTag, size_t slice = kSlice);
+    // bytes at a time, by the given number of threads, started with the first part of two slices.
+    explicit OvDBReadAhead(std::string_view objectTag, size_t slice = kSlice,
+                           unsigned threads = ov_db_ahead_threads());
     ~OvDBReadAhead();
     OvDBReadAhead(const OvDBReadAhead&) = delete;
     OvDBReadAhead& operator=(const OvDBReadAhead&) = delete;
 
-    // The time of one part, which outlives it: the thread reads ahead in it until the part ends,
-    // and what it read and nobody took then goes.
+    // The time of one part, which outlives it: the threads read ahead in it until the part ends,
+    // and what they read and nobody took then goes.
     class Part
     {
     public:
-        // With aheadFirst the thread reads the whole part before the reading begins, as a far
-        // quicker thread would.
+        // With aheadFirst the threads read the whole part before the reading begins, as far
+        // quicker threads would.
         Part(OvDBReadAhead& ahead, std::string_view text, bool aheadFirst = false);
         ~Part();
         Part(const Part&) = delete;
@@ -66,6 +69,7 @@ public:
 
 private:
     enum Owner { kFree, kReading, kAhead };
+    static constexpr size_t kCacheLine = 64;
     struct Read {
         size_t m_at = 0;
         size_t m_length = 0;
@@ -73,10 +77,11 @@ private:
         const OvKnownForm* m_form = nullptr;
         OvKnownForm::Room m_values;
     };
-    struct Slice {
+    // A line of the cache each, so that threads filling neighbouring slices do not share one.
+    struct alignas(kCacheLine) Slice {
         std::atomic<int> m_owner{kFree};
-        bool m_done = false;      // by the thread, under the lock
-        std::vector<Read> m_read; // the thread's until done; kept from part to part
+        bool m_done = false;      // by its thread, under the lock
+        std::vector<Read> m_read; // its thread's until done; kept from part to part
         bool m_taken = false;     // the reading's: whether it has waited for the slice
         size_t m_next = 0;        // the reading's: the first read not yet passed
     };
@@ -84,7 +89,7 @@ private:
     void begin_part(std::string_view text, bool aheadFirst);
     void end_part();
     OvObject* take(size_t at, OvSrlEntryView& entry, size_t& length);
-    // The thread's own.
+    // The threads' own.
     void run();
     void read_slices();
     void read_slice(Slice& slice, size_t begin, size_t end);
@@ -92,17 +97,20 @@ private:
 
     std::string m_marker; // a line feed and the first characters of a block's entry line
     size_t m_slice;
-    std::thread m_thread;
+    unsigned m_wanted; // the threads to start
+    std::vector<std::thread> m_threads;
     std::mutex m_guard;
     std::condition_variable m_changed;
-    // Under the lock: the part's serial number and that of the last part the thread left,
-    // whether the thread is within a part, and the end of the thread.
+    // Under the lock: the part's serial number, how many threads have left it, how many are
+    // within a part, and the end of the threads.
     unsigned m_serial = 0;
     unsigned m_left = 0;
-    bool m_inPart = false;
+    unsigned m_inPart = 0;
     bool m_quit = false;
     std::atomic<bool> m_stop{false};
-    // Set while the lock is held and the thread is out of the part.
+    // The slices not yet claimed by a thread are those below it.
+    std::atomic<std::ptrdiff_t> m_aheadEnd{0};
+    // Set while the lock is held and no thread is within the part.
     std::string_view m_text;
     std::unique_ptr<Slice[]> m_slices;
     size_t m_sliceRoom = 0;

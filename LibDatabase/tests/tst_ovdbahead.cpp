@@ -74,6 +74,9 @@ public:
 
 const AheadForm kAheadForm;
 
+// None, one, and as many as the machine may run, whatever its cores.
+const unsigned kThreadCounts[] = {0, 1, kDBAheadMaxThreads};
+
 // One top-level block of a part, and the record it holds when it is of the known form.
 struct Block {
     std::string m_text;
@@ -149,26 +152,28 @@ protected:
             count += block.m_n != -1 ? 1 : 0;
         return count;
     }
-
-    static bool has_second_core() { return std::thread::hardware_concurrency() >= 2; }
 };
 
-// Slices smaller than a block, about a block and many blocks long; the thread reading the whole
-// part first, or meeting the reading wherever their speeds have them meet.
+// Slices smaller than a block, about a block and many blocks long; no thread, one or several,
+// reading the whole part first or meeting the reading wherever their speeds have them meet.
 TEST_F(DBAhead, EveryBlockGivesItsOwnRecordOrNoneWhateverTheSlices)
 {
     const std::vector<Block> blocks = blocks_of_every_kind(600);
-    for (const size_t slice : {size_t(7), size_t(40), size_t(1000), OvDBReadAhead::kSlice}) {
-        for (const bool aheadFirst : {true, false}) {
-            SCOPED_TRACE(std::to_string(slice) + (aheadFirst ? " ahead first" : " meeting"));
-            OvDBReadAhead ahead("O:", slice);
-            const int taken = take_all(ahead, blocks, aheadFirst);
-            // A part of one slice is read by the reading alone.
-            const bool oneSlice = slice == OvDBReadAhead::kSlice;
-            if (aheadFirst && has_second_core() && !oneSlice)
-                EXPECT_EQ(known_count(blocks), taken);
-            if (oneSlice)
-                EXPECT_EQ(0, taken);
+    for (const unsigned threads : kThreadCounts) {
+        for (const size_t slice : {size_t(7), size_t(40), size_t(1000), OvDBReadAhead::kSlice}) {
+            for (const bool aheadFirst : {true, false}) {
+                SCOPED_TRACE(std::to_string(threads) + " threads, slices of " +
+                             std::to_string(slice) + (aheadFirst ? ", ahead first" : ", meeting"));
+                OvDBReadAhead ahead("O:", slice, threads);
+                const int taken = take_all(ahead, blocks, aheadFirst);
+                // A part of one slice is read by the reading alone.
+                const bool alone = slice == OvDBReadAhead::kSlice || threads == 0;
+                if (alone) {
+                    EXPECT_EQ(0, taken);
+                } else if (aheadFirst) {
+                    EXPECT_EQ(known_count(blocks), taken);
+                }
+            }
         }
     }
 }
@@ -176,17 +181,18 @@ TEST_F(DBAhead, EveryBlockGivesItsOwnRecordOrNoneWhateverTheSlices)
 // One reader reads part after part, longer and shorter ones, into the room it keeps.
 TEST_F(DBAhead, PartsOfEveryLengthFollowEachOther)
 {
-    OvDBReadAhead ahead("O:", 64);
-    for (const int count : {300, 12, 1, 0, 900, 40}) {
-        SCOPED_TRACE(count);
-        const std::vector<Block> blocks = blocks_of_every_kind(count, count);
-        const int taken = take_all(ahead, blocks, true);
-        if (has_second_core() && count > 2)
-            EXPECT_EQ(known_count(blocks), taken);
+    for (const unsigned threads : kThreadCounts) {
+        OvDBReadAhead ahead("O:", 64, threads);
+        for (const int count : {300, 12, 1, 0, 900, 40}) {
+            SCOPED_TRACE(std::to_string(threads) + " threads, " + std::to_string(count));
+            const std::vector<Block> blocks = blocks_of_every_kind(count, count);
+            const int taken = take_all(ahead, blocks, true);
+            EXPECT_EQ(threads > 0 && count > 2 ? known_count(blocks) : 0, taken);
+        }
     }
 }
 
-// A part that ends after its first blocks, as a reading that fails does, stops the thread and
+// A part that ends after its first blocks, as a reading that fails does, stops the threads and
 // leaves nothing behind; the next part is read as any other.
 TEST_F(DBAhead, PartEndedEarlyStopsTheThread)
 {
@@ -194,17 +200,18 @@ TEST_F(DBAhead, PartEndedEarlyStopsTheThread)
     std::string text;
     for (const Block& block : blocks)
         text += block.m_text;
-    OvDBReadAhead ahead("O:", 128);
-    {
-        OvDBReadAhead::Part part(ahead, text);
-        OvSrlEntryView entry;
-        size_t length = 0;
-        delete part.take(0, entry, length);
+    for (const unsigned threads : kThreadCounts) {
+        SCOPED_TRACE(threads);
+        OvDBReadAhead ahead("O:", 128, threads);
+        {
+            OvDBReadAhead::Part part(ahead, text);
+            OvSrlEntryView entry;
+            size_t length = 0;
+            delete part.take(0, entry, length);
+        }
+        const std::vector<Block> next = blocks_of_every_kind(50, 1);
+        EXPECT_EQ(threads > 0 ? known_count(next) : 0, take_all(ahead, next, true));
     }
-    const std::vector<Block> next = blocks_of_every_kind(50, 1);
-    const int taken = take_all(ahead, next, true);
-    if (has_second_core())
-        EXPECT_EQ(known_count(next), taken);
 }
 
 // Blocks of another tag, and texts that are no blocks at all, give nothing.
@@ -214,7 +221,7 @@ TEST_F(DBAhead, OnlyBlocksOfTheTagAreReadAhead)
     for (int i = 0; i < 200; ++i)
         blocks.push_back(i % 2 ? Block{"@X:\n{AheadRecord\n!n!1\n}\n", -1}
                                : Block{"!Version!0\nplain line\n", -1});
-    OvDBReadAhead ahead("O:", 32);
+    OvDBReadAhead ahead("O:", 32, kDBAheadMaxThreads);
     EXPECT_EQ(0, take_all(ahead, blocks, true));
 }
 
