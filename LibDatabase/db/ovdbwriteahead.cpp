@@ -10,29 +10,46 @@
 
 namespace Orvalin {
 
+namespace {
+
+constexpr size_t kMinThreadedChunks = 3; // a shorter run is written before a thread would help
+constexpr size_t kSlotsPerThread = 2;    // one text for the stream while the thread writes the next
+
+} // namespace
+
 OvDBWriteAhead::OvDBWriteAhead(const std::vector<const OvObject*>& objects, std::string tag,
-                               size_t chunk)
+                               size_t chunk, unsigned threads)
     : m_objects(objects), m_tag(std::move(tag)), m_chunk(std::max<size_t>(chunk, 1))
 {
-    if (chunk_count() < 3 || std::thread::hardware_concurrency() < 2)
+    if (threads == 0 || chunk_count() < kMinThreadedChunks)
         return;
-    try {
-        m_thread = std::thread(&OvDBWriteAhead::run, this);
-    } catch (const std::system_error&) {
-        // The writing writes every chunk, as on one core.
+    // Every chunk begins kFree: a vector's atomics are value-initialised, to zero.
+    m_owner = std::vector<std::atomic<int>>(chunk_count());
+    m_slotCount = kSlotsPerThread * threads;
+    m_slots = std::make_unique<Slot[]>(m_slotCount);
+    m_threads.reserve(threads);
+    for (unsigned i = 0; i < threads; ++i) {
+        try {
+            m_threads.emplace_back(&OvDBWriteAhead::run, this);
+        } catch (const std::system_error&) {
+            // The writing writes the chunks this thread would have claimed.
+        } catch (const std::bad_alloc&) {
+            // Left out too: the threads started must not outlive a constructor that throws.
+        }
     }
 }
 
 OvDBWriteAhead::~OvDBWriteAhead()
 {
-    if (!m_thread.joinable())
+    if (m_threads.empty())
         return;
     {
         const std::lock_guard<std::mutex> lock(m_guard);
         m_stop = true;
     }
     m_changed.notify_all();
-    m_thread.join();
+    for (std::thread& thread : m_threads)
+        thread.join();
 }
 
 int OvDBWriteAhead::write_chunk(size_t chunk, std::ostream& out) const
@@ -47,55 +64,76 @@ int OvDBWriteAhead::write_chunk(size_t chunk, std::ostream& out) const
 int OvDBWriteAhead::write(std::ostream& out)
 {
     for (size_t chunk = 0; chunk < chunk_count(); ++chunk) {
-        if (!m_thread.joinable() || chunk % 2 == 0) {
+        int owner = kFree;
+        if (m_threads.empty() || m_owner[chunk].compare_exchange_strong(owner, kWriting)) {
             if (ov_err_is_error(write_chunk(chunk, out)))
                 return ov_err_pass(OV_HERE, nullptr);
-            continue;
+        } else {
+            // The thread that claimed the chunk writes it without waiting for anything, so the
+            // writing always gets it.
+            Slot& slot = slot_of(chunk);
+            bool written = false;
+            {
+                std::unique_lock<std::mutex> lock(m_guard);
+                m_changed.wait(lock, [&] { return slot.m_chunk == static_cast<long>(chunk); });
+                written = slot.m_written;
+            }
+            const int rc =
+                written ? ov_srl_write_lines(slot.m_text.text(), out) : write_chunk(chunk, out);
+            if (ov_err_is_error(rc))
+                return ov_err_pass(OV_HERE, nullptr);
         }
-        Slot& slot = slot_of(chunk);
-        std::unique_lock<std::mutex> lock(m_guard);
-        m_changed.wait(lock, [&] { return slot.m_chunk == static_cast<long>(chunk); });
-        lock.unlock();
-        const int rc =
-            slot.m_written ? ov_srl_write_lines(slot.m_text.text(), out) : write_chunk(chunk, out);
-        lock.lock();
-        slot.m_chunk = -1;
-        lock.unlock();
+        if (m_threads.empty())
+            continue;
+        {
+            const std::lock_guard<std::mutex> lock(m_guard);
+            m_put = chunk + 1;
+        }
         m_changed.notify_all();
-        if (ov_err_is_error(rc))
-            return ov_err_pass(OV_HERE, nullptr);
     }
     return OvErrC_ok;
 }
 
 void OvDBWriteAhead::run()
 {
-    for (size_t chunk = 1; chunk < chunk_count(); chunk += 2) {
-        Slot& slot = slot_of(chunk);
+    for (;;) {
+        const size_t chunk = m_next.fetch_add(1);
+        if (chunk >= chunk_count())
+            return;
         {
+            // The chunk's slot is free once the chunk that many before it is on the stream.
             std::unique_lock<std::mutex> lock(m_guard);
-            m_changed.wait(lock, [&] { return m_stop || slot.m_chunk == -1; });
+            m_changed.wait(lock, [&] { return m_stop || chunk < m_put + m_slotCount; });
             if (m_stop)
                 return;
         }
-        const size_t end = std::min(m_objects.size(), (chunk + 1) * m_chunk);
-        bool known = true;
-        for (size_t i = chunk * m_chunk; i < end && known; ++i)
-            known = m_objects[i]->has_known_form();
-        slot.m_text.text().clear();
-        bool written = false;
-        try {
-            written = known && !ov_err_is_error(write_chunk(chunk, slot.m_text));
-        } catch (const std::bad_alloc&) {
-            // The writing writes the chunk, and says so if it cannot either.
-        }
-        {
-            const std::lock_guard<std::mutex> lock(m_guard);
-            slot.m_written = written;
-            slot.m_chunk = static_cast<long>(chunk);
-        }
-        m_changed.notify_all();
+        int owner = kFree;
+        if (m_owner[chunk].compare_exchange_strong(owner, kThread))
+            write_ahead(chunk);
     }
+}
+
+void OvDBWriteAhead::write_ahead(size_t chunk)
+{
+    Slot& slot = slot_of(chunk);
+    const size_t end = std::min(m_objects.size(), (chunk + 1) * m_chunk);
+    bool known = true;
+    for (size_t i = chunk * m_chunk; i < end && known; ++i)
+        known = m_objects[i]->has_known_form();
+    slot.m_text.text().clear();
+    slot.m_text.clear(); // a chunk that failed in this slot before left its stream bad
+    bool written = false;
+    try {
+        written = known && !ov_err_is_error(write_chunk(chunk, slot.m_text));
+    } catch (const std::bad_alloc&) {
+        // The writing writes the chunk, and says so if it cannot either.
+    }
+    {
+        const std::lock_guard<std::mutex> lock(m_guard);
+        slot.m_written = written;
+        slot.m_chunk = static_cast<long>(chunk);
+    }
+    m_changed.notify_all();
 }
 
 } // namespace Orvalin

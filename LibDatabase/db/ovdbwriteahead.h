@@ -1,9 +1,12 @@
 #pragma once
 
+#include "ovdbaheadthreads.h"
 #include "ovstringstream.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <memory>
 #include <mutex>
 #include <ostream>
 #include <string>
@@ -15,28 +18,37 @@ namespace Orvalin {
 class OvObject;
 
 // Writes the entries of a run of objects, each as ov_srl_write_object writes it, in their order,
-// on a second thread too: the objects go in chunks, and the thread writes every other chunk into
-// a text of its own while the writing writes the chunk before it to the stream, which then takes
-// the thread's text. The thread writes only chunks whose objects are all of classes with a known
-// form (OvKnownForm), whose writing reads the object alone; the writing writes any other chunk
-// itself, and everything on a machine of one core or for a short run.
+// with threads beside the writing: the objects go in chunks, and each chunk is written by whoever
+// claims it first, a thread into a text of its own, or the writing straight to the stream when it
+// comes to a chunk no thread has claimed. The threads claim the chunks in order, so where they are
+// quick the writing only puts their texts to the stream, and where it is quicker it writes more
+// chunks itself; the bytes are those one thread writes, whoever wrote each chunk. The texts that
+// wait for the stream are at most two a thread: a thread claims a chunk only once the chunk that
+// many before it has been put to the stream. The threads write only chunks whose objects are all
+// of classes with a known form (OvKnownForm), whose writing reads the object alone; the writing
+// writes any other chunk itself, and everything for a short run or without threads.
 class OvDBWriteAhead
 {
 public:
     static constexpr size_t kChunk = 512;
 
-    // The objects outlive the writer and do not change while it lasts.
+    // The objects outlive the writer and do not change while it lasts. Up to the given number of
+    // threads start beside the writing, none for a run of fewer than three chunks; a thread the
+    // system does not start is left out, and the writing does its share.
     OvDBWriteAhead(const std::vector<const OvObject*>& objects, std::string tag,
-                   size_t chunk = kChunk);
+                   size_t chunk = kChunk, unsigned threads = ov_db_ahead_threads());
+    // Stops the threads, whether the run was written, failed part way or never began.
     ~OvDBWriteAhead();
     OvDBWriteAhead(const OvDBWriteAhead&) = delete;
     OvDBWriteAhead& operator=(const OvDBWriteAhead&) = delete;
 
-    // Writes every object's entry to out; the first error is passed on.
+    // Writes every object's entry to out, once; the first error is passed on.
     int write(std::ostream& out);
 
 private:
-    // A text the thread writes a chunk into, and the chunk it holds (-1 none).
+    enum Owner { kFree, kWriting, kThread };
+    // A text a thread writes a chunk into, and the chunk it holds (-1 none), both under the lock
+    // but the text itself, which only the chunk's claimer and then the writing touch.
     struct Slot {
         OvStringStream m_text;
         long m_chunk = -1;
@@ -44,18 +56,24 @@ private:
     };
 
     size_t chunk_count() const { return (m_objects.size() + m_chunk - 1) / m_chunk; }
-    Slot& slot_of(size_t chunk) { return m_slots[(chunk / 2) % 2]; }
+    Slot& slot_of(size_t chunk) { return m_slots[chunk % m_slotCount]; }
     int write_chunk(size_t chunk, std::ostream& out) const;
+    // A thread's own.
     void run();
+    void write_ahead(size_t chunk);
 
     const std::vector<const OvObject*>& m_objects;
     std::string m_tag;
     size_t m_chunk;
-    std::thread m_thread;
+    std::vector<std::atomic<int>> m_owner; // each chunk's Owner; empty without threads
+    std::atomic<size_t> m_next{0};         // the next chunk a thread tries to claim
+    std::unique_ptr<Slot[]> m_slots;
+    size_t m_slotCount = 0;
     std::mutex m_guard;
     std::condition_variable m_changed;
-    Slot m_slots[2];
+    size_t m_put = 0;    // under the lock: the chunks the writing has put to the stream
     bool m_stop = false; // under the lock
+    std::vector<std::thread> m_threads;
 };
 
 } // namespace Orvalin

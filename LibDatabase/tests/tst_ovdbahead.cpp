@@ -225,8 +225,12 @@ TEST_F(DBAhead, OnlyBlocksOfTheTagAreReadAhead)
     EXPECT_EQ(0, take_all(ahead, blocks, true));
 }
 
+// Writers of no thread, of one, and of more than one, whatever the machine's cores.
+const unsigned kWriteThreads[] = {0, 1, 3};
+
 // Runs of every length, in chunks of a few objects, some of them holding an object of a class
-// without a known form: the text is each object's entry in order, as one thread writes it.
+// without a known form: the text is each object's entry in order, as one thread writes it. Chunks
+// of one object go round the threads' texts many times.
 TEST_F(DBAhead, WrittenRunIsEveryEntryInOrderWhoeverWroteIt)
 {
     std::vector<std::unique_ptr<OvObject>> owned;
@@ -241,23 +245,26 @@ TEST_F(DBAhead, WrittenRunIsEveryEntryInOrderWhoeverWroteIt)
         }
         objects.push_back(owned.back().get());
     }
-    for (const size_t count :
-         {size_t(0), size_t(1), size_t(8), size_t(9), size_t(40), size_t(500)}) {
-        for (const size_t chunk : {size_t(1), size_t(4), OvDBWriteAhead::kChunk}) {
-            SCOPED_TRACE(std::to_string(count) + " in chunks of " + std::to_string(chunk));
-            const std::vector<const OvObject*> run(objects.begin(), objects.begin() + count);
-            OvStringStream expected;
-            for (const OvObject* object : run)
-                ASSERT_EQ(OvErrC_ok, ov_srl_write_object("O:", *object, expected));
-            OvStringStream written;
-            OvDBWriteAhead writer(run, "O:", chunk);
-            ASSERT_EQ(OvErrC_ok, writer.write(written));
-            EXPECT_EQ(expected.text(), written.text());
+    for (const unsigned threads : kWriteThreads) {
+        for (const size_t count :
+             {size_t(0), size_t(1), size_t(8), size_t(9), size_t(40), size_t(500)}) {
+            for (const size_t chunk : {size_t(1), size_t(4), OvDBWriteAhead::kChunk}) {
+                SCOPED_TRACE(std::to_string(count) + " in chunks of " + std::to_string(chunk) +
+                             ", " + std::to_string(threads) + " threads");
+                const std::vector<const OvObject*> run(objects.begin(), objects.begin() + count);
+                OvStringStream expected;
+                for (const OvObject* object : run)
+                    ASSERT_EQ(OvErrC_ok, ov_srl_write_object("O:", *object, expected));
+                OvStringStream written;
+                OvDBWriteAhead writer(run, "O:", chunk, threads);
+                ASSERT_EQ(OvErrC_ok, writer.write(written));
+                EXPECT_EQ(expected.text(), written.text());
+            }
         }
     }
 }
 
-// A writer whose run fails part way stops its thread: an object that cannot be written (its
+// A writer whose run fails part way stops its threads: an object that cannot be written (its
 // class unregistered) ends the writing with the error, in a chunk the writing writes itself.
 TEST_F(DBAhead, WriterThatFailsStopsItsThread)
 {
@@ -270,9 +277,12 @@ TEST_F(DBAhead, WriterThatFailsStopsItsThread)
     OvObject unregistered;
     objects[4] = &unregistered;
     return_on_all();
-    OvStringStream written;
-    OvDBWriteAhead writer(objects, "O:", 2);
-    EXPECT_TRUE(ov_err_is_error(writer.write(written)));
+    for (const unsigned threads : kWriteThreads) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        OvStringStream written;
+        OvDBWriteAhead writer(objects, "O:", 2, threads);
+        EXPECT_TRUE(ov_err_is_error(writer.write(written)));
+    }
 }
 
 // A stream that takes a given number of characters and then refuses, as a full disk does.
@@ -300,7 +310,8 @@ private:
     size_t m_room;
 };
 
-// The stream refuses the last chunk, which the thread wrote: the writing says so.
+// The stream refuses the last chunk, whether a thread or the writing wrote it: the writing says
+// so.
 TEST_F(DBAhead, RefusedTextOfTheThreadIsAFailedWrite)
 {
     constexpr size_t kChunk = 4;
@@ -315,10 +326,36 @@ TEST_F(DBAhead, RefusedTextOfTheThreadIsAFailedWrite)
             ASSERT_EQ(OvErrC_ok, ov_srl_write_object("O:", *objects.back(), before));
     }
     return_on_all();
-    FillingBuffer buffer(before.text().size());
-    std::ostream out(&buffer);
-    OvDBWriteAhead writer(objects, "O:", kChunk);
-    EXPECT_TRUE(ov_err_is_error(writer.write(out)));
+    for (const unsigned threads : kWriteThreads) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        FillingBuffer buffer(before.text().size());
+        std::ostream out(&buffer);
+        OvDBWriteAhead writer(objects, "O:", kChunk, threads);
+        EXPECT_TRUE(ov_err_is_error(writer.write(out)));
+    }
+}
+
+// A writer that never writes, or whose stream refuses its first chunk, leaves its threads
+// waiting for the stream to take their texts: it ends all the same, its threads stopped.
+TEST_F(DBAhead, WriterEndedBeforeItsRunEndsStopsEveryThread)
+{
+    constexpr size_t kChunk = 2;
+    std::vector<std::unique_ptr<AheadRecord>> owned(200 * kChunk);
+    std::vector<const OvObject*> objects;
+    for (auto& record : owned) {
+        record = std::make_unique<AheadRecord>();
+        objects.push_back(record.get());
+    }
+    return_on_all();
+    for (const bool writes : {false, true}) {
+        SCOPED_TRACE(writes ? "refused first chunk" : "never written");
+        FillingBuffer buffer(0);
+        std::ostream out(&buffer);
+        OvDBWriteAhead writer(objects, "O:", kChunk, 3);
+        if (writes) {
+            EXPECT_TRUE(ov_err_is_error(writer.write(out)));
+        }
+    }
 }
 
 } // namespace
