@@ -451,8 +451,18 @@ int OvDatabase::compare_blocks(const std::string& fileName, std::string_view tex
 
 int OvDatabase::held_all_seen(std::vector<int>& seen) const
 {
-    std::sort(seen.begin(), seen.end());
     const OvPtrArrayIndex<OvDBObject>& objects = m_impl->m_object;
+    // A file this database wrote holds its live objects in their order: one walk tells.
+    size_t next = 0;
+    for (int i = 0; i < objects.length() && next <= seen.size(); ++i) {
+        const OvDBObject* object = objects[i];
+        if (object->get_state() == kStateDeleted)
+            continue;
+        next = next < seen.size() && seen[next] == object->get_id() ? next + 1 : seen.size() + 1;
+    }
+    if (next <= seen.size())
+        return OvErrC_ok;
+    std::sort(seen.begin(), seen.end());
     for (int i = 0; i < objects.length(); ++i) {
         const OvDBObject* object = objects[i];
         if (object->get_state() != kStateDeleted &&

@@ -13,7 +13,7 @@ namespace Orvalin {
 namespace {
 
 constexpr size_t kMinThreadedChunks = 3; // a shorter run is written before a thread would help
-constexpr size_t kSlotsPerThread = 2;    // one text for the stream while the thread writes the next
+constexpr size_t kSlotsPerThread = 4;    // a thread goes on while the writing writes a chunk itself
 
 } // namespace
 
@@ -70,12 +70,24 @@ int OvDBWriteAhead::write(std::ostream& out)
                 return ov_err_pass(OV_HERE, nullptr);
         } else {
             // The thread that claimed the chunk writes it without waiting for anything, so the
-            // writing always gets it.
+            // writing always gets it. Until then the writing writes a later chunk ahead too, as a
+            // thread does, where one is left whose slot is free.
             Slot& slot = slot_of(chunk);
             bool written = false;
             {
                 std::unique_lock<std::mutex> lock(m_guard);
-                m_changed.wait(lock, [&] { return slot.m_chunk == static_cast<long>(chunk); });
+                while (slot.m_chunk != static_cast<long>(chunk)) {
+                    size_t next = m_next.load();
+                    if (next < chunk_count() && next < m_put + m_slotCount &&
+                        m_next.compare_exchange_strong(next, next + 1)) {
+                        lock.unlock();
+                        claim(next);
+                        lock.lock();
+                        continue;
+                    }
+                    ov_db_ahead_wait(lock, m_changed,
+                                     [&] { return slot.m_chunk == static_cast<long>(chunk); });
+                }
                 written = slot.m_written;
             }
             const int rc =
@@ -103,14 +115,20 @@ void OvDBWriteAhead::run()
         {
             // The chunk's slot is free once the chunk that many before it is on the stream.
             std::unique_lock<std::mutex> lock(m_guard);
-            m_changed.wait(lock, [&] { return m_stop || chunk < m_put + m_slotCount; });
+            ov_db_ahead_wait(lock, m_changed,
+                             [&] { return m_stop || chunk < m_put + m_slotCount; });
             if (m_stop)
                 return;
         }
-        int owner = kFree;
-        if (m_owner[chunk].compare_exchange_strong(owner, kThread))
-            write_ahead(chunk);
+        claim(chunk);
     }
+}
+
+void OvDBWriteAhead::claim(size_t chunk)
+{
+    int owner = kFree;
+    if (m_owner[chunk].compare_exchange_strong(owner, kThread))
+        write_ahead(chunk);
 }
 
 void OvDBWriteAhead::write_ahead(size_t chunk)

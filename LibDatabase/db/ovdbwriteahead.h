@@ -21,12 +21,13 @@ class OvObject;
 // with threads beside the writing: the objects go in chunks, and each chunk is written by whoever
 // claims it first, a thread into a text of its own, or the writing straight to the stream when it
 // comes to a chunk no thread has claimed. The threads claim the chunks in order, so where they are
-// quick the writing only puts their texts to the stream, and where it is quicker it writes more
-// chunks itself; the bytes are those one thread writes, whoever wrote each chunk. The texts that
-// wait for the stream are at most two a thread: a thread claims a chunk only once the chunk that
-// many before it has been put to the stream. The threads write only chunks whose objects are all
-// of classes with a known form (OvKnownForm), whose writing reads the object alone; the writing
-// writes any other chunk itself, and everything for a short run or without threads.
+// quick the writing only puts their texts to the stream; while it waits for one, it writes a later
+// chunk into a text as a thread does. The bytes are those one thread writes, whoever wrote each
+// chunk. The texts that wait for the stream are at most four a thread: a thread claims a chunk
+// only once the chunk that many before it has been put to the stream. The threads write only
+// chunks whose objects are all of classes with a known form (OvKnownForm), whose writing reads the
+// object alone; the writing writes any other chunk itself, and everything for a short run or
+// without threads.
 class OvDBWriteAhead
 {
 public:
@@ -58,8 +59,9 @@ private:
     size_t chunk_count() const { return (m_objects.size() + m_chunk - 1) / m_chunk; }
     Slot& slot_of(size_t chunk) { return m_slots[chunk % m_slotCount]; }
     int write_chunk(size_t chunk, std::ostream& out) const;
-    // A thread's own.
+    // A thread's own, and the writing's while it waits for a thread.
     void run();
+    void claim(size_t chunk);
     void write_ahead(size_t chunk);
 
     const std::vector<const OvObject*>& m_objects;

@@ -690,6 +690,30 @@ TEST_F(SaveVerify, ReadBackAnswersForEveryLiveObject)
               details());
 }
 
+// A file whose blocks stand in another order than the database's objects holds them all the same;
+// one without the last block lacks that object.
+TEST_F(SaveVerify, ReadBackFindsEveryLiveObjectInAnyOrder)
+{
+    ASSERT_NO_FATAL_FAILURE(make_file(m_file, {"A", "B", "C"}));
+    TestDatabase db;
+    ASSERT_EQ(OvErrC_ok, open_for_writing(db, m_file)) << m_echo.str();
+    std::string text;
+    ASSERT_TRUE(ov_file_read(m_file, text));
+    const std::string block = "@O:\n{";
+    const size_t last = text.rfind(block);
+    const size_t before = text.rfind(block, last - 1);
+    ASSERT_NE(std::string::npos, before);
+    const std::string swapped =
+        text.substr(0, before) + text.substr(last) + text.substr(before, last - before);
+    const std::string other = path("swapped.ovf");
+    std::ofstream(other, std::ios::binary | std::ios::trunc) << swapped;
+    EXPECT_EQ(OvErrC_ok, db.verify_written(other, "TestApp")) << m_echo.str();
+
+    std::ofstream(other, std::ios::binary | std::ios::trunc) << text.substr(0, last);
+    const int missing = db.verify_written(other, "TestApp");
+    EXPECT_EQ(OvErrC_CorruptDatabase, OvErrDetails::value_code(missing));
+}
+
 // The directory whose largest file but the complete one the save-step hook damages once the new
 // file is written: one byte, far past the first part the read-back takes.
 std::string g_damagedDir;
