@@ -322,8 +322,9 @@ TEST_F(DBAhead, RefusedTextOfTheThreadIsAFailedWrite)
         owned[i] = std::make_unique<AheadRecord>();
         owned[i]->m_n = static_cast<int>(i);
         objects.push_back(owned[i].get());
-        if (i < 3 * kChunk)
+        if (i < 3 * kChunk) {
             ASSERT_EQ(OvErrC_ok, ov_srl_write_object("O:", *objects.back(), before));
+        }
     }
     return_on_all();
     for (const unsigned threads : kWriteThreads) {
