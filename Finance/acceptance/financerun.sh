@@ -10,6 +10,9 @@ export QT_QPA_PLATFORM=xcb
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$(realpath "$(dirname "${BASH_SOURCE[0]}")/../../packaging/lsan.supp"):print_suppressions=0}
 # The file dialog is the toolkit's own on every desktop.
 export QT_QPA_PLATFORMTHEME=
+# The windows draw without OpenGL. Where the machine has a GL driver, the toolkit's X plugin would
+# load it all the same, and the driver keeps memory to the end that the leak check reports.
+export QT_XCB_GL_INTEGRATION=none
 
 source "$(dirname "${BASH_SOURCE[0]}")/ovdriver.sh"
 
