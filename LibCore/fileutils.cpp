@@ -14,6 +14,8 @@
 #include <fstream>
 #include <memory>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -27,7 +29,40 @@ constexpr size_t kCompareChunk = 8192;  // bytes compared at a time
 constexpr size_t kReadChunk = 65536;    // read at a time from a file whose size is not known
 constexpr char kLinkSuffix[] = ".link"; // a link being made, before it takes its name
 
+// As the last name of a file goes, the file system frees its blocks and cached pages, which for a
+// file of this size takes longer than a save of it takes to check.
+constexpr off_t kLargeFile = 16 * 1024 * 1024;
+
 using FilePtr = std::unique_ptr<FILE, int (*)(FILE*)>;
+
+// Holds a large file whose last name is about to go open, so that its blocks are freed as it is
+// closed, on a thread of its own, once the name is gone: nobody waits for them.
+class LetGo
+{
+public:
+    explicit LetGo(const std::string& path)
+    {
+        struct stat info = {};
+        if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink == 1 &&
+            info.st_size >= kLargeFile)
+            m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    }
+    ~LetGo()
+    {
+        if (m_fd < 0)
+            return;
+        try {
+            std::thread([fd = m_fd] { ::close(fd); }).detach();
+        } catch (const std::system_error&) {
+            ::close(m_fd);
+        }
+    }
+    LetGo(const LetGo&) = delete;
+    LetGo& operator=(const LetGo&) = delete;
+
+private:
+    int m_fd = -1;
+};
 
 bool is_separator(char c)
 {
@@ -175,6 +210,7 @@ int ov_file_delete(const std::string& path, bool mustExist)
 {
     if (entry_exists(path)) {
         ov_file_disk_step(OvDiskStep::Delete, path);
+        const LetGo deleted(path);
         if (::unlink(path.c_str()) != 0) {
             const int error = errno;
             return ov_err_error(OvErrC_FileDelete, OV_HERE, "Could not delete %s (error %d - %s)",
@@ -197,6 +233,7 @@ int ov_file_rename(const std::string& from, const std::string& to, bool overwrit
     // rename() replaces an existing target atomically; across file systems the file is copied
     // durably and the source removed only once the copy is complete.
     ov_file_disk_step(OvDiskStep::Rename, to);
+    const LetGo replaced(to);
     bool moved = ::rename(from.c_str(), to.c_str()) == 0;
     if (!moved && errno == EXDEV)
         moved = copy_durable(from, to) && ::unlink(from.c_str()) == 0;

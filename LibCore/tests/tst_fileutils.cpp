@@ -161,6 +161,26 @@ TEST_F(FileHelpers, DeleteRemovesOrReportsMissing)
     EXPECT_TRUE(ov_directory_exists(dir));
 }
 
+// A large file is let go by its last name as a small one is: the name is gone or replaced at
+// once, and a name it has besides keeps it whole.
+TEST_F(FileHelpers, LargeFileDeletedOrReplacedGoesAtOnce)
+{
+    const std::string large(17 * 1024 * 1024, 'x');
+    const std::string doomed = write("doomed", large);
+    EXPECT_EQ(OvErrC_ok, ov_file_delete(doomed, true));
+    EXPECT_FALSE(present(doomed));
+
+    const std::string replaced = write("replaced", large);
+    const std::string kept = path("kept");
+    ASSERT_EQ(0, ::link(replaced.c_str(), kept.c_str()));
+    EXPECT_EQ(OvErrC_ok, ov_file_rename(write("new", "new"), replaced, true));
+    EXPECT_EQ("new", read(replaced));
+    EXPECT_EQ(large.size(), read(kept).size());
+    EXPECT_EQ(OvErrC_ok, ov_file_rename(write("newer", "newer"), kept, true));
+    EXPECT_EQ("newer", read(kept));
+    EXPECT_FALSE(m_error->has_error());
+}
+
 TEST_F(FileHelpers, DeleteOfAnUnreadableFileDeletesItOrFails)
 {
     if (running_as_root())
