@@ -9,7 +9,6 @@
 #include "overrdetails.h"
 #include "ovqueryfield.h"
 #include "ovqueryresult.h"
-#include "ovupdatecounter.h"
 #include "textutils.h"
 
 #include <algorithm>
@@ -66,9 +65,9 @@ struct FinanceDB::Impl {
     KeptIndex<std::unique_ptr<FinanceSummaryIndex>> m_summaryIndex;
     KeptIndex<FinanceRecordIndex> m_recordIndex;
 
-    IndexKey index_key() const
+    IndexKey index_key(const OvDatabase& db) const
     {
-        return {OvUpdateCounter::get_main_counter(false), m_transactions.get_change_count()};
+        return {db.get_change_key(), m_transactions.get_change_count()};
     }
 };
 
@@ -238,8 +237,9 @@ const FinanceRecordIndex& FinanceDB::record_index() const
 {
     // The window asks for balances, lists and whether records may close or go after every
     // change and selection.
-    return m_impl->m_recordIndex.get(
-        m_impl->index_key(), [this](FinanceRecordIndex& index) { index.read(transactions()); });
+    return m_impl->m_recordIndex.get(m_impl->index_key(*this), [this](FinanceRecordIndex& index) {
+        index.read(transactions());
+    });
 }
 
 std::uint64_t FinanceDB::get_record_changes() const
@@ -718,7 +718,7 @@ OvDateSlot FinanceDB::get_transaction_span() const
 const FinanceSummaryIndex& FinanceDB::summary_index() const
 {
     // A window asks for a summary and the span after every change and selection.
-    return *m_impl->m_summaryIndex.get(m_impl->index_key(),
+    return *m_impl->m_summaryIndex.get(m_impl->index_key(*this),
                                        [this](std::unique_ptr<FinanceSummaryIndex>& index) {
                                            record_index();
                                            if (index)

@@ -129,11 +129,7 @@ std::vector<NamedRow> named_rows(const FinanceDB& db, bool accounts)
 // The source of a list of the record (-1: of every record) as the database is now.
 ListSource list_source(const FinanceDB& db, int listed, bool showAll, bool newestFirst)
 {
-    return {OvUpdateCounter::get_main_counter(false),
-            db.get_record_changes(),
-            db.is_loaded(),
-            listed,
-            showAll,
+    return {db.get_change_key(), db.get_record_changes(), db.is_loaded(), listed, showAll,
             newestFirst};
 }
 

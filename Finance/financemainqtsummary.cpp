@@ -74,7 +74,7 @@ int FinanceMainQt::update_summary()
         breakdown = d.m_db->get_default_period();
     }
     const OvDate today = OvDate::now();
-    SummaryInputs inputs{OvUpdateCounter::get_main_counter(false),
+    SummaryInputs inputs{d.m_db->get_change_key(),
                          today.get_year(),
                          today.get_day_of_year(),
                          summaryTab,

@@ -367,6 +367,37 @@ TEST_F(FinanceRecordIndexFile, EveryChangeIsAnsweredAsAFreshPassAnswers)
     }
 }
 
+// What was read for the records before a save holds after it, and what an edit or its undo
+// after the save changes is read anew.
+TEST_F(FinanceRecordIndexFile, SavesKeepWhatWasReadAndChangesAfterThemAreReadAnew)
+{
+    FinanceDB db;
+    ASSERT_EQ(OvErrC_ok, ov_test_open_as_program(db, m_file)) << m_echo.str();
+    const struct {
+        const char* what;
+        std::function<int(FinanceDB&)> act;
+    } steps[] = {
+        {"saved", [](FinanceDB& d) { return d.save(); }},
+        {"edited",
+         [](FinanceDB& d) {
+             nth(d, 1)->set_amount(3.75);
+             return commit(d, "Edit");
+         }},
+        {"saved again", [](FinanceDB& d) { return d.save(); }},
+        {"edit undone", [](FinanceDB& d) { return d.undo(); }},
+        {"edit redone", [](FinanceDB& d) { return d.redo(); }},
+        {"saved once more", [](FinanceDB& d) { return d.save(); }},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        asked(db);
+        expect_summary_as_scanned(db);
+        ASSERT_EQ(OvErrC_ok, step.act(db)) << m_echo.str();
+        expect_same(scanned(db), asked(db));
+        expect_summary_as_scanned(db);
+    }
+}
+
 // The sums take the same sides in the same order as the scan, so even amounts that no double
 // holds exactly give the scan's bits, not merely its cents.
 TEST_F(FinanceRecordIndexFile, BalancesAreTheScansToTheLastBit)

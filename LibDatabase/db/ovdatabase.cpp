@@ -213,6 +213,8 @@ int OvDatabase::init(bool resetObjectPart)
     d.m_uniqueId = 0;
     d.m_lastFullWrite = 0;
     d.m_lastPartialWrite = 0;
+    d.m_quietFrom = 0;
+    d.m_quietTo = -1;
     d.m_lastStructureChange = 0;
     d.m_firstPartialWrite = true;
     d.m_journalTornFrom = -1;
@@ -673,6 +675,12 @@ bool OvDatabase::changed_since(OvUpdateStamp stamp) const
 bool OvDatabase::is_modified() const
 {
     return changed_since(m_impl->m_lastFullWrite);
+}
+
+OvUpdateStamp OvDatabase::get_change_key() const
+{
+    const OvUpdateStamp now = OvUpdateCounter::get_main_counter(false);
+    return now == m_impl->m_quietTo ? m_impl->m_quietFrom : now;
 }
 
 // --- The object store ----------------------------------------------------------------------

@@ -145,6 +145,10 @@ public:
     // The database object or a stored object (tombstones included) changed after the stamp.
     bool changed_since(OvUpdateStamp stamp) const;
     bool is_modified() const;
+    // A stamp that moves with every change of the database: the change counter, but as it stood
+    // before the saves since the last change that changed nothing, whose check moves the
+    // counter with the objects it makes from the new file. What is kept for this stamp holds.
+    OvUpdateStamp get_change_key() const;
 
     // The database stream and the journal (ovdatabasefile.cpp).
     // A complete stream (since 0: the header, the database object and every live object) or a

@@ -77,6 +77,10 @@ struct OvDatabase::Impl {
     int m_uniqueId = 0;
     OvUpdateStamp m_lastFullWrite = 0;
     OvUpdateStamp m_lastPartialWrite = 0;
+    // The counter before and after the saves that changed nothing since the last change; no
+    // counter stands at -1.
+    OvUpdateStamp m_quietFrom = 0;
+    OvUpdateStamp m_quietTo = -1;
     bool m_firstPartialWrite = true;
     // Where the batch that an interrupted write cut short at the journal's end begins (-1 for
     // none): the next append cuts it off first, so that it never becomes whole.

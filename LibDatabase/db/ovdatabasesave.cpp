@@ -8,6 +8,7 @@
 #include "ovfilewindow.h"
 #include "ovserialisationentry.h"
 #include "ovstringstream.h"
+#include "ovupdatecounter.h"
 
 #include <algorithm>
 #include <exception>
@@ -124,6 +125,7 @@ int OvDatabase::save_file(bool mayTakeBaseCopy)
             return ov_db_not_loaded(OV_HERE, get_complete_file());
         if (get_complete_file().empty())
             return OvErrC_ok;
+        const OvUpdateStamp before = OvUpdateCounter::get_main_counter(false);
         // Through a symbolic link the link's target is replaced, so the link stays a link.
         const std::string& complete = d.m_fileNames.get_target_file();
         if (ov_err_is_error(set_aside_ignored_journal()))
@@ -202,11 +204,16 @@ int OvDatabase::save_file(bool mayTakeBaseCopy)
         if (ov_err_is_error(d.m_dbIndex.mark_saved()))
             return ov_err_pass(OV_HERE, nullptr);
         step_done("marked saved");
+        d.m_lastPartialWrite = OvUpdateCounter::get_main_counter(true);
+        d.m_lastFullWrite = d.m_lastPartialWrite;
+        if (!changed_since(before)) {
+            if (before != d.m_quietTo)
+                d.m_quietFrom = before;
+            d.m_quietTo = OvUpdateCounter::get_main_counter(false);
+        }
     } catch (OvErrDetails& e) {
         ov_err_rethrow(e, OV_HERE);
     }
-    d.m_lastPartialWrite = OvUpdateCounter::get_main_counter(true);
-    d.m_lastFullWrite = d.m_lastPartialWrite;
     return OvErrC_ok;
 }
 

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -157,6 +158,42 @@ TEST_F(DatabaseSave, SavedChangesReopenAndTheDatabaseIsNoLongerModified)
     EXPECT_FALSE(db.is_modified());
     ASSERT_NE(nullptr, ov_test_add_named(db, "D", std::string()));
     EXPECT_TRUE(db.is_modified());
+}
+
+// A save that changes nothing keeps the change key, which what is kept for the database's
+// objects is read for, however often it comes; every change before or after it moves the key.
+TEST_F(DatabaseSave, SaveThatChangesNothingKeepsTheChangeKey)
+{
+    ASSERT_NO_FATAL_FAILURE(make_file(m_file, {"A"}));
+    TestDatabase db;
+    ASSERT_EQ(OvErrC_ok, open_for_writing(db, m_file)) << m_echo.str();
+    ASSERT_NE(nullptr, ov_test_add_named(db, "B", "Add B"));
+    const OvUpdateStamp committed = db.get_change_key();
+    for (int save = 0; save < 2; ++save) {
+        SCOPED_TRACE(save);
+        ASSERT_EQ(OvErrC_ok, db.save()) << m_echo.str();
+        EXPECT_EQ(committed, db.get_change_key());
+        EXPECT_FALSE(db.is_modified());
+    }
+    const struct {
+        const char* what;
+        std::function<int()> change;
+    } changes[] = {
+        {"undo", [&db] { return db.undo(); }},
+        {"redo", [&db] { return db.redo(); }},
+        {"new object", [&db] { return ov_test_add_named(db, "C", "Add C") ? OvErrC_ok : 1; }},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.what);
+        const OvUpdateStamp saved = db.get_change_key();
+        ASSERT_EQ(OvErrC_ok, c.change()) << m_echo.str();
+        EXPECT_NE(saved, db.get_change_key());
+        EXPECT_TRUE(db.is_modified());
+        const OvUpdateStamp changed = db.get_change_key();
+        ASSERT_EQ(OvErrC_ok, db.save()) << m_echo.str();
+        EXPECT_NE(saved, db.get_change_key());
+        EXPECT_EQ(changed, db.get_change_key());
+    }
 }
 
 TEST_F(DatabaseSave, FirstSaveOfAnOpenedFileKeepsItAsOpenedInTheBaseCopy)
