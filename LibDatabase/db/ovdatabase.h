@@ -145,9 +145,9 @@ public:
     // The database object or a stored object (tombstones included) changed after the stamp.
     bool changed_since(OvUpdateStamp stamp) const;
     bool is_modified() const;
-    // A stamp that moves with every change of the database: the change counter, but as it stood
-    // before the saves since the last change that changed nothing, whose check moves the
-    // counter with the objects it makes from the new file. What is kept for this stamp holds.
+    // A stamp that moves with every change of the database, for what is kept while nothing
+    // changes: the change counter, except that saves which changed nothing leave the stamp as it
+    // stood before them (their check moves the counter with the objects it makes from the file).
     OvUpdateStamp get_change_key() const;
 
     // The database stream and the journal (ovdatabasefile.cpp).

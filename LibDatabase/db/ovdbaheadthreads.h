@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace Orvalin {
 
@@ -35,6 +36,22 @@ void ov_db_ahead_wait(std::unique_lock<std::mutex>& lock, std::condition_variabl
         lock.lock();
     }
     changed.wait(lock, ready);
+}
+
+// Sets end under lock, so that no thread misses it between a look and a sleep, wakes the threads
+// and waits for each to end.
+inline void ov_db_ahead_end(std::mutex& guard, std::condition_variable& changed, bool& end,
+                            std::vector<std::thread>& threads)
+{
+    if (threads.empty())
+        return;
+    {
+        const std::lock_guard<std::mutex> lock(guard);
+        end = true;
+    }
+    changed.notify_all();
+    for (std::thread& thread : threads)
+        thread.join();
 }
 
 } // namespace Orvalin

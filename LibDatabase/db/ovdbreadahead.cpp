@@ -15,15 +15,7 @@ OvDBReadAhead::OvDBReadAhead(std::string_view objectTag, size_t slice, unsigned 
 
 OvDBReadAhead::~OvDBReadAhead()
 {
-    if (m_threads.empty())
-        return;
-    {
-        const std::lock_guard<std::mutex> lock(m_guard);
-        m_quit = true;
-    }
-    m_changed.notify_all();
-    for (std::thread& thread : m_threads)
-        thread.join();
+    ov_db_ahead_end(m_guard, m_changed, m_quit, m_threads);
 }
 
 OvDBReadAhead::Part::Part(OvDBReadAhead& ahead, std::string_view text, bool aheadFirst)

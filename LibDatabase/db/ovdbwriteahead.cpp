@@ -41,15 +41,7 @@ OvDBWriteAhead::OvDBWriteAhead(const std::vector<const OvObject*>& objects, std:
 
 OvDBWriteAhead::~OvDBWriteAhead()
 {
-    if (m_threads.empty())
-        return;
-    {
-        const std::lock_guard<std::mutex> lock(m_guard);
-        m_stop = true;
-    }
-    m_changed.notify_all();
-    for (std::thread& thread : m_threads)
-        thread.join();
+    ov_db_ahead_end(m_guard, m_changed, m_stop, m_threads);
 }
 
 int OvDBWriteAhead::write_chunk(size_t chunk, std::ostream& out) const
