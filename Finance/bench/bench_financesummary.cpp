@@ -511,6 +511,8 @@ void ov_bench_finance_register(
 
 int main(int argc, char** argv)
 {
+    if (const std::optional<int> status = ov_bench_finance_start_child(argc, argv))
+        return *status;
     take_flags(argc, argv);
     // The window benchmarks need the toolkit; the test run sets the offscreen platform.
     QApplication app(argc, argv);

@@ -3,6 +3,7 @@
 // window opens a writable copy of the file; the figures carry the read-and-split baseline of the
 // file, taken in the same run.
 
+#include "appfinance.h"
 #include "balanceqt.h"
 #include "financedb.h"
 #include "financemainqt.h"
@@ -13,6 +14,7 @@
 #include "ovparamcmdline.h"
 #include "ovparamfile.h"
 #include "ovparamvaluegroup.h"
+#include "ovqtapp.h"
 #include "textutils.h"
 #include "transaction.h"
 
@@ -20,21 +22,28 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QTreeWidget>
 
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
+
+#include <unistd.h>
 
 namespace Orvalin {
 
@@ -47,6 +56,11 @@ constexpr int kTransactionsTab = 0;
 constexpr const char* kNewAmount = "12.34";
 constexpr const char* kNewDetails = "Groceries";
 constexpr const char* kDateFormat = "%d-%b-%Y";
+constexpr const char* kStartFlag = "--start-window";
+constexpr const char* kDrawnLine = "drawn after ";
+// The large pages of the heap, which ./run.sh gives the program it starts.
+constexpr const char* kRunTunables = "glibc.malloc.hugetlb=1";
+constexpr int kStartGuardMs = 15 * 60 * 1000; // only a hung start waits this long
 
 double ms_since(Clock::time_point start)
 {
@@ -209,6 +223,79 @@ void BM_WindowOpen(benchmark::State& state)
     ov_bench_finance_report(state, total, runs);
     state.counters["open_ms"] = runs > 0 ? openTotal / runs : 0;
     state.counters["after_open_ms"] = runs > 0 ? (total - openTotal) / runs : 0;
+}
+
+// Ends the process once the program's event loop runs with its start done, the window filled and
+// drawn, and says on its output how long that took from its main. The start processes events of
+// its own while it shows its status messages; a check that comes then waits for the next.
+void end_when_drawn(Clock::time_point start)
+{
+    QTimer::singleShot(0, [start] {
+        if (QThread::currentThread()->loopLevel() == 0) {
+            end_when_drawn(start);
+            return;
+        }
+        // A question or an error at the start waits for a user whom the benchmark does not have.
+        if (QApplication::activeModalWidget() != nullptr)
+            std::_Exit(EXIT_FAILURE);
+        settle();
+        std::printf("%s%.3f\n", kDrawnLine, ms_since(start));
+        std::fflush(stdout);
+        // Like a user who looked and went: the file stays as its start left it, lock included.
+        std::_Exit(EXIT_SUCCESS);
+    });
+}
+
+// Start as the user has it: the program in a process of its own, as ./run.sh starts it, from the
+// command until its window has opened the file and is filled and drawn. Every start opens its own
+// copy, in a folder that also holds its settings.
+void BM_WindowStart(benchmark::State& state)
+{
+    double total = 0;
+    double inProcessTotal = 0;
+    int runs = 0;
+    for (auto _ : state) {
+        QDir dir(copies_dir().path() + QStringLiteral("/start%1").arg(runs));
+        const QString path =
+            dir.filePath(QStringLiteral("start")) + QString::fromLatin1(FinanceDB::kExtension);
+        if (!dir.mkpath(QStringLiteral(".")) ||
+            !QFile::copy(QString::fromStdString(ov_bench_finance_path()), path)) {
+            ov_bench_finance_fail(state, "the file could not be copied");
+            return;
+        }
+        // On disk before the start, as the user's file is: else the start shares the disk with
+        // the writing back of the copy.
+        ::sync();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        const QString tunables = environment.value(QStringLiteral("GLIBC_TUNABLES"));
+        environment.insert(QStringLiteral("GLIBC_TUNABLES"),
+                           (tunables.isEmpty() ? QString() : tunables + QLatin1Char(':')) +
+                               QLatin1String(kRunTunables));
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.path());
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), dir.path());
+        QProcess program;
+        program.setProcessEnvironment(environment);
+        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        const Clock::time_point start = Clock::now();
+        program.start(QCoreApplication::applicationFilePath(), {QLatin1String(kStartFlag), path});
+        const bool ended = program.waitForFinished(kStartGuardMs);
+        const double ms = ms_since(start);
+        const QByteArray said = program.readAllStandardOutput();
+        const int drawn = said.indexOf(kDrawnLine);
+        if (!ended || program.exitStatus() != QProcess::NormalExit || program.exitCode() != 0 ||
+            drawn < 0) {
+            program.kill();
+            ov_bench_finance_fail(state, "the program did not start on the file");
+            return;
+        }
+        dir.removeRecursively();
+        total += ms;
+        inProcessTotal += said.mid(drawn + std::strlen(kDrawnLine)).trimmed().toDouble();
+        state.SetIterationTime(ms / 1000);
+        ++runs;
+    }
+    ov_bench_finance_report(state, total, runs);
+    state.counters["from_main_ms"] = runs > 0 ? inProcessTotal / runs : 0;
 }
 
 // A click on an account until its transactions, balances, summary and graph are drawn; the
@@ -551,6 +638,22 @@ void BM_StatementClear(benchmark::State& state)
 
 } // namespace
 
+std::optional<int> ov_bench_finance_start_child(int argc, char** argv)
+{
+    if (argc != 3 || std::strcmp(argv[1], kStartFlag) != 0)
+        return std::nullopt;
+    const Clock::time_point start = Clock::now();
+    char* programArgs[] = {argv[0], argv[2], nullptr};
+    int programArgc = 2;
+    // The application object is destroyed before the toolkit's, which it refers to.
+    OvQtApp qtApp(programArgc, programArgs);
+    AppFinance app(programArgc, programArgs, &qtApp);
+    end_when_drawn(start);
+    // Returns only when the start failed; the drawn window ends the process.
+    ov_finance_run(app);
+    return EXIT_FAILURE;
+}
+
 void ov_bench_register_finance_windows()
 {
     // The windows and dialogs keep their geometry and columns in a settings store of the run.
@@ -567,6 +670,7 @@ void ov_bench_register_finance_windows()
     param->process(nullptr);
     ov_bench_finance_register({
         {"WindowOpen", BM_WindowOpen},
+        {"WindowStart", BM_WindowStart},
         {"WindowSelectAccount", BM_WindowSelectAccount},
         {"WindowNewTransaction", BM_WindowNewTransaction},
         {"WindowUndo", BM_WindowUndo},

@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -22,6 +23,10 @@ using OvBenchFinanceFunction = void (*)(benchmark::State&);
 // Registers each benchmark by its name, timed by hand in milliseconds.
 void ov_bench_finance_register(
     std::initializer_list<std::pair<const char*, OvBenchFinanceFunction>> benchmarks);
+
+// Called first in main: the program's start in a process of its own, which WindowStart times,
+// when the arguments ask for it; its exit status then. Nothing otherwise.
+std::optional<int> ov_bench_finance_start_child(int argc, char** argv);
 
 // The benchmarks of the main and statement windows, registered after the model's.
 void ov_bench_register_finance_windows();
