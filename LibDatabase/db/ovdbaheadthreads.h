@@ -8,16 +8,20 @@
 
 namespace Orvalin {
 
-// Beyond this many threads beside the reading (or the writing) of a large file, the work left to
-// the reading's own thread, making every object or putting every text to the file, bounds it.
-constexpr unsigned kDBAheadMaxThreads = 3;
+// Beyond this many threads beside the reading of a large file, the work left to the reading's own
+// thread, making every object, bounds it.
+constexpr unsigned kDBReadAheadMaxThreads = 3;
+// The writing's own thread only puts the texts to the file, so that up to about one thread for
+// each core makes a save quicker: at a million objects on eight cores, seven wrote the file in
+// 250-280 ms, against 300-350 with five and 410-460 with three.
+constexpr unsigned kDBWriteAheadMaxThreads = 7;
 
 // The threads that read or write a large file's blocks beside the reading or the writing: one for
-// each further core, up to kDBAheadMaxThreads; none on a machine of one core.
-inline unsigned ov_db_ahead_threads()
+// each further core, up to most; none on a machine of one core.
+inline unsigned ov_db_ahead_threads(unsigned most)
 {
     const unsigned cores = std::thread::hardware_concurrency();
-    return cores < 2 ? 0 : std::min(cores - 1, kDBAheadMaxThreads);
+    return cores < 2 ? 0 : std::min(cores - 1, most);
 }
 
 // Turns a thread waiting for another takes before it sleeps: the other's work between two waits

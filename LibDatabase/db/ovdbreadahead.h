@@ -35,7 +35,7 @@ public:
     // Blocks of entries whose tag begins with objectTag are read ahead, a slice of the given
     // bytes at a time, by the given number of threads, started with the first part of two slices.
     explicit OvDBReadAhead(std::string_view objectTag, size_t slice = kSlice,
-                           unsigned threads = ov_db_ahead_threads());
+                           unsigned threads = ov_db_ahead_threads(kDBReadAheadMaxThreads));
     ~OvDBReadAhead();
     OvDBReadAhead(const OvDBReadAhead&) = delete;
     OvDBReadAhead& operator=(const OvDBReadAhead&) = delete;

@@ -37,7 +37,8 @@ public:
     // threads start beside the writing, none for a run of fewer than three chunks; a thread the
     // system does not start is left out, and the writing does its share.
     OvDBWriteAhead(const std::vector<const OvObject*>& objects, std::string tag,
-                   size_t chunk = kChunk, unsigned threads = ov_db_ahead_threads());
+                   size_t chunk = kChunk,
+                   unsigned threads = ov_db_ahead_threads(kDBWriteAheadMaxThreads));
     // Stops the threads, whether the run was written, failed part way or never began.
     ~OvDBWriteAhead();
     OvDBWriteAhead(const OvDBWriteAhead&) = delete;

@@ -75,7 +75,7 @@ public:
 const AheadForm kAheadForm;
 
 // None, one, and as many as the machine may run, whatever its cores.
-const unsigned kThreadCounts[] = {0, 1, kDBAheadMaxThreads};
+const unsigned kThreadCounts[] = {0, 1, kDBReadAheadMaxThreads};
 
 // One top-level block of a part, and the record it holds when it is of the known form.
 struct Block {
@@ -221,12 +221,13 @@ TEST_F(DBAhead, OnlyBlocksOfTheTagAreReadAhead)
     for (int i = 0; i < 200; ++i)
         blocks.push_back(i % 2 ? Block{"@X:\n{AheadRecord\n!n!1\n}\n", -1}
                                : Block{"!Version!0\nplain line\n", -1});
-    OvDBReadAhead ahead("O:", 32, kDBAheadMaxThreads);
+    OvDBReadAhead ahead("O:", 32, kDBReadAheadMaxThreads);
     EXPECT_EQ(0, take_all(ahead, blocks, true));
 }
 
-// Writers of no thread, of one, and of more than one, whatever the machine's cores.
-const unsigned kWriteThreads[] = {0, 1, 3};
+// Writers of no thread, of one, of a few and of as many as a save takes, whatever the machine's
+// cores.
+const unsigned kWriteThreads[] = {0, 1, 3, kDBWriteAheadMaxThreads};
 
 // Runs of every length, in chunks of a few objects, some of them holding an object of a class
 // without a known form: the text is each object's entry in order, as one thread writes it. Chunks
