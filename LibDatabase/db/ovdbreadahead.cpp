@@ -79,7 +79,9 @@ void OvDBReadAhead::begin_part(std::string_view text, bool aheadFirst)
             slice.m_read.clear();
         }
         m_sliceCount = count;
-        m_aheadEnd = static_cast<std::ptrdiff_t>(count);
+        // The reading begins at once with the first slice; the threads, reading the whole part
+        // first, with it.
+        m_aheadNext = aheadFirst ? 0 : 1;
         m_stop = false;
         m_left = 0;
         ++m_serial;
@@ -152,17 +154,17 @@ void OvDBReadAhead::run()
     }
 }
 
-// Where a slice the reading has claimed is met, the reading has come past every slice below it.
+// A slice the reading has claimed is passed over: the reading has come to it first.
 void OvDBReadAhead::read_slices()
 {
-    for (std::ptrdiff_t index = m_aheadEnd.fetch_sub(1) - 1;
-         index >= 0 && !m_stop.load(std::memory_order_relaxed);
-         index = m_aheadEnd.fetch_sub(1) - 1) {
-        Slice& slice = m_slices[static_cast<size_t>(index)];
+    for (size_t index = m_aheadNext.fetch_add(1);
+         index < m_sliceCount && !m_stop.load(std::memory_order_relaxed);
+         index = m_aheadNext.fetch_add(1)) {
+        Slice& slice = m_slices[index];
         int free = kFree;
         if (!slice.m_owner.compare_exchange_strong(free, kAhead))
-            return;
-        const size_t begin = static_cast<size_t>(index) * m_slice;
+            continue;
+        const size_t begin = index * m_slice;
         read_slice(slice, begin, std::min(m_text.size(), begin + m_slice));
         {
             const std::lock_guard<std::mutex> lock(m_guard);

@@ -18,8 +18,9 @@
 namespace Orvalin {
 
 // Reads the blocks of a part of a file on further threads too, while the reading takes the part's
-// blocks in order: the threads take slices of the part from its end, the reading from its start,
-// each slice read by one of them, and they meet where their speeds have them meet. The threads
+// blocks in order: the threads take the slices in order just ahead of the reading, each slice read
+// by one of them, so that the reading makes objects from what they read while they read on, and
+// reads a slice itself only where it comes to one before any thread did. The threads
 // read only blocks of a class's known form, into their values (OvObject::read_known_entry);
 // where the reading comes to a slice a thread has read, it makes each object from its values
 // instead of reading its block. The values read from a block depend on its text alone, and every
@@ -108,8 +109,8 @@ private:
     unsigned m_inPart = 0;
     bool m_quit = false;
     std::atomic<bool> m_stop{false};
-    // The slices not yet claimed by a thread are those below it.
-    std::atomic<std::ptrdiff_t> m_aheadEnd{0};
+    // The next slice a thread claims; those from it on are not yet claimed by any.
+    std::atomic<size_t> m_aheadNext{0};
     // Set while the lock is held and no thread is within the part.
     std::string_view m_text;
     std::unique_ptr<Slice[]> m_slices;
