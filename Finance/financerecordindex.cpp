@@ -1,7 +1,10 @@
 #include "financerecordindex.h"
 #include "financemoney.h"
+#include "ovdbaheadthreads.h"
+#include "ovheapahead.h"
 #include "transaction.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Orvalin {
@@ -12,6 +15,9 @@ constexpr int kSides = 4;
 constexpr int kFileSides = 2; // from and to: the account side and the budget side of each
 constexpr std::int64_t kKeyDaysPerYear = 366;
 constexpr std::int64_t kKeySecondsPerDay = 86400;
+// A transaction names two records, and a list is at most twice as long as its entries.
+constexpr size_t kFreshBytesPerTransaction =
+    sizeof(FinanceRecordIndex::TimeKey) + 2 * 2 * sizeof(FinanceRecordIndex::Entry);
 
 unsigned from_bit(bool account)
 {
@@ -47,6 +53,11 @@ void FinanceRecordIndex::read(const OvPtrArray<Transaction>& transactions)
     ++m_reading;
     ov_finance_empty_lists(m_entries);
     const int count = transactions.length();
+    // A first reading fills its lists in fresh memory; a later one mostly in that of the last.
+    const size_t fresh =
+        static_cast<size_t>(count) - std::min(m_times.capacity(), static_cast<size_t>(count));
+    OvHeapAhead heap(fresh * kFreshBytesPerTransaction,
+                     ov_db_ahead_threads(kDBHeapAheadMaxThreads));
     m_times.resize(static_cast<size_t>(count));
     m_first = OvDate();
     m_last = OvDate();

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace Orvalin {
@@ -14,6 +15,9 @@ OvFileWindow::OvFileWindow(const std::string& path, size_t room)
 {
     if (m_fd < 0)
         return;
+    struct stat info = {};
+    if (::fstat(m_fd, &info) == 0)
+        m_fileSize = info.st_size;
     m_size = std::max<size_t>(room, 1);
     m_room.reset(new char[m_size]);
     fill();

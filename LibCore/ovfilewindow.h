@@ -33,6 +33,8 @@ public:
     }
     // Where the text begins in the file.
     std::int64_t offset() const { return m_offset; }
+    // The file's length when it was opened.
+    std::int64_t file_size() const { return m_fileSize; }
     // Whether the text runs to the file's end.
     bool at_end() const { return m_atEnd; }
 
@@ -53,6 +55,7 @@ private:
     size_t m_begin = 0; // the text's first byte in the room
     size_t m_end = 0;   // one past its last
     std::int64_t m_offset = 0;
+    std::int64_t m_fileSize = 0;
     bool m_atEnd = false;
     bool m_failed = false;
 };

@@ -47,6 +47,7 @@ TEST_F(FileWindow, PartsTakenInTurnAreTheFileInOrderAtTheirOffsets)
         SCOPED_TRACE("room " + std::to_string(c.room) + ", part " + std::to_string(c.part));
         OvFileWindow file(write(content), c.room);
         ASSERT_TRUE(file.is_open());
+        EXPECT_EQ(static_cast<std::int64_t>(content.size()), file.file_size());
         std::string read;
         while (!file.text().empty()) {
             ASSERT_EQ(static_cast<std::int64_t>(read.size()), file.offset());

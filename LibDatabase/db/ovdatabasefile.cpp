@@ -7,6 +7,7 @@
 #include "ovdurablewrite.h"
 #include "overrdetails.h"
 #include "ovfilewindow.h"
+#include "ovheapahead.h"
 #include "ovserialisationentry.h"
 #include "ovstringstream.h"
 #include "ovwholefile.h"
@@ -17,6 +18,7 @@
 #include <istream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <typeinfo>
 #include <utility>
@@ -440,6 +442,10 @@ int OvDatabase::read_file_in_parts(OvFileWindow& file, bool linkParents)
             return read_failed(OV_HERE);
         TextReading reading = start_reading(false, false, true);
         OvDBReadAhead ahead(OvDB_ObjectTag);
+        // Every object of the file is made on this thread, in a heap readied once the first part
+        // has started the reading's threads: a thread's start maps memory, which waits for every
+        // readying of a page then under way.
+        std::optional<OvHeapAhead> heap;
         for (;;) {
             std::string_view text = file.text();
             size_t end = text.size();
@@ -460,6 +466,10 @@ int OvDatabase::read_file_in_parts(OvFileWindow& file, bool linkParents)
             {
                 const std::string_view whole = text.substr(0, end);
                 OvDBReadAhead::Part part(ahead, whole);
+                if (!heap)
+                    heap.emplace(static_cast<size_t>(static_cast<double>(file.file_size()) *
+                                                     kDBHeapPerTextByte),
+                                 ov_db_ahead_threads(kDBHeapAheadMaxThreads));
                 reading.m_ahead = &part;
                 const int rc = read_part(whole, file.offset(), reading);
                 reading.m_ahead = nullptr;

@@ -15,6 +15,11 @@ constexpr unsigned kDBReadAheadMaxThreads = 3;
 // each core makes a save quicker: at a million objects on eight cores, seven wrote the file in
 // 250-280 ms, against 300-350 with five and 410-460 with three.
 constexpr unsigned kDBWriteAheadMaxThreads = 7;
+// Three threads ready a large file's fresh memory quicker than its reading fills it.
+constexpr unsigned kDBHeapAheadMaxThreads = 3;
+// The heap a file's objects take, for each byte of its text: a million transactions of 332 bytes
+// each took 460 MB.
+constexpr double kDBHeapPerTextByte = 1.5;
 
 // The threads that read or write a large file's blocks beside the reading or the writing: one for
 // each further core, up to most; none on a machine of one core.

@@ -65,10 +65,13 @@ void OvDBReadAhead::begin_part(std::string_view text, bool aheadFirst)
     {
         const std::lock_guard<std::mutex> lock(m_guard);
         m_text = text;
-        // Kept from part to part, so that the thread writes into memory already its own.
+        // Kept from part to part, and with room for a slice of small blocks from the start: a
+        // thread that grows its own heap waits for every other thread that maps memory.
         if (count > m_sliceRoom) {
             m_slices = std::make_unique<Slice[]>(count);
             m_sliceRoom = count;
+            for (size_t i = 0; i < count; ++i)
+                m_slices[i].m_read.reserve(m_slice / kSmallBlock);
         }
         for (size_t i = 0; i < count; ++i) {
             Slice& slice = m_slices[i];

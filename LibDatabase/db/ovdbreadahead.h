@@ -71,6 +71,7 @@ public:
 private:
     enum Owner { kFree, kReading, kAhead };
     static constexpr size_t kCacheLine = 64;
+    static constexpr size_t kSmallBlock = 256; // bytes: a record of a few short values
     struct Read {
         size_t m_at = 0;
         size_t m_length = 0;
