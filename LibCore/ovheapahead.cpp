@@ -71,7 +71,8 @@ OvHeapAhead::OvHeapAhead(size_t bytes, unsigned threads)
     const size_t freeEnd = ::mallinfo2().keepcost;
     const auto oldBreak = reinterpret_cast<std::uintptr_t>(::sbrk(0));
     const std::uintptr_t freeBegin = oldBreak - freeEnd;
-    if (freeEnd < bytes && !grow_free_end(freeBegin, freeEnd, bytes - freeEnd))
+    // A free end that holds the bytes already is what an earlier readying left.
+    if (freeEnd >= bytes || !grow_free_end(freeBegin, freeEnd, bytes - freeEnd))
         return;
     char* const newBreak = static_cast<char*>(::sbrk(0));
     const auto end = reinterpret_cast<std::uintptr_t>(newBreak);

@@ -15,11 +15,11 @@ namespace Orvalin {
 // so that whatever the heap has handed out meanwhile stays as its owner wrote it.
 //
 // While it lives, the free memory at the heap's end is kept for the objects, and a readying begun
-// meanwhile (an open within an open) readies nothing of its own. From the first readying on, the
-// heap's thresholds stay where glibc's dynamic ones end (blocks up to 32 MB from the heap, 64 MB
-// free at its end kept), since setting one ends their adjusting. Where the heap is not glibc's,
-// or cannot grow in one piece at its end, nothing is readied and the objects take fresh memory
-// as they would have.
+// meanwhile (an open within an open) readies nothing of its own, nor one for no more than the
+// free end holds already. From the first readying on, the heap's thresholds stay where glibc's
+// dynamic ones end (blocks up to 32 MB from the heap, 64 MB free at its end kept), since setting
+// one ends their adjusting. Where the heap is not glibc's, or cannot grow in one piece at its
+// end, nothing is readied and the objects take fresh memory as they would have.
 class OvHeapAhead
 {
 public:

@@ -104,9 +104,9 @@ TEST(HeapAhead, ReadiesNothingForFewBytesWithoutThreadsOrWithinAnother)
         OvHeapAhead outer(kReadied, kThreads);
         EXPECT_EQ(0U, OvHeapAhead(kReadied, kThreads).get_readied());
     }
-    // The end is free again once the outer one is gone.
+    // The end is free again once the outer one is gone, and grows beyond what it left.
     if (system_readies_pages()) {
-        EXPECT_GE(OvHeapAhead(kReadied, kThreads).get_readied(), kReadied / 2);
+        EXPECT_GE(OvHeapAhead(2 * kReadied, kThreads).get_readied(), kReadied);
     }
 }
 
