@@ -68,15 +68,18 @@ OvHeapAhead::OvHeapAhead(size_t bytes, unsigned threads)
     ::mallopt(M_MMAP_THRESHOLD, as_setting(kMmapThreshold));
     // The readied end must outlast the frees of the objects' making.
     ::mallopt(M_TRIM_THRESHOLD, as_setting(bytes + kTrimThreshold));
-    const size_t freeEnd = ::mallinfo2().keepcost;
+    // The memory the heap holds free was written before: only the rest is fresh.
+    const struct mallinfo2 held = ::mallinfo2();
+    if (held.fordblks + kMinBytes > bytes)
+        return;
+    const size_t freeEnd = held.keepcost;
     const auto oldBreak = reinterpret_cast<std::uintptr_t>(::sbrk(0));
     const std::uintptr_t freeBegin = oldBreak - freeEnd;
-    // A free end that holds the bytes already is what an earlier readying left.
-    if (freeEnd >= bytes || !grow_free_end(freeBegin, freeEnd, bytes - freeEnd))
+    if (!grow_free_end(freeBegin, freeEnd, bytes - held.fordblks))
         return;
     char* const newBreak = static_cast<char*>(::sbrk(0));
     const auto end = reinterpret_cast<std::uintptr_t>(newBreak);
-    if (end < freeBegin + bytes / 2)
+    if (end < oldBreak + (bytes - held.fordblks) / 2)
         return; // the heap grew apart from its end
     const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
     m_begin = newBreak - (end - freeBegin / page * page);
