@@ -62,24 +62,25 @@ bool grow_free_end(std::uintptr_t freeBegin, size_t freeEnd, size_t extra)
 
 OvHeapAhead::OvHeapAhead(size_t bytes, unsigned threads)
 {
-    if (bytes < kMinBytes || threads == 0 || g_heldEnd.exchange(true))
+    if (bytes < kMinBytes || threads == 0)
         return;
+    // The memory the heap holds free was written before: only the rest is fresh.
+    const struct mallinfo2 held = ::mallinfo2();
+    if (held.fordblks + kMinBytes > bytes || g_heldEnd.exchange(true))
+        return;
+    const size_t fresh = bytes - held.fordblks;
     m_active = true;
     ::mallopt(M_MMAP_THRESHOLD, as_setting(kMmapThreshold));
     // The readied end must outlast the frees of the objects' making.
     ::mallopt(M_TRIM_THRESHOLD, as_setting(bytes + kTrimThreshold));
-    // The memory the heap holds free was written before: only the rest is fresh.
-    const struct mallinfo2 held = ::mallinfo2();
-    if (held.fordblks + kMinBytes > bytes)
-        return;
     const size_t freeEnd = held.keepcost;
     const auto oldBreak = reinterpret_cast<std::uintptr_t>(::sbrk(0));
     const std::uintptr_t freeBegin = oldBreak - freeEnd;
-    if (!grow_free_end(freeBegin, freeEnd, bytes - held.fordblks))
+    if (!grow_free_end(freeBegin, freeEnd, fresh))
         return;
     char* const newBreak = static_cast<char*>(::sbrk(0));
     const auto end = reinterpret_cast<std::uintptr_t>(newBreak);
-    if (end < oldBreak + (bytes - held.fordblks) / 2)
+    if (end < oldBreak + fresh / 2)
         return; // the heap grew apart from its end
     const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
     m_begin = newBreak - (end - freeBegin / page * page);
