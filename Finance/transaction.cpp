@@ -11,6 +11,7 @@
 #include <ostream>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
 
 namespace Orvalin {
 
@@ -265,7 +266,7 @@ struct Transaction::KnownValues {
     KnownPart m_base;
 };
 
-class Transaction::KnownForm : public OvKnownForm
+class Transaction::KnownForm : public OvDBKnownForm
 {
 public:
     bool read(OvSrlText& in, Room& room) const override
@@ -277,8 +278,21 @@ public:
     OvObject* make(const Room& room) const override
     {
         auto made = std::make_unique<Transaction>();
-        made->take_known_values(*std::launder(reinterpret_cast<const KnownValues*>(room.m_bytes)));
+        made->take_known_values(values(room));
         return made.release();
+    }
+    int stored_id(const Room& room) const override { return values(room).m_base.m_id; }
+    bool stores_same(const Room& room, const OvDBObject& held) const override
+    {
+        // A class derived from Transaction may store more than the values.
+        return typeid(held) == typeid(Transaction) &&
+               static_cast<const Transaction&>(held).stores_known_values(values(room));
+    }
+
+private:
+    static const KnownValues& values(const Room& room)
+    {
+        return *std::launder(reinterpret_cast<const KnownValues*>(room.m_bytes));
     }
 };
 
@@ -342,6 +356,17 @@ void Transaction::take_known_values(const KnownValues& values)
     d.m_side = values.m_side;
     d.m_transType = values.m_transType;
     take_known_part(values.m_base);
+}
+
+// Whether take_known_values would leave a new transaction stored-equal to this one: the members
+// it takes, as Impl's operator== compares them, and the stored-object part.
+bool Transaction::stores_known_values(const KnownValues& values) const
+{
+    const Impl& d = *m_impl;
+    return d.m_description == values.m_description && d.m_organisation == values.m_organisation &&
+           d.m_time == values.m_time && d.m_amount == values.m_amount &&
+           d.m_side == values.m_side && d.m_transType == values.m_transType &&
+           stores_known_part(values.m_base);
 }
 
 // Every amount read from a file or a journal comes through here: one past what an amount may

@@ -159,6 +159,7 @@ private:
     class KnownForm;
     static bool read_known_values(OvSrlText& in, KnownValues& values);
     void take_known_values(const KnownValues& values);
+    bool stores_known_values(const KnownValues& values) const;
     int read_own(std::istream* in, const std::string& prefix);
     int write_own(std::ostream& out, const std::string& prefix, bool& baseAdded) const;
     int read_amount(const std::string& prefix, const OvFoundValue& found);

@@ -1,8 +1,10 @@
 #include "ovtestfinance.h"
+#include "ovvariable.h"
 #include "transaction.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -263,6 +265,83 @@ TEST_F(TransactionRead, EveryBlockReadsAsItsEntriesRead)
         if (c.known && straight.read)
             expect_same_state(probe, *straight.read);
     }
+}
+
+// A save's check asks the known form whether a transaction held stores what a block read back
+// holds, in place of making the block's transaction and comparing: for every pair of held
+// transaction and block it answers what the comparison answers, and a block the same as the
+// held one's text, or of values written otherwise, is found the same.
+TEST_F(TransactionRead, KnownFormStoresSameExactlyWhereTheReadTransactionIsStoredEqual)
+{
+    const std::string plain = written(false);
+    const std::string time = "!tm!" + stored(when());
+    const std::string texts[] = {
+        plain,
+        written(true),
+        [] {
+            std::string text;
+            Transaction().to_string(text);
+            return text;
+        }(),
+        replaced(plain, "!de!Groceries for the week\n", "!de!\n"),
+        replaced(plain, "!or!Market\n", "!or!Markets\n"),
+        replaced(plain, time, "!tm!" + stored(OvDate::max_date())),
+        replaced(plain, time, "!tm!003907150002014086400"),
+        replaced(plain, "!am!-1234.56", "!am!-1234.57"),
+        replaced(plain, "!fa!3", "!fa!5"),
+        replaced(plain, "!fb!8", "!fb!008"), // the same value written otherwise
+        replaced(plain, "!ty!69", "!ty!-120"),
+        replaced(plain, "!D+I!20", "!D+I!21"),
+        replaced(plain, "!D+C!", "!D+C!T"),
+        replaced(plain, "!D+M!", "!D+M!t20"),
+        replaced(plain, "!D+P!-1", "!D+P!7"),
+        replaced(plain, "!D+O!-1", "!D+O!2"),
+        replaced(plain, "!D+S!N", "!D+S!D"),
+        replaced(plain, "!D+E!1", "!D+E!0"),
+    };
+    const auto* form = dynamic_cast<const OvDBKnownForm*>(&Transaction::known_form());
+    ASSERT_NE(form, nullptr);
+    for (const std::string& heldText : texts) {
+        const Outcome held = read_new(heldText);
+        ASSERT_TRUE(held.read) << heldText;
+        for (const std::string& blockText : texts) {
+            SCOPED_TRACE("held\n" + heldText + "block\n" + blockText);
+            const std::string entryText = "@O:\n" + blockText;
+            OvSrlEntryView entry;
+            size_t length = 0;
+            OvKnownForm::Room room;
+            ASSERT_EQ(OvObject::read_known_entry(entryText, "O:", entry, length, room), form);
+            const std::unique_ptr<OvObject> made(form->make(room));
+            const auto& block = dynamic_cast<const Transaction&>(*made);
+            EXPECT_EQ(form->stored_id(room), block.get_id());
+            const bool storedEqual = held.read->is_stored_equal(block);
+            EXPECT_EQ(form->stores_same(room, *held.read), storedEqual);
+            if (&heldText == &blockText) {
+                EXPECT_TRUE(storedEqual);
+            }
+        }
+    }
+    // What a held transaction holds beyond its values makes it differ from every block.
+    const auto beyond = [&](const char* what, const std::function<void(Transaction&)>& add) {
+        SCOPED_TRACE(what);
+        const Outcome held = read_new(plain);
+        add(*held.read);
+        // The values read point into the text.
+        const std::string entryText = "@O:\n" + plain;
+        OvSrlEntryView entry;
+        size_t length = 0;
+        OvKnownForm::Room room;
+        ASSERT_EQ(OvObject::read_known_entry(entryText, "O:", entry, length, room), form);
+        EXPECT_FALSE(form->stores_same(room, *held.read));
+        const std::unique_ptr<OvObject> made(form->make(room));
+        EXPECT_FALSE(held.read->is_stored_equal(dynamic_cast<const Transaction&>(*made)));
+    };
+    beyond("a variable", [](Transaction& t) { t.add_variable(new OvVariable("Note", "x", true)); });
+    beyond("connection data", [](Transaction& t) { t.set_signals_blocked(true); });
+    const Outcome kept = read_entries(replaced(plain, "!ty!69\n", "!ty!69\n!zz!kept\n"));
+    ASSERT_TRUE(kept.read);
+    ASSERT_GT(kept.read->read_entry_count(), 0);
+    beyond("a kept entry", [&kept](Transaction& t) { t = *kept.read; });
 }
 
 // Any cut, doubled or changed character of a written block reads by both ways alike.

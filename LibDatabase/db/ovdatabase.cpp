@@ -1065,9 +1065,11 @@ int OvDatabase::recalculate_all()
 int OvDatabase::update_all_variables()
 {
     try {
-        for (int i = 0; i < get_item_count(); ++i)
+        for (int i = 0; i < get_item_count(); ++i) {
+            m_impl->prefetch_after(i);
             if (ov_err_is_error(item_at(i)->update_variables()))
                 return ov_err_pass(OV_HERE, nullptr);
+        }
         if (ov_err_is_error(update_derived_data()))
             return ov_err_pass(OV_HERE, nullptr);
     } catch (OvErrDetails& e) {
@@ -1365,6 +1367,7 @@ int OvDatabase::check_parent_links() const
     IdMarks marks(m_impl->m_uniqueId, get_item_count());
     std::vector<int> chain;
     for (int i = 0; i < get_item_count(); ++i) {
+        m_impl->prefetch_after(i);
         chain.clear();
         for (const OvDBObject* object = item_at(i); object;) {
             const int id = object->get_id();

@@ -212,7 +212,7 @@ public:
     // A piece of the text a save wrote, as it went to the new file: its length and its hash.
     struct WrittenPiece {
         size_t m_length;
-        size_t m_hash;
+        std::uint64_t m_hash;
     };
     // Reads the file back object by object and compares each with this database's object of
     // its id: directly where the class's comparison covers all it stores, else by their texts;

@@ -10,7 +10,10 @@
 #include "ovstringstream.h"
 #include "ovupdatecounter.h"
 
+#include <xxhash.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <exception>
 #include <forward_list>
 #include <functional>
@@ -33,6 +36,13 @@ void step_done(const char* step)
 }
 
 constexpr size_t kPieceSize = 1 << 20; // of the text held before it goes to the new file
+
+// A hash of many gigabytes a second: the check hashes the whole file once more, on the save's
+// own thread, and std::hash took some 80 ms of a save of a million objects.
+std::uint64_t piece_hash(std::string_view piece)
+{
+    return XXH3_64bits(piece.data(), piece.size());
+}
 
 // The save's text on its way to the new file: held a piece at a time, each given to the sink
 // once it is full, so that the whole text is never in memory; each piece is remembered
@@ -71,7 +81,7 @@ private:
         {
             const std::string_view piece(pbase(), static_cast<size_t>(pptr() - pbase()));
             if (!piece.empty() && !m_failed) {
-                m_pieces.push_back({piece.size(), std::hash<std::string_view>()(piece)});
+                m_pieces.push_back({piece.size(), piece_hash(piece)});
                 m_failed = !m_sink(piece);
             }
             setp(m_text.data(), m_text.data() + m_text.size());
@@ -311,7 +321,19 @@ int OvDatabase::check_written_parts(const std::string& fileName, OvFileWindow& f
     std::int64_t pieceAt = 0;
     std::int64_t compared = -1; // where the text not yet compared begins, once the header is read
     std::vector<int> seen;
-    OvDBReadAhead ahead{std::string_view()};
+    // The threads beside the reading also match each block with the object of its id, which
+    // nothing changes while the save runs: the reading then makes no object of those blocks.
+    const OvPtrArrayIndex<OvDBObject>& objects = m_impl->m_object;
+    const auto match = [&objects](const OvKnownForm& form, const OvKnownForm::Room& values) {
+        const auto* stored = dynamic_cast<const OvDBKnownForm*>(&form);
+        if (!stored)
+            return OvDBObject::kNoId;
+        const int id = stored->stored_id(values);
+        const OvDBObject* object = objects.find(id);
+        return object && stored->stores_same(values, *object) ? id : OvDBObject::kNoId;
+    };
+    OvDBReadAhead ahead{std::string_view(), OvDBReadAhead::kSlice,
+                        ov_db_ahead_threads(kDBCheckAheadMaxThreads), match};
     for (;;) {
         const std::string_view text = file.text();
         const std::int64_t offset = file.offset();
@@ -322,7 +344,7 @@ int OvDatabase::check_written_parts(const std::string& fileName, OvFileWindow& f
              ++piece) {
             const std::string_view held =
                 text.substr(static_cast<size_t>(pieceAt - offset), pieces[piece].m_length);
-            if (std::hash<std::string_view>()(held) != pieces[piece].m_hash)
+            if (piece_hash(held) != pieces[piece].m_hash)
                 return not_held();
             pieceAt += static_cast<std::int64_t>(pieces[piece].m_length);
         }
@@ -403,11 +425,16 @@ int OvDatabase::compare_blocks(const std::string& fileName, std::string_view tex
     for (;; owned.clear()) {
         // Each block is passed over once, its object read on the way where it plainly holds one.
         OvObject* created = nullptr;
+        int sameId = OvDBObject::kNoId;
         const int rc = OvDBReadAhead::read_entry_object(part ? &*part : nullptr, in, entry, owned,
-                                                        std::string_view(), &created);
+                                                        std::string_view(), &created, &sameId);
         std::unique_ptr<OvObject> loaded(created);
         if (ov_err_is_error(rc))
             return ov_err_pass(OV_HERE, nullptr);
+        if (sameId != OvDBObject::kNoId) {
+            seen.push_back(sameId);
+            continue;
+        }
         if (rc == OvErrC_okEndOfRecord) {
             if (in.failed())
                 break;
@@ -462,6 +489,7 @@ int OvDatabase::held_all_seen(std::vector<int>& seen) const
     // A file this database wrote holds its live objects in their order: one walk tells.
     size_t next = 0;
     for (int i = 0; i < objects.length() && next <= seen.size(); ++i) {
+        m_impl->prefetch_after(i);
         const OvDBObject* object = objects[i];
         if (object->get_state() == kStateDeleted)
             continue;

@@ -15,6 +15,10 @@ constexpr unsigned kDBReadAheadMaxThreads = 3;
 // each core makes a save quicker: at a million objects on eight cores, seven wrote the file in
 // 250-280 ms, against 300-350 with five and 410-460 with three.
 constexpr unsigned kDBWriteAheadMaxThreads = 7;
+// A save's check makes no object of a block the threads match with the object of its id, so that
+// the threads' reading bounds it: at a million objects on eight cores, seven checked the file in
+// 300-350 ms, against 370-440 with four and 460-550 with three.
+constexpr unsigned kDBCheckAheadMaxThreads = 7;
 // Three threads ready a large file's fresh memory quicker than its reading fills it.
 constexpr unsigned kDBHeapAheadMaxThreads = 3;
 // The heap a file's objects take, for each byte of its text: a million transactions of 332 bytes

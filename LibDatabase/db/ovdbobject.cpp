@@ -616,6 +616,20 @@ bool OvDBObject::append_known_part(std::string& lines, std::string_view prefix) 
     return true;
 }
 
+// As take_known_part leaves a new object, which holds no variables, kept entries, connections,
+// children or scripts, set beside is_stored_equal and operator==.
+bool OvDBObject::stores_known_part(const KnownPart& part) const
+{
+    const Impl& d = *m_impl;
+    const Impl::Rare& rare = d.rare();
+    return is_equal_complete() && rare.m_variable.length() == 0 && rare.m_child.length() == 0 &&
+           rare.m_script.length() == 0 && read_entry_count() == 0 &&
+           get_connection_data() == nullptr && d.m_id == part.m_id &&
+           d.m_parentId == part.m_parentId && d.m_specId == part.m_specId &&
+           d.m_state == part.m_state && d.m_expandable == part.m_expandable &&
+           *d.m_containerTag == part.m_containerTag && *d.m_memberTag == part.m_memberTag;
+}
+
 void OvDBObject::take_known_part(const KnownPart& part)
 {
     Impl& d = *m_impl;

@@ -122,6 +122,10 @@ public:
     // are not compared.
     bool is_stored_equal(const OvDBObject& other) const;
 
+    // Asks for the memory of the object's stored part ahead of its use: a walk over a million
+    // objects otherwise waits on each one's memory in turn.
+    void prefetch() const { __builtin_prefetch(&m_impl); }
+
     // Every field back to that of a new object (a present backup, the variables, member children
     // and scripts are deleted); the bases are left as they are.
     void reset();
@@ -291,6 +295,11 @@ protected:
     // once, as serialise writes them; false, adding nothing, for an object with stored variables,
     // children or scripts, whose part serialise writes.
     bool append_known_part(std::string& lines, std::string_view prefix) const;
+    // Whether a new object of this one's class that took part, and nothing else, would be found
+    // stored-equal to this one (is_stored_equal) as far as this part goes: the class's
+    // comparison is complete and this object holds no more than the part. Reads this object
+    // alone, so that it may be asked on any thread while nothing changes the object.
+    bool stores_known_part(const KnownPart& part) const;
 
     // is_equal of class T: an object of any other class differs.
     template <class T> static bool is_equal_as(const T& object, const OvDBObject& other)
@@ -338,6 +347,19 @@ private:
 
     struct Impl;
     OvInPlace<Impl, 104, 8> m_impl;
+};
+
+// The known form of a stored class, whose values also tell, apart from any new object, whether
+// an object held stores the same: a save's check then needs no object made from its file.
+class OvDBKnownForm : public OvKnownForm
+{
+public:
+    // The id the values in room give their object.
+    virtual int stored_id(const Room& room) const = 0;
+    // Whether the object make(room) gives would be found stored-equal to held
+    // (OvDBObject::is_stored_equal); false where that cannot be told without it. Reads room and
+    // held alone, so that it may be asked on any thread while nothing changes held.
+    virtual bool stores_same(const Room& room, const OvDBObject& held) const = 0;
 };
 
 // The object's text block.

@@ -4,11 +4,14 @@
 #include <algorithm>
 #include <new>
 #include <system_error>
+#include <utility>
 
 namespace Orvalin {
 
-OvDBReadAhead::OvDBReadAhead(std::string_view objectTag, size_t slice, unsigned threads)
-    : m_marker("\n@"), m_slice(std::max<size_t>(slice, 1)), m_wanted(threads)
+OvDBReadAhead::OvDBReadAhead(std::string_view objectTag, size_t slice, unsigned threads,
+                             Match match)
+    : m_marker("\n@"), m_slice(std::max<size_t>(slice, 1)), m_wanted(threads),
+      m_match(std::move(match))
 {
     m_marker.append(objectTag);
 }
@@ -29,19 +32,23 @@ OvDBReadAhead::Part::~Part()
     m_ahead.end_part();
 }
 
-OvObject* OvDBReadAhead::Part::take(size_t at, OvSrlEntryView& entry, size_t& length)
+OvObject* OvDBReadAhead::Part::take(size_t at, OvSrlEntryView& entry, size_t& length, int* sameId)
 {
-    return m_ahead.take(at, entry, length);
+    if (sameId)
+        *sameId = OvDBObject::kNoId;
+    return m_ahead.take(at, entry, length, sameId);
 }
 
 int OvDBReadAhead::read_entry_object(Part* part, OvSrlText& in, OvSrlEntryView& entry,
                                      std::forward_list<std::string>& owned,
-                                     std::string_view objectTag, OvObject** object)
+                                     std::string_view objectTag, OvObject** object, int* sameId)
 {
+    if (sameId)
+        *sameId = OvDBObject::kNoId;
     const size_t at = in.position();
     size_t length = 0;
-    OvObject* taken = part && object ? part->take(at, entry, length) : nullptr;
-    if (taken) {
+    OvObject* taken = part && object ? part->take(at, entry, length, sameId) : nullptr;
+    if (taken || (sameId && *sameId != OvDBObject::kNoId)) {
         *object = taken;
         in.skip_seen_plain_lines(at + length);
         return OvErrC_ok;
@@ -107,7 +114,7 @@ void OvDBReadAhead::end_part()
     m_sliceCount = 0;
 }
 
-OvObject* OvDBReadAhead::take(size_t at, OvSrlEntryView& entry, size_t& length)
+OvObject* OvDBReadAhead::take(size_t at, OvSrlEntryView& entry, size_t& length, int* sameId)
 {
     const size_t index = at / m_slice;
     if (index >= m_sliceCount)
@@ -131,6 +138,10 @@ OvObject* OvDBReadAhead::take(size_t at, OvSrlEntryView& entry, size_t& length)
     const Read& found = reads[slice.m_next++];
     entry = found.m_entry;
     length = found.m_length;
+    if (sameId && found.m_sameId != OvDBObject::kNoId) {
+        *sameId = found.m_sameId;
+        return nullptr;
+    }
     return found.m_form->make(found.m_values);
 }
 
@@ -191,6 +202,7 @@ void OvDBReadAhead::read_slice(Slice& slice, size_t begin, size_t end)
                 continue;
             }
             read.m_at = at;
+            read.m_sameId = m_match ? m_match(*read.m_form, read.m_values) : OvDBObject::kNoId;
             at += read.m_length;
         }
     } catch (const std::bad_alloc&) {

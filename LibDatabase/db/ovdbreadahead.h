@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ovdbaheadthreads.h"
+#include "ovdbobject.h"
 #include "ovobject.h"
 #include "ovserialisationentry.h"
 
@@ -8,6 +9,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <forward_list>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -33,10 +35,17 @@ public:
     // Bytes of a part that one of the two reads at a time.
     static constexpr size_t kSlice = 64 * 1024;
 
+    // Tells, on the threads, whether the values read from a block store what an object the
+    // reading holds stores: that object's id, or OvDBObject::kNoId where it cannot tell. Called
+    // while nothing changes the objects it looks at.
+    using Match = std::function<int(const OvKnownForm& form, const OvKnownForm::Room& values)>;
+
     // Blocks of entries whose tag begins with objectTag are read ahead, a slice of the given
     // bytes at a time, by the given number of threads, started with the first part of two slices.
+    // With a match, each block read ahead is also matched there.
     explicit OvDBReadAhead(std::string_view objectTag, size_t slice = kSlice,
-                           unsigned threads = ov_db_ahead_threads(kDBReadAheadMaxThreads));
+                           unsigned threads = ov_db_ahead_threads(kDBReadAheadMaxThreads),
+                           Match match = Match());
     ~OvDBReadAhead();
     OvDBReadAhead(const OvDBReadAhead&) = delete;
     OvDBReadAhead& operator=(const OvDBReadAhead&) = delete;
@@ -55,18 +64,22 @@ public:
 
         // The object of the block that begins at offset at of the part, made from the values
         // read ahead, with the block's entry and length; null when none were, and the block is
-        // then read as any other. Asked at each block in the part's order.
-        OvObject* take(size_t at, OvSrlEntryView& entry, size_t& length);
+        // then read as any other. Asked at each block in the part's order. With sameId, a block
+        // the match found the same as a held object gives no object: its entry, its length and
+        // in *sameId the object's id, which is OvDBObject::kNoId otherwise.
+        OvObject* take(size_t at, OvSrlEntryView& entry, size_t& length, int* sameId = nullptr);
 
     private:
         OvDBReadAhead& m_ahead;
     };
 
     // OvObject::read_entry_object over the text of the part, taking the object read ahead where
-    // there is one; without a part, or without object, as read_entry_object alone.
+    // there is one; without a part, or without object, as read_entry_object alone. With sameId,
+    // a block the match found the same as a held object is passed over without an object, its
+    // id in *sameId, which is OvDBObject::kNoId for every other entry.
     static int read_entry_object(Part* part, OvSrlText& in, OvSrlEntryView& entry,
                                  std::forward_list<std::string>& owned, std::string_view objectTag,
-                                 OvObject** object);
+                                 OvObject** object, int* sameId = nullptr);
 
 private:
     enum Owner { kFree, kReading, kAhead };
@@ -78,6 +91,7 @@ private:
         OvSrlEntryView m_entry;
         const OvKnownForm* m_form = nullptr;
         OvKnownForm::Room m_values;
+        int m_sameId = OvDBObject::kNoId; // what the match found
     };
     // A line of the cache each, so that threads filling neighbouring slices do not share one.
     struct alignas(kCacheLine) Slice {
@@ -90,7 +104,7 @@ private:
 
     void begin_part(std::string_view text, bool aheadFirst);
     void end_part();
-    OvObject* take(size_t at, OvSrlEntryView& entry, size_t& length);
+    OvObject* take(size_t at, OvSrlEntryView& entry, size_t& length, int* sameId);
     // The threads' own.
     void run();
     void read_slices();
@@ -100,6 +114,7 @@ private:
     std::string m_marker; // a line feed and the first characters of a block's entry line
     size_t m_slice;
     unsigned m_wanted; // the threads to start
+    Match m_match;
     std::vector<std::thread> m_threads;
     std::mutex m_guard;
     std::condition_variable m_changed;

@@ -18,12 +18,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -810,6 +812,71 @@ TEST_F(SaveVerify, AFileOfManyReadingPartsIsCheckedWholeAPartAtATime)
         ASSERT_EQ(OvErrC_ok, db.close()) << m_echo.str();
     }
     names.insert(names.begin(), "Added");
+    TestDatabase reopened;
+    ASSERT_EQ(OvErrC_ok, reopened.open_read_only(m_file, true, false, std::string(), false))
+        << m_echo.str();
+    EXPECT_EQ(names, ov_test_node_names(reopened));
+}
+
+// The file may grow no further than the limit while the object lives; a write past it fails
+// (EFBIG) instead of ending the process.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes) : m_signal(std::signal(SIGXFSZ, SIG_IGN))
+    {
+        getrlimit(RLIMIT_FSIZE, &m_before);
+        rlimit limit = m_before;
+        limit.rlim_cur = std::min(bytes, m_before.rlim_max);
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_before);
+        std::signal(SIGXFSZ, m_signal);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit m_before{};
+    void (*m_signal)(int);
+};
+
+// A new file that cannot take the whole text, whether it fails at its first piece, far into
+// it or at its last, fails the save with the write's error and leaves every file as it was. The
+// next save, with room, saves.
+TEST_F(SaveVerify, NewFileThatCannotTakeTheWholeTextFailsTheSaveAndKeepsTheFile)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < 40; ++i)
+        names.push_back("Node " + std::to_string(i) + " " +
+                        std::string(128 * 1024, char('a' + i % 26)));
+    ASSERT_NO_FATAL_FAILURE(make_file(m_file, names));
+    const rlim_t whole = static_cast<rlim_t>(ov_test_read_file(m_file).size());
+    for (const rlim_t limit : {rlim_t(4096), rlim_t(1536 * 1024), whole / 2, whole - 4096}) {
+        SCOPED_TRACE(limit);
+        TestDatabase db;
+        ASSERT_EQ(OvErrC_ok, open_for_writing(db, m_file)) << m_echo.str();
+        ASSERT_NE(nullptr, ov_test_add_named(db, "Added", "Add Added"));
+        const auto before = snapshot();
+        return_on_all();
+        int rc = OvErrC_ok;
+        {
+            const FileSizeLimit small(limit);
+            rc = db.save();
+        }
+        EXPECT_EQ(OvErrC_FileWrite, OvErrDetails::value_code(rc)) << m_echo.str();
+        EXPECT_TRUE(db.is_modified());
+        EXPECT_EQ(before, snapshot());
+        m_echo.str(std::string());
+        ASSERT_EQ(OvErrC_ok, db.save()) << m_echo.str();
+        ASSERT_EQ(OvErrC_ok,
+                  db.delete_object(ov_test_find_named(db, "Added")->get_id(), "Delete Added"));
+        ASSERT_EQ(OvErrC_ok, db.save()) << m_echo.str();
+        ASSERT_EQ(OvErrC_ok, db.close()) << m_echo.str();
+    }
+    std::sort(names.begin(), names.end());
     TestDatabase reopened;
     ASSERT_EQ(OvErrC_ok, reopened.open_read_only(m_file, true, false, std::string(), false))
         << m_echo.str();

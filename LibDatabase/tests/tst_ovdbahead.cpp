@@ -178,6 +178,54 @@ TEST_F(DBAhead, EveryBlockGivesItsOwnRecordOrNoneWhateverTheSlices)
     }
 }
 
+// With a match, a block the threads matched gives the id the match found and no record; every
+// other block gives what it gives without one, and a reading that asks for no id gets the record
+// of a matched block too.
+TEST_F(DBAhead, MatchedBlocksGiveTheirIdInPlaceOfTheirRecord)
+{
+    const std::vector<Block> blocks = blocks_of_every_kind(600);
+    std::string text;
+    for (const Block& block : blocks)
+        text += block.m_text;
+    const auto matched = [](int n) { return n % 3000 == 0; };
+    const OvDBReadAhead::Match match = [&matched](const OvKnownForm& form,
+                                                  const OvKnownForm::Room& room) {
+        const int n = std::launder(reinterpret_cast<const AheadValues*>(room.m_bytes))->m_n;
+        return &form == &kAheadForm && matched(n) ? n : OvDBObject::kNoId;
+    };
+    for (const unsigned threads : kThreadCounts) {
+        for (const bool askId : {true, false}) {
+            SCOPED_TRACE(std::to_string(threads) + (askId ? " threads, ids asked" : " threads"));
+            OvDBReadAhead ahead("O:", 1000, threads, match);
+            OvDBReadAhead::Part part(ahead, text, true);
+            size_t at = 0;
+            int ids = 0;
+            for (const Block& block : blocks) {
+                OvSrlEntryView entry;
+                size_t length = 0;
+                int sameId = 12345;
+                const std::unique_ptr<OvObject> object(
+                    part.take(at, entry, length, askId ? &sameId : nullptr));
+                const bool readAhead = threads > 0 && block.m_n != -1;
+                if (askId && readAhead && matched(block.m_n)) {
+                    EXPECT_EQ(nullptr, object);
+                    EXPECT_EQ(block.m_n, sameId);
+                    EXPECT_EQ(block.m_text.size(), length);
+                    EXPECT_EQ(std::string_view(block.m_text).substr(4), entry.m_value);
+                    ++ids;
+                } else {
+                    EXPECT_EQ(readAhead, object != nullptr) << block.m_text;
+                    if (askId) {
+                        EXPECT_EQ(OvDBObject::kNoId, sameId);
+                    }
+                }
+                at += block.m_text.size();
+            }
+            EXPECT_EQ(askId && threads > 0 ? 100 : 0, ids);
+        }
+    }
+}
+
 // One reader reads part after part, longer and shorter ones, into the room it keeps.
 TEST_F(DBAhead, PartsOfEveryLengthFollowEachOther)
 {
