@@ -1400,6 +1400,7 @@ template <class Visit> int OvDatabase::visit_parent_links(Visit visit)
     const std::string* containerTag = nullptr;
     const int count = get_item_count();
     for (int i = 0; i < count; ++i) {
+        m_impl->prefetch_after(i);
         OvDBObject* item = item_at(i);
         if (item->get_parent_id() < 0 || item->get_state() == kStateDeleted) {
             if (ov_err_is_error(visit(item, nullptr, nullptr)))

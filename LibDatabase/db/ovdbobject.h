@@ -124,7 +124,11 @@ public:
 
     // Asks for the memory of the object's stored part ahead of its use: a walk over a million
     // objects otherwise waits on each one's memory in turn.
-    void prefetch() const { __builtin_prefetch(&m_impl); }
+    void prefetch() const
+    {
+        __builtin_prefetch(this);
+        __builtin_prefetch(&m_impl);
+    }
 
     // Every field back to that of a new object (a present backup, the variables, member children
     // and scripts are deleted); the bases are left as they are.
