@@ -481,6 +481,11 @@ OvDBObject* OvDatabase::item_at(int i) const
     return i == 0 ? const_cast<OvDatabase*>(this) : m_impl->m_object[i - 1];
 }
 
+void OvDatabase::prefetch_after(int i) const
+{
+    m_impl->prefetch_after(i);
+}
+
 const std::string& OvDatabase::get_comment() const
 {
     return m_impl->m_comment;
@@ -1129,6 +1134,7 @@ OvDBScript* OvDatabase::scan_script_errors(const OvDBScript* after, bool& afterM
         // The stored objects in insertion order, then the database object. Specifications
         // were searched first and are not searched again, so that a search chained through
         // every failing script meets each once and ends.
+        prefetch_after(i);
         OvDBObject* owner = item_at(i % get_item_count());
         if (specs.find(owner->get_id()) == owner)
             continue;

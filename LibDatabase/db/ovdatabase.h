@@ -119,6 +119,9 @@ public:
     int get_item_count() const;
     // i must lie in 0 .. get_item_count() - 1.
     OvDBObject* item_at(int i) const;
+    // A walk over every item asks for the memory of one some places after i while it looks at
+    // i: a walk over a million objects otherwise waits on each one's memory in turn.
+    void prefetch_after(int i) const;
     const std::string& get_comment() const;
     // Not stamped: a comment alone does not make the database modified.
     void set_comment(const std::string& comment);

@@ -248,6 +248,7 @@ int OvDBChecker::run_check()
     // Nothing a check calls changes the specifications, so the looked-up ones stay valid.
     const Impl::RunScope running(d);
     for (int i = 0; i < d.m_database->get_item_count(); ++i) {
+        d.m_database->prefetch_after(i);
         OvDBObject* object = d.m_database->item_at(i);
         if (!object || object->get_state() == OvDBObject::kStateDeleted ||
             !object->is_updated_since(d.m_lastCheckCount))
