@@ -483,7 +483,10 @@ OvDBObject* OvDatabase::item_at(int i) const
 
 void OvDatabase::prefetch_after(int i) const
 {
-    m_impl->prefetch_after(i);
+    constexpr int kAhead = 8; // objects: enough to cover the wait for one
+    const OvPtrArrayIndex<OvDBObject>& objects = m_impl->m_object;
+    if (i + kAhead < objects.length())
+        objects[i + kAhead]->prefetch();
 }
 
 const std::string& OvDatabase::get_comment() const
@@ -1071,7 +1074,7 @@ int OvDatabase::update_all_variables()
 {
     try {
         for (int i = 0; i < get_item_count(); ++i) {
-            m_impl->prefetch_after(i);
+            prefetch_after(i);
             if (ov_err_is_error(item_at(i)->update_variables()))
                 return ov_err_pass(OV_HERE, nullptr);
         }
@@ -1373,7 +1376,7 @@ int OvDatabase::check_parent_links() const
     IdMarks marks(m_impl->m_uniqueId, get_item_count());
     std::vector<int> chain;
     for (int i = 0; i < get_item_count(); ++i) {
-        m_impl->prefetch_after(i);
+        prefetch_after(i);
         chain.clear();
         for (const OvDBObject* object = item_at(i); object;) {
             const int id = object->get_id();
@@ -1406,7 +1409,7 @@ template <class Visit> int OvDatabase::visit_parent_links(Visit visit)
     const std::string* containerTag = nullptr;
     const int count = get_item_count();
     for (int i = 0; i < count; ++i) {
-        m_impl->prefetch_after(i);
+        prefetch_after(i);
         OvDBObject* item = item_at(i);
         if (item->get_parent_id() < 0 || item->get_state() == kStateDeleted) {
             if (ov_err_is_error(visit(item, nullptr, nullptr)))

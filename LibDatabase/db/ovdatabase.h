@@ -120,7 +120,8 @@ public:
     // i must lie in 0 .. get_item_count() - 1.
     OvDBObject* item_at(int i) const;
     // A walk over every item asks for the memory of one some places after i while it looks at
-    // i: a walk over a million objects otherwise waits on each one's memory in turn.
+    // i: a walk over a million objects otherwise waits on each one's memory in turn. An index of
+    // the stored objects alone, one less, serves as well.
     void prefetch_after(int i) const;
     const std::string& get_comment() const;
     // Not stamped: a comment alone does not make the database modified.

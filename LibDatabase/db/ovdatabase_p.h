@@ -72,14 +72,6 @@ struct OvDatabase::Impl {
     // Owns every stored object, keyed by id, in the order of their places (store orders): the
     // order a rebuild from the files gives them.
     OvPtrArrayIndex<OvDBObject> m_object{true};
-    // A walk over every object asks for the one this many places on while it looks at one (an
-    // index of m_object or of the items, one more, alike).
-    static constexpr int kPrefetchAhead = 8;
-    void prefetch_after(int i) const
-    {
-        if (i + kPrefetchAhead < m_object.length())
-            m_object[i + kPrefetchAhead]->prefetch();
-    }
     OvDBContainer<OvObjectSpec> m_objectSpec{OvDB_ObjectSpecTag};
     OvDBContainer<OvQuery> m_query{OvDB_QueryTag};
     int m_uniqueId = 0;

@@ -293,7 +293,7 @@ int OvDatabase::write_stream(std::ostream& out, OvUpdateStamp since, bool writeH
         std::vector<const OvObject*> wanted;
         wanted.reserve(static_cast<size_t>(objects.length()));
         for (int i = 0; i < objects.length(); ++i) {
-            d.prefetch_after(i);
+            prefetch_after(i);
             const OvDBObject* object = objects[i];
             if (since == 0 ? object->get_state() != kStateDeleted : object->is_updated_since(since))
                 wanted.push_back(object);

@@ -489,7 +489,7 @@ int OvDatabase::held_all_seen(std::vector<int>& seen) const
     // A file this database wrote holds its live objects in their order: one walk tells.
     size_t next = 0;
     for (int i = 0; i < objects.length() && next <= seen.size(); ++i) {
-        m_impl->prefetch_after(i);
+        prefetch_after(i);
         const OvDBObject* object = objects[i];
         if (object->get_state() == kStateDeleted)
             continue;

@@ -546,7 +546,7 @@ int OvDatabase::apply_specs()
         rc = create_default_specs();
         // The count is read at every step: a hook may add members while they are bound.
         for (int i = 0; i < get_item_count() && !ov_err_is_error(rc); ++i) {
-            d.prefetch_after(i);
+            prefetch_after(i);
             rc = apply_spec(item_at(i), item_at(i)->get_spec_id());
         }
         if (!ov_err_is_error(rc))
