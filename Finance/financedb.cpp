@@ -4,6 +4,7 @@
 #include "financequery.h"
 #include "financerecordindex.h"
 #include "financesummaryindex.h"
+#include "ovdbaheadthreads.h"
 #include "ovdbcontainer.h"
 #include "ovdump.h"
 #include "overrdetails.h"
@@ -238,7 +239,7 @@ const FinanceRecordIndex& FinanceDB::record_index() const
     // The window asks for balances, lists and whether records may close or go after every
     // change and selection.
     return m_impl->m_recordIndex.get(m_impl->index_key(*this), [this](FinanceRecordIndex& index) {
-        index.read(transactions());
+        index.read(transactions(), ov_db_ahead_threads(FinanceRecordIndex::kReadMaxThreads));
     });
 }
 

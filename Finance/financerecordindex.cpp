@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
+#include <system_error>
+#include <thread>
 
 namespace Orvalin {
 
@@ -36,46 +39,58 @@ bool whole_cents(double amount)
            std::round(amount * Index::kCentsPerUnit) / Index::kCentsPerUnit == amount;
 }
 
-} // namespace
-
-FinanceRecordIndex::TimeKey FinanceRecordIndex::key_of(const OvDate& date)
+// Empties each list by id for a new reading, keeping its memory: memory the process has not
+// touched yet costs more than the reading itself. A list that stayed empty through the last
+// reading, of a record gone, goes.
+void empty_lists(std::unordered_map<int, FinanceRecordIndex::List>& lists)
 {
-    return (date.get_year() * kKeyDaysPerYear + date.get_day_of_year()) * kKeySecondsPerDay +
-           date.get_seconds();
+    for (auto it = lists.begin(); it != lists.end();) {
+        if (it->second.empty()) {
+            it = lists.erase(it);
+        } else {
+            it->second.clear();
+            ++it;
+        }
+    }
 }
 
-FinanceRecordIndex::FinanceRecordIndex() = default;
+} // namespace
 
-FinanceRecordIndex::~FinanceRecordIndex() = default;
-
-void FinanceRecordIndex::read(const OvPtrArray<Transaction>& transactions)
-{
-    ++m_reading;
-    ov_finance_empty_lists(m_entries);
-    const int count = transactions.length();
-    // A first reading fills its lists in fresh memory; a later one mostly in that of the last.
-    const size_t fresh =
-        static_cast<size_t>(count) - std::min(m_times.capacity(), static_cast<size_t>(count));
-    OvHeapAhead heap(fresh * kFreshBytesPerTransaction,
-                     ov_db_ahead_threads(kDBHeapAheadMaxThreads));
-    m_times.resize(static_cast<size_t>(count));
-    m_first = OvDate();
-    m_last = OvDate();
-    m_wholeCents = true;
+// One range of the transactions, read apart from the others.
+struct FinanceRecordIndex::Range {
+    std::unordered_map<int, List> lists;
+    OvDate first;
+    OvDate last;
     bool dated = false; // some time is valid: first and last are
-    for (int i = 0; i < count; ++i) {
+    bool wholeCents = true;
+
+    void read(const OvPtrArray<Transaction>& transactions, int begin, int end, TimeKey* times);
+};
+
+void FinanceRecordIndex::Range::read(const OvPtrArray<Transaction>& transactions, int begin,
+                                     int end, TimeKey* times)
+{
+    constexpr int kAhead = 8; // transactions: enough to cover the wait for one
+    empty_lists(lists);
+    first = OvDate();
+    last = OvDate();
+    dated = false;
+    wholeCents = true;
+    for (int i = begin; i < end; ++i) {
+        if (i + kAhead < end)
+            transactions[i + kAhead]->prefetch_values();
         const Transaction& t = *transactions[i];
         const OvDate& time = t.get_time();
         if (time.is_valid()) {
-            if (!dated || time < m_first)
-                m_first = time;
-            if (!dated || time > m_last)
-                m_last = time;
+            if (!dated || time < first)
+                first = time;
+            if (!dated || time > last)
+                last = time;
             dated = true;
         }
-        m_times[static_cast<size_t>(i)] = key_of(time);
+        times[i] = key_of(time);
         const double amount = t.get_amount();
-        m_wholeCents = m_wholeCents && whole_cents(amount);
+        wholeCents = wholeCents && whole_cents(amount);
         const int ids[kSides] = {t.get_from_account(), t.get_to_account(), t.get_from_budget(),
                                  t.get_to_budget()};
         const unsigned bits[kSides] = {kFromAccount, kToAccount, kFromBudget, kToBudget};
@@ -95,7 +110,92 @@ void FinanceRecordIndex::read(const OvPtrArray<Transaction>& transactions)
             for (int file = 0; file < kFileSides; ++file)
                 if (ids[file] == id && ids[file + kFileSides] >= 0)
                     sides |= fileBits[file];
-            m_entries[id].push_back({i, t.get_state(id), sides, amount});
+            lists[id].push_back({i, t.get_state(id), sides, amount});
+        }
+    }
+}
+
+FinanceRecordIndex::TimeKey FinanceRecordIndex::key_of(const OvDate& date)
+{
+    return (date.get_year() * kKeyDaysPerYear + date.get_day_of_year()) * kKeySecondsPerDay +
+           date.get_seconds();
+}
+
+FinanceRecordIndex::FinanceRecordIndex() = default;
+
+FinanceRecordIndex::~FinanceRecordIndex() = default;
+
+void FinanceRecordIndex::read(const OvPtrArray<Transaction>& transactions, unsigned threads)
+{
+    ++m_reading;
+    // The answers point into the ranges' lists, which the reading empties.
+    m_entries.clear();
+    const int count = transactions.length();
+    const size_t ranges =
+        std::clamp<size_t>(static_cast<size_t>(count / kMinRangeLength), 1, size_t{threads} + 1);
+    m_ranges.resize(ranges);
+    const auto range_begin = [&](size_t range) {
+        return static_cast<int>(static_cast<std::int64_t>(count) *
+                                static_cast<std::int64_t>(range) /
+                                static_cast<std::int64_t>(ranges));
+    };
+    // A first reading fills its lists in fresh memory; a later one mostly in that of the last.
+    // The heap readied is this thread's: the further threads each take memory of their own.
+    const size_t fresh =
+        static_cast<size_t>(count) - std::min(m_times.capacity(), static_cast<size_t>(count));
+    OvHeapAhead heap(fresh * kFreshBytesPerTransaction / ranges,
+                     ov_db_ahead_threads(kDBHeapAheadMaxThreads));
+    m_times.resize(static_cast<size_t>(count));
+    std::vector<std::exception_ptr> thrown(ranges);
+    const auto read_range = [&](size_t range) {
+        try {
+            m_ranges[range].read(transactions, range_begin(range), range_begin(range + 1),
+                                 m_times.data());
+        } catch (...) {
+            thrown[range] = std::current_exception();
+        }
+    };
+    std::vector<std::thread> helpers;
+    helpers.reserve(ranges - 1);
+    size_t started = 1;
+    try {
+        for (; started < ranges; ++started)
+            helpers.emplace_back(read_range, started);
+    } catch (const std::system_error&) {
+        // The ranges no thread could take are read on this one.
+    }
+    read_range(0);
+    for (size_t range = started; range < ranges; ++range)
+        read_range(range);
+    for (std::thread& helper : helpers)
+        helper.join();
+    for (const std::exception_ptr& error : thrown)
+        if (error)
+            std::rethrow_exception(error);
+    join_ranges();
+}
+
+void FinanceRecordIndex::join_ranges()
+{
+    m_first = OvDate();
+    m_last = OvDate();
+    m_wholeCents = true;
+    bool dated = false;
+    for (const Range& range : m_ranges) {
+        if (range.dated) {
+            if (!dated || range.first < m_first)
+                m_first = range.first;
+            if (!dated || range.last > m_last)
+                m_last = range.last;
+            dated = true;
+        }
+        m_wholeCents = m_wholeCents && range.wholeCents;
+        for (const auto& [id, list] : range.lists) {
+            if (list.empty())
+                continue;
+            Entries& entries = m_entries[id];
+            entries.m_lists.push_back(&list);
+            entries.m_size += list.size();
         }
     }
 }

@@ -4,6 +4,7 @@
 #include "ovdate.h"
 #include "ovptrarray.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
@@ -12,28 +13,15 @@ namespace Orvalin {
 
 class Transaction;
 
-// Empties each list by id for a new reading, keeping its memory: memory the process has not
-// touched yet costs more than the reading itself. A list that stayed empty through the last
-// reading, of a record gone, goes.
-template <class List> void ov_finance_empty_lists(std::unordered_map<int, List>& lists)
-{
-    for (auto it = lists.begin(); it != lists.end();) {
-        if (it->second.empty()) {
-            it = lists.erase(it);
-        } else {
-            it->second.clear();
-            ++it;
-        }
-    }
-}
-
 // The transactions of every account and budget without a scan of every transaction per answer.
 // For each id that a side names it keeps, in container order, the transactions naming it: their
 // positions, which sides name it, the state for it and the amount. The all-time answers of
 // FinanceDB for one record then take the same sides in the same order as its scan, and so give
 // exactly what the scan gives. The same single pass notes each transaction's time, the span of
 // the valid times and whether every amount is a whole number of cents, which the summaries'
-// index builds on: no other pass over the transactions is needed after a change.
+// index builds on: no other pass over the transactions is needed after a change. A large reading
+// is split into ranges of the transactions, each read on a thread of its own into lists of its
+// own, which the answers then take one range after another.
 //
 // It describes the transactions as they were when read; FinanceDB reads them again once they
 // changed.
@@ -64,15 +52,50 @@ public:
         double amount;
     };
 
-    using Entries = FinanceBlockList<Entry>;
+    using List = FinanceBlockList<Entry>;
+
+    // The transactions naming one id in container order: the list of each range naming it, one
+    // range after another.
+    class Entries
+    {
+    public:
+        bool empty() const { return m_size == 0; }
+        size_t size() const { return m_size; }
+        // Calls visit on each entry in order.
+        template <class Visit> void for_each(Visit visit) const
+        {
+            for (const List* list : m_lists)
+                list->for_each(visit);
+        }
+        // Whether some entry meets the test, trying them in order up to the first that does.
+        template <class Test> bool any_of(Test test) const
+        {
+            return std::any_of(m_lists.begin(), m_lists.end(),
+                               [&](const List* list) { return list->any_of(test); });
+        }
+
+    private:
+        friend class FinanceRecordIndex;
+        std::vector<const List*> m_lists;
+        size_t m_size = 0;
+    };
+
+    // A range of fewer transactions reads quicker on the reading's own thread than a thread
+    // starts.
+    static constexpr int kMinRangeLength = 16384;
+    // The reading waits on each transaction's memory: at a million transactions on eight cores,
+    // seven threads beside the reading's own read them in 28-36 ms, against 38-47 with three and
+    // 83-115 with none.
+    static constexpr unsigned kReadMaxThreads = 7;
 
     FinanceRecordIndex();
     FinanceRecordIndex(const FinanceRecordIndex&) = delete;
     FinanceRecordIndex& operator=(const FinanceRecordIndex&) = delete;
     ~FinanceRecordIndex();
 
-    // Describes the transactions as they are now, in the lists of the last reading.
-    void read(const OvPtrArray<Transaction>& transactions);
+    // Describes the transactions as they are now, in the lists of the last reading, on up to
+    // threads further threads.
+    void read(const OvPtrArray<Transaction>& transactions, unsigned threads);
     // Moves at every read: what was made from an earlier reading is stale once it differs.
     std::uint64_t get_reading() const { return m_reading; }
 
@@ -103,6 +126,12 @@ public:
     static constexpr double kMaxCentsAmount = 1e9;
 
 private:
+    struct Range;
+    // The answers of the ranges' readings, one range after another.
+    void join_ranges();
+
+    // Kept with their lists for the next reading, as its ranges mostly fill the same ones.
+    std::vector<Range> m_ranges;
     std::unordered_map<int, Entries> m_entries;
     std::vector<TimeKey> m_times;
     OvDate m_first;

@@ -416,6 +416,12 @@ std::string Transaction::get_display_text() const
     return d.m_description + " - " + d.m_organisation;
 }
 
+void Transaction::prefetch_values() const
+{
+    __builtin_prefetch(&m_impl->m_time);
+    __builtin_prefetch(&m_impl->m_side);
+}
+
 const OvDate& Transaction::get_time() const
 {
     return m_impl->m_time;

@@ -137,6 +137,10 @@ public:
     // The exact names "Cleared" and "Locked"; New (0) for any other text.
     static int name_to_state(const std::string& name);
 
+    // Asks for the memory of the time, the amount and the sides ahead of their use: a reading of
+    // every transaction otherwise waits on each one's memory in turn.
+    void prefetch_values() const;
+
     // Orders by the transaction time (the zone code not compared).
     static bool earlier_time(const Transaction* a, const Transaction* b);
     // Orders by the clear time of the side holding one id, the to side when the id is on both:

@@ -671,6 +671,7 @@ int OvQuery::enumerate_tuples(OvDatabase* database, OvQueryResult& result, int c
                 return OvErrC_ok;
             }
             for (int n = 0; n < database->get_item_count(); ++n) {
+                database->prefetch_after(n);
                 OvDBObject* item = database->item_at(n);
                 if (item->get_container_tag() != type ||
                     item->get_state() == OvDBObject::kStateDeleted)

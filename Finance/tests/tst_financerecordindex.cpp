@@ -1,6 +1,7 @@
 #include "financeblocklist.h"
 #include "financemoney.h"
 #include "financequery.h"
+#include "financerecordindex.h"
 #include "ovquerycell.h"
 #include "ovqueryresult.h"
 #include "ovtestfinancefile.h"
@@ -10,7 +11,10 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -415,6 +419,151 @@ TEST_F(FinanceRecordIndexFile, BalancesAreTheScansToTheLastBit)
     Transaction* self = add_transaction(Transaction::AccountTransfer, 3.3, bank, bank);
     ASSERT_NE(nullptr, self);
     expect_same(scanned(m_db), asked(m_db));
+}
+
+// A reading of more transactions than a range takes is the same when read at once, spread over
+// threads or read again: a balance of the same sides in the same order gives the same bits.
+TEST_F(FinanceRecordIndexFile, BalancesReadInRangesAreTheScansToTheLastBit)
+{
+    const int bank = add_account("Bank")->get_id();
+    const int cash = add_account("Cash")->get_id();
+    const int food = add_budget("Food")->get_id();
+    const int count = 2 * FinanceRecordIndex::kMinRangeLength + 50;
+    for (int i = 0; i < count; ++i) {
+        Transaction* t =
+            i % 5 == 0 ? add_transaction(Transaction::AccountTransfer, 0.3 + 1e-7 * i, bank, cash,
+                                         date(2013, 1, i % 28))
+                       : add_transaction(i % 3 == 0 ? Transaction::Income : Transaction::Expense,
+                                         0.1 * (i + 1) + 1e-7 * i, i % 2 ? bank : cash, food,
+                                         date(2012 + i % 3, i % 12, i % 28));
+        ASSERT_NE(nullptr, t);
+        if (i % 4 == 0)
+            set_side(t, bank, Transaction::Cleared);
+    }
+    expect_same(scanned(m_db), asked(m_db));
+}
+
+namespace {
+
+// Every entry an index gives, by id, and what it tells of the whole reading.
+struct IndexRead {
+    std::map<int, std::vector<std::tuple<int, int, unsigned, double>>> entries;
+    std::vector<FinanceRecordIndex::TimeKey> times;
+    OvDate first;
+    OvDate last;
+    bool wholeCents = false;
+};
+
+IndexRead read_back(const FinanceRecordIndex& index, int count)
+{
+    IndexRead read;
+    for (const auto& [id, entries] : index.get_entries()) {
+        auto& given = read.entries[id];
+        entries.for_each([&](const FinanceRecordIndex::Entry& entry) {
+            given.emplace_back(entry.position, entry.state, entry.sides, entry.amount);
+        });
+        EXPECT_EQ(given.size(), entries.size()) << id;
+        EXPECT_EQ(&entries, index.entries_of(id)) << id;
+    }
+    for (int i = 0; i < count; ++i)
+        read.times.push_back(index.time_at(i));
+    read.first = index.get_span_start();
+    read.last = index.get_span_end();
+    read.wholeCents = index.is_whole_cents();
+    return read;
+}
+
+void expect_same_read(const IndexRead& expected, const IndexRead& actual)
+{
+    EXPECT_EQ(expected.entries, actual.entries);
+    EXPECT_EQ(expected.times, actual.times);
+    EXPECT_EQ(expected.first, actual.first);
+    EXPECT_EQ(expected.last, actual.last);
+    EXPECT_EQ(expected.wholeCents, actual.wholeCents);
+}
+
+OvDate in_zone(OvDate time, int zone)
+{
+    time.set_zone(zone);
+    return time;
+}
+
+} // namespace
+
+// Transactions read in ranges on threads give every entry, time and span that a reading on one
+// thread gives, read again in the same index over more, fewer or no transactions. The earliest
+// and the latest time each lie twice, in two zones, in ranges apart: the first in container order
+// is the span's, as one reading finds it.
+TEST(FinanceRecordIndexRanges, GiveWhatOneReadingGivesThroughEveryReading)
+{
+    constexpr int kZone = 3600;
+    constexpr int kOnlyNearTheEnd = 99; // an id that one transaction near the end names
+    const int count = 3 * FinanceRecordIndex::kMinRangeLength + 7;
+    const OvDate earliest(1990, 0, 1, 0, 0, 0, 0);
+    const OvDate latest(2100, 0, 1, 0, 0, 0, 0);
+    OvPtrArray<Transaction> all(true);
+    for (int i = 0; i < count; ++i) {
+        auto t = std::make_unique<Transaction>(Transaction::Expense);
+        t->set_from_account(1 + i % 5);
+        t->set_to_account(i % 7 == 0 ? t->get_from_account() : i % 3 == 0 ? 1 + i / 5 % 5 : -1);
+        t->set_from_budget(i % 3 == 0 ? -1 : 11 + i % 4);
+        t->set_to_budget(i % 11 == 0 ? 11 + i / 3 % 4 : -1);
+        if (i == count - 4)
+            t->set_to_budget(kOnlyNearTheEnd);
+        if (i % 6 == 0)
+            t->set_state(t->get_from_account(), i % 12 ? Transaction::Cleared : Transaction::Locked,
+                         true);
+        t->set_amount(i == count - 3 ? 0.001 : (i % 1000 - 300) / 100.0);
+        if (i == count / 4)
+            t->set_time(in_zone(earliest, kZone));
+        else if (i == count - 2)
+            t->set_time(earliest);
+        else if (i == 1)
+            t->set_time(in_zone(latest, kZone));
+        else if (i == count - 1)
+            t->set_time(latest);
+        else if (i % 13 != 0) // else undated
+            t->set_time(OvDate(2000 + i % 20, i % 12, i % 28, i % 24, 0, 0, 0));
+        all.add(t.release());
+    }
+    OvPtrArray<Transaction> fewer(false); // without the last transactions
+    for (int i = 0; i < count - 10; ++i)
+        fewer.add(all[i]);
+    const OvPtrArray<Transaction> none(false);
+
+    const auto one_reading = [](const OvPtrArray<Transaction>& transactions) {
+        FinanceRecordIndex index;
+        index.read(transactions, 0);
+        return read_back(index, transactions.length());
+    };
+    const IndexRead ofAll = one_reading(all);
+    const IndexRead ofFewer = one_reading(fewer);
+    const IndexRead ofNone = one_reading(none);
+    EXPECT_EQ(in_zone(earliest, kZone), ofAll.first);
+    EXPECT_EQ(in_zone(latest, kZone), ofAll.last);
+    EXPECT_FALSE(ofAll.wholeCents);
+    EXPECT_TRUE(ofFewer.wholeCents);
+    EXPECT_EQ(1U, ofAll.entries.count(kOnlyNearTheEnd));
+    EXPECT_EQ(0U, ofFewer.entries.count(kOnlyNearTheEnd));
+    EXPECT_TRUE(ofNone.entries.empty());
+
+    const struct {
+        const OvPtrArray<Transaction>* transactions;
+        unsigned threads;
+        const IndexRead* expected;
+    } readings[] = {{&all, 3, &ofAll},     {&all, 7, &ofAll},   {&fewer, 2, &ofFewer},
+                    {&all, 1, &ofAll},     {&none, 7, &ofNone}, {&fewer, 0, &ofFewer},
+                    {&fewer, 64, &ofFewer}};
+    FinanceRecordIndex index;
+    for (const auto& reading : readings) {
+        SCOPED_TRACE(testing::Message() << reading.transactions->length() << " transactions, "
+                                        << reading.threads << " threads");
+        const std::uint64_t before = index.get_reading();
+        index.read(*reading.transactions, reading.threads);
+        EXPECT_NE(before, index.get_reading());
+        expect_same_read(*reading.expected, read_back(index, reading.transactions->length()));
+        EXPECT_EQ(nullptr, index.entries_of(-1));
+    }
 }
 
 // The lists of the index grow by blocks and are filled again where they stand: what a list gives
