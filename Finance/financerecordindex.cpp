@@ -2,13 +2,11 @@
 #include "financemoney.h"
 #include "ovdbaheadthreads.h"
 #include "ovheapahead.h"
+#include "ovwalkranges.h"
 #include "transaction.h"
 
 #include <algorithm>
 #include <cmath>
-#include <exception>
-#include <system_error>
-#include <thread>
 
 namespace Orvalin {
 
@@ -131,14 +129,8 @@ void FinanceRecordIndex::read(const OvPtrArray<Transaction>& transactions, unsig
     // The answers point into the ranges' lists, which the reading empties.
     m_entries.clear();
     const int count = transactions.length();
-    const size_t ranges =
-        std::clamp<size_t>(static_cast<size_t>(count / kMinRangeLength), 1, size_t{threads} + 1);
+    const size_t ranges = ov_walk_range_count(count, kMinRangeLength, threads);
     m_ranges.resize(ranges);
-    const auto range_begin = [&](size_t range) {
-        return static_cast<int>(static_cast<std::int64_t>(count) *
-                                static_cast<std::int64_t>(range) /
-                                static_cast<std::int64_t>(ranges));
-    };
     // A first reading fills its lists in fresh memory; a later one mostly in that of the last.
     // The heap readied is this thread's: the further threads each take memory of their own.
     const size_t fresh =
@@ -146,32 +138,9 @@ void FinanceRecordIndex::read(const OvPtrArray<Transaction>& transactions, unsig
     OvHeapAhead heap(fresh * kFreshBytesPerTransaction / ranges,
                      ov_db_ahead_threads(kDBHeapAheadMaxThreads));
     m_times.resize(static_cast<size_t>(count));
-    std::vector<std::exception_ptr> thrown(ranges);
-    const auto read_range = [&](size_t range) {
-        try {
-            m_ranges[range].read(transactions, range_begin(range), range_begin(range + 1),
-                                 m_times.data());
-        } catch (...) {
-            thrown[range] = std::current_exception();
-        }
-    };
-    std::vector<std::thread> helpers;
-    helpers.reserve(ranges - 1);
-    size_t started = 1;
-    try {
-        for (; started < ranges; ++started)
-            helpers.emplace_back(read_range, started);
-    } catch (const std::system_error&) {
-        // The ranges no thread could take are read on this one.
-    }
-    read_range(0);
-    for (size_t range = started; range < ranges; ++range)
-        read_range(range);
-    for (std::thread& helper : helpers)
-        helper.join();
-    for (const std::exception_ptr& error : thrown)
-        if (error)
-            std::rethrow_exception(error);
+    ov_walk_ranges(count, ranges, [&](size_t range, int begin, int end) {
+        m_ranges[range].read(transactions, begin, end, m_times.data());
+    });
     join_ranges();
 }
 

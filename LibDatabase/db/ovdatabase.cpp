@@ -2,6 +2,7 @@
 #include "ovcast.h"
 #include "ovdatabase_p.h"
 #include "ovdbactionmanager.h"
+#include "ovdbaheadthreads.h"
 #include "ovdbscript.h"
 #include "ovdump.h"
 #include "overrdetails.h"
@@ -9,6 +10,7 @@
 #include "ovobjectspecchild.h"
 #include "ovsrlvalue.h"
 #include "ovvariable.h"
+#include "ovwalkranges.h"
 #include "textutils.h"
 
 #include <algorithm>
@@ -1117,33 +1119,69 @@ OvDBScript* OvDatabase::scan_script_errors(const OvDBScript* after, bool& afterM
                                            int* specId)
 {
     bool open = !after;
-    const auto failing = [&](OvDBObject* owner) -> OvDBScript* {
-        for (int i = 0; i < owner->get_script_count(); ++i) {
-            OvDBScript* script = owner->get_script(i);
-            if (open && !script->get_error_text().empty())
+    const auto& specs = m_impl->m_objectSpec.get_index();
+    for (int i = 0; i < specs.length(); ++i)
+        for (int s = 0; s < specs[i]->get_script_count(); ++s) {
+            OvDBScript* script = specs[i]->get_script(s);
+            if (open && !script->get_error_text().empty()) {
+                *specId = specs[i]->get_id();
                 return script;
+            }
             if (script == after)
                 open = afterMet = true;
         }
-        return nullptr;
-    };
-    const auto& specs = m_impl->m_objectSpec.get_index();
-    for (int i = 0; i < specs.length(); ++i)
-        if (OvDBScript* script = failing(specs[i])) {
-            *specId = specs[i]->get_id();
-            return script;
+    // The stored objects in insertion order, then the database object. Specifications were
+    // searched first and are not searched again, so that a search chained through every failing
+    // script meets each once and ends. Each range of the objects notes its first failing script
+    // and whether, and after which failing one, it meets the script after; the answer is then
+    // the first that the ranges in order give, as one walk would find it.
+    struct Found {
+        OvDBScript* script = nullptr;
+        int ownerId = kNoId;
+        void note(OvDBScript* failing, int owner)
+        {
+            if (!script) {
+                script = failing;
+                ownerId = owner;
+            }
         }
-    for (int i = 1; i <= get_item_count(); ++i) {
-        // The stored objects in insertion order, then the database object. Specifications
-        // were searched first and are not searched again, so that a search chained through
-        // every failing script meets each once and ends.
-        prefetch_after(i);
-        OvDBObject* owner = item_at(i % get_item_count());
-        if (specs.find(owner->get_id()) == owner)
-            continue;
-        if (OvDBScript* script = failing(owner)) {
-            *objectId = owner->get_id();
-            return script;
+    };
+    struct Range {
+        Found first;
+        Found firstAfter; // the first after the script after
+        bool met = false;
+    };
+    const int count = get_item_count();
+    const size_t ranges =
+        ov_walk_range_count(count, kDBWalkMinRangeLength, ov_db_ahead_threads(kDBWalkMaxThreads));
+    std::vector<Range> found(ranges);
+    ov_walk_ranges(count, ranges, [&](size_t range, int begin, int end) {
+        Range& r = found[range];
+        for (int i = begin + 1; i <= end; ++i) {
+            prefetch_after(i);
+            OvDBObject* owner = item_at(i % count);
+            if (specs.find(owner->get_id()) == owner)
+                continue;
+            for (int s = 0; s < owner->get_script_count(); ++s) {
+                OvDBScript* script = owner->get_script(s);
+                if (!script->get_error_text().empty()) {
+                    r.first.note(script, owner->get_id());
+                    if (r.met)
+                        r.firstAfter.note(script, owner->get_id());
+                }
+                if (script == after)
+                    r.met = true;
+            }
+        }
+    });
+    for (const Range& r : found) {
+        const Found& answer = open ? r.first : r.firstAfter;
+        if (open || r.met) {
+            open = afterMet = true;
+            if (answer.script) {
+                *objectId = answer.ownerId;
+                return answer.script;
+            }
         }
     }
     return nullptr;

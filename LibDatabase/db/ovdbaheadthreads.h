@@ -19,6 +19,14 @@ constexpr unsigned kDBWriteAheadMaxThreads = 7;
 // the threads' reading bounds it: at a million objects on eight cores, seven checked the file in
 // 300-350 ms, against 370-440 with four and 460-550 with three.
 constexpr unsigned kDBCheckAheadMaxThreads = 7;
+// A walk that only reads every object, as the integrity check's and the search for failing
+// scripts, waits on each one's memory: ranges of them walked on threads at once overlap the
+// waits. At a million objects on eight cores, with seven threads beside the walk's own, the
+// check took 10-12 ms and the search 7-9, against 18-23 and 11-12 with three and 46-70 and 34-45
+// with none. A range of fewer objects is walked quicker on the walk's own thread than a thread
+// starts.
+constexpr unsigned kDBWalkMaxThreads = 7;
+constexpr int kDBWalkMinRangeLength = 16384;
 // Three threads ready a large file's fresh memory quicker than its reading fills it.
 constexpr unsigned kDBHeapAheadMaxThreads = 3;
 // The heap a file's objects take, for each byte of its text: a million transactions of 332 bytes

@@ -1,13 +1,16 @@
 #include "ovdbchecker.h"
 #include "ovdatabase.h"
+#include "ovdbaheadthreads.h"
 #include "ovdbcheckitem.h"
 #include "ovdump.h"
 #include "ovmarkuppage.h"
 #include "ovmarkupparagraph.h"
 #include "ovobjectspec.h"
 #include "ovvariable.h"
+#include "ovwalkranges.h"
 
 #include <algorithm>
+#include <iterator>
 #include <ostream>
 #include <sstream>
 #include <unordered_map>
@@ -57,27 +60,29 @@ struct OvDBChecker::Impl {
     std::time_t m_lastCheckTime = 0;
     OvUpdateStamp m_lastCheckCount = kNeverChecked;
     OvDBCheckerClock m_clock = system_clock;
-    // While a run lasts, the specifications looked up by id: a file has few of them and many
-    // objects, and the lookup by id is the dearest step of checking one object.
-    bool m_running = false;
-    mutable std::unordered_map<int, const OvObjectSpec*> m_specs;
 
-    const OvObjectSpec* spec_of(const OvDBObject& object) const
+    // The specifications a walk looked up by id: a file has few of them and many objects, and
+    // the lookup by id is the dearest step of checking one object. Null outside a walk.
+    using Specs = std::unordered_map<int, const OvObjectSpec*>;
+    using Items = std::vector<std::unique_ptr<OvDBCheckItem>>;
+
+    const OvObjectSpec* spec_of(const OvDBObject& object, Specs* specs) const
     {
         const int id = object.get_spec_id();
-        if (!m_running)
+        if (!specs)
             return m_database->get_object_spec(id);
-        const auto found = m_specs.find(id);
-        if (found != m_specs.end())
+        const auto found = specs->find(id);
+        if (found != specs->end())
             return found->second;
-        return m_specs[id] = m_database->get_object_spec(id);
+        return (*specs)[id] = m_database->get_object_spec(id);
     }
 
     // The checks on the object itself, so a run looks each object up once.
-    bool extra_variables(const OvDBObject& object, std::vector<std::string>& names) const
+    bool extra_variables(const OvDBObject& object, std::vector<std::string>& names,
+                         Specs* specs) const
     {
         names.clear();
-        const OvObjectSpec* spec = spec_of(object);
+        const OvObjectSpec* spec = spec_of(object, specs);
         if (!spec)
             return false;
         for (int i = 0; i < object.get_variable_count(false); ++i) {
@@ -99,7 +104,7 @@ struct OvDBChecker::Impl {
         return !names.empty();
     }
 
-    bool invalid_child(const OvDBObject& object) const
+    bool invalid_child(const OvDBObject& object, Specs* specs) const
     {
         const int parentId = object.get_parent_id();
         if (parentId == m_database->get_id())
@@ -107,28 +112,32 @@ struct OvDBChecker::Impl {
         const OvDBObject* parent = m_database->get_object(parentId);
         if (!parent)
             return false;
-        const OvObjectSpec* parentSpec = spec_of(*parent);
+        const OvObjectSpec* parentSpec = spec_of(*parent, specs);
         return parentSpec && !parentSpec->find_child(object.get_member_tag());
     }
 
-    std::time_t now() const { return m_clock(); }
+    // What checking the object finds, added to items. Reads the object, its parent and the
+    // specifications alone, so that ranges of the objects may be checked on threads at once
+    // while nothing changes them.
+    void find_issues(const OvDBObject& object, Specs* specs, Items& items) const
+    {
+        const auto add = [&items, &object](int errorCode, const std::string& message,
+                                           const std::string& shortMessage) {
+            items.push_back(
+                std::make_unique<OvDBCheckItem>(&object, errorCode, message, shortMessage));
+        };
+        std::vector<std::string> names;
+        if (extra_variables(object, names, specs))
+            add(OvErrC_ExtraVariables, kExtraHeading, kExtraText + name_list(names) + kExtraAdvice);
+        if (invalid_child(object, specs))
+            add(OvErrC_InvalidChild, kChildHeading,
+                kChildText + object.get_member_tag() + kChildTextEnd + kChildAdvice);
+        if (unfilled_variables(object, names) && !object.is_locked())
+            add(OvErrC_UnfilledVariables, kUnfilledHeading,
+                kUnfilledText + name_list(names) + kUnfilledAdvice);
+    }
 
-    // The time of one run, however it ends.
-    struct RunScope {
-        explicit RunScope(Impl& impl) : m_impl(impl)
-        {
-            m_impl.m_specs.clear();
-            m_impl.m_running = true;
-        }
-        RunScope(const RunScope&) = delete;
-        RunScope& operator=(const RunScope&) = delete;
-        ~RunScope()
-        {
-            m_impl.m_running = false;
-            m_impl.m_specs.clear();
-        }
-        Impl& m_impl;
-    };
+    std::time_t now() const { return m_clock(); }
 };
 
 OvDBChecker::OvDBChecker() : m_impl(std::make_unique<Impl>())
@@ -245,35 +254,34 @@ int OvDBChecker::run_check()
     remove_items(OvErrC_ExtraVariables);
     remove_items(OvErrC_InvalidChild);
     remove_items(OvErrC_UnfilledVariables);
-    // Nothing a check calls changes the specifications, so the looked-up ones stay valid.
-    const Impl::RunScope running(d);
-    for (int i = 0; i < d.m_database->get_item_count(); ++i) {
-        d.m_database->prefetch_after(i);
-        OvDBObject* object = d.m_database->item_at(i);
-        if (!object || object->get_state() == OvDBObject::kStateDeleted ||
-            !object->is_updated_since(d.m_lastCheckCount))
-            continue;
-        if (ov_err_is_error(check_object(object)))
-            return ov_err_pass(OV_HERE, nullptr);
-    }
+    // Nothing a check calls changes the objects or the specifications, so the looked-up ones
+    // stay valid, and each range keeps what it finds until they are added in order.
+    OvDatabase& database = *d.m_database;
+    const int count = database.get_item_count();
+    const size_t ranges =
+        ov_walk_range_count(count, kDBWalkMinRangeLength, ov_db_ahead_threads(kDBWalkMaxThreads));
+    std::vector<Impl::Items> found(ranges);
+    ov_walk_ranges(count, ranges, [&](size_t range, int begin, int end) {
+        Impl::Specs specs;
+        for (int i = begin; i < end; ++i) {
+            database.prefetch_after(i);
+            const OvDBObject* object = database.item_at(i);
+            if (object && object->get_state() != OvDBObject::kStateDeleted &&
+                object->is_updated_since(d.m_lastCheckCount))
+                d.find_issues(*object, &specs, found[range]);
+        }
+    });
+    for (Impl::Items& items : found)
+        std::move(items.begin(), items.end(), std::back_inserter(d.m_items));
     return OvErrC_ok;
 }
 
 int OvDBChecker::check_object(OvDBObject* object)
 {
-    const Impl& d = *m_impl;
+    Impl& d = *m_impl;
     if (!d.m_database || !object)
         return OvErrC_ok;
-    std::vector<std::string> names;
-    if (d.extra_variables(*object, names))
-        add_item(object, OvErrC_ExtraVariables, kExtraHeading,
-                 kExtraText + name_list(names) + kExtraAdvice);
-    if (d.invalid_child(*object))
-        add_item(object, OvErrC_InvalidChild, kChildHeading,
-                 kChildText + object->get_member_tag() + kChildTextEnd + kChildAdvice);
-    if (d.unfilled_variables(*object, names) && !object->is_locked())
-        add_item(object, OvErrC_UnfilledVariables, kUnfilledHeading,
-                 kUnfilledText + name_list(names) + kUnfilledAdvice);
+    d.find_issues(*object, nullptr, d.m_items);
     return OvErrC_ok;
 }
 
@@ -281,7 +289,7 @@ bool OvDBChecker::find_extra_variables(int id, std::vector<std::string>& names) 
 {
     names.clear();
     const OvDBObject* object = m_impl->m_database ? m_impl->m_database->get_object(id) : nullptr;
-    return object && m_impl->extra_variables(*object, names);
+    return object && m_impl->extra_variables(*object, names, nullptr);
 }
 
 bool OvDBChecker::find_unfilled_variables(int id, std::vector<std::string>& names) const
@@ -294,14 +302,14 @@ bool OvDBChecker::find_unfilled_variables(int id, std::vector<std::string>& name
 bool OvDBChecker::is_invalid_child(int id) const
 {
     const OvDBObject* object = m_impl->m_database ? m_impl->m_database->get_object(id) : nullptr;
-    return object && m_impl->invalid_child(*object);
+    return object && m_impl->invalid_child(*object, nullptr);
 }
 
 int OvDBChecker::remove_extra_variables(int id)
 {
     const Impl& d = *m_impl;
     OvDBObject* object = d.m_database ? d.m_database->get_object(id) : nullptr;
-    const OvObjectSpec* spec = object ? d.spec_of(*object) : nullptr;
+    const OvObjectSpec* spec = object ? d.spec_of(*object, nullptr) : nullptr;
     if (!spec)
         return OvErrC_ok;
     bool removed = false;

@@ -62,7 +62,8 @@ public:
     // the database changed since then.
     int check_if_due(int intervalSeconds, bool force);
     // Re-makes the checker's own kinds of item for the objects changed since the last clean
-    // check; items of other codes stay.
+    // check, in the objects' order; items of other codes stay. A large database is checked in
+    // ranges on threads at once: nothing may change the objects meanwhile.
     int run_check();
     // Appends the object's findings: extra variables, not valid child, unfilled variables.
     int check_object(OvDBObject* object);

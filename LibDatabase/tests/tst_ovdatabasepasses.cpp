@@ -1,4 +1,5 @@
 #include "ovdatabase.h"
+#include "ovdbaheadthreads.h"
 #include "ovdbscript.h"
 #include "overrdetails.h"
 #include "overror.h"
@@ -217,6 +218,43 @@ TEST_F(ScriptErrors, SearchAfterTheLastFailingScriptEndsAndAForeignScriptStartsA
     const std::unique_ptr<OvDBScript> foreign(failed_script("foreign"));
     EXPECT_EQ(m_specScript, m_db.find_next_script_error(foreign.get(), &objectId, &specId));
     EXPECT_EQ(m_spec->get_id(), specId);
+}
+
+// A database of more objects than one walk takes is searched in ranges at once: chained through
+// every failing script, the search meets each once in the objects' order, two of one object and
+// the next in a range far on, and then ends.
+TEST_F(ScriptErrors, SearchOverManyObjectsMeetsEveryFailingScriptInOrderOnce)
+{
+    const int count = 3 * kDBWalkMinRangeLength + 5;
+    std::vector<std::pair<OvDBScript*, int>> expected{{m_specScript, m_spec->get_id()},
+                                                      {m_nodeScript, m_node->get_id()}};
+    for (int i = 0; i < count; ++i) {
+        TestNode* node = add_node();
+        ASSERT_NE(nullptr, node);
+        if (i % 9 == 0)
+            node->add_script(new OvDBScript("fine", "1;"));
+        if (i != 1 && i < count - 2)
+            continue;
+        for (const char* name : {"first", "second"}) {
+            if (i < count - 1 && std::string(name) == "second")
+                break;
+            OvDBScript* script = failed_script(name);
+            node->add_script(script);
+            expected.emplace_back(script, node->get_id());
+        }
+    }
+    OvDBScript* own = failed_script("database");
+    m_db.add_script(own);
+    expected.emplace_back(own, m_db.get_id());
+
+    std::vector<std::pair<OvDBScript*, int>> met;
+    int objectId = OvDBObject::kNoId;
+    int specId = OvDBObject::kNoId;
+    for (OvDBScript* script = m_db.find_next_script_error(nullptr, &objectId, &specId);
+         script && met.size() <= expected.size();
+         script = m_db.find_next_script_error(script, &objectId, &specId))
+        met.emplace_back(script, specId >= 0 ? specId : objectId);
+    EXPECT_EQ(expected, met);
 }
 
 TEST_F(DatabasePasses, SpecificationUseAndReferencesAreFound)

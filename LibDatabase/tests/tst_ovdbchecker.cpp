@@ -1,4 +1,5 @@
 #include "ovdatabase.h"
+#include "ovdbaheadthreads.h"
 #include "ovdbchecker.h"
 #include "ovdbcheckitem.h"
 #include "ovdbconstants.h"
@@ -125,6 +126,32 @@ TEST_F(Checker, FindsExtraVariablesInvalidChildrenAndUnfilledPromptsInThatOrder)
     EXPECT_TRUE(m_checker->is_invalid_child(stray->get_id()));
     EXPECT_FALSE(m_checker->is_invalid_child(entry->get_id()));
     EXPECT_FALSE(m_checker->is_invalid_child(m_db.get_next_id() + 1));
+}
+
+// A database of more objects than one walk takes is checked in ranges at once: the items are
+// those that checking each object in turn gives, in the objects' order, from ranges far apart.
+TEST_F(Checker, ManyObjectsAreCheckedInRangesAsOneByOne)
+{
+    const int count = 3 * kDBWalkMinRangeLength + 5;
+    for (int i = 0; i < count; ++i) {
+        const bool flawed = i == 1 || i >= count - 2;
+        OvDBObject* node = add(flawed ? new TitledNode : new TestNode, nullptr, "",
+                               flawed ? m_account->get_id() : OvDBObject::kNoId);
+        ASSERT_NE(nullptr, node);
+        if (i == count - 1) {
+            OvDBObject* stray = add(new TestNode, node, "Bogus", OvDBObject::kNoId);
+            ASSERT_NE(nullptr, stray);
+            ASSERT_EQ(OvErrC_ok, stray->set_variable("Stray", "x", false));
+        }
+    }
+    for (int i = 0; i < m_db.get_item_count(); ++i)
+        ASSERT_EQ(OvErrC_ok, m_checker->check_object(m_db.item_at(i)));
+    const std::string oneByOne = items();
+    ASSERT_EQ(5, m_checker->get_item_count()) << oneByOne; // three nameless, the stray's two
+    m_checker->remove_items(-1);
+
+    ASSERT_EQ(OvErrC_ok, m_checker->check_if_due(1, true));
+    EXPECT_EQ(oneByOne, items());
 }
 
 TEST_F(Checker, TopLevelChildrenLockedAndDeletedObjectsAreSpared)
