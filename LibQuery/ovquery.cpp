@@ -1,6 +1,7 @@
 #include "ovquery.h"
 
 #include "ovdatabase.h"
+#include "ovdbaheadthreads.h"
 #include "ovdump.h"
 #include "overrdetails.h"
 #include "overrfunctions.h"
@@ -17,6 +18,7 @@
 #include "ovqueryresult.h"
 #include "ovsrlobjectarray.h"
 #include "ovvariable.h"
+#include "ovwalkranges.h"
 #include "textutils.h"
 
 #include <algorithm>
@@ -26,6 +28,7 @@
 #include <sstream>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace Orvalin {
 
@@ -115,6 +118,29 @@ OvDBObject* first_of_type(const OvPtrArray<OvDBObject>& objects, const std::stri
         if (objects[i]->get_container_tag() == type)
             return objects[i];
     return nullptr;
+}
+
+// The live objects listed under the container tag, in the database's order. Only a few of a
+// large database's objects are of the type asked for, so the objects are looked at in ranges on
+// threads at once, as a filter that reads each object and changes nothing.
+std::vector<OvDBObject*> live_of_type(const OvDatabase& database, const std::string& type)
+{
+    const int count = database.get_item_count();
+    const size_t ranges =
+        ov_walk_range_count(count, kDBWalkMinRangeLength, ov_db_ahead_threads(kDBWalkMaxThreads));
+    std::vector<std::vector<OvDBObject*>> found(ranges);
+    ov_walk_ranges(count, ranges, [&](size_t range, int begin, int end) {
+        for (int i = begin; i < end; ++i) {
+            database.prefetch_after(i);
+            OvDBObject* item = database.item_at(i);
+            if (item->get_container_tag() == type && item->get_state() != OvDBObject::kStateDeleted)
+                found[range].push_back(item);
+        }
+    });
+    std::vector<OvDBObject*> live;
+    for (const std::vector<OvDBObject*>& part : found)
+        live.insert(live.end(), part.begin(), part.end());
+    return live;
 }
 
 // Whether the two read the objects of the same types, in the same order.
@@ -670,12 +696,7 @@ int OvQuery::enumerate_tuples(OvDatabase* database, OvQueryResult& result, int c
                     return ov_err_pass(OV_HERE, nullptr);
                 return OvErrC_ok;
             }
-            for (int n = 0; n < database->get_item_count(); ++n) {
-                database->prefetch_after(n);
-                OvDBObject* item = database->item_at(n);
-                if (item->get_container_tag() != type ||
-                    item->get_state() == OvDBObject::kStateDeleted)
-                    continue;
+            for (OvDBObject* item : live_of_type(*database, type)) {
                 tuple.add(item);
                 const int rc = enumerate_tuples(database, result, conditionIndex, tuple);
                 tuple.remove(tuple.length() - 1);

@@ -1,4 +1,5 @@
 #include "ovdatetestsupport.h"
+#include "ovdbaheadthreads.h"
 #include "ovquery.h"
 #include "ovquerycell.h"
 #include "ovquerycondid.h"
@@ -215,6 +216,28 @@ TEST_F(QueryRun, DeletedObjectsNeverFormRows)
     m_query.add_condition(new OvQueryCondText("T", "Kind", "E"));
     ASSERT_EQ(OvErrC_ok, run(m_query));
     EXPECT_EQ((std::vector<std::vector<int>>{{m_rent}}), row_ids(m_result));
+}
+
+// A database of more objects than one walk takes is searched for a type's objects in ranges at
+// once: the rows are the live objects of the type in the database's order, from ranges far apart.
+TEST_F(QueryRun, ObjectsOfATypeAmongManyFormRowsInTheirOrder)
+{
+    std::vector<std::vector<int>> expected{{m_cash}, {m_bank}};
+    const int count = 3 * kDBWalkMinRangeLength + 5;
+    for (int i = 0; i < count; ++i) {
+        if (i != 1 && i != count / 2 && i < count - 2) {
+            add("T", {});
+            continue;
+        }
+        const int id = add("A", {});
+        if (i == count / 2)
+            ASSERT_EQ(OvErrC_ok, m_db.delete_object(id, ""));
+        else
+            expected.push_back({id});
+    }
+    m_query.add_condition(new OvQueryCondNum("A", "ID", "", OvQueryCondNum::AnyValue));
+    ASSERT_EQ(OvErrC_ok, run(m_query));
+    EXPECT_EQ(expected, row_ids(m_result));
 }
 
 TEST_F(QueryRun, DatabaseObjectIsBoundOnlyThroughItsType)
