@@ -2,6 +2,7 @@
 #include "ovcast.h"
 #include "ovdatabase.h"
 #include "ovdatabase_p.h"
+#include "ovdbpartreader.h"
 #include "ovdbreadahead.h"
 #include "ovdbwriteahead.h"
 #include "ovdurablewrite.h"
@@ -447,41 +448,23 @@ int OvDatabase::read_file_in_parts(OvFileWindow& file, bool linkParents)
         // has started the reading's threads: a thread's start maps memory, which waits for every
         // readying of a page then under way.
         std::optional<OvHeapAhead> heap;
-        for (;;) {
-            std::string_view text = file.text();
-            size_t end = text.size();
-            if (!file.at_end()) {
-                bool cut = true;
-                end = ov_db_whole_entries_end(text, cut);
-                if (!cut) {
-                    if (!file.read_rest())
-                        return read_failed(OV_HERE);
-                    text = file.text();
-                    end = text.size();
-                } else if (end == 0) {
-                    if (!file.read_more())
-                        return read_failed(OV_HERE);
-                    continue;
-                }
-            }
-            {
-                const std::string_view whole = text.substr(0, end);
-                OvDBReadAhead::Part part(ahead, whole);
-                if (!heap)
-                    heap.emplace(static_cast<size_t>(static_cast<double>(file.file_size()) *
-                                                     kDBHeapPerTextByte),
-                                 ov_db_ahead_threads(kDBHeapAheadMaxThreads));
-                reading.m_ahead = &part;
-                const int rc = read_part(whole, file.offset(), reading);
-                reading.m_ahead = nullptr;
-                if (ov_err_is_error(rc))
-                    return ov_err_pass(OV_HERE, nullptr);
-            }
-            if (end == text.size() && file.at_end())
-                break;
-            if (!file.take(end))
-                return read_failed(OV_HERE);
+        OvDBPartReader parts(file, ov_db_ahead_threads(kDBPartReaderMaxThreads) > 0);
+        std::string_view whole;
+        std::int64_t offset = 0;
+        while (parts.next(whole, offset)) {
+            OvDBReadAhead::Part part(ahead, whole);
+            if (!heap)
+                heap.emplace(
+                    static_cast<size_t>(static_cast<double>(file.file_size()) * kDBHeapPerTextByte),
+                    ov_db_ahead_threads(kDBHeapAheadMaxThreads));
+            reading.m_ahead = &part;
+            const int rc = read_part(whole, offset, reading);
+            reading.m_ahead = nullptr;
+            if (ov_err_is_error(rc))
+                return ov_err_pass(OV_HERE, nullptr);
         }
+        if (parts.failed())
+            return read_failed(OV_HERE);
         if (ov_err_is_error(finish_reading(reading, linkParents)))
             return ov_err_pass(OV_HERE, nullptr);
     } catch (OvErrDetails& e) {

@@ -27,6 +27,8 @@ constexpr unsigned kDBCheckAheadMaxThreads = 7;
 // starts.
 constexpr unsigned kDBWalkMaxThreads = 7;
 constexpr int kDBWalkMinRangeLength = 16384;
+// One thread reads a file's parts from the file and cuts them ahead of the reading.
+constexpr unsigned kDBPartReaderMaxThreads = 1;
 // Three threads ready a large file's fresh memory quicker than its reading fills it.
 constexpr unsigned kDBHeapAheadMaxThreads = 3;
 // The heap a file's objects take, for each byte of its text: a million transactions of 332 bytes

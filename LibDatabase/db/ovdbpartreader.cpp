@@ -1,0 +1,128 @@
+#include "ovdbpartreader.h"
+#include "ovdatabase_p.h"
+#include "ovdbaheadthreads.h"
+#include "ovfilewindow.h"
+
+#include <utility>
+
+namespace Orvalin {
+
+OvDBPartReader::OvDBPartReader(OvFileWindow& file, bool onThread) : m_file(file)
+{
+    if (onThread)
+        m_thread = std::thread([this] { run(); });
+}
+
+OvDBPartReader::~OvDBPartReader()
+{
+    if (!m_thread.joinable())
+        return;
+    {
+        const std::lock_guard<std::mutex> lock(m_guard);
+        m_stop = true;
+    }
+    m_changed.notify_all();
+    m_thread.join();
+}
+
+bool OvDBPartReader::produce(Part& part)
+{
+    if (m_ended)
+        return false;
+    if (m_takeFailed) {
+        m_failed = true;
+        return false;
+    }
+    for (;;) {
+        std::string_view text = m_file.text();
+        size_t end = text.size();
+        if (!m_file.at_end()) {
+            bool cut = true;
+            end = ov_db_whole_entries_end(text, cut);
+            if (!cut) {
+                if (!m_file.read_rest()) {
+                    m_failed = true;
+                    return false;
+                }
+                text = m_file.text();
+                end = text.size();
+            } else if (end == 0) {
+                if (!m_file.read_more()) {
+                    m_failed = true;
+                    return false;
+                }
+                continue;
+            }
+        }
+        part.text.assign(text.data(), end);
+        part.offset = m_file.offset();
+        // A failed read of what follows the part fails the part after it, once this one is read.
+        if (end == text.size() && m_file.at_end())
+            m_ended = true;
+        else if (!m_file.take(end))
+            m_takeFailed = true;
+        return true;
+    }
+}
+
+void OvDBPartReader::run()
+{
+    try {
+        for (;;) {
+            Part part;
+            {
+                std::unique_lock<std::mutex> lock(m_guard);
+                m_changed.wait(lock, [this] { return m_stop || m_ready.size() < kReadyParts; });
+                if (m_stop)
+                    return;
+                if (!m_spare.empty()) {
+                    part = std::move(m_spare.back());
+                    m_spare.pop_back();
+                }
+            }
+            const bool made = produce(part);
+            {
+                const std::lock_guard<std::mutex> lock(m_guard);
+                if (made)
+                    m_ready.push_back(std::move(part));
+                m_done = !made || m_ended;
+            }
+            m_changed.notify_all();
+            if (!made || m_ended)
+                return;
+        }
+    } catch (...) {
+        {
+            const std::lock_guard<std::mutex> lock(m_guard);
+            m_thrown = std::current_exception();
+            m_done = true;
+        }
+        m_changed.notify_all();
+    }
+}
+
+bool OvDBPartReader::next(std::string_view& text, std::int64_t& offset)
+{
+    if (!m_thread.joinable()) {
+        if (!produce(m_taken))
+            return false;
+    } else {
+        std::unique_lock<std::mutex> lock(m_guard);
+        m_spare.push_back(std::move(m_taken));
+        ov_db_ahead_wait(lock, m_changed, [this] { return !m_ready.empty() || m_done; });
+        if (m_ready.empty()) {
+            if (m_thrown)
+                std::rethrow_exception(m_thrown);
+            return false;
+        }
+        m_taken = std::move(m_ready.front());
+        m_ready.pop_front();
+        lock.unlock();
+        m_changed.notify_all();
+    }
+    text = m_taken.text;
+    offset = m_taken.offset;
+    return true;
+}
+
+} // namespace Orvalin
