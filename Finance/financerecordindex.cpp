@@ -129,7 +129,7 @@ void FinanceRecordIndex::read(const OvPtrArray<Transaction>& transactions, unsig
     // The answers point into the ranges' lists, which the reading empties.
     m_entries.clear();
     const int count = transactions.length();
-    const size_t ranges = ov_walk_range_count(count, kMinRangeLength, threads);
+    const size_t ranges = ov_walk_range_count(count, kDBWalkMinRangeLength, threads);
     m_ranges.resize(ranges);
     // A first reading fills its lists in fresh memory; a later one mostly in that of the last.
     // The heap readied is this thread's: the further threads each take memory of their own.

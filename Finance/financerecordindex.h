@@ -80,21 +80,13 @@ public:
         size_t m_size = 0;
     };
 
-    // A range of fewer transactions reads quicker on the reading's own thread than a thread
-    // starts.
-    static constexpr int kMinRangeLength = 16384;
-    // The reading waits on each transaction's memory: at a million transactions on eight cores,
-    // seven threads beside the reading's own read them in 28-36 ms, against 38-47 with three and
-    // 83-115 with none.
-    static constexpr unsigned kReadMaxThreads = 7;
-
     FinanceRecordIndex();
     FinanceRecordIndex(const FinanceRecordIndex&) = delete;
     FinanceRecordIndex& operator=(const FinanceRecordIndex&) = delete;
     ~FinanceRecordIndex();
 
     // Describes the transactions as they are now, in the lists of the last reading, on up to
-    // threads further threads.
+    // threads further threads, as a walk over every object is split (ovdbaheadthreads.h).
     void read(const OvPtrArray<Transaction>& transactions, unsigned threads);
     // Moves at every read: what was made from an earlier reading is stale once it differs.
     std::uint64_t get_reading() const { return m_reading; }

@@ -126,8 +126,7 @@ OvDBObject* first_of_type(const OvPtrArray<OvDBObject>& objects, const std::stri
 std::vector<OvDBObject*> live_of_type(const OvDatabase& database, const std::string& type)
 {
     const int count = database.get_item_count();
-    const size_t ranges =
-        ov_walk_range_count(count, kDBWalkMinRangeLength, ov_db_ahead_threads(kDBWalkMaxThreads));
+    const size_t ranges = ov_db_walk_range_count(count);
     std::vector<std::vector<OvDBObject*>> found(ranges);
     ov_walk_ranges(count, ranges, [&](size_t range, int begin, int end) {
         for (int i = begin; i < end; ++i) {

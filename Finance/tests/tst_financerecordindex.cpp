@@ -2,6 +2,7 @@
 #include "financemoney.h"
 #include "financequery.h"
 #include "financerecordindex.h"
+#include "ovdbaheadthreads.h"
 #include "ovquerycell.h"
 #include "ovqueryresult.h"
 #include "ovtestfinancefile.h"
@@ -428,7 +429,7 @@ TEST_F(FinanceRecordIndexFile, BalancesReadInRangesAreTheScansToTheLastBit)
     const int bank = add_account("Bank")->get_id();
     const int cash = add_account("Cash")->get_id();
     const int food = add_budget("Food")->get_id();
-    const int count = 2 * FinanceRecordIndex::kMinRangeLength + 50;
+    const int count = 2 * kDBWalkMinRangeLength + 50;
     for (int i = 0; i < count; ++i) {
         Transaction* t =
             i % 5 == 0 ? add_transaction(Transaction::AccountTransfer, 0.3 + 1e-7 * i, bank, cash,
@@ -498,7 +499,7 @@ TEST(FinanceRecordIndexRanges, GiveWhatOneReadingGivesThroughEveryReading)
 {
     constexpr int kZone = 3600;
     constexpr int kOnlyNearTheEnd = 99; // an id that one transaction near the end names
-    const int count = 3 * FinanceRecordIndex::kMinRangeLength + 7;
+    const int count = 3 * kDBWalkMinRangeLength + 7;
     const OvDate earliest(1990, 0, 1, 0, 0, 0, 0);
     const OvDate latest(2100, 0, 1, 0, 0, 0, 0);
     OvPtrArray<Transaction> all(true);

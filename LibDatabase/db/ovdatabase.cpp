@@ -1152,8 +1152,7 @@ OvDBScript* OvDatabase::scan_script_errors(const OvDBScript* after, bool& afterM
         bool met = false;
     };
     const int count = get_item_count();
-    const size_t ranges =
-        ov_walk_range_count(count, kDBWalkMinRangeLength, ov_db_ahead_threads(kDBWalkMaxThreads));
+    const size_t ranges = ov_db_walk_range_count(count);
     std::vector<Range> found(ranges);
     ov_walk_ranges(count, ranges, [&](size_t range, int begin, int end) {
         Range& r = found[range];

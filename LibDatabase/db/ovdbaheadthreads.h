@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ovwalkranges.h"
+
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
@@ -19,12 +21,12 @@ constexpr unsigned kDBWriteAheadMaxThreads = 7;
 // the threads' reading bounds it: at a million objects on eight cores, seven checked the file in
 // 300-350 ms, against 370-440 with four and 460-550 with three.
 constexpr unsigned kDBCheckAheadMaxThreads = 7;
-// A walk that only reads every object, as the integrity check's and the search for failing
-// scripts, waits on each one's memory: ranges of them walked on threads at once overlap the
-// waits. At a million objects on eight cores, with seven threads beside the walk's own, the
-// check took 10-12 ms and the search 7-9, against 18-23 and 11-12 with three and 46-70 and 34-45
-// with none. A range of fewer objects is walked quicker on the walk's own thread than a thread
-// starts.
+// A walk that only reads every object, as the integrity check's, the search for failing scripts
+// and the finance record index's reading, waits on each one's memory: ranges of them walked on
+// threads at once overlap the waits. At a million objects on eight cores, with seven threads
+// beside the walk's own, the check took 10-12 ms, the search 7-9 and the reading 28-36, against
+// 18-23, 11-12 and 38-47 with three and 46-70, 34-45 and 83-115 with none. A range of fewer
+// objects is walked quicker on the walk's own thread than a thread starts.
 constexpr unsigned kDBWalkMaxThreads = 7;
 constexpr int kDBWalkMinRangeLength = 16384;
 // One thread reads a file's parts from the file and cuts them ahead of the reading.
@@ -41,6 +43,14 @@ inline unsigned ov_db_ahead_threads(unsigned most)
 {
     const unsigned cores = std::thread::hardware_concurrency();
     return cores < 2 ? 0 : std::min(cores - 1, most);
+}
+
+// The ranges a walk that only reads count objects takes, one on the walk's own thread and each
+// other on a thread of its own.
+inline size_t ov_db_walk_range_count(int count)
+{
+    return ov_walk_range_count(count, kDBWalkMinRangeLength,
+                               ov_db_ahead_threads(kDBWalkMaxThreads));
 }
 
 // Turns a thread waiting for another takes before it sleeps: the other's work between two waits

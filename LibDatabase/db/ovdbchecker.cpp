@@ -258,8 +258,7 @@ int OvDBChecker::run_check()
     // stay valid, and each range keeps what it finds until they are added in order.
     OvDatabase& database = *d.m_database;
     const int count = database.get_item_count();
-    const size_t ranges =
-        ov_walk_range_count(count, kDBWalkMinRangeLength, ov_db_ahead_threads(kDBWalkMaxThreads));
+    const size_t ranges = ov_db_walk_range_count(count);
     std::vector<Impl::Items> found(ranges);
     ov_walk_ranges(count, ranges, [&](size_t range, int begin, int end) {
         Impl::Specs specs;
