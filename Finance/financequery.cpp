@@ -120,6 +120,17 @@ void FinanceQuery::set_index(const FinanceSummaryIndex* index)
     m_index = index;
 }
 
+std::unique_ptr<OvQuery> FinanceQuery::concurrent_copy(const OvDatabase& database) const
+{
+    if (!m_index || &m_index->get_database() != &database)
+        return nullptr;
+    // A new query, not a copy: a copy is a change of a stored object, which advances the
+    // database's change key. The values read nothing of the query's text.
+    auto copy = std::make_unique<FinanceQuery>();
+    copy->set_index(m_index);
+    return copy;
+}
+
 double FinanceQuery::balance(const FinanceDB& db, int accountId, int budgetId) const
 {
     if (m_index && &m_index->get_database() == &db)

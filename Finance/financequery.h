@@ -4,6 +4,7 @@
 #include "ovquery.h"
 
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <tuple>
 
@@ -60,6 +61,9 @@ public:
     // the row's first object is a severity-1 message "Unknown value <name>".
     int compute_value(OvDatabase* database, const ObjectList& objects, const OvQueryCond& item,
                       std::string& value) override;
+    // A query answering from the same index, while it is one of this database: the index answers
+    // several threads at once, the scan does not.
+    std::unique_ptr<OvQuery> concurrent_copy(const OvDatabase& database) const override;
 
 private:
     // The balance of the account, the budget (a negative id: any) or the file over the period

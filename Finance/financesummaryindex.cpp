@@ -5,8 +5,10 @@
 #include "transaction.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <mutex>
 #include <unordered_map>
 #include <vector>
 
@@ -127,6 +129,22 @@ struct KeptSeries {
     std::uint64_t reading = 0;
 };
 
+// Tells the indexes apart, however their memory is reused.
+std::atomic<std::uint64_t> g_lastIndexNumber{0};
+
+// The series a thread asked an index for last. A summary asks one record for every period of a
+// row, and the threads that compute a summary's rows at once ask the index's lock about once a
+// row.
+struct LastAsked {
+    std::uint64_t indexNumber = 0; // none
+    std::uint64_t reading = 0;
+    int accountId = 0;
+    int budgetId = 0;
+    const Series* series = nullptr; // null: no transaction names the record
+};
+
+thread_local LastAsked t_lastAsked;
+
 } // namespace
 
 struct FinanceSummaryIndex::Impl {
@@ -136,6 +154,10 @@ struct FinanceSummaryIndex::Impl {
 
     const FinanceDB& db;
     const FinanceRecordIndex& records;
+    const std::uint64_t number = ++g_lastIndexNumber;
+    // Held while a series is looked up or made: several threads may ask at once. A series is made
+    // once per reading, so that what a thread was given stays as it is until the next reading.
+    mutable std::mutex guard;
     // Made when a summary first asks for them, from the record index as it is then. The lists of
     // the last reading are filled again where they stand: memory the process has not touched
     // yet costs more here than the reading itself.
@@ -150,7 +172,28 @@ struct FinanceSummaryIndex::Impl {
     const Series& file_series() const;
     // The kept series made of the items, as a scan in their order adds them.
     const Series& made(KeptSeries& kept) const;
+    // The series get_balance sums for the account, else the budget, else the whole file; null
+    // for a record no transaction names.
+    const Series* series_asked(int accountId, int budgetId) const;
 };
+
+const Series* FinanceSummaryIndex::Impl::series_asked(int accountId, int budgetId) const
+{
+    LastAsked& last = t_lastAsked;
+    const std::uint64_t reading = records.get_reading();
+    if (last.indexNumber == number && last.reading == reading && last.accountId == accountId &&
+        last.budgetId == budgetId)
+        return last.series;
+    const std::lock_guard<std::mutex> lock(guard);
+    const int id = accountId >= 0 ? accountId : budgetId;
+    const Series* asked = nullptr;
+    if (id < 0)
+        asked = &file_series();
+    else if (records.entries_of(id))
+        asked = &series(accountId >= 0, id);
+    last = {number, reading, accountId, budgetId, asked};
+    return asked;
+}
 
 const Series& FinanceSummaryIndex::Impl::series(bool account, int id) const
 {
@@ -240,10 +283,8 @@ double FinanceSummaryIndex::get_balance(int accountId, int budgetId, const OvDat
     const Impl& d = *m_impl;
     if (accountId >= 0 && budgetId >= 0)
         return d.db.get_balance(accountId, budgetId, Transaction::New, Transaction::New, period);
-    const int id = accountId >= 0 ? accountId : budgetId;
-    if (id >= 0)
-        return d.records.entries_of(id) ? d.series(accountId >= 0, id).sum(period) : 0.0;
-    return d.file_series().sum(period);
+    const Series* series = d.series_asked(accountId, budgetId);
+    return series ? series->sum(period) : 0.0;
 }
 
 } // namespace Orvalin

@@ -39,7 +39,8 @@ public:
     const OvDate& get_span_end() const;
     // What get_balance gives with minimum states 0: of the account when accountId is 0 or more,
     // else of the budget when budgetId is, else of the whole file. Both ids given is no case of
-    // a summary; the database's scan answers it.
+    // a summary; the database's scan answers it. Several threads may ask at once, while the
+    // database and its record index stay as they are.
     double get_balance(int accountId, int budgetId, const OvDateSlot& period) const;
 
 private:

@@ -32,7 +32,8 @@ int pass_on(const std::string& location, const std::string& message)
 
 const char* ov_err_location(const char* sourceFile, int line, const char* text)
 {
-    static char buffer[kLocationSize];
+    // Each thread's own: a walk on several threads raises on each of them.
+    thread_local char buffer[kLocationSize];
     const char* base = sourceFile ? sourceFile : "";
     for (const char* p = base; *p; ++p)
         if (*p == '/' || *p == '\\')

@@ -12,7 +12,7 @@ class OvErrDetails;
 #define OV_HERE (std::string(::Orvalin::ov_err_location(__FILE__, __LINE__, nullptr)))
 
 // The base name of the source file, a colon and the line (and ":" text when given). The result
-// lives in one static buffer that the next call overwrites.
+// lives in one buffer of the calling thread, which its next call overwrites.
 const char* ov_err_location(const char* sourceFile, int line, const char* text);
 
 // Raising: each answers the reported error's value when its severity's action returns.

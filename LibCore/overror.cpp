@@ -1,5 +1,6 @@
 #include "overror.h"
 #include "overrhandler.h"
+#include "overrthreadscope.h"
 #include "ovindent.h"
 #include "ovptrarray.h"
 
@@ -95,7 +96,9 @@ OvError::~OvError()
 
 OvError* OvError::instance()
 {
-    OvError* error = OvSingleton<OvError>::instance();
+    OvError* error = OvErrThreadScope::thread_error();
+    if (!error)
+        error = OvSingleton<OvError>::instance();
     if (error->get_code_count() == 1)
         error->register_table();
     return error;

@@ -5,6 +5,7 @@
 #include "ovdump.h"
 #include "overrdetails.h"
 #include "overrfunctions.h"
+#include "overrthreadscope.h"
 #include "ovobjectspec.h"
 #include "ovquerycell.h"
 #include "ovquerycondid.h"
@@ -24,6 +25,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <memory>
 #include <ostream>
 #include <sstream>
 #include <unordered_map>
@@ -158,6 +160,47 @@ int no_database(const std::string& location)
     return ov_err_error(OvErrC_NullPointer, location, "No database to run the query over.");
 }
 
+// Below this many cells a range of rows is computed quicker on the run's own thread than a thread
+// starts: a summary's cell takes about half a microsecond.
+constexpr int kMinCellsPerRange = 8192;
+
+// The object paths the columns read. They are few (a summary's thousands of period columns read
+// one): each path's objects are found once per row, where a column first asks.
+struct CellPaths {
+    explicit CellPaths(const OvQueryResult& result)
+        : m_pathOf(static_cast<size_t>(result.get_field_count()))
+    {
+        for (int c = 0; c < result.get_field_count(); ++c) {
+            const OvQueryField* field = result.get_field(c);
+            size_t path = 0;
+            while (path < m_paths.size() && !same_objects(*m_paths[path], *field))
+                ++path;
+            if (path == m_paths.size())
+                m_paths.push_back(field);
+            m_pathOf[static_cast<size_t>(c)] = path;
+        }
+    }
+
+    std::vector<const OvQueryField*> m_paths;
+    std::vector<size_t> m_pathOf; // by column
+};
+
+// A cell computed in a range of rows on a thread, kept until every range has ended.
+struct ComputedCell {
+    std::string m_value;
+    double m_number;
+    bool m_numberGiven;
+};
+
+void add_cell(OvQueryResult& result, std::string&& value, bool numberGiven, double number)
+{
+    OvQueryCell& cell = result.add_new_cell();
+    if (numberGiven)
+        cell.set_value(std::move(value), number);
+    else
+        cell.set_value(value);
+}
+
 // What a run reads once and keeps for its length: the dates of the qualifier texts (a condition
 // repeats its texts for every tuple and a field for every row, and reading a date consults the
 // zone rules), and the period and format that each column sets (every cell of a column would
@@ -243,6 +286,18 @@ struct OvQuery::Impl {
         RunState& operator=(const RunState&) { return *this; }
     };
     RunState m_run;
+
+    // Computes the cells of the rows from begin to end, row after row, with the query's
+    // compute_value, and hands each to put(value, numberGiven, number).
+    template <class Put>
+    static int compute_rows(OvQuery& query, OvDatabase& database, const OvQueryResult& result,
+                            const CellPaths& paths, int begin, int end, Put put);
+    // Computes the cells in ranges of rows on threads at once, the query one range and a
+    // concurrent copy of it each other, then adds them in order. False, with nothing added, when
+    // the query offers no copy or a range failed or raised anything: the caller then computes
+    // every cell on its own thread, where what is raised is reported.
+    static bool fill_cells_at_once(OvQuery& query, OvDatabase& database, OvQueryResult& result,
+                                   const CellPaths& paths, size_t ranges);
 };
 
 OvQuery::OvQuery()
@@ -726,33 +781,43 @@ int OvQuery::fill_cells(OvDatabase* database, OvQueryResult& result)
 {
     if (!database)
         return no_database(OV_HERE);
-    // The columns read few different object paths (a summary's thousands of period columns
-    // read one): each path's objects are found once per row, where a column first asks.
+    const CellPaths paths(result);
+    const int rows = result.get_row_count();
     const int columns = result.get_field_count();
-    std::vector<const OvQueryField*> paths;
-    std::vector<size_t> pathOf(static_cast<size_t>(columns));
-    for (int c = 0; c < columns; ++c) {
-        const OvQueryField* field = result.get_field(c);
-        size_t path = 0;
-        while (path < paths.size() && !same_objects(*paths[path], *field))
-            ++path;
-        if (path == paths.size())
-            paths.push_back(field);
-        pathOf[static_cast<size_t>(c)] = path;
-    }
-    std::vector<ObjectList> pathObjects(paths.size(), ObjectList(false));
-    std::vector<bool> found(paths.size());
+    const int minRows = columns > 0 ? (kMinCellsPerRange + columns - 1) / columns : rows;
+    const size_t ranges =
+        ov_walk_range_count(rows, minRows, ov_db_ahead_threads(kDBWalkMaxThreads));
+    if (ranges > 1 && Impl::fill_cells_at_once(*this, *database, result, paths, ranges))
+        return OvErrC_ok;
+    const int rc =
+        Impl::compute_rows(*this, *database, result, paths, 0, rows,
+                           [&result](std::string&& value, bool numberGiven, double number) {
+                               add_cell(result, std::move(value), numberGiven, number);
+                           });
+    if (ov_err_is_error(rc))
+        return ov_err_pass(OV_HERE, nullptr);
+    return OvErrC_ok;
+}
+
+template <class Put>
+int OvQuery::Impl::compute_rows(OvQuery& query, OvDatabase& database, const OvQueryResult& result,
+                                const CellPaths& paths, int begin, int end, Put put)
+{
+    const int columns = result.get_field_count();
+    std::vector<ObjectList> pathObjects(paths.m_paths.size(), ObjectList(false));
+    std::vector<bool> found(paths.m_paths.size());
     ObjectList rowObjects(false);
-    for (int r = 0; r < result.get_row_count(); ++r) {
+    RunState& run = query.m_impl->m_run;
+    for (int r = begin; r < end; ++r) {
         const OvQueryId& row = *result.get_row(r);
         rowObjects.clear();
         for (int i = 0; i < row.get_count(); ++i)
-            if (OvDBObject* object = database->get_object(row.get_id(i)))
+            if (OvDBObject* object = database.get_object(row.get_id(i)))
                 rowObjects.add(object);
         std::fill(found.begin(), found.end(), false);
         for (int c = 0; c < columns; ++c) {
             const OvQueryField& field = *result.get_field(c);
-            const size_t path = pathOf[static_cast<size_t>(c)];
+            const size_t path = paths.m_pathOf[static_cast<size_t>(c)];
             ObjectList& objects = pathObjects[path];
             if (!found[path]) {
                 objects.clear();
@@ -768,20 +833,61 @@ int OvQuery::fill_cells(OvDatabase* database, OvQueryResult& result)
                 found[path] = true;
             }
             std::string value;
-            m_impl->m_run.m_numberGiven = false;
-            m_impl->m_run.m_cache.m_column = c;
-            const int rc = compute_value(database, objects, field, value);
-            m_impl->m_run.m_cache.m_column = -1;
+            run.m_numberGiven = false;
+            run.m_cache.m_column = c;
+            const int rc = query.compute_value(&database, objects, field, value);
+            run.m_cache.m_column = -1;
             if (ov_err_is_error(rc))
                 return ov_err_pass(OV_HERE, nullptr);
-            OvQueryCell& cell = result.add_new_cell();
-            if (m_impl->m_run.m_numberGiven)
-                cell.set_value(std::move(value), m_impl->m_run.m_number);
-            else
-                cell.set_value(value);
+            put(std::move(value), run.m_numberGiven, run.m_number);
         }
     }
     return OvErrC_ok;
+}
+
+bool OvQuery::Impl::fill_cells_at_once(OvQuery& query, OvDatabase& database, OvQueryResult& result,
+                                       const CellPaths& paths, size_t ranges)
+{
+    std::vector<std::unique_ptr<OvQuery>> copies;
+    for (size_t range = 1; range < ranges; ++range) {
+        std::unique_ptr<OvQuery> copy = query.concurrent_copy(database);
+        if (!copy)
+            return false;
+        copies.push_back(std::move(copy));
+    }
+    const size_t columns = static_cast<size_t>(result.get_field_count());
+    std::vector<std::vector<ComputedCell>> computed(ranges);
+    std::vector<char> failed(ranges, 0); // one byte each: the ranges write theirs at once
+    ov_walk_ranges(result.get_row_count(), ranges, [&](size_t range, int begin, int end) {
+        OvQuery& walker = range == 0 ? query : *copies[range - 1];
+        std::vector<ComputedCell>& cells = computed[range];
+        cells.reserve(static_cast<size_t>(end - begin) * columns);
+        const OvErrThreadScope errors;
+        try {
+            // Each query keeps the qualifiers of the columns it computes, as a run does.
+            const RunScope scope(walker.m_dateRange, walker.m_format, walker.m_impl->m_run.m_cache);
+            const int rc =
+                compute_rows(walker, database, result, paths, begin, end,
+                             [&cells](std::string&& value, bool numberGiven, double number) {
+                                 cells.push_back({std::move(value), number, numberGiven});
+                             });
+            failed[range] = ov_err_is_error(rc) || errors.raised();
+        } catch (...) {
+            // Computed again on the run's own thread, where it is reported.
+            failed[range] = 1;
+        }
+    });
+    if (std::find(failed.begin(), failed.end(), 1) != failed.end())
+        return false;
+    for (std::vector<ComputedCell>& cells : computed)
+        for (ComputedCell& cell : cells)
+            add_cell(result, std::move(cell.m_value), cell.m_numberGiven, cell.m_number);
+    return true;
+}
+
+std::unique_ptr<OvQuery> OvQuery::concurrent_copy(const OvDatabase& /*database*/) const
+{
+    return nullptr;
 }
 
 int OvQuery::compute_value(OvDatabase* database, const ObjectList& objects, const OvQueryCond& item,

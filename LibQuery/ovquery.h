@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -131,7 +132,8 @@ public:
     // extended and restored.
     int enumerate_tuples(OvDatabase* database, OvQueryResult& result, int conditionIndex,
                          ObjectList& tuple);
-    // One cell per row and column, row after row.
+    // One cell per row and column, row after row. Many cells are computed in ranges of rows on
+    // threads at once when the query offers concurrent copies; the cells are the same.
     int fill_cells(OvDatabase* database, OvQueryResult& result);
 
     // The value of the condition or field for the objects of its path (only the first is read
@@ -144,6 +146,12 @@ public:
     // "Format" qualifier, for what is computed next. During a run a column's are read for its
     // first cell and kept for its others: the columns do not change while the run lasts.
     virtual int apply_qualifiers(const OvQueryCond& item);
+    // A query whose compute_value answers every value of a run over the database as this one's
+    // does, for computing cells on another thread while this one computes others: it may run at
+    // once with this query's and with other copies', and changes nothing that any of them reads.
+    // A new query serves better than a copy, whose assignment stamps it as changed. Null, the
+    // base's answer, has every cell computed on the run's own thread.
+    virtual std::unique_ptr<OvQuery> concurrent_copy(const OvDatabase& database) const;
 
 protected:
     // For an override of compute_value that wrote a number's text as the value of a cell: the

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "overrdetails.h"
+#include "overrhandler.h"
 #include "overror.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +26,26 @@ protected:
 
     OvError* m_error = nullptr;
     std::ostringstream m_echo;
+};
+
+// Counts the reports that reach the process's error service while it is installed there.
+class OvReportCounter : public OvErrHandler
+{
+public:
+    OvReportCounter() : OvErrHandler(true, false, false) { OvError::instance()->add_handler(this); }
+    ~OvReportCounter() override { OvError::instance()->remove_handler(this); }
+    OvReportCounter(const OvReportCounter&) = delete;
+    OvReportCounter& operator=(const OvReportCounter&) = delete;
+
+    int handle(OvErrDetails& details) override
+    {
+        ++m_reports;
+        return details.get_value();
+    }
+    int reports() const { return m_reports; }
+
+private:
+    int m_reports = 0;
 };
 
 } // namespace Orvalin

@@ -559,4 +559,52 @@ TEST_F(FinanceSummaryColumns, CellsCarryTheNumbersTheirTextsReadAsAndTotalAsText
     }
 }
 
+// A summary of many records over many days is computed in ranges of rows at once: every cell
+// reads as the scan's, one row after another, and the work changes nothing the window's refresh
+// looks at.
+TEST_F(FinanceSummaryFixture, ManyRowsOfManyDaysComputedAtOnceReadAsTheScan)
+{
+    constexpr int kRecords = 36;
+    constexpr int kTransactions = 2000;
+    constexpr int kDays = 560;
+    std::vector<int> accounts;
+    std::vector<int> budgets;
+    for (int i = 0; i < kRecords; ++i) {
+        accounts.push_back(add_account("A" + std::to_string(i))->get_id());
+        budgets.push_back(add_budget("B" + std::to_string(i))->get_id());
+    }
+    for (int i = 0; i < kTransactions; ++i) {
+        const OvDate day = time_of(2012, 5, 0, 8, 0, 0) + OvDuration(0, (i * 37) % kDays);
+        ASSERT_TRUE(add_transaction(i % 3 == 0 ? 'I' : 'E', (i * 13) % 1000 + 0.25,
+                                    accounts[static_cast<size_t>(i % kRecords)],
+                                    budgets[static_cast<size_t>((i / kRecords) % kRecords)], day))
+            << m_echo.str();
+    }
+    for (const bool ofAccounts : {true, false}) {
+        SCOPED_TRACE(ofAccounts);
+        const OvUpdateStamp changeKey = m_db.get_change_key();
+        OvQueryResult indexed;
+        ASSERT_EQ(OvErrC_ok, m_db.build_summary(ofAccounts, -1, "Total", "Daily", &indexed))
+            << m_echo.str();
+        EXPECT_EQ(changeKey, m_db.get_change_key());
+        ASSERT_EQ(kRecords, indexed.get_row_count());
+        ASSERT_GT(indexed.get_field_count(), kDays);
+        std::string text;
+        ASSERT_EQ(OvErrC_ok, m_db.write_summary_query(ofAccounts, -1, "Total", "Daily", text));
+        FinanceQuery scanned;
+        scanned.set_text(text);
+        ASSERT_EQ(OvErrC_ok, scanned.parse(false, nullptr));
+        OvQueryResult plain;
+        ASSERT_EQ(OvErrC_ok, scanned.run(&m_db, plain)) << m_echo.str();
+        ASSERT_EQ(plain.get_cell_count(), indexed.get_cell_count());
+        for (int i = 0; i < plain.get_cell_count(); ++i) {
+            ASSERT_EQ(plain.get_cell_at(i)->get_value(), indexed.get_cell_at(i)->get_value())
+                << "cell " << i;
+            ASSERT_EQ(plain.get_cell_at(i)->get_number(), indexed.get_cell_at(i)->get_number())
+                << "cell " << i;
+        }
+        EXPECT_FALSE(m_error->has_error()) << m_echo.str();
+    }
+}
+
 } // namespace Orvalin

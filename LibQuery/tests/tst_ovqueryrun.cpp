@@ -10,6 +10,7 @@
 #include "ovqueryid.h"
 #include "ovqueryresult.h"
 #include "ovtestdatabase.h"
+#include "ovtesterror.h"
 #include "ovtestquery.h"
 #include "ovvariable.h"
 #include "textutils.h"
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <iterator>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -595,4 +597,132 @@ TEST_F(QueryRun, EveryRowSeesEachColumnsOwnQualifiers)
         EXPECT_EQ(want.format, query.m_seen[i].format);
         EXPECT_TRUE(want.range == query.m_seen[i].range);
     }
+}
+
+namespace {
+
+// Computes "Dated", the object's Amount times a thousand plus the day of the year its column's
+// period starts on, and fails on an object with a "Fail" variable. It offers concurrent copies
+// when asked to, counting them.
+class PeriodQuery : public OvQuery
+{
+public:
+    PeriodQuery(bool concurrent, int* copies) : m_concurrent(concurrent), m_copies(copies) {}
+    PeriodQuery(const OvQuery& query, bool concurrent, int* copies)
+        : OvQuery(query), m_concurrent(concurrent), m_copies(copies)
+    {
+    }
+
+    int compute_value(OvDatabase* database, const ObjectList& objects, const OvQueryCond& item,
+                      std::string& value) override
+    {
+        const int rc = OvQuery::compute_value(database, objects, item, value);
+        if (rc != OvErrC_okFailed || item.get_field() != "Dated" || objects.length() == 0)
+            return rc;
+        const OvDBObject& object = *objects[0];
+        if (object.find_variable("Fail", false))
+            return ov_err_message(OvErrC_InvalidValue, OV_HERE, "Cannot compute %s",
+                                  object.find_variable("Name", false)->get_value().c_str());
+        const OvVariable* amount = object.find_variable("Amount", false);
+        const int number = 1000 * std::stoi(amount ? amount->get_value() : "0") +
+                           m_dateRange.get_start().get_day_of_year();
+        value = std::to_string(number);
+        give_number(number);
+        return OvErrC_ok;
+    }
+
+    std::unique_ptr<OvQuery> concurrent_copy(const OvDatabase& /*database*/) const override
+    {
+        if (!m_concurrent)
+            return nullptr;
+        ++*m_copies;
+        return std::make_unique<PeriodQuery>(true, m_copies);
+    }
+
+private:
+    bool m_concurrent;
+    int* m_copies;
+};
+
+// Numbers of the cells, row by row.
+std::vector<double> cell_numbers(const OvQueryResult& result)
+{
+    std::vector<double> numbers;
+    for (int i = 0; i < result.get_cell_count(); ++i)
+        numbers.push_back(result.get_cell_at(i)->get_number());
+    return numbers;
+}
+
+} // namespace
+
+// Enough rows of enough period columns that the cells are computed in ranges of rows at once.
+class QueryRunAtOnce : public QueryRun
+{
+protected:
+    static constexpr int kRows = 64;
+
+    void SetUp() override
+    {
+        QueryRun::SetUp();
+        for (int i = 0; i < kRows; ++i)
+            m_rows.push_back(
+                add("A", {{"Name", "A" + std::to_string(i)}, {"Amount", std::to_string(i)}}));
+        m_query.add_condition(new OvQueryCondNum("A", "ID", "", OvQueryCondNum::AnyValue));
+        m_query.add_field(new OvQueryField("Name", "A", "Name"));
+        m_query.add_field(new OvQueryField("%d %b %Y", "A", "Dated", "", OvQueryField::DateRange,
+                                           utc_text(2013, 1, 1), utc_text(2015, 10, 1), "1 day"));
+    }
+
+    // Whether this machine has a further thread for a range.
+    static bool has_threads() { return ov_db_ahead_threads(kDBWalkMaxThreads) > 0; }
+
+    std::vector<int> m_rows;
+};
+
+TEST_F(QueryRunAtOnce, CellsComputedInRangesAreThoseOfOneThread)
+{
+    int copies = 0;
+    PeriodQuery atOnce(m_query, true, &copies);
+    ASSERT_EQ(OvErrC_ok, atOnce.run(&m_db, m_result));
+    int none = 0;
+    PeriodQuery oneByOne(m_query, false, &none);
+    OvQueryResult expected;
+    ASSERT_EQ(OvErrC_ok, oneByOne.run(&m_db, expected));
+
+    const int columns = m_result.get_field_count();
+    ASSERT_EQ(1 + 1003, columns);
+    ASSERT_EQ(2 + kRows, m_result.get_row_count());
+    EXPECT_EQ(row_ids(expected), row_ids(m_result));
+    EXPECT_EQ(cell_texts(expected), cell_texts(m_result));
+    EXPECT_EQ(cell_numbers(expected), cell_numbers(m_result));
+    // The last row's last period starts on 30 September 2015, day 272 of the year.
+    EXPECT_EQ(std::to_string(1000 * (kRows - 1) + 272),
+              m_result.get_cell(columns - 1, m_result.get_row_count() - 1)->get_value());
+    EXPECT_EQ(has_threads(), copies > 0);
+}
+
+TEST_F(QueryRunAtOnce, ACellThatFailsIsReportedOnceAsOneThreadReportsIt)
+{
+    constexpr int kFailing = 40;
+    OvDBObject* failing = m_db.get_object(m_rows[kFailing]);
+    ASSERT_EQ(OvErrC_ok, failing->set_variable("Fail", "yes", false));
+    struct Way {
+        const char* name;
+        bool concurrent;
+    };
+    for (const Way& way : {Way{"at once", true}, Way{"one by one", false}}) {
+        SCOPED_TRACE(way.name);
+        OvError::instance()->clear();
+        int copies = 0;
+        PeriodQuery query(m_query, way.concurrent, &copies);
+        OvReportCounter counter;
+        OvQueryResult result;
+        EXPECT_TRUE(ov_err_is_error(query.run(&m_db, result)));
+        EXPECT_EQ(1, counter.reports());
+        EXPECT_EQ("Cannot compute A40", ov_err_get_details().substr(0, 18));
+        // The rows before the failing one, and its name.
+        EXPECT_EQ((2 + kFailing) * result.get_field_count() + 1, result.get_cell_count());
+        EXPECT_EQ(way.concurrent && has_threads(), copies > 0);
+    }
+    OvError::instance()->clear();
 }

@@ -1,0 +1,63 @@
+#include "overrthreadscope.h"
+#include "overrhandler.h"
+#include "overror.h"
+
+namespace Orvalin {
+
+namespace {
+
+thread_local OvError* t_error = nullptr;
+
+// Notes every report, whatever becomes of the error afterwards.
+class RaiseNoted : public OvErrHandler
+{
+public:
+    RaiseNoted() : OvErrHandler(true, false, false) {}
+
+    bool noted() const { return m_noted; }
+
+    int handle(OvErrDetails& /*details*/) override
+    {
+        m_noted = true;
+        return OvErrC_ok;
+    }
+
+private:
+    bool m_noted = false;
+};
+
+} // namespace
+
+struct OvErrThreadScope::Impl {
+    // Declared first: the error service takes its handlers off when it ends.
+    RaiseNoted noted;
+    OvError error;
+};
+
+OvErrThreadScope::OvErrThreadScope() : m_impl(std::make_unique<Impl>()), m_outer(t_error)
+{
+    OvError& error = m_impl->error;
+    for (int severity = 0; severity < kOvErrSeverityCount; ++severity) {
+        error.set_stream(nullptr, severity);
+        error.set_action(OvErrAction_Return, severity);
+    }
+    error.add_handler(&m_impl->noted);
+    t_error = &error;
+}
+
+OvErrThreadScope::~OvErrThreadScope()
+{
+    t_error = m_outer;
+}
+
+bool OvErrThreadScope::raised() const
+{
+    return m_impl->noted.noted();
+}
+
+OvError* OvErrThreadScope::thread_error()
+{
+    return t_error;
+}
+
+} // namespace Orvalin
