@@ -68,11 +68,19 @@ void replace_all(std::string& text, const std::string& sequence, const std::stri
     }
 }
 
-std::string number(const char* format, long long value)
+// The value in at least width characters, as printf's "%0*lld" (fill '0') or "%*lld" (fill ' ')
+// writes it: a summary writes three dates for each of thousands of columns.
+void append_number(std::string& text, long long value, int width, char fill)
 {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, format, value);
-    return buffer;
+    char digits[24];
+    const char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    const char* begin = digits;
+    const int padding = width - static_cast<int>(end - digits);
+    if (fill == '0' && value < 0)
+        text += *begin++; // the zeros go between the sign and the digits
+    if (padding > 0)
+        text.append(static_cast<size_t>(padding), fill);
+    text.append(begin, end);
 }
 
 // Where each field of the form begins.
@@ -397,31 +405,31 @@ std::string OvDate::format(const std::string& format) const
             text += ov_month_name(local.Month, true);
             break;
         case 'd':
-            text += number("%02lld", local.DayMonth + 1);
+            append_number(text, local.DayMonth + 1, 2, '0');
             break;
         case 'e':
-            text += number("%2lld", local.DayMonth + 1);
+            append_number(text, local.DayMonth + 1, 2, ' ');
             break;
         case 'H':
-            text += number("%02lld", local.Hour);
+            append_number(text, local.Hour, 2, '0');
             break;
         case 'I':
-            text += number("%02lld", hour12);
+            append_number(text, hour12, 2, '0');
             break;
         case 'j':
-            text += number("%03lld", local.DayYear + 1);
+            append_number(text, local.DayYear + 1, 3, '0');
             break;
         case 'k':
-            text += number("%02lld", local.Hour);
+            append_number(text, local.Hour, 2, '0');
             break;
         case 'l':
-            text += number("%2lld", hour12);
+            append_number(text, hour12, 2, ' ');
             break;
         case 'm':
-            text += number("%02lld", local.Month + 1);
+            append_number(text, local.Month + 1, 2, '0');
             break;
         case 'M':
-            text += number("%02lld", local.Minute);
+            append_number(text, local.Minute, 2, '0');
             break;
         case 'n':
             text += '\n';
@@ -433,25 +441,25 @@ std::string OvDate::format(const std::string& format) const
             text += morning ? "am" : "pm";
             break;
         case 's':
-            text += number("%lld", static_cast<long long>(to_time_t()));
+            append_number(text, static_cast<long long>(to_time_t()), 0, '0');
             break;
         case 'S':
-            text += number("%02lld", local.Second);
+            append_number(text, local.Second, 2, '0');
             break;
         case 'u':
-            text += number("%lld", isoWeekday);
+            append_number(text, isoWeekday, 0, '0');
             break;
         case 'w':
-            text += number("%lld", local.DayWeek);
+            append_number(text, local.DayWeek, 0, '0');
             break;
         case 'W':
-            text += number("%03lld", local.WeekYear);
+            append_number(text, local.WeekYear, 3, '0');
             break;
         case 'y':
-            text += number("%02lld", local.Year % kCenturyYears);
+            append_number(text, local.Year % kCenturyYears, 2, '0');
             break;
         case 'Y':
-            text += number("%04lld", local.Year);
+            append_number(text, local.Year, 4, '0');
             break;
         default:
             return false;

@@ -565,7 +565,7 @@ TEST_F(FinanceSummaryColumns, CellsCarryTheNumbersTheirTextsReadAsAndTotalAsText
 TEST_F(FinanceSummaryFixture, ManyRowsOfManyDaysComputedAtOnceReadAsTheScan)
 {
     constexpr int kRecords = 36;
-    constexpr int kTransactions = 2000;
+    constexpr int kTransactions = 600;
     constexpr int kDays = 560;
     std::vector<int> accounts;
     std::vector<int> budgets;

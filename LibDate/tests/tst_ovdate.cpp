@@ -452,6 +452,15 @@ TEST_F(Date, FormatsTheTwelveHourClock)
     EXPECT_EQ(" 5", OvDate(2013, 11, 4, 0, 0, 0, 0).format("%e"));
 }
 
+TEST_F(Date, NumbersArePaddedToTheirWidthsAndSecondsKeepTheirSign)
+{
+    EXPECT_EQ("0005 05 001 01 01  1 01 01  1 02 03",
+              OvDate(5, 0, 0, 1, 2, 3, 0).format("%Y %y %j %m %d %e %H %k %l %M %S"));
+    EXPECT_EQ("0", OvDate(1970, 0, 0, 0, 0, 0, 0).format("%s"));
+    EXPECT_EQ("-1", OvDate(1969, 11, 30, 23, 59, 59, 0).format("%s"));
+    EXPECT_EQ("1387955109", OvDate(2013, 11, 24, 7, 5, 9, 0).format("%s"));
+}
+
 TEST_F(Date, ZoneShowsOnlyOutsideTheMachinesZone)
 {
     settings()->set_local_time_zone(7200);
