@@ -26,10 +26,11 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPointer>
-#include <QProcess>
+#include <QProcessEnvironment>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QStatusBar>
+#include <QStringList>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QThread>
@@ -42,7 +43,13 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace Orvalin {
@@ -246,6 +253,74 @@ void end_when_drawn(Clock::time_point start)
     });
 }
 
+// What a program started by spawn said on its output, and how it ended.
+struct Spawned {
+    QByteArray said;
+    bool ended = false; // by itself, within kStartGuardMs
+    int status = -1;    // its wait status; 0 for a normal exit with code 0
+};
+
+// Runs the program until it ends, as a shell starts it: spawned, where QProcess forks this
+// process, whose copy of every page table of the earlier benchmarks' memory cost the start
+// 15-30 ms that a user's shell does not. Its output is read until it closes.
+Spawned spawn(const QString& program, const QStringList& arguments,
+              const QProcessEnvironment& environment)
+{
+    Spawned spawned;
+    int output[2];
+    if (::pipe2(output, O_CLOEXEC) != 0)
+        return spawned;
+    const auto texts = [](const QStringList& list) {
+        std::vector<QByteArray> bytes;
+        for (const QString& text : list)
+            bytes.push_back(text.toLocal8Bit());
+        return bytes;
+    };
+    std::vector<QByteArray> argumentBytes = texts(QStringList(program) + arguments);
+    std::vector<QByteArray> environmentBytes = texts(environment.toStringList());
+    const auto pointers = [](std::vector<QByteArray>& bytes) {
+        std::vector<char*> list;
+        for (QByteArray& text : bytes)
+            list.push_back(text.data());
+        list.push_back(nullptr);
+        return list;
+    };
+    std::vector<char*> argv = pointers(argumentBytes);
+    std::vector<char*> envp = pointers(environmentBytes);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+    pid_t pid = -1;
+    const int started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(output[1]);
+    if (started != 0) {
+        ::close(output[0]);
+        return spawned;
+    }
+    const Clock::time_point start = Clock::now();
+    char buffer[4096];
+    for (;;) {
+        const int left = kStartGuardMs - static_cast<int>(ms_since(start));
+        pollfd ready{output[0], POLLIN, 0};
+        if (left <= 0 || ::poll(&ready, 1, left) <= 0)
+            break;
+        const ssize_t got = ::read(output[0], buffer, sizeof buffer);
+        if (got <= 0) {
+            spawned.ended = got == 0;
+            break;
+        }
+        spawned.said.append(buffer, static_cast<int>(got));
+    }
+    ::close(output[0]);
+    if (!spawned.ended)
+        ::kill(pid, SIGKILL);
+    int status = 0;
+    if (::waitpid(pid, &status, 0) == pid)
+        spawned.status = status;
+    return spawned;
+}
+
 // Start as the user has it: the program in a process of its own, as ./run.sh starts it, from the
 // command until its window has opened the file and is filled and drawn. Every start opens its own
 // copy, in a folder that also holds its settings.
@@ -273,24 +348,18 @@ void BM_WindowStart(benchmark::State& state)
                                QLatin1String(kRunTunables));
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.path());
         environment.insert(QStringLiteral("XDG_DATA_HOME"), dir.path());
-        QProcess program;
-        program.setProcessEnvironment(environment);
-        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         const Clock::time_point start = Clock::now();
-        program.start(QCoreApplication::applicationFilePath(), {QLatin1String(kStartFlag), path});
-        const bool ended = program.waitForFinished(kStartGuardMs);
+        const Spawned program = spawn(QCoreApplication::applicationFilePath(),
+                                      {QLatin1String(kStartFlag), path}, environment);
         const double ms = ms_since(start);
-        const QByteArray said = program.readAllStandardOutput();
-        const int drawn = said.indexOf(kDrawnLine);
-        if (!ended || program.exitStatus() != QProcess::NormalExit || program.exitCode() != 0 ||
-            drawn < 0) {
-            program.kill();
+        const int drawn = program.said.indexOf(kDrawnLine);
+        if (!program.ended || program.status != 0 || drawn < 0) {
             ov_bench_finance_fail(state, "the program did not start on the file");
             return;
         }
         dir.removeRecursively();
         total += ms;
-        inProcessTotal += said.mid(drawn + std::strlen(kDrawnLine)).trimmed().toDouble();
+        inProcessTotal += program.said.mid(drawn + std::strlen(kDrawnLine)).trimmed().toDouble();
         state.SetIterationTime(ms / 1000);
         ++runs;
     }
