@@ -1,5 +1,6 @@
 #include "ovdbscriptcache.h"
 
+#include "ovdbscriptengineqt.h"
 #include "ovdump.h"
 #include "ovscriptbudget.h"
 #include "textutils.h"
@@ -43,6 +44,7 @@ std::string OvDBScriptCache::evaluate(const std::string& expression, int index)
     if (m_timedOut.count(expression) == 0) {
         const bool nested = OvScriptBudget::is_nested();
         QScriptEngine engine;
+        ov_script_remove_toolkit_globals(engine);
         QScriptValue value;
         switch (OvScriptBudget::evaluate(engine, ov_to_qstring(expression), &value)) {
         case OvScriptBudget::Finished:

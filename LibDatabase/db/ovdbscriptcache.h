@@ -25,8 +25,9 @@ public:
     void clear();
 
     // The result of the expression at the position: remembered while the expression there is
-    // unchanged, else evaluated in a plain script engine. An expression that fails, or that runs
-    // past the time budget, yields its own text.
+    // unchanged, else evaluated in a plain script engine (the language's built-ins, without the
+    // toolkit's additions that scripts from files may not have). An expression that fails, or that
+    // runs past the time budget, yields its own text.
     std::string evaluate(const std::string& expression, int index);
 
     virtual std::ostream& dump(std::ostream& out, int indent) const;

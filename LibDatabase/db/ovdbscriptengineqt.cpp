@@ -20,8 +20,7 @@ namespace Orvalin {
 
 namespace {
 
-// What the toolkit adds to the language's built-ins: output to the program's streams and
-// control of its collector, neither of which a script from a file may have.
+// What the toolkit adds to the language's built-ins (see ov_script_remove_toolkit_globals).
 const char* const kToolkitGlobals[] = {"print", "gc", "version"};
 
 // The string form of a missing argument; OvGuiCall reads it as no text.
@@ -276,6 +275,14 @@ const Function kFunctions[] = {
 
 } // namespace
 
+void ov_script_remove_toolkit_globals(QScriptEngine& engine)
+{
+    QScriptValue global = engine.globalObject();
+    // An invalid value removes the property.
+    for (const char* name : kToolkitGlobals)
+        global.setProperty(QString::fromLatin1(name), QScriptValue());
+}
+
 struct OvDBScriptEngineQt::Impl {
     OvDBObject* m_context = nullptr;
     std::string m_caller;
@@ -286,10 +293,8 @@ OvDBScriptEngineQt::OvDBScriptEngineQt(OvDBObject* context, const std::string& c
 {
     m_impl->m_context = context;
     m_impl->m_caller = caller;
+    ov_script_remove_toolkit_globals(*this);
     QScriptValue global = globalObject();
-    // An invalid value removes the property.
-    for (const char* name : kToolkitGlobals)
-        global.setProperty(QString::fromLatin1(name), QScriptValue());
     for (const Function& function : kFunctions)
         global.setProperty(QString::fromLatin1(function.name), newFunction(function.native));
 }

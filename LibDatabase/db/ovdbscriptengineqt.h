@@ -9,6 +9,11 @@ namespace Orvalin {
 
 class OvDBObject;
 
+// Removes from the engine's global object what the toolkit adds to the language's built-ins
+// (print, gc, version): output to the program's streams and control of its collector, neither
+// of which a script from a file may have. Every engine that evaluates such a script calls it.
+void ov_script_remove_toolkit_globals(QScriptEngine& engine);
+
 // The engine of one script run. It holds the stored object the script runs on and offers the
 // script the database's script functions on its global object, besides the language's own
 // built-ins: read and set the object's variables, change its specification, run scripts of the

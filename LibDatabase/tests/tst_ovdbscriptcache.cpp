@@ -75,6 +75,19 @@ TEST(ScriptCache, FailingExpressionYieldsItsOwnText)
               "$=((function(){ throw 'x'; })())");
 }
 
+// A value expression comes from a file as a script does: the toolkit's output and collector
+// functions are not there, under their names or on the global object.
+TEST(ScriptCache, ToolkitGlobalsAreUndefinedInAnExpression)
+{
+    for (const char* name : {"print", "gc", "version"}) {
+        SCOPED_TRACE(name);
+        OvDBScriptCache cache;
+        const std::string expression =
+            std::string("$=(typeof ") + name + " + ' ' + typeof this." + name + ")";
+        EXPECT_EQ(cache.evaluate(expression, 0), "undefined undefined");
+    }
+}
+
 TEST(ScriptCache, OneFailingExpressionLeavesTheOthers)
 {
     OvDBScriptCache cache;
