@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <ostream>
@@ -88,6 +89,26 @@ int id_from_text(const std::string& text)
 {
     const long id = std::strtol(text.c_str(), nullptr, kDecimalBase);
     return static_cast<int>(std::clamp<long>(id, INT_MIN, INT_MAX));
+}
+
+// A bound of a numeric condition: its tag and the tag's text; no tag for a bound the kind does
+// not read.
+struct NumericBound {
+    const std::string* tag = nullptr;
+    const std::string* text = nullptr;
+};
+
+// The bound's number (0 for a bound not read, and for a text that is no number). A number that
+// is not finite ("inf", "nan", one beyond the range of a double) is refused: no such number can
+// be written, so the query could never be saved.
+int read_bound(const NumericBound& bound, const std::string& prefix, double& number)
+{
+    number = bound.text ? ov_text_to_double(*bound.text) : 0;
+    if (std::isfinite(number))
+        return OvErrC_ok;
+    return ov_err_message(OvErrC_FileLineInvalid, OV_HERE,
+                          "%s The number \"%s\" of %s is not finite", prefix.c_str(),
+                          bound.text->c_str(), bound.tag->c_str());
 }
 
 // The first byte of the text that a query text may not hold, its line (from 1) and its name;
@@ -607,24 +628,37 @@ int OvQuery::parse_condition(OvQueryParser& parser, const std::string& prefix)
         condition = new OvQueryCondText(from, value, text, qualifiers);
     } else if (!regex.empty()) {
         condition = new OvQueryCondRegex(from, value, regex, qualifiers);
-    } else if (!lessThan.empty() && !greaterThan.empty()) {
-        condition = new OvQueryCondNum(from, value, qualifiers, OvQueryCondNum::Between,
-                                       ov_text_to_double(greaterThan), ov_text_to_double(lessThan));
-    } else if (!lessThan.empty()) {
-        condition = new OvQueryCondNum(from, value, qualifiers, OvQueryCondNum::AtMost, 0,
-                                       ov_text_to_double(lessThan));
-    } else if (!greaterThan.empty()) {
-        condition = new OvQueryCondNum(from, value, qualifiers, OvQueryCondNum::AtLeast,
-                                       ov_text_to_double(greaterThan), 0);
-    } else if (!equal.empty()) {
-        condition = new OvQueryCondNum(from, value, qualifiers, OvQueryCondNum::Equal,
-                                       ov_text_to_double(equal), 0);
-    } else if (!notEqual.empty()) {
-        condition = new OvQueryCondNum(from, value, qualifiers, OvQueryCondNum::NotEqual,
-                                       ov_text_to_double(notEqual), 0);
     } else {
-        return ov_err_message(OvErrC_FileLineInvalid, OV_HERE, "%s Unknown condition type",
-                              prefix.c_str());
+        // The first row that applies; the tags of the later rows are ignored.
+        int type = OvQueryCondNum::AnyValue;
+        NumericBound minimum;
+        NumericBound maximum;
+        if (!lessThan.empty() && !greaterThan.empty()) {
+            type = OvQueryCondNum::Between;
+            minimum = {&OvQueryParser::tag_greater_than, &greaterThan};
+            maximum = {&OvQueryParser::tag_less_than, &lessThan};
+        } else if (!lessThan.empty()) {
+            type = OvQueryCondNum::AtMost;
+            maximum = {&OvQueryParser::tag_less_than, &lessThan};
+        } else if (!greaterThan.empty()) {
+            type = OvQueryCondNum::AtLeast;
+            minimum = {&OvQueryParser::tag_greater_than, &greaterThan};
+        } else if (!equal.empty()) {
+            type = OvQueryCondNum::Equal;
+            minimum = {&OvQueryParser::tag_equal, &equal};
+        } else if (!notEqual.empty()) {
+            type = OvQueryCondNum::NotEqual;
+            minimum = {&OvQueryParser::tag_not_equal, &notEqual};
+        } else {
+            return ov_err_message(OvErrC_FileLineInvalid, OV_HERE, "%s Unknown condition type",
+                                  prefix.c_str());
+        }
+        double low = 0;
+        double high = 0;
+        if (ov_err_is_error(read_bound(minimum, prefix, low)) ||
+            ov_err_is_error(read_bound(maximum, prefix, high)))
+            return ov_err_pass(OV_HERE, nullptr);
+        condition = new OvQueryCondNum(from, value, qualifiers, type, low, high);
     }
     add_condition(condition);
     return OvErrC_ok;

@@ -233,6 +233,61 @@ TEST_F(Query, ErrorsNameTheQueryAndLineAndKeepEarlierSections)
     }
 }
 
+struct BoundCase {
+    const char* tags;    // of a condition on T's Amount
+    const char* built;   // the condition built; null when the text is refused
+    const char* refused; // the number and the tag the message names
+};
+
+// Only finite numbers can be written, so a condition that holds another could never be saved.
+const BoundCase kBoundCases[] = {
+    {"GreaterThan=inf", nullptr, "\"inf\" of GreaterThan"},
+    {"LessThan=-inf", nullptr, "\"-inf\" of LessThan"},
+    {"LessThan=nan", nullptr, "\"nan\" of LessThan"},
+    {"Equal=NaN", nullptr, "\"NaN\" of Equal"},
+    {"NotEqual=infinity", nullptr, "\"infinity\" of NotEqual"},
+    {"Equal=inf", nullptr, "\"inf\" of Equal"},
+    {"GreaterThan=1e999, LessThan=5", nullptr, "\"1e999\" of GreaterThan"},
+    {"GreaterThan=1, LessThan=-1e999", nullptr, "\"-1e999\" of LessThan"},
+    {"GreaterThan=\"INF\"", nullptr, "\"INF\" of GreaterThan"},
+    // The C library reads the start of a text that goes on with other letters.
+    {"Equal=info", nullptr, "\"info\" of Equal"},
+    {"GreaterThan=-1e308, LessThan=1.7e308", "OvQueryCondNum T Amount [3 -1e+308 1.7e+308] {}",
+     nullptr},
+    {"Equal=4.9e-324", "OvQueryCondNum T Amount [4 4.94066e-324 0] {}", nullptr},
+    {"NotEqual=-0", "OvQueryCondNum T Amount [5 -0 0] {}", nullptr},
+    {"Equal=many", "OvQueryCondNum T Amount [4 0 0] {}", nullptr},
+    // A tag the kind does not read is not refused either.
+    {"LessThan=10, Equal=inf", "OvQueryCondNum T Amount [2 0 10] {}", nullptr},
+    {"Regex=R.*, LessThan=nan", "OvQueryCondRegex T Amount [R.*] {}", nullptr},
+};
+
+TEST_F(Query, NumberThatIsNotFiniteIsRefusedAndNamed)
+{
+    for (const BoundCase& c : kBoundCases) {
+        SCOPED_TRACE(c.tags);
+        m_error->clear();
+        OvQuery q = make_query("Q", "Field: Title=a, From=T, Value=x;\n"
+                                    "Condition: From=T, Value=Amount, " +
+                                        std::string(c.tags) + ";");
+        int line = 0;
+        if (c.built) {
+            ASSERT_EQ(OvErrC_ok, q.parse(false, &line));
+            EXPECT_EQ(std::vector<std::string>{c.built}, conditions_of(q));
+        } else {
+            EXPECT_EQ(kMessageValue, q.parse(false, &line));
+            EXPECT_EQ(std::string("Q:2: error  The number ") + c.refused + " is not finite",
+                      ov_err_get_message());
+            EXPECT_EQ(2, line);
+            EXPECT_EQ(0, q.get_condition_count());
+            EXPECT_EQ(1, q.get_field_count());
+        }
+        // Either way the query can be written, as a query with an error in its text is.
+        std::string written;
+        EXPECT_EQ(OvErrC_ok, q.to_string(written));
+    }
+}
+
 TEST_F(Query, ErrorsOfAFileDefinitionNameTheFileLine)
 {
     OvQuery q = make_query("Q", "Field: Title=a, From=T, Value=x;\n\nField: Title=b;");
