@@ -5,6 +5,8 @@
 #include "overrfunctions.h"
 #include "textutils.h"
 
+#include <QLockFile>
+
 #include <unistd.h>
 
 #include <fstream>
@@ -14,7 +16,14 @@ namespace Orvalin {
 
 namespace {
 
-constexpr char kTempSuffix[] = ".tmp";
+// Beside the file, as the toolkit's own settings lock theirs: every program that rewrites the
+// file reads, merges and writes it while holding this, so none writes over what another wrote
+// after it read. A rewrite takes milliseconds: a lock held longer, or whose holder is gone, is
+// stale and taken over, and a program waits for a lock longer than it can stay fresh, so it
+// gives up only on one that cannot be judged, never waiting for ever.
+constexpr char kLockSuffix[] = ".lock";
+constexpr int kLockStaleMs = 10000;
+constexpr int kLockWaitMs = 15000;
 
 // Tabs to blanks, line ends removed, blanks trimmed: how every line is examined.
 std::string cleaned(const std::string& line)
@@ -137,6 +146,12 @@ int OvParamFile::read(OvParamSet& current)
 
 int OvParamFile::write()
 {
+    const std::string lockPath = m_fileName + kLockSuffix;
+    QLockFile lock(ov_to_qstring(lockPath));
+    lock.setStaleLockTime(kLockStaleMs);
+    if (!lock.tryLock(kLockWaitMs))
+        return ov_err_warning(OvErrC_FileCreate, OV_HERE, "Could not create the lock file %s",
+                              lockPath.c_str());
     std::ostringstream text;
     std::ifstream in(m_fileName, std::ios::binary);
     // Only a file that is not there may be written from nothing: one that cannot be read would
@@ -164,11 +179,12 @@ int OvParamFile::write()
     for (int i = 0; i < m_params.size(); ++i)
         if (!m_params.get(i)->get_name().empty())
             m_params.get(i)->write_values(text);
-    const std::string tempPath = m_fileName + kTempSuffix;
-    const OvWriteResult written = ov_file_write_durable(m_fileName, text.str(), nullptr, tempPath);
+    // The temporary has a name of its own, so a program that writes at the same moment (one
+    // that took the lock over as stale) never renames this one's half-written file into place.
+    const OvWriteResult written = ov_file_write_durable(m_fileName, text.str());
     if (!written) {
         ov_err_warning(OvErrC_FileCreate, OV_HERE, "Could not create the file %s",
-                       tempPath.c_str());
+                       m_fileName.c_str());
         return ov_err_pass(OV_HERE, "%s", written.m_text.c_str());
     }
     return OvErrC_ok;

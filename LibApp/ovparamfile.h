@@ -34,7 +34,9 @@ public:
     // answers OvErrC_okEndOfFile and gives nothing.
     int read(OvParamSet& current);
     // Rewrites the file in one replacement: its comment, empty and unknown lines in their
-    // order, then the values of its own definitions. On any failure the file stays as it was.
+    // order, then the values of its own definitions. It is read and replaced under the lock
+    // "<file>.lock", so programs that rewrite it at once each merge what the one before wrote.
+    // On any failure the file stays as it was.
     int write();
     // Some definition changed after the last complete read.
     bool is_modified() const;

@@ -55,9 +55,10 @@ std::string ov_file_write_target(const std::string& path);
 // target is replaced, from a temporary in the target's directory. Raises nothing (the error
 // handlers use it too); on failure leaves the target as it was and removes the temporary. The
 // temporary gets a unique name unless tempPath names it (a file of that name is replaced), for
-// callers whose leftovers others must recognise. A mode (such as 0600 for a file that must stay
-// private whatever the umask) is given to the file exactly, from the moment the temporary is
-// made.
+// callers whose leftovers others must recognise and that alone write the target (under its
+// lock): two writers of one named temporary would rename each other's half-written file into
+// place. A mode (such as 0600 for a file that must stay private whatever the umask) is given to
+// the file exactly, from the moment the temporary is made.
 OvWriteResult ov_file_write_durable(const std::string& path, const std::string& data,
                                     const OvDurableVerify& verify = nullptr,
                                     const std::string& tempPath = std::string(),

@@ -16,17 +16,20 @@ namespace Orvalin {
 // The exit status of a child that stopped where a test told it to, as a crash would.
 constexpr int kTestChildStopped = 42;
 
-// Runs fn in a child process, as a separate run of the program that may die anywhere, and
-// answers its exit status: 0 when fn returned, -1 when the child did not exit normally (then
-// *signal, when given, is the signal that ended it, 0 for none). The child leaves with _exit,
-// so nothing of the parent's (buffers, handlers) runs twice.
-inline int ov_test_run_child(const std::function<void()>& fn, int* signal = nullptr)
+namespace ov_test_child_detail {
+
+// What this process has buffered is written once, before a child could write it again.
+inline void flush_streams()
 {
-    if (signal)
-        *signal = 0;
     std::cout.flush();
     std::cerr.flush();
     std::fflush(nullptr);
+}
+
+// A child process running fn, which leaves with _exit: 0 when fn returned, 1 when it threw.
+inline pid_t start(const std::function<void()>& fn)
+{
+    flush_streams();
     const pid_t pid = ::fork();
     if (pid == 0) {
         try {
@@ -36,17 +39,68 @@ inline int ov_test_run_child(const std::function<void()>& fn, int* signal = null
         }
         ::_exit(0);
     }
-    if (pid < 0)
-        return -1;
-    int status = 0;
-    if (::waitpid(pid, &status, 0) != pid)
-        return -1;
+    return pid;
+}
+
+// A waited child's exit status, or -1 with the signal that ended it.
+inline int status_of(int status, int* signal)
+{
     if (!WIFEXITED(status)) {
         if (signal && WIFSIGNALED(status))
             *signal = WTERMSIG(status);
         return -1;
     }
     return WEXITSTATUS(status);
+}
+
+} // namespace ov_test_child_detail
+
+// Runs fn in a child process, as a separate run of the program that may die anywhere, and
+// answers its exit status: 0 when fn returned, -1 when the child did not exit normally (then
+// *signal, when given, is the signal that ended it, 0 for none). The child leaves with _exit,
+// so nothing of the parent's (buffers, handlers) runs twice.
+inline int ov_test_run_child(const std::function<void()>& fn, int* signal = nullptr)
+{
+    if (signal)
+        *signal = 0;
+    const pid_t pid = ov_test_child_detail::start(fn);
+    if (pid < 0)
+        return -1;
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid)
+        return -1;
+    return ov_test_child_detail::status_of(status, signal);
+}
+
+// Runs each fn in a child process of its own, all at the same time, as programs that run at
+// once, and answers their exit statuses in order, each as ov_test_run_child answers it. Until
+// the last has ended, watch (when given) is called again and again in this process.
+inline std::vector<int> ov_test_run_children(const std::vector<std::function<void()>>& fns,
+                                             const std::function<void()>& watch = nullptr)
+{
+    std::vector<pid_t> running;
+    for (const std::function<void()>& fn : fns)
+        running.push_back(ov_test_child_detail::start(fn));
+    std::vector<int> statuses(fns.size(), -1);
+    for (size_t left = fns.size(); left > 0;) {
+        if (watch)
+            watch();
+        left = 0;
+        for (size_t i = 0; i < running.size(); ++i) {
+            if (running[i] <= 0)
+                continue;
+            int status = 0;
+            const pid_t ended = ::waitpid(running[i], &status, watch ? WNOHANG : 0);
+            if (ended == 0 || (ended < 0 && errno == EINTR)) {
+                ++left;
+                continue;
+            }
+            if (ended == running[i])
+                statuses[i] = ov_test_child_detail::status_of(status, nullptr);
+            running[i] = -1;
+        }
+    }
+    return statuses;
 }
 
 // A child process that lives while a test looks at it, until the object goes and kills it (as a
@@ -83,9 +137,7 @@ private:
         int ready[2];
         if (::pipe2(ready, O_CLOEXEC) != 0)
             return;
-        std::cout.flush();
-        std::cerr.flush();
-        std::fflush(nullptr);
+        ov_test_child_detail::flush_streams();
         m_pid = ::fork();
         if (m_pid == 0) {
             ::close(ready[0]);

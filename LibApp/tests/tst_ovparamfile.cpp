@@ -1,13 +1,20 @@
 #include "fileutils.h"
+#include "ovdurablewrite.h"
 #include "ovparamfile.h"
+#include "ovtestchild.h"
 #include "ovtesterror.h"
 #include "ovtestparams.h"
 
 #include <QDir>
+#include <QLockFile>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <sstream>
 
 using namespace Orvalin;
 
@@ -29,7 +36,24 @@ class ParamFileTest : public OvErrorFixture
 {
 protected:
     std::string path() const { return m_dir.filePath("user.cfg").toStdString(); }
+    // What the directory holds besides the file itself: no temporary and no lock stays.
+    QStringList others() const
+    {
+        QStringList names = QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        names.removeAll("user.cfg");
+        return names;
+    }
     QTemporaryDir m_dir;
+};
+
+// Told of each change the durable write makes while it lives, once it is told which.
+class ScopedDiskStepHook
+{
+public:
+    explicit ScopedDiskStepHook(OvDiskStepHook hook) { ov_file_set_disk_step_hook(hook); }
+    ~ScopedDiskStepHook() { ov_file_set_disk_step_hook(nullptr); }
+    ScopedDiskStepHook(const ScopedDiskStepHook&) = delete;
+    ScopedDiskStepHook& operator=(const ScopedDiskStepHook&) = delete;
 };
 
 struct ReadCase {
@@ -129,7 +153,7 @@ TEST_F(ParamFileTest, RewriteKeepsOtherLinesInOrderAndWritesTheValues)
 
     EXPECT_EQ(OvErrC_ok, file.write());
     EXPECT_EQ(kRewritten, ov_test_read_file(path()));
-    EXPECT_FALSE(ov_file_exists(path() + ".tmp"));
+    EXPECT_EQ(QStringList(), others());
 }
 
 TEST_F(ParamFileTest, FirstWriteCreatesTheFileWithTheParameterLinesOnly)
@@ -153,14 +177,12 @@ TEST_F(ParamFileTest, InvalidLineStopsTheRewriteAndLeavesTheFile)
     EXPECT_EQ(OvErrDetails::make_value(OvErrC_ParamInvalid, 1), file.write());
     EXPECT_EQ("Invalid line broken in " + path() + ":2", m_error->get_details(OvErrAspect_Message));
     EXPECT_EQ(text, ov_test_read_file(path()));
-    EXPECT_FALSE(ov_file_exists(path() + ".tmp"));
+    EXPECT_EQ(QStringList(), others());
 }
 
 TEST_F(ParamFileTest, RewriteThatCannotCompleteLeavesTheFileAsItWas)
 {
     ov_test_write_file(path(), kDroppedLines);
-    // The temporary's name is taken by a directory, so it cannot be opened.
-    ASSERT_TRUE(QDir().mkdir(QString::fromStdString(path() + ".tmp")));
     OvTestFinanceTargets targets;
     OvParamFile file = finance_file(path(), targets);
     OvParamSet current;
@@ -168,10 +190,168 @@ TEST_F(ParamFileTest, RewriteThatCannotCompleteLeavesTheFileAsItWas)
     ASSERT_EQ(OvErrC_ok, file.read(current));
     ASSERT_EQ(OvErrC_ok, file.set_tag_value(kOvParamSystemName, "k", "v"));
 
+    {
+        // Every name the temporary could take is taken by a directory first, so none can be
+        // made (as root too).
+        const ScopedDiskStepHook taken(
+            [](OvDiskStep step, const std::string& at, std::string_view) {
+                if (step == OvDiskStep::Create)
+                    ::mkdir(at.c_str(), 0700);
+            });
+        EXPECT_EQ(OvErrDetails::make_value(OvErrC_FileCreate, 2), file.write());
+    }
+    EXPECT_EQ(0u, m_error->get_details(OvErrAspect_Details)
+                      .find("Could not create the file " + path() + "\n"));
+    EXPECT_NE(std::string::npos, m_error->get_details(OvErrAspect_Details)
+                                     .find("Could not create a temporary file for " + path()));
+    EXPECT_EQ(kDroppedLines, ov_test_read_file(path()));
+}
+
+// The lock is held from the read until the file is replaced, and then let go.
+TEST_F(ParamFileTest, RewriteHoldsTheLockUntilTheFileIsReplaced)
+{
+    static std::string s_lock;
+    static int s_renames;
+    static bool s_heldAtRename;
+    s_lock = path() + ".lock";
+    s_renames = 0;
+    s_heldAtRename = true;
+    OvTestFinanceTargets targets;
+    OvParamFile file = finance_file(path(), targets);
+    OvParamSet current;
+    file.add_definitions(current);
+    ASSERT_EQ(OvErrC_ok, file.set_tag_value(kOvParamSystemName, "k", "v"));
+    {
+        const ScopedDiskStepHook look([](OvDiskStep step, const std::string&, std::string_view) {
+            if (step != OvDiskStep::Rename)
+                return;
+            ++s_renames;
+            QLockFile other(QString::fromStdString(s_lock));
+            s_heldAtRename =
+                s_heldAtRename && !other.tryLock(0) && other.error() == QLockFile::LockFailedError;
+        });
+        ASSERT_EQ(OvErrC_ok, file.write());
+    }
+    EXPECT_EQ(1, s_renames);
+    EXPECT_TRUE(s_heldAtRename);
+    EXPECT_EQ(QStringList(), others());
+    QLockFile after(QString::fromStdString(s_lock));
+    EXPECT_TRUE(after.tryLock(0));
+}
+
+TEST_F(ParamFileTest, LockThatCannotBeMadeStopsTheRewrite)
+{
+    // The file's directory is gone: no lock can be made beside it, for root either.
+    const std::string gone = m_dir.filePath("gone/user.cfg").toStdString();
+    OvTestFinanceTargets targets;
+    OvParamFile file = finance_file(gone, targets);
+    OvParamSet current;
+    file.add_definitions(current);
+    ASSERT_EQ(OvErrC_ok, file.set_tag_value(kOvParamSystemName, "k", "v"));
     EXPECT_EQ(OvErrDetails::make_value(OvErrC_FileCreate, 2), file.write());
     EXPECT_EQ(0u, m_error->get_details(OvErrAspect_Details)
-                      .find("Could not create the file " + path() + ".tmp\n"));
-    EXPECT_EQ(kDroppedLines, ov_test_read_file(path()));
+                      .find("Could not create the lock file " + gone + ".lock"));
+    EXPECT_EQ(QStringList(), others());
+}
+
+namespace {
+
+constexpr int kRaceRounds = 50;
+constexpr size_t kRacePadding = 20000; // a version far longer than one write of a small file
+const char* const kRaceHead = "# shared settings\n";
+
+// Writer name's setting of a round: one long line that only a whole write leaves complete.
+std::string race_value(int round)
+{
+    return std::to_string(round) + ":" + std::string(kRacePadding, 'x');
+}
+
+// A program of its own that rewrites the file once for each round, each time with its setting
+// of that round, as the finance program does when a setting changes. It knows only its own
+// setting: the other program's line is an unknown line it keeps.
+void race_writer(const std::string& path, const std::string& name)
+{
+    OvParamFile file(path, true);
+    OvParamOptionGroup group("Race", "One writer's setting.");
+    group.add_option(OvParamOption(name, "The round written.", true, true, false));
+    file.add_option_group(group);
+    OvTestFinanceTargets targets;
+    file.add_value_group(ov_test_finance_group(targets));
+    OvParamSet current;
+    file.add_definitions(current);
+    for (int round = 1; round <= kRaceRounds; ++round)
+        if (ov_err_is_error(file.set_tag_value(name, "round", race_value(round))) ||
+            ov_err_is_error(file.write()))
+            ::_exit(1);
+}
+
+// The rounds of the writers "a" and "b" that one complete version holds (0 for a writer not
+// there yet); false for a text that is no complete version.
+bool race_rounds(const std::string& text, int& a, int& b)
+{
+    a = 0;
+    b = 0;
+    const std::string head = kRaceHead;
+    if (text.compare(0, head.size(), head) != 0 || text.back() != '\n')
+        return false;
+    std::istringstream lines(text.substr(head.size()));
+    std::string line;
+    while (std::getline(lines, line)) {
+        const std::string name = line.substr(0, 1);
+        const std::string prefix = name + "=round=";
+        if ((name != "a" && name != "b") || line.compare(0, prefix.size(), prefix) != 0)
+            return false;
+        const int round = std::atoi(line.c_str() + prefix.size());
+        int& kept = name == "a" ? a : b;
+        if (kept != 0 || round <= 0 || line != prefix + race_value(round))
+            return false;
+        kept = round;
+    }
+    return true;
+}
+
+} // namespace
+
+// Two programs rewriting the settings at once: each reading of the file finds one complete
+// version, neither writer's setting ever goes back to an older round (each merged what the other
+// wrote last), and both end with their last round in the file.
+TEST_F(ParamFileTest, TwoProgramsWritingAtOnceLeaveOneCompleteVersion)
+{
+    ov_test_write_file(path(), kRaceHead);
+    int seen = 0;
+    int broken = 0;
+    int wentBack = 0;
+    std::string firstBroken;
+    int lastA = 0;
+    int lastB = 0;
+    const auto look = [&] {
+        const std::string text = ov_test_read_file(path());
+        int a = 0;
+        int b = 0;
+        ++seen;
+        if (!race_rounds(text, a, b)) {
+            if (broken++ == 0)
+                firstBroken = text.substr(0, 200) + "... (" + std::to_string(text.size()) + ")";
+            return;
+        }
+        if (a < lastA || b < lastB)
+            ++wentBack;
+        lastA = std::max(lastA, a);
+        lastB = std::max(lastB, b);
+    };
+    const std::string file = path();
+    const std::vector<int> statuses = ov_test_run_children(
+        {[&file] { race_writer(file, "a"); }, [&file] { race_writer(file, "b"); }}, look);
+    look();
+    EXPECT_EQ((std::vector<int>{0, 0}), statuses);
+    EXPECT_EQ(0, broken) << "of " << seen << " readings; the first:\n" << firstBroken;
+    EXPECT_EQ(0, wentBack) << "of " << seen << " readings";
+    int a = 0;
+    int b = 0;
+    EXPECT_TRUE(race_rounds(ov_test_read_file(path()), a, b));
+    EXPECT_EQ(kRaceRounds, a);
+    EXPECT_EQ(kRaceRounds, b);
+    EXPECT_EQ(QStringList(), others());
 }
 
 TEST_F(ParamFileTest, UnreadableFileIsNotReplaced)
