@@ -34,7 +34,8 @@ constexpr size_t kDateYearLength = 5;
 struct Mutant {
     std::string what;
     std::string bytes;
-    std::string entry; // a record's value put in, as its line; a file that opens holds it so
+    // A record's value put in, as its line, which a file that opens holds so; most put none in.
+    std::string entry = {};
 };
 
 // The lines of the text, each with its line end.

@@ -10,6 +10,13 @@ namespace Orvalin {
 
 namespace {
 
+// The build makes the collection only where it found Qt's help generator.
+#ifdef OV_FINANCE_HELP_BUILT
+constexpr bool kHelpBuilt = true;
+#else
+constexpr bool kHelpBuilt = false;
+#endif
+
 // A file named like the program, beside it, where Help looks for its collection.
 std::string beside_program(const std::string& extension)
 {
@@ -29,9 +36,9 @@ bool holds(const std::string& bytes, const std::string& text)
 // asks for.
 TEST(FinanceHelp, CollectionBesideTheProgramHoldsEveryPageHelpAsksFor)
 {
-#ifndef OV_FINANCE_HELP_BUILT
-    GTEST_SKIP() << "Qt's help generator was not found when the build was configured";
-#else
+    if (!kHelpBuilt) {
+        GTEST_SKIP() << "Qt's help generator was not found when the build was configured";
+    }
     const std::string program = ov_file_strip_extension(ov_file_name(OV_FINANCE_PROGRAM));
     const std::string space = std::string(OvHelp::kDefaultNamespacePrefix) + "." + program;
     const std::string collection = ov_test_read_file(beside_program(".qhc"));
@@ -45,7 +52,6 @@ TEST(FinanceHelp, CollectionBesideTheProgramHoldsEveryPageHelpAsksFor)
          {program + ".html", std::string("fin_settings.html"), std::string("query.html"),
           std::string("spec.html"), std::string("script.html")})
         EXPECT_TRUE(holds(documentation, page)) << page;
-#endif
 }
 
 } // namespace Orvalin

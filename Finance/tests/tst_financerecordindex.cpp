@@ -365,10 +365,11 @@ TEST_F(FinanceRecordIndexFile, EveryChangeIsAnsweredAsAFreshPassAnswers)
         ASSERT_EQ(OvErrC_ok, change.act(db)) << m_echo.str();
         expect_same(scanned(db), asked(db));
         expect_summary_as_scanned(db);
-        if (std::string(change.what) == "closed")
+        if (std::string(change.what) == "closed") {
             EXPECT_EQ(0, db.get_transaction_count());
-        else if (std::string(change.what) == "another file of as many transactions")
+        } else if (std::string(change.what) == "another file of as many transactions") {
             EXPECT_EQ(count, db.get_transaction_count());
+        }
     }
 }
 

@@ -53,8 +53,9 @@ TEST_F(FileWindow, PartsTakenInTurnAreTheFileInOrderAtTheirOffsets)
             ASSERT_EQ(static_cast<std::int64_t>(read.size()), file.offset());
             ASSERT_LE(file.text().size(), c.room);
             // Short of the end, the room is full.
-            if (!file.at_end())
+            if (!file.at_end()) {
                 ASSERT_EQ(c.room, file.text().size());
+            }
             const size_t part = std::min(c.part, file.text().size());
             read += file.text().substr(0, part);
             ASSERT_TRUE(file.take(part));

@@ -61,8 +61,9 @@ TEST(WalkRanges, EveryItemIsWalkedOnceInRangesThatFollowEachOther)
                 EXPECT_EQ(next, begin);
                 EXPECT_LE(begin, end);
                 EXPECT_EQ(ov_walk_range_begin(count, ranges, range), begin);
-                if (static_cast<size_t>(count) >= ranges)
+                if (static_cast<size_t>(count) >= ranges) {
                     EXPECT_LT(begin, end);
+                }
                 next = end;
             }
             EXPECT_EQ(count, next);

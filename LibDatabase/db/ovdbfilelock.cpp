@@ -10,6 +10,7 @@
 #include <QLockFile>
 #include <QSysInfo>
 
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -26,7 +27,7 @@ namespace {
 // and boot id. A lock holding less was cut short.
 enum LockLine { kPidLine, kProgramLine, kHostLine, kMachineLine, kBootLine, kLockLines };
 // More than any lock holds: the rest of a longer file is not looked at.
-constexpr qint64 kMaxLockSize = 4096;
+constexpr size_t kMaxLockSize = 4096;
 constexpr const char* kDeletedSuffix = " (deleted)"; // a running program whose file was replaced
 constexpr const char* kAsideSuffix = ".stale-";
 
@@ -121,9 +122,10 @@ Judged judge(const std::string& lockFile, int& fd)
         judged.m_holder = Holder::Live;
         return judged;
     }
-    QByteArray contents(static_cast<int>(kMaxLockSize), '\0');
-    const ssize_t length = ::read(fd, contents.data(), static_cast<size_t>(kMaxLockSize));
-    contents.truncate(length < 0 ? 0 : static_cast<int>(length));
+    // A plain buffer: behind an empty byte array's data the compiler sees too little room.
+    std::array<char, kMaxLockSize> buffer;
+    const ssize_t length = ::read(fd, buffer.data(), buffer.size());
+    const QByteArray contents(buffer.data(), length < 0 ? 0 : static_cast<int>(length));
     judged.m_holder = names_live_holder(contents) ? Holder::Live : Holder::Stale;
     return judged;
 }

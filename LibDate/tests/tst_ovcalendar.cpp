@@ -200,8 +200,9 @@ TEST(Calendar, AFixedFormFieldReadsAsTheStandardReadingOfItsCharacters)
         long long value = -7;
         const bool read = ov_date_read_field(field, 0, field.size(), value);
         EXPECT_EQ(whole, read);
-        if (whole)
+        if (whole) {
             EXPECT_EQ(expected, value);
+        }
     }
     // Past the end of the text a field is 0; a field wider than the rest takes the rest.
     long long value = -7;

@@ -552,8 +552,9 @@ TEST_F(Date, ArithmeticStaysWithinTheYearsOfTheFixedForm)
                       ov_err_get_details().find("falls outside the years 0 to 9999."))
                 << ov_err_get_details();
         }
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(c.result, read_date(written(c.result)));
+        }
     }
 }
 

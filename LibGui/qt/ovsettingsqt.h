@@ -2,6 +2,8 @@
 
 #include "ovdialogqt.h"
 #include "ovptrarray.h"
+// Complete wherever the dialog is: its array of pages is made and destroyed with it.
+#include "ovsettingsformqt.h"
 
 #include <QString>
 
@@ -14,7 +16,6 @@ class QTabWidget;
 namespace Orvalin {
 
 class OvFormQt;
-class OvSettingsFormQt;
 
 // One setting of the settings dialog's first tab: a key of the settings store, shown as one
 // field of the form under its label.

@@ -88,7 +88,7 @@ TEST_F(AboutBox, ShowsTheApplicationsTexts)
     EXPECT_EQ(QStringLiteral("Copyright (c) 2026 Invented Works"), text(about, "copyrightLabel"));
     EXPECT_EQ(QStringLiteral("Build Tag"), text(about, "label_3"));
     EXPECT_EQ(QStringLiteral("Build Date"), text(about, "label_4"));
-    EXPECT_EQ(QSize(64, 64), child<QLabel>(about, "imageArea")->pixmap()->size());
+    EXPECT_EQ(QSize(64, 64), child<QLabel>(about, "imageArea")->pixmap(Qt::ReturnByValue).size());
     EXPECT_FALSE(about.windowIcon().isNull());
     auto* attribution = child<QTextBrowser>(about, "attributionLabel");
     EXPECT_FALSE(attribution->isHidden());

@@ -132,8 +132,9 @@ TEST_F(DBSettingsPage, FormHoldsTheFileNameTheBackupCountAndTheComment)
         EXPECT_EQ(cell.column, column);
         EXPECT_EQ(cell.rowSpan, rowSpan);
         EXPECT_EQ(cell.columnSpan, columnSpan);
-        if (auto* label = qobject_cast<QLabel*>(widget))
+        if (auto* label = qobject_cast<QLabel*>(widget)) {
             EXPECT_EQ(QString::fromLatin1(cell.text), label->text());
+        }
     }
     EXPECT_EQ(QStringLiteral("The system can automatically keep backups of this file.   How "
                              "many do you want to keep?"),
@@ -292,10 +293,11 @@ TEST_F(DBSettingsPage, ValuesReachTheFileWithTheNextSaveOrCommit)
         const std::string text = std::string("by ") + way.name;
         const int count = way.save ? 3 : 4;
         run_dialog(std::to_string(count).c_str(), text.c_str(), {"OK"});
-        if (way.save)
+        if (way.save) {
             ASSERT_EQ(OvErrC_ok, m_db.save()) << m_echo.str();
-        else
+        } else {
             ASSERT_EQ(OvErrC_ok, m_db.commit("Something else")) << m_echo.str();
+        }
 
         // What a start after a crash reads: the file, and the journal of the commits since.
         TestDatabase reopened;

@@ -357,8 +357,9 @@ template <class T> void expect_parsed_as_extracted(const char* text, T start)
     const int extractRc = ov_srl_extract(in, extracted);
     T parsed = start;
     EXPECT_EQ(extractRc, ov_srl_parse(std::string_view(text), parsed));
-    if constexpr (std::is_floating_point_v<T>)
+    if constexpr (std::is_floating_point_v<T>) {
         EXPECT_EQ(std::signbit(extracted), std::signbit(parsed));
+    }
     EXPECT_EQ(extracted, parsed);
 }
 
