@@ -22,7 +22,6 @@ namespace Orvalin {
 
 namespace {
 
-constexpr int kDefaultFieldWidth = 100; // the form sets its own width when the item is added
 constexpr int kDefaultFieldHeight = -1; // no height asked for
 constexpr int kLabelColumn = 0;
 constexpr int kFieldColumn = 1;

@@ -24,6 +24,8 @@ class OvFormItemQt : public QObject
 public:
     enum Kind { kTextField = 0, kComboBox = 1, kCheckBox = 2, kReadOnly = 3 };
     enum BrowseType { kNoBrowse = 0, kBrowseFile = 1 };
+    // The width of a field until its form gives it the form's own; a form starts with it too.
+    static constexpr int kDefaultFieldWidth = 100;
 
     OvFormItemQt(const std::string& label, const std::string& value, bool blankChoice,
                  bool uniqueChoices);

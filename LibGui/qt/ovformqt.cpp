@@ -10,15 +10,9 @@
 
 namespace Orvalin {
 
-namespace {
-
-constexpr int kDefaultFieldWidth = 100; // the width an item has before a form sets its own
-
-} // namespace
-
 struct OvFormQt::Impl {
     OvPtrArray<OvFormItemQt> m_items{true};
-    int m_fieldWidth = kDefaultFieldWidth;
+    int m_fieldWidth = OvFormItemQt::kDefaultFieldWidth;
     QGridLayout* m_layout = nullptr;
 };
 
@@ -43,7 +37,7 @@ OvFormQt::~OvFormQt()
 void OvFormQt::reset()
 {
     m_impl->m_items.clear();
-    m_impl->m_fieldWidth = kDefaultFieldWidth;
+    m_impl->m_fieldWidth = OvFormItemQt::kDefaultFieldWidth;
     m_impl->m_layout = nullptr;
 }
 
