@@ -6,6 +6,7 @@
 #include "textutils.h"
 
 #include <array>
+#include <cstddef>
 #include <memory>
 #include <new>
 #include <ostream>
@@ -25,37 +26,80 @@ struct Side {
     int state = Transaction::New;
     OvDate time = OvDate::max_date(); // never cleared
 
-    bool operator==(const Side& other) const
-    {
-        return id == other.id && state == other.state && time == other.time;
-    }
     bool holds(int recordId) const { return recordId >= 0 && id == recordId; }
 };
 
-// The entries of a transaction's own members, in the order they are written.
-enum TagIndex {
-    kDescription,
-    kOrganisation,
-    kTime,
-    kAmount,
-    kFromAccountId,
-    kToAccountId,
-    kFromState,
-    kToState,
-    kFromTime,
-    kToTime,
-    kFromBudgetId,
-    kToBudgetId,
-    kFromBState,
-    kToBState,
-    kFromBTime,
-    kToBTime,
-    kType,
-    kTagCount
+// A transaction's own members: as memory holds them (Text std::string) and as the reading of a
+// known block finds them (Text std::string_view, the texts where they lie in the block).
+template <class Text> struct Members {
+    Text m_description;
+    Text m_organisation;
+    OvDate m_time = OvDate::max_date(); // undated
+    double m_amount = 0.0;
+    std::array<Side, kSideCount> m_side;
+    int m_transType = Transaction::Income;
 };
-constexpr std::array<std::string_view, kTagCount> kTags = {
-    "de",     "or", "tm", "am", "fa", "ta",        "fs",      "ts", "fromTime",
-    "toTime", "fb", "tb", "fc", "tc", "fromBTime", "toBTime", "ty"};
+
+// One own entry: its place in the order of writing, its tag and the name a dump gives it.
+struct Entry {
+    std::size_t index;
+    std::string_view tag;
+    std::string_view name;
+};
+
+// Where the member of one side is, in either form of the members.
+template <class T> constexpr auto side_member(SideIndex side, T Side::*member)
+{
+    return [side, member](auto& members) { return &(members.m_side[side].*member); };
+}
+
+// The table of a transaction's own entries, in the order they are written, each with where its
+// member is (a function of either form of the members). How an entry is written and read follows
+// from the member's type: a text, a date, a number, or money, the amount being the one double.
+// Visits them in turn while visit answers true, and answers whether it went through all of them.
+template <class Visit> constexpr bool visit_entries(Visit&& visit)
+{
+    std::size_t index = 0;
+    const auto entry = [&](std::string_view tag, std::string_view name, auto member) {
+        return visit(Entry{index++, tag, name}, member);
+    };
+    return entry("de", "m_description", [](auto& m) { return &m.m_description; }) &&
+           entry("or", "m_organisation", [](auto& m) { return &m.m_organisation; }) &&
+           entry("tm", "m_time", [](auto& m) { return &m.m_time; }) &&
+           entry("am", "m_amount", [](auto& m) { return &m.m_amount; }) &&
+           entry("fa", "m_fromAccount", side_member(kFromAccount, &Side::id)) &&
+           entry("ta", "m_toAccount", side_member(kToAccount, &Side::id)) &&
+           entry("fs", "m_fromState", side_member(kFromAccount, &Side::state)) &&
+           entry("ts", "m_toState", side_member(kToAccount, &Side::state)) &&
+           entry("fromTime", "m_fromTime", side_member(kFromAccount, &Side::time)) &&
+           entry("toTime", "m_toTime", side_member(kToAccount, &Side::time)) &&
+           entry("fb", "m_fromBudget", side_member(kFromBudget, &Side::id)) &&
+           entry("tb", "m_toBudget", side_member(kToBudget, &Side::id)) &&
+           entry("fc", "m_fromBState", side_member(kFromBudget, &Side::state)) &&
+           entry("tc", "m_toBState", side_member(kToBudget, &Side::state)) &&
+           entry("fromBTime", "m_fromBTime", side_member(kFromBudget, &Side::time)) &&
+           entry("toBTime", "m_toBTime", side_member(kToBudget, &Side::time)) &&
+           entry("ty", "m_transType", [](auto& m) { return &m.m_transType; });
+}
+
+// Whether a member the table gives is of type T.
+template <class T, class Member> constexpr bool kIs = std::is_same_v<std::decay_t<Member>, T>;
+
+constexpr std::size_t kEntryCount = [] {
+    std::size_t count = 0;
+    visit_entries([&](const Entry&, auto) { return ++count > 0; });
+    return count;
+}();
+
+// The tags in the order of the table, as the one pass over a block looks for them.
+constexpr std::array<std::string_view, kEntryCount> kTags = [] {
+    std::array<std::string_view, kEntryCount> tags{};
+    visit_entries([&](const Entry& entry, auto) {
+        tags[entry.index] = entry.tag;
+        return true;
+    });
+    return tags;
+}();
 
 // The stored-object part's entries stand under this prefix.
 const char* const kBasePrefix = "D";
@@ -67,19 +111,11 @@ const char* const kClearedRefusal = "You cannot delete a transaction that is cle
 
 } // namespace
 
-struct Transaction::Impl {
-    std::string m_description;
-    std::string m_organisation;
-    OvDate m_time = OvDate::max_date(); // undated
-    double m_amount = 0.0;
-    std::array<Side, kSideCount> m_side;
-    int m_transType = Income;
-
+struct Transaction::Impl : Members<std::string> {
     bool operator==(const Impl& other) const
     {
-        return m_description == other.m_description && m_organisation == other.m_organisation &&
-               m_time == other.m_time && m_amount == other.m_amount && m_side == other.m_side &&
-               m_transType == other.m_transType;
+        return visit_entries(
+            [&](const Entry&, auto member) { return *member(*this) == *member(other); });
     }
     // Whether one of the two sides holding the id is in the state.
     bool pair_in_state(SideIndex from, SideIndex to, int id, int state) const
@@ -142,25 +178,20 @@ void Transaction::reset(bool resetBase)
 std::ostream& Transaction::dump(std::ostream& out, int indent) const
 {
     const Impl& d = *m_impl;
-    const std::array<Side, kSideCount>& s = d.m_side;
     OvDump dump(kName, out, indent);
-    dump.entry("impl->m_description", d.m_description);
-    dump.entry("impl->m_organisation", d.m_organisation);
-    d.m_time.dump(dump.section("impl->m_time"), indent + 1);
-    dump.entry("impl->m_amount", ov_double_to_text(d.m_amount));
-    dump.entry("impl->m_fromAccount", std::to_string(s[kFromAccount].id));
-    dump.entry("impl->m_toAccount", std::to_string(s[kToAccount].id));
-    dump.entry("impl->m_fromState", std::to_string(s[kFromAccount].state));
-    dump.entry("impl->m_toState", std::to_string(s[kToAccount].state));
-    s[kFromAccount].time.dump(dump.section("impl->m_fromTime"), indent + 1);
-    s[kToAccount].time.dump(dump.section("impl->m_toTime"), indent + 1);
-    dump.entry("impl->m_fromBudget", std::to_string(s[kFromBudget].id));
-    dump.entry("impl->m_toBudget", std::to_string(s[kToBudget].id));
-    dump.entry("impl->m_fromBState", std::to_string(s[kFromBudget].state));
-    dump.entry("impl->m_toBState", std::to_string(s[kToBudget].state));
-    s[kFromBudget].time.dump(dump.section("impl->m_fromBTime"), indent + 1);
-    s[kToBudget].time.dump(dump.section("impl->m_toBTime"), indent + 1);
-    dump.entry("impl->m_transType", std::to_string(d.m_transType));
+    visit_entries([&](const Entry& entry, auto member) {
+        const auto& value = *member(d);
+        const std::string name = "impl->" + std::string(entry.name);
+        if constexpr (kIs<std::string, decltype(value)>)
+            dump.entry(name, value);
+        else if constexpr (kIs<OvDate, decltype(value)>)
+            value.dump(dump.section(name), indent + 1);
+        else if constexpr (kIs<double, decltype(value)>)
+            dump.entry(name, ov_double_to_text(value));
+        else
+            dump.entry(name, std::to_string(value));
+        return true;
+    });
     return dump_base(dump, indent);
 }
 
@@ -183,86 +214,55 @@ int Transaction::serialise(std::istream* in, std::ostream* out, const std::strin
 int Transaction::write_own(std::ostream& out, const std::string& prefix, bool& baseAdded) const
 {
     const Impl& d = *m_impl;
-    const std::array<Side, kSideCount>& s = d.m_side;
     thread_local std::string lines;
     std::string text;
     lines.clear();
-    const auto add = [&](TagIndex tag, std::string_view value) {
-        ov_srl_append_value(lines, prefix, kTags[tag], value);
-    };
-    const auto add_value = [&](TagIndex tag, const auto& value) {
-        ov_srl_format(text, value);
-        add(tag, text);
-    };
-    add(kDescription, d.m_description);
-    add(kOrganisation, d.m_organisation);
-    add_value(kTime, d.m_time);
-    add(kAmount, ov_money_to_text(d.m_amount));
-    add_value(kFromAccountId, s[kFromAccount].id);
-    add_value(kToAccountId, s[kToAccount].id);
-    add_value(kFromState, s[kFromAccount].state);
-    add_value(kToState, s[kToAccount].state);
-    add_value(kFromTime, s[kFromAccount].time);
-    add_value(kToTime, s[kToAccount].time);
-    add_value(kFromBudgetId, s[kFromBudget].id);
-    add_value(kToBudgetId, s[kToBudget].id);
-    add_value(kFromBState, s[kFromBudget].state);
-    add_value(kToBState, s[kToBudget].state);
-    add_value(kFromBTime, s[kFromBudget].time);
-    add_value(kToBTime, s[kToBudget].time);
-    add_value(kType, d.m_transType);
+    visit_entries([&](const Entry& entry, auto member) {
+        const auto& value = *member(d);
+        if constexpr (kIs<std::string, decltype(value)>) {
+            ov_srl_append_value(lines, prefix, entry.tag, value);
+        } else if constexpr (kIs<double, decltype(value)>) {
+            ov_srl_append_value(lines, prefix, entry.tag, ov_money_to_text(value));
+        } else {
+            ov_srl_format(text, value);
+            ov_srl_append_value(lines, prefix, entry.tag, text);
+        }
+        return true;
+    });
     baseAdded = append_known_part(lines, kBasePrefix);
     return ov_srl_write_lines(lines, out);
 }
 
 // The entries found in one pass over the block, each parsed straight from its text in the order
 // the writer puts them, as the value bindings would read them: a value that does not parse
-// leaves the member as it was; one out of range is refused.
+// leaves the member as it was; one out of range is refused. The first serious failure ends the
+// reading.
 int Transaction::read_own(std::istream* in, const std::string& prefix)
 {
     Impl& d = *m_impl;
-    std::array<Side, kSideCount>& s = d.m_side;
-    std::array<OvFoundValue, kTagCount> found;
-    const auto read = [&] {
-        const auto parse = [&](TagIndex index, auto& member) {
-            return read_found(prefix, kTags[index], found[index], member);
-        };
-        return ov_finance_serialise(__FILE__, __LINE__,
-                                    {
-                                        [&] { return parse(kDescription, d.m_description); },
-                                        [&] { return parse(kOrganisation, d.m_organisation); },
-                                        [&] { return parse(kTime, d.m_time); },
-                                        [&] { return read_amount(prefix, found[kAmount]); },
-                                        [&] { return parse(kFromAccountId, s[kFromAccount].id); },
-                                        [&] { return parse(kToAccountId, s[kToAccount].id); },
-                                        [&] { return parse(kFromState, s[kFromAccount].state); },
-                                        [&] { return parse(kToState, s[kToAccount].state); },
-                                        [&] { return parse(kFromTime, s[kFromAccount].time); },
-                                        [&] { return parse(kToTime, s[kToAccount].time); },
-                                        [&] { return parse(kFromBudgetId, s[kFromBudget].id); },
-                                        [&] { return parse(kToBudgetId, s[kToBudget].id); },
-                                        [&] { return parse(kFromBState, s[kFromBudget].state); },
-                                        [&] { return parse(kToBState, s[kToBudget].state); },
-                                        [&] { return parse(kFromBTime, s[kFromBudget].time); },
-                                        [&] { return parse(kToBTime, s[kToBudget].time); },
-                                        [&] { return parse(kType, d.m_transType); },
-                                    });
+    std::array<OvFoundValue, kEntryCount> found;
+    const auto read_entries = [&] {
+        int rc = OvErrC_ok;
+        const bool whole = visit_entries([&](const Entry& entry, auto member) {
+            auto& value = *member(d);
+            if constexpr (kIs<double, decltype(value)>)
+                rc = read_amount(prefix, entry.tag, found[entry.index]);
+            else
+                rc = read_found(prefix, entry.tag, found[entry.index], value);
+            return !(ov_err_is_error(rc) && ov_err_is_serious(rc));
+        });
+        return whole ? OvErrC_ok : rc;
     };
+    const auto read = [&] { return ov_finance_serialise(__FILE__, __LINE__, {read_entries}); };
     // The stored-object part takes its entries once the own ones have left the block.
-    const int rc = take_first_values(prefix, kTags.data(), found.data(), kTagCount, read);
+    const int rc = take_first_values(prefix, kTags.data(), found.data(), kEntryCount, read);
     if (ov_err_is_error(rc))
         return rc;
     return ov_finance_serialise(__FILE__, __LINE__,
                                 {[&] { return OvDBObject::serialise(in, nullptr, kBasePrefix); }});
 }
 
-struct Transaction::KnownValues {
-    std::string_view m_description;
-    std::string_view m_organisation;
-    OvDate m_time;
-    double m_amount = 0.0;
-    std::array<Side, kSideCount> m_side;
-    int m_transType = Income;
+struct Transaction::KnownValues : Members<std::string_view> {
     KnownPart m_base;
 };
 
@@ -316,45 +316,35 @@ bool Transaction::read_known_form(OvSrlText& in)
 bool Transaction::read_known_values(OvSrlText& in, KnownValues& values)
 {
     OvSrlKnownLines lines(in);
-    std::array<Side, kSideCount>& s = values.m_side;
     std::string_view text;
-    const auto value = [&](TagIndex tag) { return lines.value({}, kTags[tag], text); };
-    const auto words = [&](TagIndex tag, std::string_view& member) {
-        return lines.value({}, kTags[tag], member);
+    const auto read = [&](const Entry& entry, auto member) {
+        auto& value = *member(values);
+        if constexpr (kIs<std::string_view, decltype(value)>) {
+            return lines.value({}, entry.tag, value);
+        } else {
+            if (!lines.value({}, entry.tag, text))
+                return false;
+            if constexpr (kIs<OvDate, decltype(value)>) {
+                return ov_srl_parse(text, value) == OvErrC_ok;
+            } else if constexpr (kIs<double, decltype(value)>) {
+                value = ov_money_from_text(text);
+                return ov_money_is_kept(value);
+            } else {
+                return ov_srl_parse_known(text, value);
+            }
+        }
     };
-    const auto number = [&](TagIndex tag, int& member) {
-        return value(tag) && ov_srl_parse_known(text, member);
-    };
-    const auto date = [&](TagIndex tag, OvDate& member) {
-        return value(tag) && ov_srl_parse(text, member) == OvErrC_ok;
-    };
-    const auto amount = [&] {
-        if (!value(kAmount))
-            return false;
-        values.m_amount = ov_money_from_text(text);
-        return ov_money_is_kept(values.m_amount);
-    };
-    return words(kDescription, values.m_description) &&
-           words(kOrganisation, values.m_organisation) && date(kTime, values.m_time) && amount() &&
-           number(kFromAccountId, s[kFromAccount].id) && number(kToAccountId, s[kToAccount].id) &&
-           number(kFromState, s[kFromAccount].state) && number(kToState, s[kToAccount].state) &&
-           date(kFromTime, s[kFromAccount].time) && date(kToTime, s[kToAccount].time) &&
-           number(kFromBudgetId, s[kFromBudget].id) && number(kToBudgetId, s[kToBudget].id) &&
-           number(kFromBState, s[kFromBudget].state) && number(kToBState, s[kToBudget].state) &&
-           date(kFromBTime, s[kFromBudget].time) && date(kToBTime, s[kToBudget].time) &&
-           number(kType, values.m_transType) &&
-           read_known_part(lines, kBasePrefix, values.m_base) && lines.ends_block();
+    return visit_entries(read) && read_known_part(lines, kBasePrefix, values.m_base) &&
+           lines.ends_block();
 }
 
 void Transaction::take_known_values(const KnownValues& values)
 {
     Impl& d = *m_impl;
-    d.m_description.assign(values.m_description);
-    d.m_organisation.assign(values.m_organisation);
-    d.m_time = values.m_time;
-    d.m_amount = values.m_amount;
-    d.m_side = values.m_side;
-    d.m_transType = values.m_transType;
+    visit_entries([&](const Entry&, auto member) {
+        *member(d) = *member(values);
+        return true;
+    });
     take_known_part(values.m_base);
 }
 
@@ -363,15 +353,15 @@ void Transaction::take_known_values(const KnownValues& values)
 bool Transaction::stores_known_values(const KnownValues& values) const
 {
     const Impl& d = *m_impl;
-    return d.m_description == values.m_description && d.m_organisation == values.m_organisation &&
-           d.m_time == values.m_time && d.m_amount == values.m_amount &&
-           d.m_side == values.m_side && d.m_transType == values.m_transType &&
+    return visit_entries(
+               [&](const Entry&, auto member) { return *member(d) == *member(values); }) &&
            stores_known_part(values.m_base);
 }
 
 // Every amount read from a file or a journal comes through here: one past what an amount may
 // hold is refused. One without an entry still leaves whole cents.
-int Transaction::read_amount(const std::string& prefix, const OvFoundValue& found)
+int Transaction::read_amount(const std::string& prefix, std::string_view tag,
+                             const OvFoundValue& found)
 {
     Impl& d = *m_impl;
     if (!found.m_found) {
@@ -380,10 +370,10 @@ int Transaction::read_amount(const std::string& prefix, const OvFoundValue& foun
     }
     // The tag's whole text is made only for a prefix, which a file's transactions do not have.
     if (prefix.empty())
-        return ov_money_read(found.m_text, kTags[kAmount], d.m_amount);
-    std::string tag;
-    full_tag(prefix, std::string(kTags[kAmount]), tag);
-    return ov_money_read(found.m_text, tag, d.m_amount);
+        return ov_money_read(found.m_text, tag, d.m_amount);
+    std::string fullTag;
+    full_tag(prefix, std::string(tag), fullTag);
+    return ov_money_read(found.m_text, fullTag, d.m_amount);
 }
 
 const std::string& Transaction::get_description() const

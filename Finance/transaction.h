@@ -5,6 +5,7 @@
 
 #include <iosfwd>
 #include <string>
+#include <string_view>
 
 namespace Orvalin {
 
@@ -166,7 +167,7 @@ private:
     bool stores_known_values(const KnownValues& values) const;
     int read_own(std::istream* in, const std::string& prefix);
     int write_own(std::ostream& out, const std::string& prefix, bool& baseAdded) const;
-    int read_amount(const std::string& prefix, const OvFoundValue& found);
+    int read_amount(const std::string& prefix, std::string_view tag, const OvFoundValue& found);
     // The date the clear-time ordering sorts the transaction by, relative to the id.
     OvDate clear_sort_date(int id) const;
 
