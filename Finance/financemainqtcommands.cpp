@@ -1,8 +1,7 @@
 #include "financemainqt.h"
 
-#include "accounteditqt.h"
 #include "balanceqt.h"
-#include "budgeteditqt.h"
+#include "namededitqt.h"
 #include "bulkchangeqt.h"
 #include "financedb.h"
 #include "financemainqtimpl.h"

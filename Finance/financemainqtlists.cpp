@@ -1,8 +1,7 @@
 #include "financemainqt.h"
 #include "financemove.h"
 
-#include "accounteditqt.h"
-#include "budgeteditqt.h"
+#include "namededitqt.h"
 #include "financedb.h"
 #include "financelistqt.h"
 #include "financemainqtimpl.h"

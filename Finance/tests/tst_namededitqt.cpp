@@ -1,5 +1,4 @@
-#include "accounteditqt.h"
-#include "budgeteditqt.h"
+#include "namededitqt.h"
 #include "ovtestfinancedialog.h"
 
 #include <QLabel>
