@@ -1,5 +1,5 @@
 #include "balanceqt.h"
-#include "financemove.h"
+#include "financemoveqt.h"
 
 #include "bulkchangeqt.h"
 #include "financedb.h"

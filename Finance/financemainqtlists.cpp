@@ -1,5 +1,5 @@
 #include "financemainqt.h"
-#include "financemove.h"
+#include "financemoveqt.h"
 
 #include "namededitqt.h"
 #include "financedb.h"
