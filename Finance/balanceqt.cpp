@@ -14,6 +14,7 @@
 #include "overror.h"
 #include "ovhelp.h"
 #include "ovidlist.h"
+#include "ovquestionqt.h"
 #include "ovsetcursorqt.h"
 #include "ovslotstepqt.h"
 #include "textutils.h"
@@ -63,13 +64,7 @@ void set_money(QTreeWidgetItem* row, int column, double amount)
     row->setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
 }
 
-// A question with Yes and No, Yes the default; true for Yes.
-bool ask_yes(QWidget* parent, const char* title, const char* text)
-{
-    return QMessageBox::question(parent, QString::fromLatin1(title), QString::fromLatin1(text),
-                                 QMessageBox::Yes | QMessageBox::No,
-                                 QMessageBox::Yes) == QMessageBox::Yes;
-}
+constexpr auto& ask_yes = ov_ask_yes_no;
 
 } // namespace
 

@@ -1,15 +1,16 @@
 #include "financemainqt.h"
 
 #include "balanceqt.h"
-#include "namededitqt.h"
 #include "bulkchangeqt.h"
 #include "financedb.h"
 #include "financemainqtimpl.h"
+#include "namededitqt.h"
 #include "ovaboutboxqt.h"
 #include "ovdbfactory.h"
 #include "ovdbsettingsformqt.h"
 #include "ovhelp.h"
 #include "ovparam.h"
+#include "ovquestionqt.h"
 #include "ovsetcursorqt.h"
 #include "ovsettingsqt.h"
 #include "ovslotstepqt.h"
@@ -53,12 +54,7 @@ const ClosingTexts kBudgetClosing = {"Close Budget", "Are you sure you want to r
                                      "To close and budget, you need:\n- All transactions cleared\n",
                                      "Close Budget"};
 
-bool ask(QWidget* parent, const char* title, const char* text)
-{
-    return QMessageBox::question(parent, QLatin1String(title), QLatin1String(text),
-                                 QMessageBox::Yes | QMessageBox::No,
-                                 QMessageBox::Yes) == QMessageBox::Yes;
-}
+constexpr auto& ask = ov_ask_yes_no;
 
 // Reopens a closed record or closes an open one that may close, once the user agrees; the flag
 // is set on the record directly, and the caller's commit makes it one undo step.

@@ -1,15 +1,16 @@
 #include "financemainqt.h"
 #include "financemoveqt.h"
 
-#include "namededitqt.h"
 #include "financedb.h"
 #include "financelistqt.h"
 #include "financemainqtimpl.h"
 #include "financemoney.h"
+#include "namededitqt.h"
 #include "ovapplication.h"
 #include "overrdetails.h"
 #include "overrfunctions.h"
 #include "ovqueryresultqt.h"
+#include "ovquestionqt.h"
 #include "ovslotstepqt.h"
 #include "textutils.h"
 #include "transaction.h"
@@ -713,9 +714,7 @@ void FinanceMainQt::on_actionDelete_triggered()
         return;
     Impl& d = *m_impl;
     const auto ask = [this](const char* title, const char* text) {
-        return QMessageBox::question(this, QString::fromLatin1(title), QString::fromLatin1(text),
-                                     QMessageBox::Yes | QMessageBox::No,
-                                     QMessageBox::Yes) == QMessageBox::Yes;
+        return ov_ask_yes_no(this, title, text);
     };
     if (d.m_currentList == m_ui->accountList) {
         // A stale action must not delete an account that transactions still name.

@@ -9,6 +9,7 @@
 #include "overror.h"
 #include "ovobjectspec.h"
 #include "ovobjectspecchild.h"
+#include "ovquestionqt.h"
 #include "ovsrlobjectarray.h"
 #include "ovsrlvalue.h"
 #include "textutils.h"
@@ -42,9 +43,7 @@ void inform(const char* title, const std::string& text)
 
 bool confirm(const char* title, const char* text)
 {
-    return QMessageBox::question(nullptr, QString::fromLatin1(title), QString::fromLatin1(text),
-                                 QMessageBox::Yes | QMessageBox::No,
-                                 QMessageBox::Yes) == QMessageBox::Yes;
+    return ov_ask_yes_no(nullptr, title, text);
 }
 
 bool holds(const OvPtrArray<std::string>& names, const std::string& name)
