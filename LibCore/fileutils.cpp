@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
 #include <memory>
 #include <sys/stat.h>
 #include <system_error>
@@ -157,6 +156,40 @@ bool ov_file_read(const std::string& path, std::string& data)
     return fd >= 0 && read_and_close(fd, data);
 }
 
+std::string ov_file_not_regular(const struct stat& info)
+{
+    const mode_t type = info.st_mode & S_IFMT;
+    if (type == S_IFREG)
+        return std::string();
+    if (type == S_IFLNK)
+        return "is a symbolic link";
+    if (type == S_IFIFO)
+        return "is a named pipe";
+    if (type == S_IFSOCK)
+        return "is a socket";
+    if (type == S_IFCHR || type == S_IFBLK)
+        return "is a device";
+    if (type == S_IFDIR)
+        return "is a folder";
+    return "is not a regular file";
+}
+
+std::string ov_file_not_own(const struct stat& info, int writers)
+{
+    std::string why = ov_file_not_regular(info);
+    if (!why.empty())
+        return why;
+    if (info.st_uid != ::geteuid())
+        return "is owned by another user (uid " + std::to_string(info.st_uid) + ")";
+    const mode_t others = S_IWGRP | S_IWOTH;
+    if ((info.st_mode & others & ~static_cast<mode_t>(writers)) != 0) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(info.st_mode & 07777));
+        return std::string("can be written by others (mode ") + mode + ")";
+    }
+    return std::string();
+}
+
 OvPrivateRead ov_file_read_private(const std::string& path, std::string& data)
 {
     data.clear();
@@ -165,8 +198,7 @@ OvPrivateRead ov_file_read_private(const std::string& path, std::string& data)
     if (fd < 0)
         return errno == ELOOP ? OvPrivateRead::Refused : OvPrivateRead::Missing;
     struct stat info = {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid() ||
-        (info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+    if (::fstat(fd, &info) != 0 || !ov_file_not_own(info, 0).empty()) {
         ::close(fd);
         return OvPrivateRead::Refused;
     }
@@ -175,13 +207,7 @@ OvPrivateRead ov_file_read_private(const std::string& path, std::string& data)
 
 bool ov_file_exists(const char* path)
 {
-    if (!path)
-        return false;
-    FILE* file = std::fopen(path, "r");
-    if (!file)
-        return false;
-    std::fclose(file);
-    return true;
+    return path && ::faccessat(AT_FDCWD, path, R_OK, AT_EACCESS) == 0;
 }
 
 bool ov_file_exists(const std::string& path)
@@ -316,9 +342,15 @@ int ov_file_compare(const std::string& first, const std::string& second)
 
 bool ov_file_ends_mid_line(const std::string& path)
 {
-    std::ifstream file(path, std::ios::binary);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat info = {};
     char last = '\n';
-    return file.seekg(-1, std::ios::end) && file.get(last) && last != '\n';
+    const bool cut = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 &&
+                     ::pread(fd, &last, 1, info.st_size - 1) == 1 && last != '\n';
+    ::close(fd);
+    return cut;
 }
 
 std::string ov_file_name(const std::string& path)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace Orvalin {
@@ -8,6 +9,7 @@ namespace Orvalin {
 // Files. The operations answer an error value and raise their failures naming the file.
 
 // True when the file can be opened for reading: the one test of whether a file is there to read.
+// It is told without opening the file, so a named pipe never holds it up waiting for a writer.
 bool ov_file_exists(const std::string& path);
 bool ov_file_exists(const char* path);
 bool ov_directory_exists(const std::string& path);
@@ -32,9 +34,21 @@ int ov_file_link(const std::string& from, const std::string& to);
 int ov_file_compare(const char* first, const char* second);
 int ov_file_compare(const std::string& first, const std::string& second);
 // True when the file's last byte is there and is not a line end: an append to it was cut short.
+// Only a regular file is looked at, no link followed: a pipe or a link has no last line.
 bool ov_file_ends_mid_line(const std::string& path);
 // The whole file into data, read in one piece; false when it cannot be opened or read.
 bool ov_file_read(const std::string& path, std::string& data);
+// Why an entry, as lstat (no link followed) or fstat tells it, is not a regular file, as the rest
+// of a sentence that names it: "is a symbolic link", "is a named pipe", "is a socket", "is a
+// device", "is a folder"; empty for a regular file.
+std::string ov_file_not_regular(const struct stat& info);
+// Why an entry is not a file of the user's own that no one else may have written: a regular file
+// owned by the user the program runs as, which its group and others may write only as far as
+// writers (their write permission bits) allows. Empty when it is; otherwise the reason, as
+// above, or "is owned by another user (uid N)", "can be written by others (mode 0NNN)". The one
+// rule for every file the program reads back as its own: the clipboard, a database's side files.
+std::string ov_file_not_own(const struct stat& info, int writers);
+
 // How a file that only its user may have written was found.
 enum class OvPrivateRead { Read, Missing, Refused };
 // Reads the whole file into data only when it is the user's own: a regular file (no link

@@ -1,4 +1,5 @@
 #include "ovdurablewrite.h"
+#include "fileutils.h"
 
 #include <atomic>
 #include <cerrno>
@@ -95,6 +96,19 @@ void limit_mode(int fd, int limit)
     const mode_t limited = mode & static_cast<mode_t>(limit);
     if (limited != mode)
         ::fchmod(fd, limited);
+}
+
+// What is appended stays where it is written: never through a link (into another folder), into
+// a pipe or a device, nor, for a side file, into a file another user owns. The mode of the
+// user's own side file is brought in line by the append.
+OvWriteResult check_appended(const std::string& path, const struct stat& info,
+                             const std::string& sideOf)
+{
+    const std::string why =
+        sideOf.empty() ? ov_file_not_regular(info) : ov_file_not_own(info, S_IWGRP | S_IWOTH);
+    if (why.empty())
+        return OvWriteResult();
+    return OvWriteResult{OvWriteFailure::Create, "Could not open " + path + ": it " + why};
 }
 
 } // namespace
@@ -257,13 +271,28 @@ OvWriteResult ov_file_append_durable(const std::string& path, const std::string&
 {
     const int limit = sideOf.empty() ? kAllPermissions : ov_side_file_mode_limit(sideOf);
     struct stat existing = {};
-    const bool created = ::stat(path.c_str(), &existing) != 0;
+    const bool created = ::lstat(path.c_str(), &existing) != 0;
+    if (!created) {
+        const OvWriteResult refused = check_appended(path, existing, sideOf);
+        if (!refused)
+            return refused;
+    }
     if (created)
         ov_file_disk_step(OvDiskStep::Create, path);
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC,
-                          kNewFileMode & static_cast<mode_t>(limit));
+    const int fd =
+        ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+               kNewFileMode & static_cast<mode_t>(limit));
     if (fd < 0)
         return failed(OvWriteFailure::Create, "Could not open", path);
+    // Looked at again once open: another entry may have taken the name meanwhile.
+    struct stat opened = {};
+    const OvWriteResult refused = ::fstat(fd, &opened) == 0
+                                      ? check_appended(path, opened, sideOf)
+                                      : failed(OvWriteFailure::Create, "Could not open", path);
+    if (!refused) {
+        ::close(fd);
+        return refused;
+    }
     // One made before its file was made private, or by an earlier version, is brought in line.
     if (!sideOf.empty())
         limit_mode(fd, limit);
@@ -284,7 +313,7 @@ OvWriteResult ov_file_append_durable(const std::string& path, const std::string&
 
 OvWriteResult ov_file_truncate_durable(const std::string& path, std::int64_t size)
 {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return failed(OvWriteFailure::Create, "Could not open", path);
     OvWriteResult result;

@@ -92,7 +92,9 @@ void ov_side_file_limit_mode(const std::string& path, const std::string& mainFil
 
 // Appends to a file and makes the data durable before answering (journals and indexes). A new
 // file gets 0666 less the umask; given the file it belongs to (sideOf), it is a side file of
-// that file, created and kept within the rule above.
+// that file, created and kept within the rule above. No link is followed: a link, a pipe, a
+// device or a folder at path, and a side file that another user owns, are refused at the Create
+// step with a text naming the file and what it is.
 OvWriteResult ov_file_append_durable(const std::string& path, const std::string& data,
                                      const std::string& sideOf = std::string());
 

@@ -82,4 +82,5 @@
     X(OvErrC_ParamInvalid, "Invalid parameter specification.")                                     \
     X(OvErrC_ParamMissing, "Missing parameter.")                                                   \
     X(OvErrC_okNotHandled, "The supplied parameter was not handled in this context.")              \
-    X(OvErrC_DatabaseOpenElsewhere, "The database file is open for writing elsewhere.")
+    X(OvErrC_DatabaseOpenElsewhere, "The database file is open for writing elsewhere.")            \
+    X(OvErrC_SideFileRefused, "A side file of the database file cannot be used.")

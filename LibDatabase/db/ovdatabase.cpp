@@ -30,12 +30,9 @@ constexpr unsigned long kBackgroundWaitMs = 10000; // the background loop wakes 
 // A wake that comes just before the body waits is lost; stopping repeats it this often.
 constexpr unsigned long kStopWakeIntervalMs = 50;
 constexpr int kSeverityError = 3;
-// More rotated backups than anyone keeps: a stored count above it is damage.
-constexpr int kMaxBackupCount = 99; // rotated backups beside one file
-
 int clamp_backup_count(int count)
 {
-    return std::clamp(count, 0, kMaxBackupCount);
+    return std::clamp(count, 0, OvDBFileNames::kMaxBackupCount);
 }
 
 const char* const kUniqueIdTag = "UnID";

@@ -195,6 +195,9 @@ int OvDatabase::open(const std::string& fileName, bool readOnly, bool createIfMi
             rollback.keep();
             return OvErrC_ok;
         }
+        // Nothing is read, made or taken before the side files are known to be the user's own.
+        if (ov_err_is_error(d.m_fileNames.check_side_files(!readOnly, loadJournal)))
+            return ov_err_pass(OV_HERE, nullptr);
         if (!readOnly && ov_err_is_error(d.m_lock.take(fileName, d.m_fileNames.lock_file())))
             return ov_err_pass(OV_HERE, nullptr);
         MadeFile copy;
@@ -291,7 +294,8 @@ int OvDatabase::create(const std::string& fileName, bool overwrite, const std::s
             if (!overwrite && ov_file_exists(fileName))
                 return ov_err_message(OvErrC_FileExists, OV_HERE, "The file %s already exists",
                                       fileName.c_str());
-            if (ov_err_is_error(d.m_lock.take(fileName, d.m_fileNames.lock_file())))
+            if (ov_err_is_error(d.m_fileNames.check_side_files(true, true)) ||
+                ov_err_is_error(d.m_lock.take(fileName, d.m_fileNames.lock_file())))
                 return ov_err_pass(OV_HERE, nullptr);
             // They may hold the only copy of committed work: recovering or deleting them is
             // the caller's choice, never create's.

@@ -1,5 +1,6 @@
 #include "ovdbfilelock.h"
 #include "fileutils.h"
+#include "ovdbfilenames.h"
 #include "ovdurablewrite.h"
 #include "overrcodes.h"
 #include "overrfunctions.h"
@@ -155,6 +156,9 @@ OvDBFileLock::~OvDBFileLock() = default;
 int OvDBFileLock::take(const std::string& completeFile, const std::string& lockFile)
 {
     release();
+    // The toolkit reads a lock it cannot make: a pipe there would hold it up for ever.
+    if (ov_err_is_error(OvDBFileNames::check_side_file(completeFile, lockFile, false)))
+        return ov_err_pass(OV_HERE, nullptr);
     auto taken = std::make_unique<QLockFile>(ov_to_qstring(lockFile));
     // Held for a whole session: its age says nothing of whether its holder lives.
     taken->setStaleLockTime(0);

@@ -30,7 +30,8 @@ public:
     // Takes lockFile, the lock of completeFile, releasing any lock held before; a lock that is
     // held elsewhere is refused with "The file %s is open elsewhere." naming completeFile
     // (OvErrC_DatabaseOpenElsewhere, severity 1), a lock that cannot be made with "Could not
-    // create the lock file %s" (OvErrC_FileCreate). The lock is a side file of completeFile.
+    // create the lock file %s" (OvErrC_FileCreate). The lock is a side file of completeFile: a
+    // link, a pipe, a device or a folder at its name is refused as OvDBFileNames refuses one.
     int take(const std::string& completeFile, const std::string& lockFile);
     // Removes the lock file; nothing when none is held.
     void release();

@@ -10,6 +10,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
 
 namespace Orvalin {
 
@@ -17,6 +21,12 @@ namespace {
 
 // Ignored journals kept beside one file before setting another aside is refused.
 constexpr int kMaxIgnoredSets = 999;
+constexpr size_t kIgnoredSetDigits = 3; // of the highest number
+// The longest ending a side file adds to its file's name: the index set aside under the highest
+// number. The lock moved aside (".lock.stale-" and a process id), a base copy being linked
+// (".ovdbbase.link") and a temporary of the clipboard are shorter.
+constexpr size_t kLongestSideEnding =
+    sizeof OvDB_IndexSuffix - 1 + sizeof OvDB_IgnoredSuffix - 1 + kIgnoredSetDigits;
 // Digits of the highest backup number looked for; longer is no name a rotation gave.
 constexpr size_t kMaxBackupDigits = 9;
 
@@ -140,6 +150,63 @@ int OvDBFileNames::set_aside_journal_files() const
     return ov_err_error(OvErrC_FileExists, OV_HERE,
                         "Could not set %s aside: %d ignored journals are in the way.",
                         m_partialFile.c_str(), kMaxIgnoredSets);
+}
+
+int OvDBFileNames::check_name_lengths() const
+{
+    // The file's folder holds the lock, ".new", ".old" and the backups, the journal's folder the
+    // journal, the index and the base copy; the two are one without a partial directory.
+    const std::string name = ov_file_name(m_targetFile);
+    const size_t needed = name.size() + kLongestSideEnding;
+    for (const std::string& folder :
+         {ov_file_directory(m_targetFile), ov_file_directory(m_partialFile)}) {
+        const long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+        // A folder that is not there fails the open on its own; one without a limit has none.
+        if (limit >= 0 && needed > static_cast<size_t>(limit))
+            return ov_err_message(OvErrC_FileName, OV_HERE,
+                                  "The name of %s is too long: its side files need names of %zu "
+                                  "bytes, and the folder %s holds names of at most %ld bytes.",
+                                  m_completeFile.c_str(), needed, folder.c_str(), limit);
+    }
+    return OvErrC_ok;
+}
+
+int OvDBFileNames::check_side_file(const std::string& completeFile, const std::string& sideFile,
+                                   bool own)
+{
+    struct stat info = {};
+    if (sideFile.empty() || ::lstat(sideFile.c_str(), &info) != 0)
+        return OvErrC_ok;
+    // Others may write a side file only as far as they may write the file itself.
+    const std::string why =
+        own ? ov_file_not_own(info, ov_side_file_mode_limit(completeFile) & (S_IWGRP | S_IWOTH))
+            : ov_file_not_regular(info);
+    if (why.empty())
+        return OvErrC_ok;
+    return ov_err_message(OvErrC_SideFileRefused, OV_HERE,
+                          "The file %s cannot be used: its side file %s %s.", completeFile.c_str(),
+                          sideFile.c_str(), why.c_str());
+}
+
+int OvDBFileNames::check_side_files(bool forWriting, bool journalRead) const
+{
+    if (m_completeFile.empty() || (!forWriting && !journalRead))
+        return OvErrC_ok;
+    if (forWriting && ov_err_is_error(check_name_lengths()))
+        return ov_err_pass(OV_HERE, nullptr);
+    // The lock is checked as it is taken (OvDBFileLock).
+    std::vector<std::pair<std::string, bool>> files = {
+        {m_partialFile, true}, {m_indexFile, true}, {base_name(), true}};
+    if (forWriting) {
+        files.emplace_back(new_file(), false);
+        files.emplace_back(old_file(), false);
+        for (int n = 0; n < kMaxBackupCount; ++n)
+            files.emplace_back(backup_file(n), true);
+    }
+    for (const auto& [name, own] : files)
+        if (ov_err_is_error(check_side_file(m_completeFile, name, own)))
+            return ov_err_pass(OV_HERE, nullptr);
+    return OvErrC_ok;
 }
 
 std::string OvDBFileNames::partial_name_for(const std::string& completeFile) const

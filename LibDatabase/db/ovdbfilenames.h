@@ -15,6 +15,9 @@ class OvDBIndex;
 class OvDBFileNames
 {
 public:
+    // More rotated backups than anyone keeps: a stored count above it is damage.
+    static constexpr int kMaxBackupCount = 99;
+
     // An empty name clears the complete and journal names and keeps the others.
     void set_file_names(const std::string& completeFile, OvDBIndex& index);
     void clear();
@@ -28,6 +31,23 @@ public:
     // With an empty argument the open file's journal.
     bool partial_file_exists(const std::string& completeFile) const;
     int check_leftover_files(bool readOnly, bool keepJournal, bool deleteFiles) const;
+    // Refuses the complete file when a side file it would use is none of the user's own, before
+    // anything is read or changed: every side file of a file opened or created for writing, and
+    // the journal, index and base copy of one whose journal is read. The journal, index, base
+    // copy and backups are read back as the file's own data (a file another user put there
+    // would replace the user's records), so each must be a regular file owned by the user that
+    // no one may write who may not write the file itself; at the other names (lock, ".new",
+    // ".old") any regular file is taken as the leftover rules say, but a link, a pipe, a device
+    // or a folder is refused: none is ever opened, so none can hold the open up. A file opened
+    // for writing whose side-file names are longer than its folder holds is refused too, as it
+    // could be opened but never saved.
+    int check_side_files(bool forWriting, bool journalRead) const;
+    // The one check of each side file behind check_side_files, also for the lock taken on its
+    // own: with own, the rule for the files read back, otherwise only that it is a regular file.
+    // "The file %s cannot be used: its side file %s is a named pipe." (OvErrC_SideFileRefused,
+    // severity 1), or OvErrC_ok when the side file is not there.
+    static int check_side_file(const std::string& completeFile, const std::string& sideFile,
+                               bool own);
 
     // The name as given; the target is the file that saves replace.
     const std::string& get_complete_file() const { return m_completeFile; }
@@ -60,6 +80,7 @@ public:
     int set_aside_journal_files() const;
 
 private:
+    int check_name_lengths() const;
     std::string side_name(const std::string& completeFile, const char* suffix) const;
 
     std::string m_completeFile;
