@@ -103,6 +103,40 @@ inline std::vector<int> ov_test_run_children(const std::vector<std::function<voi
     return statuses;
 }
 
+// Far longer than any call a test makes through ov_test_child_answer takes: a child still running
+// then waits for something that never comes.
+constexpr unsigned kTestHeldUpSeconds = 60;
+
+// Runs fn in a child process and answers the text it answered (short: it passes through a
+// pipe), "held up" when the child was still running after kTestHeldUpSeconds, and "ended" when
+// it ended otherwise. So a call that would wait for ever, as an open of a named pipe does, fails
+// its test instead of holding up the run.
+inline std::string ov_test_child_answer(const std::function<std::string()>& fn)
+{
+    int answer[2];
+    if (::pipe2(answer, O_CLOEXEC) != 0)
+        return "ended";
+    int signal = 0;
+    const int status = ov_test_run_child(
+        [&] {
+            ::close(answer[0]);
+            ::alarm(kTestHeldUpSeconds);
+            const std::string text = fn();
+            if (::write(answer[1], text.data(), text.size()) != static_cast<ssize_t>(text.size()))
+                ::_exit(1);
+        },
+        &signal);
+    ::close(answer[1]);
+    std::string text;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(answer[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<size_t>(got));
+    ::close(answer[0]);
+    if (signal == SIGALRM)
+        return "held up";
+    return status == 0 ? text : "ended";
+}
+
 // A child process that lives while a test looks at it, until the object goes and kills it (as a
 // crash would). It is a run of this program that has done what fn does (and holds what fn took),
 // or a run of another program.

@@ -1,6 +1,8 @@
 #include "fileutils.h"
 #include "ovdurablewrite.h"
 #include "overrfunctions.h"
+#include "ovtestchild.h"
+#include "ovtestentries.h"
 #include "ovtesterror.h"
 
 #include <QTemporaryDir>
@@ -125,6 +127,77 @@ TEST_F(FileHelpers, EndsMidLineOnlyWhenTheLastByteIsNoLineEnd)
     }
     EXPECT_FALSE(ov_file_ends_mid_line(path("missing")));
     EXPECT_FALSE(m_error->has_error());
+}
+
+// Opened, a named pipe waits for a writer for ever.
+TEST_F(FileHelpers, APipeIsToldToBeThereAndHasNoLastLineWithoutBeingOpened)
+{
+    const std::string pipe = path("pipe");
+    ASSERT_EQ(0, ::mkfifo(pipe.c_str(), 0600));
+    EXPECT_EQ("there, no last line", ov_test_child_answer([&pipe] {
+                  return std::string(ov_file_exists(pipe) ? "there" : "missing") +
+                         (ov_file_ends_mid_line(pipe) ? ", cut" : ", no last line");
+              }));
+    EXPECT_TRUE(ov_file_exists(write("plain", "x")));
+    EXPECT_FALSE(ov_file_exists(path("missing")));
+    // No link is followed: the files whose last line is asked for are never links.
+    ASSERT_EQ(0, ::symlink(path("plain").c_str(), path("link").c_str()));
+    EXPECT_TRUE(ov_file_exists(path("link")));
+    EXPECT_FALSE(ov_file_ends_mid_line(path("link")));
+}
+
+TEST_F(FileHelpers, AFileIsTheUsersOwnOnlyAsARegularFileOfTheUserThatNoOneElseMayWrite)
+{
+    struct Case {
+        const char* name;
+        mode_t mode;
+        int writers; // whose writing the caller allows besides the owner's
+        std::string why;
+    };
+    const Case kCases[] = {
+        {"the owner's only", 0600, 0, ""},
+        {"readable by all", 0644, 0, ""},
+        {"read only", 0400, 0, ""},
+        {"writable by the group", 0664, 0, "can be written by others (mode 0664)"},
+        {"writable by the group as the caller allows", 0664, S_IWGRP, ""},
+        {"writable by others where the group only is allowed", 0646, S_IWGRP,
+         "can be written by others (mode 0646)"},
+        {"writable by all as the caller allows", 0666, S_IWGRP | S_IWOTH, ""},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = write(c.name, "x");
+        ASSERT_EQ(0, ::chmod(file.c_str(), c.mode));
+        struct stat info = {};
+        ASSERT_EQ(0, ::lstat(file.c_str(), &info));
+        EXPECT_EQ(c.why, ov_file_not_own(info, c.writers));
+        EXPECT_EQ("", ov_file_not_regular(info));
+    }
+
+    const auto expect_kind = [](const std::string& file, const std::string& why) {
+        SCOPED_TRACE(file);
+        struct stat info = {};
+        ASSERT_EQ(0, ::lstat(file.c_str(), &info));
+        EXPECT_EQ(why, ov_file_not_regular(info));
+        EXPECT_EQ(why, ov_file_not_own(info, S_IWGRP | S_IWOTH));
+    };
+    ASSERT_EQ(0, ::symlink(write("target", "x").c_str(), path("link").c_str()));
+    expect_kind(path("link"), "is a symbolic link");
+    expect_kind("/dev/null", "is a device");
+    for (const OvTestEntry kind : {OvTestEntry::Pipe, OvTestEntry::Folder, OvTestEntry::Socket}) {
+        const std::string entry = path(ov_test_entry_is(kind));
+        ASSERT_TRUE(ov_test_make_entry(kind, entry));
+        expect_kind(entry, ov_test_entry_is(kind));
+    }
+
+    constexpr uid_t kNobody = 65534;
+    const std::string theirs = write("theirs", "x");
+    if (::chown(theirs.c_str(), kNobody, kNobody) != 0)
+        GTEST_SKIP() << "a file cannot be given to another user here (not root)";
+    struct stat info = {};
+    ASSERT_EQ(0, ::lstat(theirs.c_str(), &info));
+    EXPECT_EQ("is owned by another user (uid 65534)", ov_file_not_own(info, S_IWGRP | S_IWOTH));
+    EXPECT_EQ("", ov_file_not_regular(info));
 }
 
 TEST_F(FileHelpers, MakeDirectoryCreatesParentsAndReportsExisting)

@@ -1,6 +1,8 @@
 #include "fileutils.h"
 #include "ovdurablewrite.h"
 #include "overrfunctions.h"
+#include "ovtestchild.h"
+#include "ovtestentries.h"
 #include "ovtestumask.h"
 
 #include <QDir>
@@ -201,6 +203,74 @@ TEST_F(DurableWrite, SideFileHasNoPermissionItsFileLacks)
         EXPECT_EQ(c.kept, ov_test_mode_of(kept));
         EXPECT_EQ("kept", read(kept));
     }
+}
+
+// A journal written through a link would go where the link points, another folder, and stay
+// there; a pipe or a device at its name would take it or hold the append up.
+TEST_F(DurableWrite, AppendNeverFollowsALinkNorWritesIntoAnythingButARegularFile)
+{
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir("elsewhere"));
+    const std::string main = path("main");
+    std::ofstream(main) << "file";
+    const std::string kept = path("elsewhere/kept");
+    std::ofstream(kept) << "kept\n";
+    struct Case {
+        const char* name;
+        std::string target; // what the link at the side file's name points at
+    };
+    const Case kLinks[] = {
+        {"a link to nothing in another folder", path("elsewhere/stolen")},
+        {"a link to a file", kept},
+    };
+    for (const Case& c : kLinks) {
+        SCOPED_TRACE(c.name);
+        const std::string side = main + ".bpu";
+        ASSERT_EQ(0, ::symlink(c.target.c_str(), side.c_str()));
+        for (const std::string& sideOf : {main, std::string()}) {
+            const OvWriteResult appended = ov_file_append_durable(side, "secret\n", sideOf);
+            EXPECT_EQ(OvWriteFailure::Create, appended.m_failure);
+            EXPECT_EQ("Could not open " + side + ": it is a symbolic link", appended.m_text);
+        }
+        EXPECT_EQ(c.target, link_text(side));
+        ASSERT_EQ(0, ::unlink(side.c_str()));
+    }
+    EXPECT_EQ(QStringList{"kept"}, entries(path("elsewhere")));
+    EXPECT_EQ("kept\n", read(kept));
+    const OvWriteResult truncated = ov_file_truncate_durable(kept, 0);
+    ASSERT_TRUE(truncated) << truncated.m_text;
+    ASSERT_EQ(0, ::symlink(kept.c_str(), path("link").c_str()));
+    std::ofstream(kept) << "kept\n";
+    EXPECT_FALSE(ov_file_truncate_durable(path("link"), 0));
+    EXPECT_EQ("kept\n", read(kept));
+
+    for (const OvTestEntry kind : {OvTestEntry::Pipe, OvTestEntry::Folder, OvTestEntry::Socket}) {
+        const std::string side = main + ".ovdbindex";
+        SCOPED_TRACE(ov_test_entry_is(kind));
+        ASSERT_TRUE(ov_test_make_entry(kind, side));
+        EXPECT_EQ("Could not open " + side + ": it " + ov_test_entry_is(kind),
+                  ov_test_child_answer([&side, &main] {
+                      return ov_file_append_durable(side, "secret\n", main).m_text;
+                  }));
+        ov_test_remove_entry(side);
+    }
+}
+
+TEST_F(DurableWrite, AppendToASideFileOfAnotherUserIsRefused)
+{
+    constexpr uid_t kNobody = 65534;
+    const std::string main = path("main");
+    std::ofstream(main) << "file";
+    const std::string side = main + ".bpu";
+    std::ofstream(side) << "theirs\n";
+    ASSERT_EQ(0, ::chmod(side.c_str(), 0666));
+    if (::chown(side.c_str(), kNobody, kNobody) != 0)
+        GTEST_SKIP() << "a file cannot be given to another user here (not root)";
+    const OvWriteResult appended = ov_file_append_durable(side, "secret\n", main);
+    EXPECT_EQ(OvWriteFailure::Create, appended.m_failure);
+    EXPECT_EQ("Could not open " + side + ": it is owned by another user (uid 65534)",
+              appended.m_text);
+    EXPECT_EQ("theirs\n", read(side));
+    EXPECT_EQ(0666u, ov_test_mode_of(side));
 }
 
 struct LinkCase {
