@@ -497,4 +497,46 @@ scenario_planted()
     drv_check "and is a finance file" drv_is_database "$file"
 }
 
-run_scenarios cli noargs named missing unopened records layout recovery closing backups windows planted -- "$@"
+# Side files that are not the user's own are refused, naming them, before anything is read: a
+# journal another user owns after the journal question, a named pipe at the lock's name without
+# waiting. The window then starts without the file, which stays as it was.
+scenario_sidefiles()
+{
+    drv_env sidefiles
+    local file kept="$DRV_ENV/kept.ovf"
+    file=$(default_file)
+    killed_with_journal "$file" Cheque Savings || return
+    cp -p "$file" "$kept"
+    if ! chown 65534:65534 "$file.bpu"; then
+        drv_log "a file cannot be given to another user here: the planted journal is left out"
+    else
+        chmod 0666 "$file.bpu"
+        drv_start
+        answer 'Partial Save' l
+        answer Warning Return
+        main_window 'OrvalinFinance' || return
+        drv_shot planted-journal-refused
+        quit_program
+        drv_check "exit 0 after the refused journal" test "$DRV_STATUS" = 0
+        drv_check "the file is left as it was" cmp -s "$file" "$kept"
+        drv_check "and so is the planted journal" has_text "$file.bpu" Savings
+    fi
+    rm -f "$file.bpu" "$file.ovdbindex" "$file.ovdbbase" "$file.lock"
+    mkfifo "$file.lock"
+    drv_start
+    answer Warning Return
+    main_window 'OrvalinFinance' || return
+    drv_shot pipe-lock-refused
+    quit_program
+    drv_check "exit 0 after the pipe at the lock's name" test "$DRV_STATUS" = 0
+    drv_check "the pipe is left where it was" test -p "$file.lock"
+    rm -f "$file.lock"
+    drv_start
+    main_window || return
+    drv_shot opened-again
+    quit_program
+    drv_check "the file opens once they are gone" saved_with "$file" Cheque
+}
+
+run_scenarios cli noargs named missing unopened records layout recovery closing backups windows \
+    planted sidefiles -- "$@"

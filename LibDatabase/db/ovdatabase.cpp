@@ -30,6 +30,7 @@ constexpr unsigned long kBackgroundWaitMs = 10000; // the background loop wakes 
 // A wake that comes just before the body waits is lost; stopping repeats it this often.
 constexpr unsigned long kStopWakeIntervalMs = 50;
 constexpr int kSeverityError = 3;
+
 int clamp_backup_count(int count)
 {
     return std::clamp(count, 0, OvDBFileNames::kMaxBackupCount);

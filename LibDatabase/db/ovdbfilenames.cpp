@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
