@@ -11,6 +11,7 @@
 #include "ovparamcmdline.h"
 #include "ovparamvaluegroup.h"
 #include "ovqtapp.h"
+#include "ovtestdatabase.h"
 #include "ovtestdialogdriver.h"
 #include "ovtestfilebytes.h"
 #include "ovtestguifixture.h"
@@ -37,6 +38,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -581,10 +583,13 @@ protected:
     }
 };
 
+// How a file left for the start-up cannot be opened.
+enum class Unopened { Damaged, OpenElsewhere, TooLarge };
+
 // A file left for the start-up, and how the start-up fails on it.
 struct UnopenedFile {
     const char* title;
-    bool damaged;            // else held open by another database of this program
+    Unopened how;
     const char* dialogTitle; // of the error dialog
     const char* text;        // its text, "@" standing for the file
     int code;
@@ -592,10 +597,12 @@ struct UnopenedFile {
 };
 
 const UnopenedFile kUnopenedFiles[] = {
-    {"damaged", true, "Error", "@ contains invalid data.", OvErrC_NotADatabase,
+    {"damaged", Unopened::Damaged, "Error", "@ contains invalid data.", OvErrC_NotADatabase,
      OvErrSeverity_Error},
-    {"open elsewhere", false, "Warning", "The file @ is open elsewhere.",
+    {"open elsewhere", Unopened::OpenElsewhere, "Warning", "The file @ is open elsewhere.",
      OvErrC_DatabaseOpenElsewhere, OvErrSeverity_Message},
+    {"too large", Unopened::TooLarge, "Warning", "There is not enough memory to open the file @.",
+     OvErrC_OutOfMemory, OvErrSeverity_Message},
 };
 
 std::string with_file(const char* text, const std::string& file)
@@ -605,14 +612,23 @@ std::string with_file(const char* text, const std::string& file)
     return result;
 }
 
-// Leaves the file as the case says; a holder keeps it open until it is destroyed.
-void leave_file(const UnopenedFile& c, const std::string& file, std::unique_ptr<FinanceDB>& holder)
+// Leaves the file as the case says; a holder keeps it open, and a hunger keeps its reading short
+// of memory, until it is destroyed.
+void leave_file(const UnopenedFile& c, const std::string& file, std::unique_ptr<FinanceDB>& holder,
+                std::optional<HungryNode::Hunger>& hunger)
 {
-    if (c.damaged) {
+    if (c.how == Unopened::Damaged) {
         make_damaged_file(file);
         return;
     }
     make_finance_file(file, "Cheque");
+    if (c.how == Unopened::TooLarge) {
+        QFile out(QString::fromStdString(file));
+        ASSERT_TRUE(out.open(QIODevice::Append));
+        out.write((std::string("@O:\n{") + HungryNode::kName + "\n!I!900\n}\n").c_str());
+        hunger.emplace();
+        return;
+    }
     holder = std::make_unique<FinanceDB>();
     ASSERT_EQ(OvErrC_ok, holder->open_file(file, false, std::string(), true, false, true,
                                            std::string(), true));
@@ -645,7 +661,8 @@ TEST_F(AppFinanceStart, ANamedFileThatCannotBeOpenedIsShownAndEndsWithItsStatus)
         SCOPED_TRACE(c.title);
         const std::string file = path(std::string(c.title) + ".ovf");
         std::unique_ptr<FinanceDB> holder;
-        ASSERT_NO_FATAL_FAILURE(leave_file(c, file, holder));
+        std::optional<HungryNode::Hunger> hunger;
+        ASSERT_NO_FATAL_FAILURE(leave_file(c, file, holder, hunger));
         const std::string before = first_line(file);
         Args args({file});
         AppFinance app(args.argc(), args.argv(), m_qtApp);
@@ -667,7 +684,8 @@ TEST_F(AppFinanceStart, ARecentFileThatCannotBeOpenedIsShownAndTheWindowOpensWit
         SCOPED_TRACE(c.title);
         const std::string file = path(std::string("recent ") + c.title + ".ovf");
         std::unique_ptr<FinanceDB> holder;
-        ASSERT_NO_FATAL_FAILURE(leave_file(c, file, holder));
+        std::optional<HungryNode::Hunger> hunger;
+        ASSERT_NO_FATAL_FAILURE(leave_file(c, file, holder, hunger));
         const std::string before = first_line(file);
         Args args({});
         AppFinance app(args.argc(), args.argv(), m_qtApp);
