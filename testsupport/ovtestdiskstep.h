@@ -3,6 +3,7 @@
 #include "ovdurablewrite.h"
 #include "ovtestchild.h"
 
+#include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <dirent.h>
@@ -12,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace Orvalin {
@@ -111,7 +113,7 @@ private:
         const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
         while (const dirent* entry = ::readdir(fds)) {
             const std::string link = std::string("/proc/self/fd/") + entry->d_name;
-            char named[4096];
+            char named[PATH_MAX];
             const ssize_t length = ::readlink(link.c_str(), named, sizeof named);
             if (full >= 0 && length > 0 && std::string(named, size_t(length)) == target &&
                 ::dup3(full, std::atoi(entry->d_name), O_CLOEXEC) >= 0)
