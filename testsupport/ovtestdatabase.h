@@ -7,8 +7,10 @@
 #include "ovobjectspecchild.h"
 #include "ovtesterror.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -54,6 +56,45 @@ private:
 
 inline const int kTestNodeRegistered =
     OvObject::register_creator(TestNode::kName, &TestNode::create);
+
+// A node whose reading finds no memory left while a Hunger lives, as the reading of a large file
+// does under a memory limit. Reading threads may ask too.
+class HungryNode : public TestNode
+{
+public:
+    static constexpr const char* kName = "HungryNode";
+
+    class Hunger
+    {
+    public:
+        Hunger() { s_hungry = true; }
+        ~Hunger() { s_hungry = false; }
+        Hunger(const Hunger&) = delete;
+        Hunger& operator=(const Hunger&) = delete;
+    };
+
+    HungryNode() { register_class(); }
+    HungryNode(const HungryNode& other) : TestNode(other) { register_class(); }
+    HungryNode& operator=(const HungryNode& other) = default;
+
+    void register_class() override { register_as(kName, &HungryNode::create); }
+    static int create(OvObject** out, const OvObject* from)
+    {
+        return ov_create_or_copy<HungryNode>(out, from, kName);
+    }
+    int serialise(std::istream* in, std::ostream* out, const std::string& prefix) override
+    {
+        if (in && s_hungry)
+            throw std::bad_alloc();
+        return TestNode::serialise(in, out, prefix);
+    }
+
+private:
+    static inline std::atomic<bool> s_hungry{false};
+};
+
+inline const int kHungryNodeRegistered =
+    OvObject::register_creator(HungryNode::kName, &HungryNode::create);
 
 // A database with a top-level container "T", as the finance database has its record
 // containers, and hooks a test can watch or replace.

@@ -3,11 +3,17 @@
 #include "ovdurablewrite.h"
 #include "ovtestchild.h"
 
+#include <climits>
 #include <csignal>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
 #include <fstream>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace Orvalin {
@@ -65,6 +71,61 @@ private:
 
     std::vector<OvTestDiskStep> m_steps;
     static inline std::vector<OvTestDiskStep>* s_steps = nullptr;
+};
+
+// While it lives, every write of this process to a file whose name ends with the suffix fails
+// as on a full disk, with the system's own ENOSPC: the descriptor written to is made one of
+// /dev/full just before the write. What the file held before stays.
+class OvTestDiskFull
+{
+public:
+    explicit OvTestDiskFull(std::string suffix)
+    {
+        s_suffix = std::move(suffix);
+        s_failed = 0;
+        ov_file_set_disk_step_hook(&fill);
+    }
+    ~OvTestDiskFull()
+    {
+        ov_file_set_disk_step_hook(nullptr);
+        s_suffix.clear();
+    }
+    OvTestDiskFull(const OvTestDiskFull&) = delete;
+    OvTestDiskFull& operator=(const OvTestDiskFull&) = delete;
+
+    // How many writes it made fail.
+    static int failed() { return s_failed; }
+
+private:
+    static void fill(OvDiskStep step, const std::string& path, std::string_view)
+    {
+        if (step != OvDiskStep::Write || path.size() < s_suffix.size() ||
+            path.compare(path.size() - s_suffix.size(), s_suffix.size(), s_suffix) != 0)
+            return;
+        char* real = ::realpath(path.c_str(), nullptr);
+        if (!real)
+            return;
+        const std::string target(real);
+        std::free(real);
+        DIR* fds = ::opendir("/proc/self/fd");
+        if (!fds)
+            return;
+        const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+        while (const dirent* entry = ::readdir(fds)) {
+            const std::string link = std::string("/proc/self/fd/") + entry->d_name;
+            char named[PATH_MAX];
+            const ssize_t length = ::readlink(link.c_str(), named, sizeof named);
+            if (full >= 0 && length > 0 && std::string(named, size_t(length)) == target &&
+                ::dup3(full, std::atoi(entry->d_name), O_CLOEXEC) >= 0)
+                ++s_failed;
+        }
+        ::closedir(fds);
+        if (full >= 0)
+            ::close(full);
+    }
+
+    static inline std::string s_suffix;
+    static inline int s_failed = 0;
 };
 
 // Where a run is killed: just before its disk step number step (counted from 1, as a recorder

@@ -11,7 +11,9 @@
 #include "ovparamcmdline.h"
 #include "ovparamvaluegroup.h"
 #include "ovqtapp.h"
+#include "ovtestdatabase.h"
 #include "ovtestdialogdriver.h"
+#include "ovtestdiskstep.h"
 #include "ovtestfilebytes.h"
 #include "ovtestguifixture.h"
 #include "ovtestparams.h"
@@ -35,8 +37,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -581,10 +586,13 @@ protected:
     }
 };
 
+// How a file left for the start-up cannot be opened.
+enum class Unopened { Damaged, OpenElsewhere, TooLarge };
+
 // A file left for the start-up, and how the start-up fails on it.
 struct UnopenedFile {
     const char* title;
-    bool damaged;            // else held open by another database of this program
+    Unopened how;
     const char* dialogTitle; // of the error dialog
     const char* text;        // its text, "@" standing for the file
     int code;
@@ -592,10 +600,12 @@ struct UnopenedFile {
 };
 
 const UnopenedFile kUnopenedFiles[] = {
-    {"damaged", true, "Error", "@ contains invalid data.", OvErrC_NotADatabase,
+    {"damaged", Unopened::Damaged, "Error", "@ contains invalid data.", OvErrC_NotADatabase,
      OvErrSeverity_Error},
-    {"open elsewhere", false, "Warning", "The file @ is open elsewhere.",
+    {"open elsewhere", Unopened::OpenElsewhere, "Warning", "The file @ is open elsewhere.",
      OvErrC_DatabaseOpenElsewhere, OvErrSeverity_Message},
+    {"too large", Unopened::TooLarge, "Warning", "There is not enough memory to open the file @.",
+     OvErrC_OutOfMemory, OvErrSeverity_Message},
 };
 
 std::string with_file(const char* text, const std::string& file)
@@ -605,14 +615,23 @@ std::string with_file(const char* text, const std::string& file)
     return result;
 }
 
-// Leaves the file as the case says; a holder keeps it open until it is destroyed.
-void leave_file(const UnopenedFile& c, const std::string& file, std::unique_ptr<FinanceDB>& holder)
+// Leaves the file as the case says; a holder keeps it open, and a hunger keeps its reading short
+// of memory, until it is destroyed.
+void leave_file(const UnopenedFile& c, const std::string& file, std::unique_ptr<FinanceDB>& holder,
+                std::optional<HungryNode::Hunger>& hunger)
 {
-    if (c.damaged) {
+    if (c.how == Unopened::Damaged) {
         make_damaged_file(file);
         return;
     }
     make_finance_file(file, "Cheque");
+    if (c.how == Unopened::TooLarge) {
+        QFile out(QString::fromStdString(file));
+        ASSERT_TRUE(out.open(QIODevice::Append));
+        out.write((std::string("@O:\n{") + HungryNode::kName + "\n!I!900\n}\n").c_str());
+        hunger.emplace();
+        return;
+    }
     holder = std::make_unique<FinanceDB>();
     ASSERT_EQ(OvErrC_ok, holder->open_file(file, false, std::string(), true, false, true,
                                            std::string(), true));
@@ -645,7 +664,8 @@ TEST_F(AppFinanceStart, ANamedFileThatCannotBeOpenedIsShownAndEndsWithItsStatus)
         SCOPED_TRACE(c.title);
         const std::string file = path(std::string(c.title) + ".ovf");
         std::unique_ptr<FinanceDB> holder;
-        ASSERT_NO_FATAL_FAILURE(leave_file(c, file, holder));
+        std::optional<HungryNode::Hunger> hunger;
+        ASSERT_NO_FATAL_FAILURE(leave_file(c, file, holder, hunger));
         const std::string before = first_line(file);
         Args args({file});
         AppFinance app(args.argc(), args.argv(), m_qtApp);
@@ -667,7 +687,8 @@ TEST_F(AppFinanceStart, ARecentFileThatCannotBeOpenedIsShownAndTheWindowOpensWit
         SCOPED_TRACE(c.title);
         const std::string file = path(std::string("recent ") + c.title + ".ovf");
         std::unique_ptr<FinanceDB> holder;
-        ASSERT_NO_FATAL_FAILURE(leave_file(c, file, holder));
+        std::optional<HungryNode::Hunger> hunger;
+        ASSERT_NO_FATAL_FAILURE(leave_file(c, file, holder, hunger));
         const std::string before = first_line(file);
         Args args({});
         AppFinance app(args.argc(), args.argv(), m_qtApp);
@@ -718,38 +739,75 @@ void commit_account(FinanceDB* db, const std::string& name)
 
 } // namespace
 
+// A save fails where the new file cannot be made (a folder in its place) or on a full disk,
+// which tells, as a commit does, the file that could not be written and the system's reason.
 TEST_F(AppFinanceStart, AWindowClosedAfterItsSaveFailedEndsTheRunWithAFailure)
 {
-    const std::string file = path("book.ovf");
-    make_finance_file(file, "Cheque");
-    Args args({file});
-    AppFinance app(args.argc(), args.argv(), m_qtApp);
-    OvTestDialogDriver driver;
-    driver.arm(QStringLiteral("Save"), {QStringLiteral("Save")});
-    driver.arm(QStringLiteral("Warning"), {QStringLiteral("OK")});
-    FinanceDB* db = nullptr;
-    bool closed = false;
-    QTimer timer;
-    in_program_loop(app, timer, [&] {
-        FinanceMainQt* window = app.get_main_window();
-        db = database_of(window);
-        commit_account(db, "Savings");
-        // A folder where the save writes its new file.
-        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(file + OvDB_NewSuffix)));
-        // The window manager's close: the closing question, whose save fails.
-        closed = window->close();
-    });
-    const int status = ov_finance_run(app);
-    ASSERT_TRUE(closed);
-    ASSERT_NE(nullptr, db);
-    ASSERT_EQ(2u, driver.seen().size());
-    EXPECT_NE(0, status);
-    EXPECT_EQ(ov_finance_exit_status(OvError::instance()->get_value()), status);
-    // The changes are kept for the next start, as before.
-    EXPECT_TRUE(db->is_loaded());
-    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(file + OvDB_PartialSuffix)));
-    // Gone as the pool would take it at exit, so no later run finds it.
-    OvDBFactory<FinanceDB>::destroy(db);
+    constexpr int kLargeBookAccounts = 2000;
+    constexpr size_t kLongName = 600;
+    struct Case {
+        const char* name;
+        bool fullDisk; // else a folder where the save writes its new file
+        const char* dialogTitle;
+    };
+    const Case kCases[] = {{"a folder in place of the new file", false, "Warning"},
+                           {"a full disk", true, "Error"}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = path(std::string(c.name) + ".ovf");
+        const std::string newFile = file + OvDB_NewSuffix;
+        make_finance_file(file, "Cheque");
+        Args args({file});
+        AppFinance app(args.argc(), args.argv(), m_qtApp);
+        OvTestDialogDriver driver;
+        driver.arm(QStringLiteral("Save"), {QStringLiteral("Save")});
+        if (c.fullDisk)
+            driver.arm(QString::fromLatin1(c.dialogTitle), {QStringLiteral("Details")});
+        driver.arm(QString::fromLatin1(c.dialogTitle), {QStringLiteral("OK")});
+        FinanceDB* db = nullptr;
+        bool closed = false;
+        QTimer timer;
+        std::optional<OvTestDiskFull> full;
+        in_program_loop(app, timer, [&] {
+            FinanceMainQt* window = app.get_main_window();
+            db = database_of(window);
+            commit_account(db, "Savings");
+            if (c.fullDisk) {
+                // More text than the save holds before it writes: the disk refuses it amid the
+                // text.
+                for (int i = 0; i < kLargeBookAccounts; ++i) {
+                    Account* record = nullptr;
+                    ASSERT_EQ(OvErrC_ok, db->create_account(record));
+                    record->set_name(std::to_string(i) + std::string(kLongName, 'x'));
+                }
+                ASSERT_EQ(OvErrC_ok, db->commit("Open Accounts"));
+                full.emplace(OvDB_NewSuffix);
+            } else {
+                ASSERT_TRUE(QDir().mkpath(QString::fromStdString(newFile)));
+            }
+            // The window manager's close: the closing question, whose save fails.
+            closed = window->close();
+        });
+        const int status = ov_finance_run(app);
+        full.reset();
+        ASSERT_TRUE(closed);
+        ASSERT_NE(nullptr, db);
+        ASSERT_EQ(c.fullDisk ? 3u : 2u, driver.seen().size());
+        EXPECT_NE(0, status);
+        EXPECT_EQ(ov_finance_exit_status(OvError::instance()->get_value()), status);
+        if (c.fullDisk) {
+            const std::string shown = driver.seen()[2].text.toStdString();
+            EXPECT_NE(std::string::npos,
+                      shown.find("Details: Failed write of " + newFile + " (Could not write " +
+                                 newFile + ": " + std::strerror(ENOSPC) + ")"))
+                << shown;
+        }
+        // The changes are kept for the next start, as before.
+        EXPECT_TRUE(db->is_loaded());
+        EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(file + OvDB_PartialSuffix)));
+        // Gone as the pool would take it at exit, so no later run finds it.
+        OvDBFactory<FinanceDB>::destroy(db);
+    }
 }
 
 TEST_F(AppFinanceStart, AWindowThatSavesWhenItClosesEndsTheRunWithSuccess)

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <new>
 
 namespace Orvalin {
 
@@ -256,6 +257,11 @@ int OvDatabase::open(const std::string& fileName, bool readOnly, bool createIfMi
         rollback.keep();
     } catch (OvErrDetails& e) {
         ov_err_rethrow(e, OV_HERE);
+    } catch (const std::bad_alloc&) {
+        // A file too large for the memory left is a refused open like any other: what the open
+        // read and changed went back as the rollback and the copy went, freeing their memory.
+        return ov_err_message(OvErrC_OutOfMemory, OV_HERE,
+                              "There is not enough memory to open the file %s.", fileName.c_str());
     }
     return OvErrC_ok;
 }

@@ -5,6 +5,7 @@
 #include "ovdbreadahead.h"
 #include "ovdurablewrite.h"
 #include "overrdetails.h"
+#include "overror.h"
 #include "ovfilewindow.h"
 #include "ovserialisationentry.h"
 #include "ovstringstream.h"
@@ -167,12 +168,22 @@ int OvDatabase::save_file(bool mayTakeBaseCopy)
             PieceStream stream(sink);
             try {
                 writeRc = write_objects(stream, 0, true, std::string());
+            } catch (OvErrDetails& e) {
+                if (!stream.refused()) {
+                    thrown = std::current_exception();
+                    return false;
+                }
+                writeRc = e.get_value();
             } catch (...) {
                 thrown = std::current_exception();
                 return false;
             }
             const bool made = !ov_err_is_error(writeRc) && stream.finish();
             refused = stream.refused();
+            // The text failed only because the file refused it: the file's failure, which names
+            // the file and the system's reason, is the one reported.
+            if (refused && ov_err_is_error(writeRc))
+                OvError::instance()->pop_error();
             if (!made)
                 return false;
             pieces.swap(stream.pieces());

@@ -20,6 +20,8 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <new>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -720,6 +722,71 @@ TEST_F(DatabaseOpen, RefusedOpenPutsBackTheObjectsTheDatabaseHeld)
     EXPECT_EQ(state, state_of(db));
     ASSERT_EQ(2, db.get_item_count());
     EXPECT_EQ(held, ov_test_text(*db.item_at(1)));
+}
+
+// An open that runs out of memory, while it reads the file or after, is refused with a message
+// that names the file; the database is as it was, no side file is touched and the lock is let
+// go, so that the same database opens the file once there is memory.
+TEST_F(DatabaseOpen, OpenThatRunsOutOfMemoryIsRefusedAndLeavesTheDatabaseAsItWas)
+{
+    struct Case {
+        const char* name;
+        bool readOnly;
+        bool inPostLoad; // else while the file is read
+    };
+    const Case kCases[] = {
+        {"reading, for writing", false, false},
+        {"reading, read-only", true, false},
+        {"applying the specifications, for writing", false, true},
+    };
+    const std::string file = path("large.ovf");
+    {
+        TestDatabase db;
+        ASSERT_EQ(OvErrC_ok, db.create(file, false, std::string(), false)) << m_echo.str();
+        ASSERT_EQ(OvErrC_ok, db.add_object_spec(new OvObjectSpec(OvDB_DefaultSpec)));
+        for (const char* name : {"A", "B"})
+            ASSERT_NE(nullptr, ov_test_add_named(db, name, "Add")) << m_echo.str();
+        ASSERT_NE(nullptr, ov_test_add_named(db, "H", "Add H", new HungryNode)) << m_echo.str();
+        ASSERT_NE(nullptr, ov_test_add_named(db, "C", "Add C")) << m_echo.str();
+        ASSERT_EQ(OvErrC_ok, db.save()) << m_echo.str();
+        ASSERT_EQ(OvErrC_ok, db.close()) << m_echo.str();
+    }
+    const auto before = snapshot();
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        TestDatabase db;
+        db.set_comment("Household");
+        if (c.inPostLoad) {
+            db.m_fullPostLoad = true;
+            db.m_applySpec = [&db](OvDBObject* object, int specId) -> int {
+                if (dynamic_cast<HungryNode*>(object))
+                    throw std::bad_alloc();
+                return db.OvDatabase::apply_spec(object, specId);
+            };
+        }
+        const std::string state = state_of(db);
+        int rc = OvErrC_ok;
+        {
+            std::optional<HungryNode::Hunger> hunger;
+            if (!c.inPostLoad)
+                hunger.emplace();
+            rc = c.readOnly ? db.open_read_only(file, true, false, std::string(), false)
+                            : open_for_writing(db, file, true, false);
+        }
+        EXPECT_EQ(OvErrC_OutOfMemory, OvErrDetails::value_code(rc)) << m_echo.str();
+        EXPECT_EQ(kSeverityMessage, OvErrDetails::value_severity(rc));
+        EXPECT_EQ("There is not enough memory to open the file " + file + ".",
+                  ov_err_get_message());
+        EXPECT_EQ(state, state_of(db));
+        EXPECT_EQ(before, snapshot());
+        EXPECT_FALSE(ov_file_exists(file + OvDB_LockSuffix));
+
+        db.m_applySpec = nullptr;
+        ASSERT_EQ(OvErrC_ok, open_for_writing(db, file, true, false)) << m_echo.str();
+        EXPECT_EQ((std::vector<std::string>{"A", "B", "C", "H"}), ov_test_node_names(db));
+        ASSERT_EQ(OvErrC_ok, db.close()) << m_echo.str();
+        EXPECT_EQ(before, snapshot());
+    }
 }
 
 struct RefusedCreate {

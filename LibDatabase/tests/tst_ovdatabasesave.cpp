@@ -6,6 +6,7 @@
 #include "ovtestchild.h"
 #include "ovtestdatabase.h"
 #include "ovtestdbrecord.h"
+#include "ovtestdiskstep.h"
 #include "ovtestfiles.h"
 #include "ovtestumask.h"
 #include "ovvariable.h"
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <fstream>
@@ -881,6 +883,62 @@ TEST_F(SaveVerify, NewFileThatCannotTakeTheWholeTextFailsTheSaveAndKeepsTheFile)
     ASSERT_EQ(OvErrC_ok, reopened.open_read_only(m_file, true, false, std::string(), false))
         << m_echo.str();
     EXPECT_EQ(names, ov_test_node_names(reopened));
+}
+
+// A full disk fails the save as it fails a commit: the failure names the file written and the
+// system's reason, whether the file refuses a piece amid the text or its last one, and whether
+// the failure is thrown, as in the program, or answered. Every file stays as it was, and the
+// next save, with room, saves.
+TEST_F(SaveVerify, FullDiskFailsTheSaveNamingTheFileAndTheSystemsReason)
+{
+    struct Case {
+        const char* name;
+        int nodes;
+        bool thrown;
+    };
+    const Case kCases[] = {
+        {"the last piece, answered", 2, false},
+        {"the last piece, thrown", 2, true},
+        {"a piece amid the text, answered", 20, false},
+        {"a piece amid the text, thrown", 20, true},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = path(std::string(c.name) + ".ovf");
+        std::vector<std::string> names;
+        for (int i = 0; i < c.nodes; ++i)
+            names.push_back("Node " + std::to_string(i) + " " +
+                            std::string(64 * 1024, char('a' + i % 26)));
+        ASSERT_NO_FATAL_FAILURE(make_file(file, names));
+        TestDatabase db;
+        ASSERT_EQ(OvErrC_ok, open_for_writing(db, file)) << m_echo.str();
+        ASSERT_NE(nullptr, ov_test_add_named(db, "Added", "Add Added"));
+        const auto before = snapshot();
+        m_error->clear();
+        if (c.thrown)
+            m_error->set_action(OvErrAction_Throw, kSeverityError);
+        int rc = OvErrC_ok;
+        {
+            const OvTestDiskFull full(OvDB_NewSuffix);
+            try {
+                rc = db.save();
+            } catch (OvErrDetails& e) {
+                rc = e.get_value();
+            }
+            EXPECT_GT(full.failed(), 0);
+        }
+        return_on_all();
+        EXPECT_EQ(OvErrC_FileWrite, OvErrDetails::value_code(rc)) << m_echo.str();
+        const std::string newFile = file + OvDB_NewSuffix;
+        EXPECT_EQ("Failed write of " + newFile + " (Could not write " + newFile + ": " +
+                      std::strerror(ENOSPC) + ")",
+                  details());
+        EXPECT_EQ(1, m_error->get_error_count()) << m_echo.str();
+        EXPECT_TRUE(db.is_modified());
+        EXPECT_EQ(before, snapshot());
+        ASSERT_EQ(OvErrC_ok, db.save()) << m_echo.str();
+        ASSERT_EQ(OvErrC_ok, db.close()) << m_echo.str();
+    }
 }
 
 // --- A crash at every step of a save ---------------------------------------------------------

@@ -57,6 +57,7 @@
 #include <algorithm>
 #include <initializer_list>
 #include <memory>
+#include <new>
 #include <ostream>
 #include <set>
 
@@ -621,6 +622,10 @@ int OvDBManagerQt::startup(const std::string& fileName, bool create, int interva
             return ov_err_pass(OV_HERE, nullptr);
     } catch (OvErrDetails& e) {
         ov_err_rethrow(e, OV_HERE);
+    } catch (const std::bad_alloc&) {
+        // Past the open, which refuses a file too large itself: the window's first lists and
+        // sums of the file it opened.
+        return ov_err_message(OvErrC_OutOfMemory, OV_HERE, "The system has run out of memory.");
     }
     if (intervalMs > 0) {
         d.m_timer.start(intervalMs);

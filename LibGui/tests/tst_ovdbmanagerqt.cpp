@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <new>
 #include <stdexcept>
 #include <tuple>
 
@@ -257,6 +258,19 @@ TEST_F(DBManagerLife, AStartHiddenWindowIsRecalculatedButNotShown)
     ASSERT_EQ(OvErrC_ok, window.startup(path("a.ovf"), true, 0, std::string())) << m_echo.str();
     EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(1, window.m_refreshes);
+}
+
+// Memory that runs out once the file is open, in the window's first lists and sums, fails the
+// start-up with the system's message, which the program shows, in place of ending it.
+TEST_F(DBManagerLife, AStartUpThatRunsOutOfMemoryFailsWithTheMessage)
+{
+    TestManager& window = make_window();
+    window.m_pre = []() -> int { throw std::bad_alloc(); };
+    const int rc = window.startup(path("a.ovf"), true, 0, std::string());
+    EXPECT_EQ(OvErrC_OutOfMemory, OvErrDetails::value_code(rc)) << m_echo.str();
+    EXPECT_EQ(OvErrSeverity_Message, OvErrDetails::value_severity(rc));
+    EXPECT_EQ("The system has run out of memory.", ov_err_get_message());
+    EXPECT_FALSE(window.get_timer().isActive());
 }
 
 TEST_F(DBManagerLife, AnotherApplicationsFileIsRefusedAndLeftAsItWas)

@@ -788,6 +788,15 @@ int OvObject::read_object_from(Source& source, OvObject** outClass, OvObject* in
             return OvErrC_okEndOfFile;
     } while (line.empty() || line[0] != '{');
     const std::string name = line.substr(1);
+    // The object made is the caller's once this returns, whatever it answers; one that a throw
+    // (an error raised as thrown, or memory that ran out) leaves half read is deleted here.
+    OvObject* made = nullptr;
+    const auto drop_made = [&made, outClass] {
+        if (!made)
+            return;
+        delete made;
+        *outClass = nullptr;
+    };
     try {
         const OvObjectIndexEntry* entry = OvObjectIndex::instance()->find_by_name(name);
         if (!entry)
@@ -806,7 +815,7 @@ int OvObject::read_object_from(Source& source, OvObject** outClass, OvObject* in
             OvObject* created = nullptr;
             if (ov_err_is_error(entry->get_create_function()(&created, nullptr)))
                 return ov_err_pass(OV_HERE, nullptr);
-            *outClass = created;
+            *outClass = made = created;
             if (!created)
                 return ov_err_error(OvErrC_ObjectFuncNotRegistered, OV_HERE,
                                     "Create function failed for %s", name.c_str());
@@ -844,7 +853,11 @@ int OvObject::read_object_from(Source& source, OvObject** outClass, OvObject* in
         }
         d.m_readEntries.settle();
     } catch (OvErrDetails& e) {
+        drop_made();
         ov_err_rethrow(e, OV_HERE);
+    } catch (...) {
+        drop_made();
+        throw;
     }
     return OvErrC_ok;
 }

@@ -9,6 +9,7 @@
 
 #include <forward_list>
 #include <memory>
+#include <new>
 #include <sstream>
 #include <string>
 
@@ -19,6 +20,28 @@ namespace {
 class ObjectTest : public OvErrorFixture
 {
 };
+
+// A class whose reading throws, as one does that finds no memory left.
+class TstHungry : public OvObject
+{
+public:
+    static constexpr const char* kName = "TstHungry";
+
+    TstHungry() { register_class(); }
+    void register_class() override { register_as(kName, &TstHungry::create); }
+    static int create(OvObject** out, const OvObject* from)
+    {
+        return ov_create_or_copy<TstHungry>(out, from, kName);
+    }
+    int serialise(std::istream* in, std::ostream*, const std::string&) override
+    {
+        if (in)
+            throw std::bad_alloc();
+        return OvErrC_ok;
+    }
+};
+
+const int kHungryRegistered = OvObject::register_creator(TstHungry::kName, &TstHungry::create);
 
 std::unique_ptr<TstItem> filled_item()
 {
@@ -225,6 +248,23 @@ TEST_F(ObjectTest, ReadsBlocksInTurnSkippingLinesBeforeEach)
     OvObject* empty = nullptr;
     EXPECT_EQ(OvErrC_ok, OvObject::create_from_string("no block here\n", &empty));
     EXPECT_EQ(nullptr, empty);
+}
+
+// An object whose reading throws is deleted, however deep it stands, and the caller is given
+// none: nothing of it stays behind.
+TEST_F(ObjectTest, ReadingThatThrowsLeavesNoObject)
+{
+    const std::string kTexts[] = {"{TstHungry\n}\n", "{TstItem\n@child\n{TstHungry\n}\n}\n"};
+    for (const std::string& text : kTexts) {
+        SCOPED_TRACE(text);
+        OvObject* fromText = nullptr;
+        EXPECT_THROW(OvObject::create_from_string(text, &fromText), std::bad_alloc);
+        EXPECT_EQ(nullptr, fromText);
+        std::istringstream in(text);
+        OvObject* fromStream = nullptr;
+        EXPECT_THROW(OvObject::create_from_stream(in, &fromStream), std::bad_alloc);
+        EXPECT_EQ(nullptr, fromStream);
+    }
 }
 
 // A text whose last line has no line feed leaves the reading past its end: the next entry read
