@@ -35,6 +35,8 @@ BulkChangeQt::BulkChangeQt(FinanceDB* db, QWidget* parent)
     m_impl->m_ui.setupUi(this);
     // Words missing from the completer hinder nobody; the dialog works without them.
     fill_completer();
+    // The From field's completions would cover the To field, which is filled next.
+    m_impl->m_completer.set_popup_clear_of(m_impl->m_ui.toField);
 }
 
 BulkChangeQt::BulkChangeQt(const BulkChangeQt& other)

@@ -13,13 +13,15 @@ namespace Orvalin {
 constexpr int kOvFinanceEditOwner = -1;
 
 // Ends an edit that was not accepted: the record goes back to its backup and is unlocked, and a
-// new record is removed again (a tombstone, journalled with the next commit; nothing is written
-// now). Answers the failure of cancelling, else OvErrC_okCancel.
+// new record is taken back as if it had never been added, so that the file reads as unchanged
+// and no later commit writes an undo step of it. Should anything else have changed meanwhile,
+// the new record is removed instead (a tombstone, journalled with the next commit; nothing is
+// written now). Answers the failure of cancelling, else OvErrC_okCancel.
 inline int ov_finance_cancel_edit(FinanceDB* db, int id, bool isNew)
 {
     if (ov_err_is_error(db->cancel_edit(id)))
         return ov_err_pass(OV_HERE, "while cancelling the edit of %d", id);
-    if (isNew)
+    if (isNew && !db->withdraw_added(id))
         db->delete_object(id, std::string());
     return OvErrC_okCancel;
 }

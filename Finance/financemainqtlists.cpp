@@ -93,6 +93,16 @@ void set_action(OvMainWindowQt& window, QAction* action, bool enabled, const std
         window.disable_action(action, reason);
 }
 
+// Whether Delete may remove the account (or budget): one that exists and that no transaction
+// names. The action's state and the command ask the same.
+bool can_delete_named(const FinanceDB& db, bool accounts, int id)
+{
+    if (accounts)
+        return db.get_account(id) != nullptr && db.can_close_account(id) &&
+               db.is_account_unused(id);
+    return db.get_budget(id) != nullptr && db.can_close_budget(id) && db.is_budget_unused(id);
+}
+
 void set_tips(QAction* action, const char* tip)
 {
     action->setToolTip(QString::fromLatin1(tip));
@@ -413,7 +423,11 @@ int FinanceMainQt::update_actions()
     const int budgetId = d.m_budgets.first_id();
     const Account* a = d.m_db->get_account(accountId);
     const Budget* b = d.m_db->get_budget(budgetId);
-    const Transaction* t = d.m_db->get_transaction(d.m_transactions.first_id());
+    // The transaction actions act on rows the list shows selected: the ids of rows a refill no
+    // longer lists (locked by a balance, say) stay selected for when they show again.
+    const bool rowsShown = ui.transactionList->selectionModel()->hasSelection();
+    const Transaction* t =
+        rowsShown ? d.m_db->get_transaction(d.m_transactions.first_id()) : nullptr;
     const auto transaction_actions = [&](bool enabled) {
         set_action(*this, ui.actionClear, enabled, "Select a transaction to clear");
         set_action(*this, ui.actionUnClear, enabled, "Select a transaction to un-clear");
@@ -421,7 +435,7 @@ int FinanceMainQt::update_actions()
     };
     if (d.m_currentList == ui.accountList) {
         set_tips(ui.actionDelete, "Delete the selected account");
-        set_action(*this, ui.actionDelete, d.m_db->is_account_unused(accountId),
+        set_action(*this, ui.actionDelete, can_delete_named(*d.m_db, true, accountId),
                    "The account must have no transactions.");
         set_tips(ui.actionEdit, "Edit the selected account details");
         set_action(*this, ui.actionEdit, a != nullptr, "You need to select an account to edit.");
@@ -429,7 +443,7 @@ int FinanceMainQt::update_actions()
         set_action(*this, ui.actionBalance, true, std::string());
     } else if (d.m_currentList == ui.budgetList) {
         set_tips(ui.actionDelete, "Delete the selected budget");
-        set_action(*this, ui.actionDelete, d.m_db->is_budget_unused(budgetId),
+        set_action(*this, ui.actionDelete, can_delete_named(*d.m_db, false, budgetId),
                    "The budget must have no transactions.");
         set_tips(ui.actionEdit, "Edit the selected budget details");
         set_action(*this, ui.actionEdit, b != nullptr, "You need to select an budget to edit.");
@@ -441,7 +455,7 @@ int FinanceMainQt::update_actions()
         set_action(*this, ui.actionDelete, t != nullptr && t->can_delete(reason), reason);
         set_tips(ui.actionEdit, "Edit the selected transaction details");
         set_action(*this, ui.actionEdit, t != nullptr, "You need to select a transaction to edit.");
-        transaction_actions(d.m_transactions.first_id() >= 0);
+        transaction_actions(rowsShown && d.m_transactions.first_id() >= 0);
         set_action(*this, ui.actionBalance, true, std::string());
     } else {
         set_action(*this, ui.actionDelete, false, "Selected a transaction to delete");
@@ -719,15 +733,13 @@ void FinanceMainQt::on_actionDelete_triggered()
     if (d.m_currentList == m_ui->accountList) {
         // A stale action must not delete an account that transactions still name.
         const int id = d.m_accounts.first_id();
-        if (d.m_db->get_account(id) != nullptr && d.m_db->can_close_account(id) &&
-            d.m_db->is_account_unused(id) &&
+        if (can_delete_named(*d.m_db, true, id) &&
             ask("Delete Account", "Are you sure you want to delete this account?") &&
             !ov_slot_step(OV_HERE, [&] { return d.m_db->delete_object(id, "Delete Account"); }))
             return;
     } else if (d.m_currentList == m_ui->budgetList) {
         const int id = d.m_budgets.first_id();
-        if (d.m_db->get_budget(id) != nullptr && d.m_db->can_close_budget(id) &&
-            d.m_db->is_budget_unused(id) &&
+        if (can_delete_named(*d.m_db, false, id) &&
             ask("Delete Budget", "Are you sure you want to delete this budget?") &&
             !ov_slot_step(OV_HERE, [&] { return d.m_db->delete_object(id, "Delete Budget"); }))
             return;

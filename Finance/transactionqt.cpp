@@ -13,6 +13,7 @@
 
 #include <QComboBox>
 #include <QMessageBox>
+#include <QTimer>
 
 #include <algorithm>
 #include <functional>
@@ -228,6 +229,8 @@ struct TransactionQt::Impl {
     QString m_loadedAmount;
     // Set once OK is accepted: leaving a field as the dialog closes is no edit.
     bool m_accepted = false;
+    // Whether the completers were filled (at the first show).
+    bool m_filled = false;
 };
 
 int TransactionQt::create(FinanceDB* db, char type, int accountId, int budgetId,
@@ -298,7 +301,9 @@ TransactionQt::TransactionQt(FinanceDB* db, Transaction* transaction, const QtDa
 {
     ov_finance_init_resources();
     m_impl->m_ui.setupUi(this);
-    reset(false);
+    Impl& d = *m_impl;
+    d.m_ui.detailsField->setCompleter(&d.m_detailsCompleter);
+    d.m_ui.organisationField->setCompleter(&d.m_organisationCompleter);
 }
 
 TransactionQt::TransactionQt(const TransactionQt& other)
@@ -338,6 +343,22 @@ void TransactionQt::reset(bool all)
     d.m_db->get_organisation_list(words, std::string());
     d.m_organisationCompleter.set_choices(words, std::string());
     d.m_ui.organisationField->setCompleter(&d.m_organisationCompleter);
+}
+
+void TransactionQt::showEvent(QShowEvent* event)
+{
+    OvDialogQt::showEvent(event);
+    Impl& d = *m_impl;
+    if (d.m_filled)
+        return;
+    d.m_filled = true;
+    // Once the dialog is on the screen, keys typed meanwhile wait for it, in their order.
+    QTimer::singleShot(0, this, [this] {
+        reset(false);
+        // Keys handled before this had the details finished already.
+        if (!m_impl->m_ui.detailsField->text().isEmpty() && !m_impl->m_ui.detailsField->hasFocus())
+            on_detailsField_editingFinished();
+    });
 }
 
 std::ostream& TransactionQt::dump(std::ostream& out, int indent) const

@@ -80,7 +80,9 @@ public:
     TransactionQt& operator=(const TransactionQt& other);
     bool operator==(const TransactionQt& other) const;
 
-    // Fills both completers: every description, and the organisations.
+    // Fills both completers: every description, and the organisations. The dialog does so once
+    // it shows: a large file has many words, and keys typed while the dialog is not yet on the
+    // screen go to the window behind it, which drops them.
     void reset(bool all);
     std::ostream& dump(std::ostream& out, int indent) const override;
 
@@ -95,6 +97,9 @@ private slots:
     void on_organisationField_editingFinished();
     void on_okButton_pressed();
     void on_cancelButton_pressed();
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     struct Impl;

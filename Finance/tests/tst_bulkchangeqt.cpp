@@ -1,7 +1,9 @@
 #include "bulkchangeqt.h"
 #include "ovtestfinancedialog.h"
 
+#include <QAbstractItemView>
 #include <QCompleter>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -150,6 +152,32 @@ TEST_F(BulkChangeDialog, BothFieldsShareOneCompleterOverTheChosenField)
 
     field->setCurrentIndex(kDescription);
     EXPECT_EQ((std::vector<std::string>{"Food", "Rent", "Rent ", "rent"}), completions(to));
+}
+
+TEST_F(BulkChangeDialog, TheFromFieldsCompletionsLeaveTheToFieldClear)
+{
+    BulkChangeQt dialog(&m_db);
+    OvTestDialogStep on([&](QDialog& shown) {
+        QLineEdit* from = ov_test_field(shown, "fromField");
+        QLineEdit* to = ov_test_field(shown, "toField");
+        from->setFocus(Qt::OtherFocusReason);
+        QTest::keyClicks(from, QStringLiteral("R"));
+        QWidget* popup = from->completer()->popup();
+        ASSERT_TRUE(popup->isVisible());
+        const QRect toField(to->mapToGlobal(QPoint(0, 0)), to->size());
+        EXPECT_FALSE(popup->geometry().intersects(toField));
+        // Typing on keeps it clear.
+        QTest::keyClicks(from, QStringLiteral("e"));
+        ASSERT_TRUE(popup->isVisible());
+        EXPECT_FALSE(popup->geometry().intersects(toField));
+        // The To field's own completions open below its text, as the toolkit puts them.
+        to->setFocus(Qt::OtherFocusReason);
+        QTest::keyClicks(to, QStringLiteral("F"));
+        ASSERT_TRUE(to->completer()->popup()->isVisible());
+        EXPECT_GT(to->completer()->popup()->geometry().top(), toField.center().y());
+        ov_test_press(shown, "cancelButton");
+    });
+    dialog.exec();
 }
 
 TEST_F(BulkChangeDialog, FormAndDump)

@@ -192,6 +192,7 @@ TEST_F(MainCommands, CreateWithOkAddsARowAndWithCancelNothing)
         std::vector<std::string> expected = steps();
         if (c.added)
             expected.push_back(c.title);
+        const bool modified = window().is_modified();
         std::string title;
         {
             OvTestDialogStep on([&](QDialog& dialog) {
@@ -206,6 +207,7 @@ TEST_F(MainCommands, CreateWithOkAddsARowAndWithCancelNothing)
         EXPECT_EQ(rows + (c.added ? 1 : 0), ids(c.list).size());
         // The dialog's own commit is the one step; the command's commit writes nothing.
         EXPECT_EQ(expected, steps());
+        EXPECT_EQ(modified || c.added, window().is_modified());
         EXPECT_TRUE(shown_errors().empty());
     }
 }
@@ -516,8 +518,16 @@ TEST_F(MainCommands, EveryNewTransactionOpensTheDialogForItsTypeAndCancelAddsNot
         }
         EXPECT_EQ(c.type, shownType);
         EXPECT_EQ(count, m_named.get_transaction_count());
+        // Nothing to save, and nothing for a later commit to make an undo step of.
+        EXPECT_FALSE(window().is_modified());
     }
     EXPECT_EQ(before, steps());
+    {
+        OvTestDialogStep on([](QDialog& dialog) { ov_test_press(dialog, "cancelButton"); });
+        trigger("actionTransactionBulkEdit");
+    }
+    EXPECT_EQ(before, steps());
+    EXPECT_FALSE(window().is_modified());
 }
 
 TEST_F(MainCommands, EditOpensTheDialogOfTheCurrentList)
@@ -543,6 +553,7 @@ TEST_F(MainCommands, EditOpensTheDialogOfTheCurrentList)
             trigger("actionEdit");
         }
         EXPECT_EQ(c.title, title);
+        EXPECT_FALSE(window().is_modified());
     }
     EXPECT_EQ(before, steps());
     {

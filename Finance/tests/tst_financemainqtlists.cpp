@@ -392,6 +392,32 @@ TEST_F(FinanceMainLists, DeleteAnUnusedAccountAfterTheQuestion)
     action("actionDelete")->trigger();
     EXPECT_EQ(nullptr, m_file_db.get_account(unused));
     EXPECT_EQ("Delete Account", steps().back());
+    // Nothing is left to delete, and the button says so.
+    EXPECT_FALSE(state("actionDelete").first);
+}
+
+TEST_F(FinanceMainLists, TransactionActionsFollowTheRowsTheListShowsSelected)
+{
+    select("accountList", {m_cheque});
+    select("transactionList", {m_expense});
+    for (const char* name : {"actionClear", "actionUnClear", "actionMoveAccount", "actionEdit"})
+        EXPECT_TRUE(state(name).first) << name;
+    // The balance locks the cleared expense, which the list then no longer shows.
+    {
+        OvTestDialogDriver driver;
+        driver.arm(QStringLiteral("Balance Account"), {QStringLiteral("Yes")});
+        action("actionBalance")->trigger();
+    }
+    ASSERT_EQ(Transaction::Locked, transaction(m_expense)->get_state(m_cheque));
+    ASSERT_EQ(nullptr, row("transactionList", m_expense));
+    EXPECT_TRUE(list("transactionList")->selectedItems().isEmpty());
+    for (const char* name :
+         {"actionClear", "actionUnClear", "actionMoveAccount", "actionEdit", "actionDelete"})
+        EXPECT_FALSE(state(name).first) << name;
+    // Shown again, the row is selected again, and so are the actions.
+    set_view("actionAllTransactions", true);
+    EXPECT_EQ((std::vector<int>{m_expense}), selected("transactionList"));
+    EXPECT_TRUE(state("actionEdit").first);
 }
 
 TEST_F(FinanceMainLists, MoveGoesToTheChosenOfTwoNamesakes)

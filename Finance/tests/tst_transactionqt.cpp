@@ -1,10 +1,15 @@
 #include "ovtestfinancedialog.h"
 #include "transactionqt.h"
 
+#include <QAbstractItemModel>
 #include <QApplication>
+#include <QCompleter>
+#include <QCoreApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPixmap>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -484,6 +489,71 @@ TEST_F(TransactionDialog, CancelOnANewTransactionLeavesNothingAndOkCommitsOneSte
     EXPECT_EQ((std::vector<std::string>{"Setup", "Edit Transaction"}), steps());
     EXPECT_EQ(bank, last_transaction(&named)->get_to_account());
     EXPECT_EQ(100.0, last_transaction(&named)->get_amount());
+}
+
+// Keys typed while the program was busy reach the dialog all at once, before the event loop
+// runs; each must go to the field it was typed into, in order, however many words the
+// completers offer and whatever their popups do meanwhile.
+TEST_F(TransactionDialog, KeysTypedAheadGoToTheFieldsTheyWereTypedInto)
+{
+    constexpr int kWords = 2000; // descriptions and organisations that the typed texts begin
+    for (int i = 0; i < kWords; ++i)
+        add_transaction('E', 1, m_bank, m_food, date(2013, 0, 1),
+                        "Timed expense " + std::to_string(i), "Timing " + std::to_string(i));
+    const struct {
+        const char* field;
+        const char* typed;
+    } typedFields[] = {{"detailsField", "Timed expense"},
+                       {"organisationField", "Timing"},
+                       {"dateField", "1-Dec-2026"},
+                       {"amountField", "12.34"}};
+    const int rc = create('E', m_bank, m_food, [&](QDialog& dialog) {
+        QLineEdit* first = ov_test_field(dialog, "detailsField");
+        ASSERT_NE(nullptr, first);
+        // The word lists come once the dialog shows; the keys typed ahead find them there.
+        constexpr int kMaxRounds = 1000; // a fault that loses an event fails, not hangs
+        const QAbstractItemModel* words = first->completer()->model();
+        for (int round = 0; round < kMaxRounds && words->rowCount() < kWords; ++round)
+            QCoreApplication::processEvents();
+        ASSERT_LE(kWords, words->rowCount());
+        QApplication::setActiveWindow(&dialog);
+        first->setFocus(Qt::OtherFocusReason);
+        ASSERT_EQ(first, QApplication::focusWidget());
+        QWindow* window = dialog.windowHandle();
+        ASSERT_NE(nullptr, window);
+        const auto post = [window](int key, const QString& text) {
+            for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
+                QCoreApplication::postEvent(window, new QKeyEvent(type, key, Qt::NoModifier, text));
+        };
+        for (const auto& f : typedFields) {
+            if (&f != &typedFields[0])
+                post(Qt::Key_Tab, QStringLiteral("\t"));
+            for (const QChar c : QString::fromLatin1(f.typed))
+                post(c.toUpper().unicode(), QString(c));
+        }
+        // The keys are delivered in their order, before an event posted after them.
+        struct Marker : QObject {
+            bool event(QEvent* e) override
+            {
+                return e->type() == QEvent::User ? reached = true : QObject::event(e);
+            }
+            bool reached = false;
+        } marker;
+        QCoreApplication::postEvent(&marker, new QEvent(QEvent::User));
+        for (int round = 0; round < kMaxRounds && !marker.reached; ++round)
+            QCoreApplication::processEvents();
+        ASSERT_TRUE(marker.reached);
+        for (const auto& f : typedFields) {
+            SCOPED_TRACE(f.field);
+            EXPECT_EQ(QString::fromLatin1(f.typed), ov_test_field(dialog, f.field)->text());
+        }
+        press_ok(dialog);
+    });
+    EXPECT_EQ(OvErrC_ok, rc);
+    const Transaction* t = last_transaction();
+    EXPECT_EQ("Timed expense", t->get_description());
+    EXPECT_EQ("Timing", t->get_organisation());
+    EXPECT_EQ(12.34, t->get_amount());
 }
 
 TEST_F(TransactionDialog, AClosedPresetAccountGivesABlankFirstEntry)

@@ -216,6 +216,8 @@ int OvDatabase::init(bool resetObjectPart)
     d.m_quietFrom = 0;
     d.m_quietTo = -1;
     d.m_lastStructureChange = 0;
+    d.m_lastAddition = Impl::Addition();
+    d.m_stampsBeforeEdit.clear();
     d.m_firstPartialWrite = true;
     d.m_journalTornFrom = -1;
     d.m_fileNames = OvDBFileNames();
@@ -698,6 +700,14 @@ int OvDatabase::add_object(OvDBObject* object, OvDBObject* parent, const std::st
                            const std::string& transactionText)
 {
     Impl& d = *m_impl;
+    const Impl::Addition before{kNoId,
+                                d.m_object.length(),
+                                d.m_uniqueId,
+                                d.m_additions,
+                                OvUpdateCounter::get_main_counter(false),
+                                OvDBObject::get_last_update(),
+                                0,
+                                d.m_lastStructureChange};
     // Deletes the object on every failure until the object index has taken it.
     std::unique_ptr<OvDBObject> owned(object);
     try {
@@ -758,12 +768,47 @@ int OvDatabase::add_object(OvDBObject* object, OvDBObject* parent, const std::st
         }
         if (!d.m_triggersSuspended && ov_err_is_error(object->run_trigger(kCreateEvent)))
             return ov_err_pass(OV_HERE, nullptr);
+        if (parent == this && transactionText.empty()) {
+            d.m_lastAddition = before;
+            d.m_lastAddition.m_id = object->get_id();
+            d.m_lastAddition.m_databaseStampAfter = OvDBObject::get_last_update();
+        }
         if (!transactionText.empty() && ov_err_is_error(commit(transactionText)))
             return ov_err_pass(OV_HERE, nullptr);
     } catch (OvErrDetails& e) {
         ov_err_rethrow(e, OV_HERE);
     }
     return OvErrC_ok;
+}
+
+bool OvDatabase::withdraw_added(int id)
+{
+    Impl& d = *m_impl;
+    const Impl::Addition added = d.m_lastAddition;
+    OvDBObject* object = d.m_object.find(id);
+    if (!d.m_isLoaded || id == kNoId || added.m_id != id || object == nullptr ||
+        d.m_object.length() != added.m_objects + 1 || d.m_uniqueId != id + 1 ||
+        OvDBObject::get_last_update() != added.m_databaseStampAfter ||
+        d.m_lastPartialWrite > added.m_before || d.m_lastFullWrite > added.m_before ||
+        object->is_locked())
+        return false;
+    std::vector<OvDBObject*> changed;
+    if (!tracked_changes(added.m_before, false, changed))
+        for (int i = 0; i < d.m_object.length(); ++i)
+            if (d.m_object[i]->is_updated_since(added.m_before))
+                changed.push_back(d.m_object[i]);
+    if (std::any_of(changed.begin(), changed.end(),
+                    [object](const OvDBObject* other) { return other != object; }))
+        return false;
+    if (OvDBContainerBase* container = get_parent_container(id))
+        container->remove(object, true);
+    d.m_object.remove(id);
+    d.m_uniqueId = added.m_uniqueId;
+    d.m_additions = added.m_additions;
+    d.m_lastStructureChange = added.m_structureChange;
+    OvDBObject::set_last_update(added.m_databaseStamp);
+    d.m_lastAddition = Impl::Addition();
+    return true;
 }
 
 // Children are added after their parents, so one forward pass from the object finds everything
@@ -1544,8 +1589,10 @@ int OvDatabase::begin_edit(int id, int owner)
         OvDBObject* object = nullptr;
         if (ov_err_is_error(find_for_edit(id, &object)))
             return ov_err_pass(OV_HERE, nullptr);
+        const OvUpdateStamp stamp = object->get_last_update();
         if (ov_err_is_error(object->begin_edit(owner)))
             return ov_err_pass(OV_HERE, nullptr);
+        m_impl->m_stampsBeforeEdit[id] = stamp;
     } catch (OvErrDetails& e) {
         ov_err_rethrow(e, OV_HERE);
     }
@@ -1565,6 +1612,7 @@ int OvDatabase::commit_edit(int id, const std::string& transactionName)
             return ov_err_pass(OV_HERE, nullptr);
         if (ov_err_is_error(object->commit_edit()))
             return ov_err_pass(OV_HERE, nullptr);
+        m_impl->m_stampsBeforeEdit.erase(id);
         // Twice: values computed in the first pass feed the variables that refer to them.
         if (ov_err_is_error(update_variables_of(changed_after(before), 2)))
             return ov_err_pass(OV_HERE, nullptr);
@@ -1588,6 +1636,15 @@ int OvDatabase::cancel_edit(int id)
             return ov_err_pass(OV_HERE, nullptr);
         if (ov_err_is_error(update_variables_of(changed_after(before), 1)))
             return ov_err_pass(OV_HERE, nullptr);
+        // What the files hold of the object is what it holds again, unless a write took it in
+        // its edit: then the next write must take it as restored.
+        Impl& d = *m_impl;
+        const auto found = d.m_stampsBeforeEdit.find(id);
+        if (found != d.m_stampsBeforeEdit.end()) {
+            if (d.m_lastPartialWrite <= before && d.m_lastFullWrite <= before)
+                object->set_last_update(found->second);
+            d.m_stampsBeforeEdit.erase(found);
+        }
     } catch (OvErrDetails& e) {
         ov_err_rethrow(e, OV_HERE);
     }

@@ -183,6 +183,8 @@ public:
     int begin_edit(int id, int owner);
     // A failing edit trigger leaves the object in its edit, so that it can still be cancelled.
     int commit_edit(int id, const std::string& transactionName);
+    // The object back as the edit found it; unless a commit or save wrote the object meanwhile,
+    // it also gets back the stamp it had, so that it does not read as changed.
     int cancel_edit(int id);
     int begin_spec_edit(int id, int owner);
 
@@ -246,6 +248,12 @@ public:
                    const std::string& memberTag, int specId, const std::string& transactionText);
     int add_query(OvQuery* query);
     int add_object_spec(OvObjectSpec* spec);
+    // Takes back the top-level object that add_object added last, without a tombstone, as if it
+    // had never been added: its id is handed out again and the database object gets back its
+    // stamp, so that a database unchanged before the addition reads as unchanged. Only while the
+    // object has no children and nothing else was added, changed, committed or saved since;
+    // false otherwise, and the caller removes the object as any other (delete_object).
+    bool withdraw_added(int id);
     // Takes the object and its live descendants out, leaving a tombstone for each, and hands
     // the object back with its descendants as member children. The subtree goes whole or not
     // at all: when any of its objects is being edited, the removal is refused with the lock's

@@ -131,6 +131,20 @@ struct OvDatabase::Impl {
         int m_specId = -1;
     };
     MissingSpecs m_missingSpecs;
+    // The last top-level addition and how the database stood before it, for withdraw_added.
+    struct Addition {
+        int m_id = kNoId;
+        int m_objects = 0; // in m_object before
+        int m_uniqueId = 0;
+        std::int64_t m_additions = 0;
+        OvUpdateStamp m_before = 0; // the main counter
+        OvUpdateStamp m_databaseStamp = 0;
+        OvUpdateStamp m_databaseStampAfter = 0;
+        OvUpdateStamp m_structureChange = 0;
+    };
+    Addition m_lastAddition;
+    // The stamps of the objects in an edit begun by id, as the edit found them.
+    std::unordered_map<int, OvUpdateStamp> m_stampsBeforeEdit;
 };
 
 } // namespace Orvalin

@@ -7,6 +7,7 @@
 #include "ovtestdbrecord.h"
 #include "ovtestdefinitions.h"
 #include "ovtestfiles.h"
+#include "ovupdatecounter.h"
 #include "ovvariable.h"
 
 #include <QDir>
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -232,6 +234,89 @@ TEST_F(EditById, CancelRestoresAndLeavesNothingInTheJournal)
     EXPECT_EQ("Food", name());
     EXPECT_EQ(before, journal());
     EXPECT_EQ(steps, step_count());
+}
+
+TEST_F(EditById, CancelledEditIsNoChangeForTheNextCommit)
+{
+    const OvUpdateStamp before = OvUpdateCounter::get_main_counter(true);
+    const std::string journalBefore = journal();
+    const int steps = step_count();
+    ASSERT_EQ(OvErrC_ok, m_db.begin_edit(m_id, kOwner));
+    ASSERT_EQ(OvErrC_ok, m_node->set_variable("Name", "Groceries", false));
+    ASSERT_EQ(OvErrC_ok, m_db.cancel_edit(m_id));
+    EXPECT_FALSE(m_db.changed_since(before));
+    ASSERT_EQ(OvErrC_ok, m_db.commit("Nothing"));
+    EXPECT_EQ(journalBefore, journal());
+    EXPECT_EQ(steps, step_count());
+}
+
+TEST_F(EditById, CancelAfterACommitOfTheEditWritesTheRestoredObjectNext)
+{
+    ASSERT_EQ(OvErrC_ok, m_db.begin_edit(m_id, kOwner));
+    ASSERT_EQ(OvErrC_ok, m_node->set_variable("Name", "Groceries", false));
+    // Another window's commit takes the object as it stands in the edit.
+    ASSERT_EQ(OvErrC_ok, m_db.commit("Meanwhile"));
+    ASSERT_NE(std::string::npos, journal().find("Groceries"));
+    ASSERT_EQ(OvErrC_ok, m_db.cancel_edit(m_id));
+    const size_t before = journal().size();
+    ASSERT_EQ(OvErrC_ok, m_db.commit("After"));
+    EXPECT_NE(std::string::npos, journal().find("Food", before));
+}
+
+TEST_F(EditById, ANewObjectWithdrawnLeavesNothingForTheNextCommit)
+{
+    const OvUpdateStamp before = OvUpdateCounter::get_main_counter(true);
+    const std::string journalBefore = journal();
+    const int steps = step_count();
+    const int nextId = m_db.get_next_id();
+    const int count = m_db.get_item_count();
+    TestNode* added = add_node();
+    ASSERT_NE(nullptr, added);
+    const int id = added->get_id();
+    ASSERT_EQ(OvErrC_ok, m_db.begin_edit(id, kOwner));
+    ASSERT_EQ(OvErrC_ok, added->set_variable("Name", "Travel", false));
+    ASSERT_EQ(OvErrC_ok, m_db.cancel_edit(id));
+    ASSERT_TRUE(m_db.withdraw_added(id));
+    // No object and no tombstone; the id is handed out again.
+    EXPECT_EQ(nullptr, m_db.get_object(id));
+    EXPECT_EQ(count, m_db.get_item_count());
+    EXPECT_EQ(nextId, m_db.get_next_id());
+    EXPECT_FALSE(m_db.changed_since(before));
+    ASSERT_EQ(OvErrC_ok, m_db.commit("Nothing"));
+    EXPECT_EQ(journalBefore, journal());
+    EXPECT_EQ(steps, step_count());
+    // The database goes on as before: the next object takes the id.
+    TestNode* next = add_node();
+    ASSERT_NE(nullptr, next);
+    EXPECT_EQ(id, next->get_id());
+    ASSERT_EQ(OvErrC_ok, m_db.commit("Add again"));
+    EXPECT_EQ(steps + 1, step_count());
+}
+
+TEST_F(EditById, OnlyTheLastObjectAddedWithNothingChangedSinceIsWithdrawn)
+{
+    const struct {
+        const char* what;
+        std::function<void(TestNode*)> after;
+    } cases[] = {
+        {"another object changed",
+         [this](TestNode*) { ASSERT_EQ(OvErrC_ok, m_node->set_variable("Name", "Other", false)); }},
+        {"committed", [this](TestNode*) { ASSERT_EQ(OvErrC_ok, m_db.commit("Add")); }},
+        {"another added", [this](TestNode*) { ASSERT_NE(nullptr, add_node()); }},
+        {"with a child", [this](TestNode* added) { ASSERT_NE(nullptr, add_node(added)); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestNode* added = add_node();
+        ASSERT_NE(nullptr, added);
+        const int id = added->get_id();
+        c.after(added);
+        EXPECT_FALSE(m_db.withdraw_added(id));
+        EXPECT_EQ(added, m_db.get_object(id));
+        // Removed as any other, with a tombstone.
+        ASSERT_EQ(OvErrC_ok, m_db.delete_object(id, "Delete")) << m_echo.str();
+        ASSERT_EQ(OvErrC_ok, m_db.commit("Tidy")) << m_echo.str();
+    }
 }
 
 TEST_F(EditById, FailingEditTriggerKeepsTheEditSoCancelStillRestores)

@@ -2,7 +2,13 @@
 #include "ovdump.h"
 #include "textutils.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QEvent>
+#include <QPointer>
+#include <QScreen>
 #include <QStringListModel>
+#include <QWidget>
 
 #include <algorithm>
 #include <ostream>
@@ -13,6 +19,9 @@ struct OvCompleterQt::Impl {
     std::string m_separators;
     std::vector<std::string> m_startChoices;
     std::vector<std::string> m_inlineChoices;
+    // The widget the popup keeps clear of, and the popup that it was set for.
+    QPointer<QWidget> m_clearOf;
+    QPointer<QWidget> m_placedPopup;
 };
 
 namespace {
@@ -30,8 +39,9 @@ OvCompleterQt::OvCompleterQt(QObject* parent)
 }
 
 OvCompleterQt::OvCompleterQt(const OvCompleterQt& other)
-    : QCompleter(QStringList(), nullptr), m_impl(std::make_unique<Impl>(*other.m_impl))
+    : QCompleter(QStringList(), nullptr), m_impl(std::make_unique<Impl>())
 {
+    *this = other;
     auto* mine = qobject_cast<QStringListModel*>(model());
     auto* theirs = qobject_cast<QStringListModel*>(other.model());
     if (mine && theirs)
@@ -42,13 +52,19 @@ OvCompleterQt::~OvCompleterQt() = default;
 
 void OvCompleterQt::reset()
 {
-    *m_impl = Impl();
+    Impl& d = *m_impl;
+    d.m_separators.clear();
+    d.m_startChoices.clear();
+    d.m_inlineChoices.clear();
 }
 
 OvCompleterQt& OvCompleterQt::operator=(const OvCompleterQt& other)
 {
-    if (this != &other)
-        *m_impl = *other.m_impl;
+    if (this != &other) {
+        m_impl->m_separators = other.m_impl->m_separators;
+        m_impl->m_startChoices = other.m_impl->m_startChoices;
+        m_impl->m_inlineChoices = other.m_impl->m_inlineChoices;
+    }
     return *this;
 }
 
@@ -99,6 +115,7 @@ void OvCompleterQt::set_choices(const std::vector<std::string>& choices,
         }
     }
     set_model_list(d.m_startChoices);
+    make_popup();
 }
 
 bool OvCompleterQt::update_completions(const std::string& text)
@@ -139,6 +156,51 @@ void OvCompleterQt::set_model_list(const std::vector<std::string>& list)
     for (const std::string& text : list)
         texts.append(ov_to_qstring(text));
     strings->setStringList(texts);
+}
+
+void OvCompleterQt::make_popup()
+{
+    // Only a program with windows shows a popup.
+    if (completionMode() != QCompleter::InlineCompletion &&
+        qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr)
+        popup()->winId();
+}
+
+void OvCompleterQt::set_popup_clear_of(QWidget* widget)
+{
+    Impl& d = *m_impl;
+    d.m_clearOf = widget;
+    // The toolkit makes its popup at the first completion otherwise; it is watched from now on.
+    d.m_placedPopup = widget != nullptr ? popup() : nullptr;
+}
+
+bool OvCompleterQt::eventFilter(QObject* watched, QEvent* event)
+{
+    const bool eaten = QCompleter::eventFilter(watched, event);
+    const QEvent::Type type = event->type();
+    if (!eaten && watched == m_impl->m_placedPopup &&
+        (type == QEvent::Show || type == QEvent::Move || type == QEvent::Resize))
+        place_popup();
+    return eaten;
+}
+
+void OvCompleterQt::place_popup()
+{
+    QWidget* shown = m_impl->m_placedPopup;
+    QWidget* clearOf = m_impl->m_clearOf;
+    QWidget* field = widget();
+    if (shown == nullptr || clearOf == nullptr || field == nullptr || !clearOf->isVisible() ||
+        clearOf == field)
+        return;
+    const QRect keep(clearOf->mapToGlobal(QPoint(0, 0)), clearOf->size());
+    const QRect at = shown->geometry();
+    if (!at.intersects(keep))
+        return;
+    const QRect screen = shown->screen()->availableGeometry();
+    if (keep.bottom() + at.height() < screen.bottom())
+        shown->move(at.x(), keep.bottom() + 1);
+    else
+        shown->move(at.x(), field->mapToGlobal(QPoint(0, 0)).y() - at.height());
 }
 
 std::ostream& OvCompleterQt::dump(std::ostream& out, int indent) const

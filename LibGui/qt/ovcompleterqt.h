@@ -29,11 +29,16 @@ public:
 
     // With separators the choices are added, trimmed and split into words, to what is held
     // already; without them they replace it exactly. The completion list becomes the start list.
+    // The popup and its window are made then, before anything is typed (make_popup).
     void set_choices(const std::vector<std::string>& choices, const std::string& separators);
     // Rebuilds the completion list for the field's text; true when the word being completed
     // follows a separator.
     bool update_completions(const std::string& text);
     void set_model_list(const std::vector<std::string>& list);
+    // The popup then opens clear of the widget (the next field of a form, which the user fills
+    // after this one): below it where the screen has room, else above the completed field.
+    // Null (the default) leaves the popup where the toolkit puts it.
+    void set_popup_clear_of(QWidget* widget);
 
     // Appends the trimmed word unless it is empty or already listed.
     static void add_unique(std::vector<std::string>& list, std::string& word);
@@ -43,7 +48,17 @@ public:
 
     virtual std::ostream& dump(std::ostream& out, int indent) const;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    // Made by the toolkit at the first completion, the popup's window would take in the window
+    // system's pending events while that key is handled: keys typed ahead then run inside it,
+    // out of their order, while the focus is half moved.
+    void make_popup();
+    // Moves the shown popup off the widget it must keep clear of.
+    void place_popup();
+
     struct Impl;
     std::unique_ptr<Impl> m_impl;
 };

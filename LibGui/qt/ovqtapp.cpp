@@ -4,13 +4,19 @@
 #include "overrdetails.h"
 #include "overrfunctions.h"
 #include "overror.h"
+#include "ovstyleqt.h"
 #include "textutils.h"
 
 #include <QFileOpenEvent>
+#include <QStyle>
 
 namespace Orvalin {
 
-OvQtApp::OvQtApp(int& argc, char** argv) : QApplication(argc, argv) {}
+OvQtApp::OvQtApp(int& argc, char** argv) : QApplication(argc, argv)
+{
+    // The style the desktop or the command line chose, with faded disabled icons.
+    setStyle(new OvStyleQt(style()->objectName()));
+}
 
 OvQtApp::~OvQtApp() = default;
 

@@ -9,7 +9,7 @@
 #include "ui_ovqueryresultqt.h"
 
 #include <QFileDialog>
-#include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QHash>
 #include <QHeaderView>
 #include <QItemSelection>
@@ -18,6 +18,7 @@
 #include <QTableWidget>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <optional>
 #include <string>
@@ -33,6 +34,9 @@ namespace {
 class OvTextWidths
 {
 public:
+    // A text whose width cannot be told from its characters' advances.
+    static constexpr double kNoEstimate = -1;
+
     // Forgets every width when the font is another.
     void use_font(const QFont& font)
     {
@@ -41,6 +45,8 @@ public:
         m_font = font;
         m_metrics.emplace(font);
         m_widths.clear();
+        for (int c = 0; c < kAsciiEnd; ++c)
+            m_ascii[c] = c < kFirstPrintable ? kNoEstimate : m_metrics->horizontalAdvance(QChar(c));
     }
 
     int advance(const QString& text)
@@ -50,17 +56,38 @@ public:
             return found.value();
         if (m_widths.size() >= kMaxKept)
             m_widths.clear();
-        return m_widths.insert(text, m_metrics->horizontalAdvance(text)).value();
+        // Rounded up: the text is laid out at fractional positions, and a cell a fraction of a
+        // pixel narrower than its text elides it.
+        const int width = static_cast<int>(std::ceil(m_metrics->horizontalAdvance(text)));
+        return m_widths.insert(text, width).value();
+    }
+
+    // The width of a text of printable ASCII as the sum of its characters' advances, without
+    // laying it out: within a pixel or two of the width the text is drawn in. Any other text
+    // has kNoEstimate.
+    double estimate(const std::string& text) const
+    {
+        double width = 0;
+        for (const char c : text) {
+            const auto code = static_cast<unsigned char>(c);
+            if (code >= kAsciiEnd || m_ascii[code] < 0)
+                return kNoEstimate;
+            width += m_ascii[code];
+        }
+        return width;
     }
 
 private:
     // More than the 15,000 columns of the largest summary, with a text of each kind; a bound, so
     // that texts never shown again do not pile up.
     static constexpr int kMaxKept = 1 << 16;
+    static constexpr int kAsciiEnd = 0x7f;
+    static constexpr int kFirstPrintable = 0x20;
 
     QFont m_font;
-    std::optional<QFontMetrics> m_metrics;
+    std::optional<QFontMetricsF> m_metrics;
     QHash<QString, int> m_widths;
+    double m_ascii[kAsciiEnd] = {};
 };
 
 // One string for each text that a table shows again: a daily summary is mostly "0.00" and
@@ -243,6 +270,38 @@ private:
 
 } // namespace
 
+// For each column, the rows whose text may be the widest: the texts of one length differ in
+// width (a sign or a point is narrower than a digit), so each cell's width is estimated as it is
+// filled, and only the texts near the widest estimate, and those without one, are measured.
+struct OvQueryResultQt::WidestCells {
+    // Rounding of the summed advances, and kerning, stay within this.
+    static constexpr double kSlack = 2;
+
+    explicit WidestCells(int columns)
+        : m_estimate(static_cast<size_t>(columns), 0), m_rows(static_cast<size_t>(columns))
+    {
+    }
+
+    void add(int column, int row, double estimate)
+    {
+        const auto c = static_cast<size_t>(column);
+        if (estimate != OvTextWidths::kNoEstimate && estimate < m_estimate[c] - kSlack)
+            return;
+        m_rows[c].push_back(row);
+        m_estimate[c] = std::max(m_estimate[c], estimate);
+    }
+
+    // Whether a text of the estimate can be the widest of the column, all its cells added.
+    bool may_be_widest(int column, double estimate) const
+    {
+        return estimate == OvTextWidths::kNoEstimate ||
+               estimate >= m_estimate[static_cast<size_t>(column)] - kSlack;
+    }
+
+    std::vector<double> m_estimate;
+    std::vector<std::vector<int>> m_rows;
+};
+
 struct OvQueryResultQt::Impl {
     bool m_headersColumn = false;
     // None leaves the items' alignment unset.
@@ -369,13 +428,13 @@ int OvQueryResultQt::fill_table()
     table->setRowCount(rows);
     // The view hears of the cells once, when all are in: told of each, it would work out every
     // cell's place on screen, which took most of the time of a table of 180,000 cells.
-    std::vector<int> longestRow(static_cast<size_t>(columns), 0);
+    WidestCells widest(columns);
     {
         const QSignalBlocker modelBlocker(table->model());
         for (int c = 0; c < columns; ++c)
             table->setHorizontalHeaderItem(
                 c, new QTableWidgetItem(ov_to_qstring(get_field(c + h)->get_title())));
-        fill_cells(rows, columns, longestRow);
+        fill_cells(rows, columns, widest);
     }
     m_impl->m_spareCells.keep(taken);
     QAbstractItemModel* model = table->model();
@@ -389,7 +448,7 @@ int OvQueryResultQt::fill_table()
     if (m_impl->m_sortable)
         table->setSortingEnabled(true);
     select_rows(rows, columns);
-    size_columns(longestRow);
+    size_columns(widest);
     // A saved column the new result no longer has keeps the result order.
     if (sortColumn >= columns)
         sortColumn = -1;
@@ -416,13 +475,14 @@ size_t OvQueryResultQt::take_cells()
     return spare.count() - before;
 }
 
-void OvQueryResultQt::fill_cells(int rows, int columns, std::vector<int>& longestRow)
+void OvQueryResultQt::fill_cells(int rows, int columns, WidestCells& widest)
 {
     QTableWidget* table = m_ui->table;
     const int h = m_impl->m_headersColumn ? 1 : 0;
     OvSpareCells& spare = m_impl->m_spareCells;
     OvSharedTexts& texts = m_impl->m_sharedTexts;
-    std::vector<size_t> longest(static_cast<size_t>(columns), 0);
+    OvTextWidths& widths = m_impl->m_cellWidths;
+    widths.use_font(table->font());
     for (int r = 0; r < rows; ++r) {
         if (h == 1) {
             if (const OvQueryCell* cell = get_cell(0, r))
@@ -434,10 +494,7 @@ void OvQueryResultQt::fill_cells(int rows, int columns, std::vector<int>& longes
                 continue;
             const std::string& text = cell->get_value();
             table->setItem(r, c, spare.make(text, r, m_impl->m_cellAlignment, texts));
-            if (text.size() > longest[static_cast<size_t>(c)]) {
-                longest[static_cast<size_t>(c)] = text.size();
-                longestRow[static_cast<size_t>(c)] = r;
-            }
+            widest.add(c, r, widths.estimate(text));
         }
     }
 }
@@ -455,38 +512,43 @@ void OvQueryResultQt::select_rows(int rows, int columns)
         table->selectionModel()->select(selection, QItemSelectionModel::Select);
 }
 
-void OvQueryResultQt::size_columns(const std::vector<int>& longestRow)
+void OvQueryResultQt::size_columns(const WidestCells& widest)
 {
-    // Each column as wide as its header or its longest cell, whichever is wider: the cells of a
-    // column are numbers of one format, so the longest text is the widest. Measuring every cell
-    // took longer than all the rest of the fill on a daily summary.
+    // Each column as wide as its header or its widest cell, whichever is wider. Measuring every
+    // cell took longer than all the rest of the fill on a daily summary; only the cells whose
+    // estimate comes near the column's widest are measured, each distinct text once.
     // The style's margins around a text are the same in every header and in every cell, so only
     // the first of each is asked of the style and the others differ by their texts' widths.
     QTableWidget* table = m_ui->table;
     QHeaderView* header = table->horizontalHeader();
+    const int h = m_impl->m_headersColumn ? 1 : 0;
     const int grid = table->showGrid() ? 1 : 0;
     OvTextWidths& headerWidths = m_impl->m_headerWidths;
     OvTextWidths& cellWidths = m_impl->m_cellWidths;
+    OvSharedTexts& texts = m_impl->m_sharedTexts;
     headerWidths.use_font(header->font());
-    cellWidths.use_font(table->font());
     int headerMargin = -1;
     int cellMargin = -1;
     // A header that is drawn works out where every later section starts at each resize; it is
     // drawn once, when all are sized.
     header->setUpdatesEnabled(false);
-    for (int c = 0; c < static_cast<int>(longestRow.size()); ++c) {
+    for (int c = 0; c < static_cast<int>(widest.m_rows.size()); ++c) {
         const QString title = table->model()->headerData(c, Qt::Horizontal).toString();
         const int titleAdvance = headerWidths.advance(title);
         if (headerMargin < 0)
             headerMargin = header->sectionSizeHint(c) - titleAdvance;
         int width = headerMargin + titleAdvance;
-        if (table->rowCount() > 0) {
-            const QModelIndex longest =
-                table->model()->index(longestRow[static_cast<size_t>(c)], c);
-            const QString text = longest.data().toString();
-            const int textAdvance = cellWidths.advance(text);
-            if (cellMargin < 0)
-                cellMargin = table->sizeHintForIndex(longest).width() + grid - textAdvance;
+        for (const int row : widest.m_rows[static_cast<size_t>(c)]) {
+            const std::string& value = get_cell(c + h, row)->get_value();
+            if (!widest.may_be_widest(c, cellWidths.estimate(value)))
+                continue;
+            const int textAdvance = cellWidths.advance(texts.text(value));
+            if (cellMargin < 0) {
+                // The same for every cell: the first one's serves, whatever row it shows.
+                const QModelIndex any = table->model()->index(0, c);
+                cellMargin = table->sizeHintForIndex(any).width() + grid -
+                             cellWidths.advance(any.data().toString());
+            }
             width = std::max(width, cellMargin + textAdvance);
         }
         header->resizeSection(c, width);

@@ -74,15 +74,16 @@ private slots:
 
 private:
     struct Impl;
+    struct WidestCells;
 
     // Takes the items of every cell and row header out of the table for the rebuild to show
     // again; answers how many of them it kept.
     size_t take_cells();
-    // The cells of the result's rows, with each column's row of the longest text.
-    void fill_cells(int rows, int columns, std::vector<int>& longestRow);
+    // The cells of the result's rows, with the rows of each column whose text may be its widest.
+    void fill_cells(int rows, int columns, WidestCells& widest);
     // The rows of the selected ids, selected in one step.
     void select_rows(int rows, int columns);
-    void size_columns(const std::vector<int>& longestRow);
+    void size_columns(const WidestCells& widest);
 
     std::unique_ptr<Impl> m_impl;
     std::unique_ptr<Ui::OvQueryResultQt> m_ui;

@@ -1,6 +1,12 @@
 #include "ovcompleterqt.h"
 #include "ovtestcompletions.h"
 
+#include <QAbstractItemView>
+#include <QLineEdit>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QWidget>
+
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -161,3 +167,42 @@ TEST(CompleterDump, NamesEachMember)
 }
 
 } // namespace
+
+TEST(CompleterPopup, OpensClearOfTheWidgetItKeepsClear)
+{
+    for (const bool kept : {false, true}) {
+        SCOPED_TRACE(kept);
+        QWidget form;
+        auto* layout = new QVBoxLayout(&form);
+        auto* first = new QLineEdit(&form);
+        auto* next = new QLineEdit(&form);
+        layout->addWidget(first);
+        layout->addWidget(next);
+        OvCompleterQt completer;
+        Texts choices;
+        for (int i = 0; i < 20; ++i)
+            choices.push_back("Alpha " + std::to_string(i));
+        completer.set_choices(choices, std::string());
+        first->setCompleter(&completer);
+        if (kept)
+            completer.set_popup_clear_of(next);
+        form.show();
+        first->setFocus(Qt::OtherFocusReason);
+        QTest::keyClicks(first, QStringLiteral("Al"));
+        QWidget* popup = completer.popup();
+        ASSERT_TRUE(popup->isVisible());
+        const QRect nextField(next->mapToGlobal(QPoint(0, 0)), next->size());
+        // The toolkit puts it over the next field; kept clear, it opens below that.
+        EXPECT_EQ(!kept, popup->geometry().intersects(nextField));
+        if (kept)
+            EXPECT_GT(popup->geometry().top(), nextField.bottom());
+        popup->hide();
+    }
+}
+
+TEST(CompleterPopup, ItsWindowIsMadeWithTheChoicesBeforeAnythingIsTyped)
+{
+    OvCompleterQt completer;
+    completer.set_choices({"Alpha", "Beta"}, std::string());
+    EXPECT_TRUE(completer.popup()->testAttribute(Qt::WA_WState_Created));
+}

@@ -6,6 +6,7 @@
 #include "ovtestdialogdriver.h"
 #include "ovtestguifixture.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QHeaderView>
 #include <QScrollBar>
@@ -396,6 +397,49 @@ TEST_F(QueryResultQt, ColumnsFitTheirTextsInTheFontTheTableHasAtEachRebuild)
     fill(fresh, {"Name", "Jan"}, {{1, {"a", "1234567.89"}}});
     fresh.fill_table();
     EXPECT_EQ(fresh.get_table()->columnWidth(0), table->columnWidth(0));
+}
+
+TEST_F(QueryResultQt, EveryCellFitsItsColumnWhicheverOfItsTextsIsTheWidest)
+{
+    // Texts of one length differ in width: a sign and a point are narrower than digits, and a
+    // total can be wider than the longest text of another row. No cell may be elided.
+    const std::vector<std::vector<std::string>> columns = {
+        {"-99999.99", "190115.23", "0.00"},
+        {"104364.10", "-10436.41", "104364.1"},
+        {"1.11", "-1.11", "11.1"},
+        {"iiii", "WW", "mmm"},
+    };
+    std::vector<Row> rows;
+    for (size_t r = 0; r < columns.front().size(); ++r) {
+        Row row{static_cast<int>(r) + 1, {"Account " + std::to_string(r)}};
+        for (const std::vector<std::string>& column : columns)
+            row.cells.push_back(column[r]);
+        rows.push_back(row);
+    }
+    // In the toolkit's font, and in one whose characters stand at fractional positions, as a
+    // desktop's unhinted font has them.
+    QFont fractional = QApplication::font();
+    fractional.setPointSizeF(9.5);
+    fractional.setHintingPreference(QFont::PreferNoHinting);
+    for (const QFont& font : {QApplication::font(), fractional}) {
+        SCOPED_TRACE(font.toString().toStdString());
+        OvQueryResultQt view;
+        view.get_table()->setFont(font);
+        view.set_headers_column(true);
+        view.set_sortable(false);
+        view.set_cell_alignment(Qt::AlignRight | Qt::AlignVCenter);
+        fill(view, {"Name", "a", "b", "c", "d"}, rows);
+        ASSERT_EQ(OvErrC_ok, view.fill_table());
+        QTableWidget* table = view.get_table();
+        const int grid = table->showGrid() ? 1 : 0;
+        for (int c = 0; c < table->columnCount(); ++c)
+            for (int r = 0; r < table->rowCount(); ++r) {
+                const QModelIndex index = table->model()->index(r, c);
+                SCOPED_TRACE(index.data().toString().toStdString());
+                // The size the style asks for the cell, its text's width rounded up.
+                EXPECT_GE(table->columnWidth(c), table->sizeHintForIndex(index).width() + grid);
+            }
+    }
 }
 
 TEST_F(QueryResultQt, CopyKeepsFlagAndIdsAndDumpShowsThem)
