@@ -296,7 +296,7 @@ int FinanceMainQt::fill_transaction_list(bool scrollToSelected)
     const int bud = acc < 0 ? d.m_budgets.first_id() : -1;
     if (acc < 0 && bud < 0) {
         const QSignalBlocker blocker(list);
-        list->clear();
+        d.m_transactionRows.clear(*list);
         d.m_transactionsFilled.reset();
         // Nothing is selected: no balance of an earlier selection stays.
         m_ui->balanceField->clear();
@@ -321,61 +321,70 @@ int FinanceMainQt::fill_transaction_list(bool scrollToSelected)
     } catch (const OvErrDetails& e) {
         ov_err_rethrow(e, OV_HERE);
     }
-    const int position = list->verticalScrollBar()->value();
-    const QSignalBlocker blocker(list);
-    // The rows go in at once and are drawn once, when all are in.
-    list->setUpdatesEnabled(false);
-    list->clear();
     const double carried = showAll ? 0.0
                                    : d.m_db->get_balance(acc, bud, Transaction::Locked,
                                                          Transaction::Locked, OvDateSlot());
+    // The direction of a transaction for the listed record: in, out, or neither.
+    const auto direction = [&](const Transaction& t) {
+        if ((acc >= 0 && t.get_to_account() == acc) || (bud >= 0 && t.get_to_budget() == bud))
+            return 1;
+        if ((acc >= 0 && t.get_from_account() == acc) || (bud >= 0 && t.get_from_budget() == bud))
+            return -1;
+        return 0;
+    };
+    std::vector<FinanceListRow> rows;
+    std::vector<const Transaction*> shown;
+    rows.reserve(static_cast<size_t>(found.length()) + 1);
+    shown.reserve(rows.capacity());
+    // The TOTAL row names no record: nothing is carried over to it. The oldest end of the list.
+    if (!showAll && listed != d.m_db->get_id()) {
+        rows.push_back({kCarriedOverId, 0, carried});
+        shown.push_back(nullptr);
+    }
     OvMoneySum running;
     running.add(carried);
-    QList<QTreeWidgetItem*> rows;
-    rows.reserve(found.length() + 1);
-    const auto align = [](QTreeWidgetItem* item) {
-        for (int column = kDebitColumn; column <= kRunningColumn; ++column)
-            item->setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
-    };
     for (int i = 0; i < found.length(); ++i) {
         const Transaction* t = found[i];
         if (t == nullptr)
             continue;
-        auto* item = new QTreeWidgetItem;
-        item->setData(kNameColumn, Qt::UserRole, t->get_id());
-        item->setText(1, ov_to_qstring(t->get_time().format("%d-%b-%Y")));
-        item->setText(2, ov_to_qstring(t->get_display_text()));
-        const double amount = t->get_amount();
-        const bool incoming =
-            (acc >= 0 && t->get_to_account() == acc) || (bud >= 0 && t->get_to_budget() == bud);
-        const bool outgoing = !incoming && ((acc >= 0 && t->get_from_account() == acc) ||
-                                            (bud >= 0 && t->get_from_budget() == bud));
-        if (incoming || outgoing) {
-            running.add(incoming ? amount : -amount);
-            // A negative amount shows in the other column, with its sign.
-            const bool credit = incoming == (amount >= 0);
-            item->setText(credit ? kCreditColumn : kDebitColumn, money_text(amount));
-            item->setIcon(kNameColumn, d.m_icons.get_icon(t->get_state(listed)));
-        }
-        item->setText(kRunningColumn, money_text(running.value()));
-        align(item);
-        rows.append(item);
+        if (const int way = direction(*t))
+            running.add(way > 0 ? t->get_amount() : -t->get_amount());
+        rows.push_back({t->get_id(), t->get_last_update(), running.value()});
+        shown.push_back(t);
     }
-    // The TOTAL row names no record: nothing is carried over to it.
-    if (!showAll && listed != d.m_db->get_id()) {
-        auto* item = new QTreeWidgetItem;
-        item->setData(kNameColumn, Qt::UserRole, kCarriedOverId);
-        item->setText(2, QStringLiteral("Balance Carried Over"));
-        item->setText(kRunningColumn, money_text(carried));
-        align(item);
-        // The oldest end of the list.
-        rows.prepend(item);
-    }
-    if (newestFirst)
+    if (newestFirst) {
         std::reverse(rows.begin(), rows.end());
-    list->addTopLevelItems(rows);
+        std::reverse(shown.begin(), shown.end());
+    }
+    const auto write = [&](QTreeWidgetItem& item, const FinanceListRow& row, size_t index,
+                           bool runningOnly) {
+        item.setText(kRunningColumn, money_text(row.running));
+        if (runningOnly)
+            return;
+        const Transaction* t = shown[index];
+        item.setData(kNameColumn, Qt::UserRole, row.id);
+        item.setText(1, t != nullptr ? ov_to_qstring(t->get_time().format("%d-%b-%Y")) : QString());
+        item.setText(2, t != nullptr ? ov_to_qstring(t->get_display_text())
+                                     : QStringLiteral("Balance Carried Over"));
+        const int way = t != nullptr ? direction(*t) : 0;
+        const double amount = t != nullptr ? t->get_amount() : 0.0;
+        // A negative amount shows in the other column, with its sign.
+        const bool credit = (way > 0) == (amount >= 0);
+        item.setText(kDebitColumn, way != 0 && !credit ? money_text(amount) : QString());
+        item.setText(kCreditColumn, way != 0 && credit ? money_text(amount) : QString());
+        item.setIcon(kNameColumn, way != 0 ? d.m_icons.get_icon(t->get_state(listed)) : QIcon());
+        for (int column = kDebitColumn; column <= kRunningColumn; ++column)
+            item.setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
+    };
+    const int position = list->verticalScrollBar()->value();
+    const QSignalBlocker blocker(list);
+    // The rows go in at once and are drawn once, when all are in.
+    list->setUpdatesEnabled(false);
+    const bool anew = d.m_transactionRows.show(
+        *list, *d.m_db, {listed, showAll ? 1 : 0, newestFirst ? 1 : 0, 0}, std::move(rows), write);
     const bool scrolled = select_transactions(scrollToSelected);
-    ov_finance_size_columns(list, kTransactionColumns);
+    if (anew)
+        ov_finance_size_columns(list, kTransactionColumns);
     if (!scrolled)
         list->verticalScrollBar()->setValue(position);
     list->setUpdatesEnabled(true);
@@ -390,15 +399,22 @@ bool FinanceMainQt::select_transactions(bool scrollToSelected)
 {
     Impl& d = *m_impl;
     QTreeWidget* list = m_ui->transactionList;
+    // The kept rows name the items' transactions in the items' order.
+    const std::vector<FinanceListRow>& rows = d.m_transactionRows.rows();
     const int current = d.m_transactions.first_id();
-    for (int i = 0; i < list->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* item = list->topLevelItem(i);
-        if (item->data(kNameColumn, Qt::UserRole).toInt() == current) {
-            list->setCurrentItem(item, 0, QItemSelectionModel::NoUpdate);
-            break;
+    const auto found = std::find_if(rows.begin(), rows.end(),
+                                    [&](const FinanceListRow& row) { return row.id == current; });
+    if (found != rows.end())
+        list->setCurrentItem(list->topLevelItem(static_cast<int>(found - rows.begin())), 0,
+                             QItemSelectionModel::NoUpdate);
+    list->clearSelection();
+    QTreeWidgetItem* scrollTo = nullptr;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (d.m_transactions.contains(rows[i].id)) {
+            scrollTo = list->topLevelItem(static_cast<int>(i));
+            scrollTo->setSelected(true);
         }
     }
-    QTreeWidgetItem* scrollTo = select_rows(list, d.m_transactions);
     if (!scrollToSelected || scrollTo == nullptr)
         return false;
     list->scrollToItem(scrollTo);
