@@ -162,32 +162,83 @@ QTreeWidgetItem* select_rows(QTreeWidget* list, const OvIdList& selection)
     return last;
 }
 
-// The name column at least as wide as its names up to kNameChars characters, the balance column
-// at least as its widest balance: a width the user gave a column stays when it is enough. The
-// width both need, which the pane of the lists keeps at least, so that neither the tab on the
-// right nor the splitter clips a balance.
+// The widths of an account or budget list's columns, kept with the list: the name column as wide
+// as the pane gives it room up to its widest name, but never narrower than its names up to
+// kNameChars characters, nor than a width the user gave it while that fits; the balance column
+// at least as its widest balance. A name is cut only where the pane is too narrow for it; the
+// pane keeps at least the room of the names up to kNameChars characters and the balances.
+class NameColumnFit : public QObject
+{
+public:
+    explicit NameColumnFit(QTreeWidget* list) : QObject(list), m_list(list)
+    {
+        list->viewport()->installEventFilter(this);
+    }
+
+    // The widths the rows need, measured anew; the width the pane needs at least.
+    int measure()
+    {
+        const QAbstractItemView* view = m_list;
+        QHeaderView* header = m_list->header();
+        int widest = 0;
+        int widestCut = 0;
+        for (int i = 0; i < m_list->topLevelItemCount(); ++i) {
+            const QString text = m_list->topLevelItem(i)->text(kNameColumn);
+            widest = std::max(widest, m_list->fontMetrics().horizontalAdvance(text));
+            widestCut =
+                std::max(widestCut, m_list->fontMetrics().horizontalAdvance(text.left(kNameChars)));
+        }
+        m_names = view->sizeHintForColumn(kNameColumn);
+        m_cutNames = std::max(header->sectionSizeHint(kNameColumn),
+                              std::min(m_names, widestCut + m_names - widest));
+        m_balances = std::max(header->sectionSizeHint(kBalanceColumn),
+                              view->sizeHintForColumn(kBalanceColumn));
+        header->resizeSection(kBalanceColumn,
+                              std::max(m_balances, header->sectionSize(kBalanceColumn)));
+        fit();
+        return m_cutNames + m_balances + 2 * m_list->frameWidth() +
+               m_list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_list);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize && m_cutNames > 0)
+            fit();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void fit()
+    {
+        QHeaderView* header = m_list->header();
+        const int wanted = std::max(m_names, header->sectionSize(kNameColumn));
+        // A list not shown has no room yet: it is fitted when its viewport gets its size.
+        if (!m_list->isVisible()) {
+            header->resizeSection(kNameColumn, std::max(m_cutNames, wanted));
+            return;
+        }
+        // The balance column, the last, takes the rest of the room.
+        const int room = m_list->viewport()->width();
+        const int name = std::max(m_cutNames, std::min(wanted, room - m_balances));
+        header->resizeSection(kNameColumn, name);
+        header->resizeSection(kBalanceColumn, std::max(m_balances, room - name));
+    }
+
+    QTreeWidget* m_list;
+    int m_names = 0;
+    int m_cutNames = 0;
+    int m_balances = 0;
+};
+
+// Sizes the list's columns to its rows; the width the pane of the lists keeps at least, so that
+// neither the tab on the right nor the splitter clips a balance.
 int size_named_columns(QTreeWidget* list)
 {
-    QHeaderView* header = list->header();
-    const QAbstractItemView* view = list;
-    // The column fits the widest name; beyond kNameChars characters, a name is cut short.
-    int widest = 0;
-    int widestCut = 0;
-    for (int i = 0; i < list->topLevelItemCount(); ++i) {
-        const QString text = list->topLevelItem(i)->text(kNameColumn);
-        widest = std::max(widest, list->fontMetrics().horizontalAdvance(text));
-        widestCut =
-            std::max(widestCut, list->fontMetrics().horizontalAdvance(text.left(kNameChars)));
-    }
-    const int names = view->sizeHintForColumn(kNameColumn);
-    const int name =
-        std::max(header->sectionSizeHint(kNameColumn), std::min(names, widestCut + names - widest));
-    const int balance =
-        std::max(header->sectionSizeHint(kBalanceColumn), view->sizeHintForColumn(kBalanceColumn));
-    header->resizeSection(kNameColumn, std::max(name, header->sectionSize(kNameColumn)));
-    header->resizeSection(kBalanceColumn, std::max(balance, header->sectionSize(kBalanceColumn)));
-    return name + balance + 2 * list->frameWidth() +
-           list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list);
+    for (QObject* child : list->children())
+        if (auto* fit = dynamic_cast<NameColumnFit*>(child))
+            return fit->measure();
+    return (new NameColumnFit(list))->measure();
 }
 
 void selected_ids(QTreeWidget* list, OvIdList& ids)
