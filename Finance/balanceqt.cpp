@@ -83,6 +83,9 @@ struct BalanceQt::Impl {
     int m_budgetId;
     OvIdList m_transactions;
     QtData m_icons;
+    // The rows of the open and of the cleared list, in their order.
+    FinanceListRows m_openRows;
+    FinanceListRows m_clearedRows;
 };
 
 BalanceQt::BalanceQt(FinanceDB* db, int accountId, int budgetId, FinanceMainQt* main)
@@ -210,11 +213,11 @@ int BalanceQt::refresh()
 
 int BalanceQt::fill_list(QTreeWidget* list)
 {
-    const Impl& d = *m_impl;
+    Impl& d = *m_impl;
     const FinanceDB& db = *d.m_db;
     if (d.m_accountId < 0 && d.m_budgetId < 0) {
         const QSignalBlocker blocker(list);
-        list->clear();
+        (list == m_ui->clearedList ? d.m_clearedRows : d.m_openRows).clear(*list);
         return OvErrC_ok;
     }
     const int statementId = d.statement_id();
@@ -229,12 +232,6 @@ int BalanceQt::fill_list(QTreeWidget* list)
                                                 all ? Transaction::Locked : Transaction::Cleared,
                                                 clearedList ? 1 : 0, transactions)))
             return ov_err_pass(OV_HERE, nullptr);
-        const int scrollPosition = list->verticalScrollBar()->value();
-        const QSignalBlocker blocker(list);
-        // The rows go in at once and are drawn once, when all are in.
-        list->setUpdatesEnabled(false);
-        list->clear();
-        QList<QTreeWidgetItem*> rows;
         // The open list continues from every cleared and locked transaction, the cleared list
         // from the locked ones: what earlier statements settled.
         double start = 0.0;
@@ -244,52 +241,84 @@ int BalanceQt::fill_list(QTreeWidget* list)
         else if (!all)
             start = db.get_balance(d.m_accountId, d.m_budgetId, Transaction::Locked,
                                    Transaction::Locked, allTime);
+        // The direction of a transaction for the statement's record: in, out, or neither.
+        const auto direction = [&](const Transaction& t) {
+            if ((d.m_accountId >= 0 && t.get_to_account() == d.m_accountId) ||
+                (d.m_budgetId >= 0 && t.get_to_budget() == d.m_budgetId))
+                return 1;
+            if ((d.m_accountId >= 0 && t.get_from_account() == d.m_accountId) ||
+                (d.m_budgetId >= 0 && t.get_from_budget() == d.m_budgetId))
+                return -1;
+            return 0;
+        };
+        std::vector<FinanceListRow> rows;
+        std::vector<const Transaction*> shown;
+        // Always at the oldest end of the list.
+        if (!all) {
+            rows.push_back({kCarriedOverId, 0, start});
+            shown.push_back(nullptr);
+        }
         OvMoneySum balance;
         balance.add(start);
-        QTreeWidgetItem* remembered = nullptr;
         for (int i = 0; i < transactions.length(); ++i) {
             const Transaction& t = *transactions[i];
             if ((t.get_state(statementId) == Transaction::New) == clearedList)
                 continue;
-            auto* row = new QTreeWidgetItem;
-            rows.append(row);
-            row->setText(kDateColumn, ov_to_qstring(t.get_time().format(kDateFormat)));
-            row->setText(kDetailsColumn, ov_to_qstring(t.get_display_text()));
-            const double amount = t.get_amount();
-            const bool moneyIn = (d.m_accountId >= 0 && t.get_to_account() == d.m_accountId) ||
-                                 (d.m_budgetId >= 0 && t.get_to_budget() == d.m_budgetId);
-            const bool moneyOut = (d.m_accountId >= 0 && t.get_from_account() == d.m_accountId) ||
-                                  (d.m_budgetId >= 0 && t.get_from_budget() == d.m_budgetId);
-            if (moneyIn || moneyOut) {
-                balance.add(moneyIn ? amount : -amount);
-                const bool credit = moneyIn == (amount >= 0);
-                set_money(row, credit ? kCreditColumn : kDebitColumn, amount);
-                const int stateId = d.m_accountId >= 0 ? d.m_accountId : d.m_budgetId;
-                row->setIcon(kStateColumn, d.m_icons.get_icon(t.get_state(stateId)));
-            }
-            set_money(row, kBalanceColumn, balance.value());
-            row->setData(kStateColumn, Qt::UserRole, t.get_id());
-            if (t.get_id() == d.m_transactions.first_id())
-                remembered = row;
+            if (const int way = direction(t))
+                balance.add(way > 0 ? t.get_amount() : -t.get_amount());
+            rows.push_back({t.get_id(), t.get_last_update(), balance.value()});
+            shown.push_back(&t);
         }
-        if (!all) {
-            // Always at the oldest end of the list.
-            auto* row = new QTreeWidgetItem;
-            rows.prepend(row);
-            row->setText(kDetailsColumn, QStringLiteral("Balance Carried Over"));
-            set_money(row, kBalanceColumn, start);
-            row->setData(kStateColumn, Qt::UserRole, kCarriedOverId);
-        }
-        if (newestFirst)
+        if (newestFirst) {
             std::reverse(rows.begin(), rows.end());
-        list->addTopLevelItems(rows);
-        // Selected once in the list: an item outside a list cannot be.
-        for (QTreeWidgetItem* row : rows)
-            if (d.m_transactions.contains(row->data(kStateColumn, Qt::UserRole).toInt()))
-                row->setSelected(true);
+            std::reverse(shown.begin(), shown.end());
+        }
+        const int stateId = d.m_accountId >= 0 ? d.m_accountId : d.m_budgetId;
+        const auto write = [&](QTreeWidgetItem& row, const FinanceListRow& kept, size_t index,
+                               bool runningOnly) {
+            set_money(&row, kBalanceColumn, kept.running);
+            if (runningOnly)
+                return;
+            const Transaction* t = shown[index];
+            row.setData(kStateColumn, Qt::UserRole, kept.id);
+            row.setText(kDateColumn, t != nullptr ? ov_to_qstring(t->get_time().format(kDateFormat))
+                                                  : QString());
+            row.setText(kDetailsColumn, t != nullptr ? ov_to_qstring(t->get_display_text())
+                                                     : QStringLiteral("Balance Carried Over"));
+            const int way = t != nullptr ? direction(*t) : 0;
+            const double amount = t != nullptr ? t->get_amount() : 0.0;
+            const bool credit = (way > 0) == (amount >= 0);
+            for (const int column : {kDebitColumn, kCreditColumn}) {
+                if (way != 0 && credit == (column == kCreditColumn)) {
+                    set_money(&row, column, amount);
+                } else {
+                    row.setText(column, QString());
+                    row.setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
+                }
+            }
+            row.setIcon(kStateColumn,
+                        way != 0 ? d.m_icons.get_icon(t->get_state(stateId)) : QIcon());
+        };
+        const int scrollPosition = list->verticalScrollBar()->value();
+        const QSignalBlocker blocker(list);
+        // The rows go in at once and are drawn once, when all are in.
+        list->setUpdatesEnabled(false);
+        FinanceListRows& kept = clearedList ? d.m_clearedRows : d.m_openRows;
+        const bool anew = kept.show(*list, db, {statementId, all ? 1 : 0, newestFirst ? 1 : 0, 0},
+                                    std::move(rows), write);
+        list->clearSelection();
+        QTreeWidgetItem* remembered = nullptr;
+        for (size_t i = 0; i < kept.rows().size(); ++i) {
+            const int id = kept.rows()[i].id;
+            if (id == d.m_transactions.first_id())
+                remembered = list->topLevelItem(static_cast<int>(i));
+            if (d.m_transactions.contains(id))
+                list->topLevelItem(static_cast<int>(i))->setSelected(true);
+        }
         if (remembered)
             list->setCurrentItem(remembered, 0, QItemSelectionModel::NoUpdate);
-        ov_finance_size_columns(list, kColumnCount);
+        if (anew)
+            ov_finance_size_columns(list, kColumnCount);
         if (remembered)
             list->scrollToItem(remembered);
         else

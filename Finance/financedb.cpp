@@ -460,19 +460,22 @@ int FinanceDB::get_transactions(int id, int maxState, int sortMode,
         return ov_err_error(OvErrC_ArrayEmpty, OV_HERE,
                             "Array is managed, should not be managed...");
     std::vector<int> positions;
-    record_index().get_positions(id, maxState, positions);
-    std::vector<Transaction*> listed;
-    listed.reserve(positions.size());
+    const FinanceRecordIndex& index = record_index();
+    index.get_positions(id, maxState, positions);
     const auto& ts = transactions();
+    // By time (or by the time the id's side was cleared), equal times in container order: each
+    // transaction's key is found once, and the index's keys order as the times do.
+    std::vector<std::pair<FinanceRecordIndex::TimeKey, int>> keyed;
+    keyed.reserve(positions.size());
     for (const int position : positions)
-        listed.push_back(ts[position]);
-    if (sortMode == 1)
-        std::stable_sort(listed.begin(), listed.end(), Transaction::EarlierClearTime(id));
-    else
-        std::stable_sort(listed.begin(), listed.end(), &Transaction::earlier_time);
+        keyed.emplace_back(sortMode == 1
+                               ? FinanceRecordIndex::key_of(ts[position]->clear_sort_date(id))
+                               : index.time_at(position),
+                           position);
+    std::sort(keyed.begin(), keyed.end());
     out.clear();
-    for (Transaction* t : listed)
-        out.add(t);
+    for (const auto& [key, position] : keyed)
+        out.add(ts[position]);
     return OvErrC_ok;
 }
 

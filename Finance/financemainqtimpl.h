@@ -1,5 +1,6 @@
 #pragma once
 
+#include "financelistqt.h"
 #include "financemainqt.h"
 #include "ovgraphicssceneqt.h"
 #include "ovidlist.h"
@@ -104,6 +105,8 @@ struct FinanceMainQt::Impl {
     std::optional<ListSource> m_accountsFilled;
     std::optional<ListSource> m_budgetsFilled;
     std::optional<ListSource> m_transactionsFilled;
+    // The transaction list's rows, in its order.
+    FinanceListRows m_transactionRows;
     std::optional<ListBalances> m_balances;
 };
 

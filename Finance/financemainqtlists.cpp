@@ -172,32 +172,83 @@ QTreeWidgetItem* select_rows(QTreeWidget* list, const OvIdList& selection)
     return last;
 }
 
-// The name column at least as wide as its names up to kNameChars characters, the balance column
-// at least as its widest balance: a width the user gave a column stays when it is enough. The
-// width both need, which the pane of the lists keeps at least, so that neither the tab on the
-// right nor the splitter clips a balance.
+// The widths of an account or budget list's columns, kept with the list: the name column as wide
+// as the pane gives it room up to its widest name, but never narrower than its names up to
+// kNameChars characters, nor than a width the user gave it while that fits; the balance column
+// at least as its widest balance. A name is cut only where the pane is too narrow for it; the
+// pane keeps at least the room of the names up to kNameChars characters and the balances.
+class NameColumnFit : public QObject
+{
+public:
+    explicit NameColumnFit(QTreeWidget* list) : QObject(list), m_list(list)
+    {
+        list->viewport()->installEventFilter(this);
+    }
+
+    // The widths the rows need, measured anew; the width the pane needs at least.
+    int measure()
+    {
+        const QAbstractItemView* view = m_list;
+        QHeaderView* header = m_list->header();
+        int widest = 0;
+        int widestCut = 0;
+        for (int i = 0; i < m_list->topLevelItemCount(); ++i) {
+            const QString text = m_list->topLevelItem(i)->text(kNameColumn);
+            widest = std::max(widest, m_list->fontMetrics().horizontalAdvance(text));
+            widestCut =
+                std::max(widestCut, m_list->fontMetrics().horizontalAdvance(text.left(kNameChars)));
+        }
+        m_names = view->sizeHintForColumn(kNameColumn);
+        m_cutNames = std::max(header->sectionSizeHint(kNameColumn),
+                              std::min(m_names, widestCut + m_names - widest));
+        m_balances = std::max(header->sectionSizeHint(kBalanceColumn),
+                              view->sizeHintForColumn(kBalanceColumn));
+        header->resizeSection(kBalanceColumn,
+                              std::max(m_balances, header->sectionSize(kBalanceColumn)));
+        fit();
+        return m_cutNames + m_balances + 2 * m_list->frameWidth() +
+               m_list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_list);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize && m_cutNames > 0)
+            fit();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void fit()
+    {
+        QHeaderView* header = m_list->header();
+        const int wanted = std::max(m_names, header->sectionSize(kNameColumn));
+        // A list not shown has no room yet: it is fitted when its viewport gets its size.
+        if (!m_list->isVisible()) {
+            header->resizeSection(kNameColumn, std::max(m_cutNames, wanted));
+            return;
+        }
+        // The balance column, the last, takes the rest of the room.
+        const int room = m_list->viewport()->width();
+        const int name = std::max(m_cutNames, std::min(wanted, room - m_balances));
+        header->resizeSection(kNameColumn, name);
+        header->resizeSection(kBalanceColumn, std::max(m_balances, room - name));
+    }
+
+    QTreeWidget* m_list;
+    int m_names = 0;
+    int m_cutNames = 0;
+    int m_balances = 0;
+};
+
+// Sizes the list's columns to its rows; the width the pane of the lists keeps at least, so that
+// neither the tab on the right nor the splitter clips a balance.
 int size_named_columns(QTreeWidget* list)
 {
-    QHeaderView* header = list->header();
-    const QAbstractItemView* view = list;
-    // The column fits the widest name; beyond kNameChars characters, a name is cut short.
-    int widest = 0;
-    int widestCut = 0;
-    for (int i = 0; i < list->topLevelItemCount(); ++i) {
-        const QString text = list->topLevelItem(i)->text(kNameColumn);
-        widest = std::max(widest, list->fontMetrics().horizontalAdvance(text));
-        widestCut =
-            std::max(widestCut, list->fontMetrics().horizontalAdvance(text.left(kNameChars)));
-    }
-    const int names = view->sizeHintForColumn(kNameColumn);
-    const int name =
-        std::max(header->sectionSizeHint(kNameColumn), std::min(names, widestCut + names - widest));
-    const int balance =
-        std::max(header->sectionSizeHint(kBalanceColumn), view->sizeHintForColumn(kBalanceColumn));
-    header->resizeSection(kNameColumn, std::max(name, header->sectionSize(kNameColumn)));
-    header->resizeSection(kBalanceColumn, std::max(balance, header->sectionSize(kBalanceColumn)));
-    return name + balance + 2 * list->frameWidth() +
-           list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list);
+    for (QObject* child : list->children())
+        if (auto* fit = dynamic_cast<NameColumnFit*>(child))
+            return fit->measure();
+    return (new NameColumnFit(list))->measure();
 }
 
 void selected_ids(QTreeWidget* list, OvIdList& ids)
@@ -306,7 +357,7 @@ int FinanceMainQt::fill_transaction_list(bool scrollToSelected)
     const int bud = acc < 0 ? d.m_budgets.first_id() : -1;
     if (acc < 0 && bud < 0) {
         const QSignalBlocker blocker(list);
-        list->clear();
+        d.m_transactionRows.clear(*list);
         d.m_transactionsFilled.reset();
         // Nothing is selected: no balance of an earlier selection stays.
         m_ui->balanceField->clear();
@@ -331,61 +382,70 @@ int FinanceMainQt::fill_transaction_list(bool scrollToSelected)
     } catch (const OvErrDetails& e) {
         ov_err_rethrow(e, OV_HERE);
     }
-    const int position = list->verticalScrollBar()->value();
-    const QSignalBlocker blocker(list);
-    // The rows go in at once and are drawn once, when all are in.
-    list->setUpdatesEnabled(false);
-    list->clear();
     const double carried = showAll ? 0.0
                                    : d.m_db->get_balance(acc, bud, Transaction::Locked,
                                                          Transaction::Locked, OvDateSlot());
+    // The direction of a transaction for the listed record: in, out, or neither.
+    const auto direction = [&](const Transaction& t) {
+        if ((acc >= 0 && t.get_to_account() == acc) || (bud >= 0 && t.get_to_budget() == bud))
+            return 1;
+        if ((acc >= 0 && t.get_from_account() == acc) || (bud >= 0 && t.get_from_budget() == bud))
+            return -1;
+        return 0;
+    };
+    std::vector<FinanceListRow> rows;
+    std::vector<const Transaction*> shown;
+    rows.reserve(static_cast<size_t>(found.length()) + 1);
+    shown.reserve(rows.capacity());
+    // The TOTAL row names no record: nothing is carried over to it. The oldest end of the list.
+    if (!showAll && listed != d.m_db->get_id()) {
+        rows.push_back({kCarriedOverId, 0, carried});
+        shown.push_back(nullptr);
+    }
     OvMoneySum running;
     running.add(carried);
-    QList<QTreeWidgetItem*> rows;
-    rows.reserve(found.length() + 1);
-    const auto align = [](QTreeWidgetItem* item) {
-        for (int column = kDebitColumn; column <= kRunningColumn; ++column)
-            item->setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
-    };
     for (int i = 0; i < found.length(); ++i) {
         const Transaction* t = found[i];
         if (t == nullptr)
             continue;
-        auto* item = new QTreeWidgetItem;
-        item->setData(kNameColumn, Qt::UserRole, t->get_id());
-        item->setText(1, ov_to_qstring(t->get_time().format("%d-%b-%Y")));
-        item->setText(2, ov_to_qstring(t->get_display_text()));
-        const double amount = t->get_amount();
-        const bool incoming =
-            (acc >= 0 && t->get_to_account() == acc) || (bud >= 0 && t->get_to_budget() == bud);
-        const bool outgoing = !incoming && ((acc >= 0 && t->get_from_account() == acc) ||
-                                            (bud >= 0 && t->get_from_budget() == bud));
-        if (incoming || outgoing) {
-            running.add(incoming ? amount : -amount);
-            // A negative amount shows in the other column, with its sign.
-            const bool credit = incoming == (amount >= 0);
-            item->setText(credit ? kCreditColumn : kDebitColumn, money_text(amount));
-            item->setIcon(kNameColumn, d.m_icons.get_icon(t->get_state(listed)));
-        }
-        item->setText(kRunningColumn, money_text(running.value()));
-        align(item);
-        rows.append(item);
+        if (const int way = direction(*t))
+            running.add(way > 0 ? t->get_amount() : -t->get_amount());
+        rows.push_back({t->get_id(), t->get_last_update(), running.value()});
+        shown.push_back(t);
     }
-    // The TOTAL row names no record: nothing is carried over to it.
-    if (!showAll && listed != d.m_db->get_id()) {
-        auto* item = new QTreeWidgetItem;
-        item->setData(kNameColumn, Qt::UserRole, kCarriedOverId);
-        item->setText(2, QStringLiteral("Balance Carried Over"));
-        item->setText(kRunningColumn, money_text(carried));
-        align(item);
-        // The oldest end of the list.
-        rows.prepend(item);
-    }
-    if (newestFirst)
+    if (newestFirst) {
         std::reverse(rows.begin(), rows.end());
-    list->addTopLevelItems(rows);
+        std::reverse(shown.begin(), shown.end());
+    }
+    const auto write = [&](QTreeWidgetItem& item, const FinanceListRow& row, size_t index,
+                           bool runningOnly) {
+        item.setText(kRunningColumn, money_text(row.running));
+        if (runningOnly)
+            return;
+        const Transaction* t = shown[index];
+        item.setData(kNameColumn, Qt::UserRole, row.id);
+        item.setText(1, t != nullptr ? ov_to_qstring(t->get_time().format("%d-%b-%Y")) : QString());
+        item.setText(2, t != nullptr ? ov_to_qstring(t->get_display_text())
+                                     : QStringLiteral("Balance Carried Over"));
+        const int way = t != nullptr ? direction(*t) : 0;
+        const double amount = t != nullptr ? t->get_amount() : 0.0;
+        // A negative amount shows in the other column, with its sign.
+        const bool credit = (way > 0) == (amount >= 0);
+        item.setText(kDebitColumn, way != 0 && !credit ? money_text(amount) : QString());
+        item.setText(kCreditColumn, way != 0 && credit ? money_text(amount) : QString());
+        item.setIcon(kNameColumn, way != 0 ? d.m_icons.get_icon(t->get_state(listed)) : QIcon());
+        for (int column = kDebitColumn; column <= kRunningColumn; ++column)
+            item.setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
+    };
+    const int position = list->verticalScrollBar()->value();
+    const QSignalBlocker blocker(list);
+    // The rows go in at once and are drawn once, when all are in.
+    list->setUpdatesEnabled(false);
+    const bool anew = d.m_transactionRows.show(
+        *list, *d.m_db, {listed, showAll ? 1 : 0, newestFirst ? 1 : 0, 0}, std::move(rows), write);
     const bool scrolled = select_transactions(scrollToSelected);
-    ov_finance_size_columns(list, kTransactionColumns);
+    if (anew)
+        ov_finance_size_columns(list, kTransactionColumns);
     if (!scrolled)
         list->verticalScrollBar()->setValue(position);
     list->setUpdatesEnabled(true);
@@ -400,15 +460,22 @@ bool FinanceMainQt::select_transactions(bool scrollToSelected)
 {
     Impl& d = *m_impl;
     QTreeWidget* list = m_ui->transactionList;
+    // The kept rows name the items' transactions in the items' order.
+    const std::vector<FinanceListRow>& rows = d.m_transactionRows.rows();
     const int current = d.m_transactions.first_id();
-    for (int i = 0; i < list->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* item = list->topLevelItem(i);
-        if (item->data(kNameColumn, Qt::UserRole).toInt() == current) {
-            list->setCurrentItem(item, 0, QItemSelectionModel::NoUpdate);
-            break;
+    const auto found = std::find_if(rows.begin(), rows.end(),
+                                    [&](const FinanceListRow& row) { return row.id == current; });
+    if (found != rows.end())
+        list->setCurrentItem(list->topLevelItem(static_cast<int>(found - rows.begin())), 0,
+                             QItemSelectionModel::NoUpdate);
+    list->clearSelection();
+    QTreeWidgetItem* scrollTo = nullptr;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (d.m_transactions.contains(rows[i].id)) {
+            scrollTo = list->topLevelItem(static_cast<int>(i));
+            scrollTo->setSelected(true);
         }
     }
-    QTreeWidgetItem* scrollTo = select_rows(list, d.m_transactions);
     if (!scrollToSelected || scrollTo == nullptr)
         return false;
     list->scrollToItem(scrollTo);

@@ -144,6 +144,9 @@ public:
 
     // Orders by the transaction time (the zone code not compared).
     static bool earlier_time(const Transaction* a, const Transaction* b);
+    // The date EarlierClearTime orders the transaction by, relative to the id; a sort of many
+    // transactions finds it once for each.
+    OvDate clear_sort_date(int id) const;
     // Orders by the clear time of the side holding one id, the to side when the id is on both:
     // a side never cleared comes after every cleared one, a transaction not holding the id
     // before everything. The id travels with the ordering, so no two sorts disturb each other.
@@ -168,8 +171,6 @@ private:
     int read_own(std::istream* in, const std::string& prefix);
     int write_own(std::ostream& out, const std::string& prefix, bool& baseAdded) const;
     int read_amount(const std::string& prefix, std::string_view tag, const OvFoundValue& found);
-    // The date the clear-time ordering sorts the transaction by, relative to the id.
-    OvDate clear_sort_date(int id) const;
 
     // In place: a file holds transactions by the million.
     OvInPlace<Impl, 192, 8> m_impl;

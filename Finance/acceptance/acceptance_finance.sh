@@ -251,6 +251,27 @@ scenario_layout()
     drv_log "layout: $stored"
 }
 
+# A name of more than 24 characters shows whole while the pane of the lists has room for it, and
+# is cut only as far as a narrow window leaves too little room; the balances stay whole.
+scenario_names()
+{
+    drv_env names
+    drv_start
+    main_window || return
+    local file name='Household Savings Bonds of the Family Trust'
+    file=$(default_file)
+    new_account "$name"
+    drag "${MAIN_SPLITTER[@]}" $((MAIN_SPLITTER[0] + 200)) "${MAIN_SPLITTER[1]}"
+    drv_shot long-name-whole
+    # As narrow as the splitter lets the pane go.
+    drag $((MAIN_SPLITTER[0] + 200)) "${MAIN_SPLITTER[1]}" 380 "${MAIN_SPLITTER[1]}"
+    drv_shot long-name-narrow
+    drv_keys ctrl+s
+    drv_check "the long name is saved" saved_with "$file" "$name"
+    quit_program
+    drv_check "exit 0" test "$DRV_STATUS" = 0
+}
+
 # The main window with the first account saved and the second only committed, then the process
 # killed: the journal holds the second.
 killed_with_journal()
@@ -538,5 +559,5 @@ scenario_sidefiles()
     drv_check "the file opens once they are gone" saved_with "$file" Cheque
 }
 
-run_scenarios cli noargs named missing unopened records layout recovery closing backups windows \
-    planted sidefiles -- "$@"
+run_scenarios cli noargs named missing unopened records layout names recovery closing backups \
+    windows planted sidefiles -- "$@"

@@ -27,6 +27,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -36,7 +37,6 @@ using namespace Orvalin;
 
 namespace {
 
-constexpr int kAccounts = 50;
 constexpr int kBudgets = 30;
 constexpr int kDefaultYears = 10;
 constexpr int kFirstYear = 2014;
@@ -76,11 +76,19 @@ int pick(OvBenchSequence& random, const std::vector<int>& ids)
     return ids[random.next(static_cast<unsigned>(ids.size()))];
 }
 
-void fill(FinanceDB& db, int transactions)
+// Another id of the list than the one given, as a transfer's other account.
+int pick_other(OvBenchSequence& random, const std::vector<int>& ids, int other)
+{
+    const auto at = static_cast<size_t>(std::find(ids.begin(), ids.end(), other) - ids.begin());
+    const size_t picked = random.next(static_cast<unsigned>(ids.size() - 1));
+    return ids[picked < at ? picked : picked + 1];
+}
+
+void fill(FinanceDB& db, int transactions, int accountCount)
 {
     std::vector<int> accounts;
     std::vector<int> budgets;
-    for (int i = 0; i < kAccounts; ++i) {
+    for (int i = 0; i < accountCount; ++i) {
         Account* account = nullptr;
         db.create_account(account);
         account->set_name("Account " + std::to_string(i));
@@ -102,7 +110,10 @@ void fill(FinanceDB& db, int transactions)
             t->set_from_account(pick(random, accounts));
             sides.push_back(t->get_from_account());
         }
-        if (type == Transaction::Income || type == Transaction::AccountTransfer) {
+        if (type == Transaction::AccountTransfer) {
+            t->set_to_account(pick_other(random, accounts, t->get_from_account()));
+            sides.push_back(t->get_to_account());
+        } else if (type == Transaction::Income) {
             t->set_to_account(pick(random, accounts));
             sides.push_back(t->get_to_account());
         }
@@ -140,26 +151,28 @@ struct BenchFile {
     double bytesPerTransaction = 0;
 };
 
-const BenchFile& bench_file()
+const BenchFile& bench_file(int accounts = kOvBenchSpreadAccounts)
 {
-    static const BenchFile file = [] {
-        BenchFile made;
-        made.path = files_dir().path().toStdString() + "/finance" + FinanceDB::kExtension;
+    static std::map<int, BenchFile> files;
+    auto [found, isNew] = files.try_emplace(accounts);
+    if (isNew) {
+        BenchFile& made = found->second;
+        made.path = files_dir().path().toStdString() + "/finance" + std::to_string(accounts) +
+                    FinanceDB::kExtension;
         // The database that writes the file is gone before the baseline is read: with its
         // records still in memory, the read took eight times as long.
         {
             FinanceDB db;
             db.create(made.path, true, std::string(), false);
-            fill(db, g_transactions);
+            fill(db, g_transactions, accounts);
             db.save();
             db.close();
         }
         made.baselineMs = ov_bench_read_and_split_ms(made.path);
         made.bytesPerTransaction =
             static_cast<double>(ov_bench_read_whole(made.path).size()) / g_transactions;
-        return made;
-    }();
-    return file;
+    }
+    return found->second;
 }
 
 // The file opened once, for the benchmarks that read it.
@@ -183,12 +196,13 @@ bool stopped_by(benchmark::State& state, int rc)
     return true;
 }
 
-void report(benchmark::State& state, double totalMs, int runs)
+void report(benchmark::State& state, double totalMs, int runs,
+            int accounts = kOvBenchSpreadAccounts)
 {
-    const double baseline = bench_file().baselineMs;
-    state.counters["baseline_ms"] = baseline;
-    state.counters["x_baseline"] = runs > 0 ? totalMs / runs / baseline : 0;
-    state.counters["bytes_per_transaction"] = bench_file().bytesPerTransaction;
+    const BenchFile& file = bench_file(accounts);
+    state.counters["baseline_ms"] = file.baselineMs;
+    state.counters["x_baseline"] = runs > 0 ? totalMs / runs / file.baselineMs : 0;
+    state.counters["bytes_per_transaction"] = file.bytesPerTransaction;
     state.counters["peak_MiB"] = ov_bench_peak_mib();
 }
 
@@ -482,14 +496,14 @@ void take_flags(int& argc, char** argv)
 
 namespace Orvalin {
 
-const std::string& ov_bench_finance_path()
+const std::string& ov_bench_finance_path(int accounts)
 {
-    return bench_file().path;
+    return bench_file(accounts).path;
 }
 
-void ov_bench_finance_report(benchmark::State& state, double totalMs, int runs)
+void ov_bench_finance_report(benchmark::State& state, double totalMs, int runs, int accounts)
 {
-    report(state, totalMs, runs);
+    report(state, totalMs, runs, accounts);
 }
 
 void ov_bench_finance_fail(benchmark::State& state, const char* why)
@@ -499,12 +513,18 @@ void ov_bench_finance_fail(benchmark::State& state, const char* why)
 }
 
 void ov_bench_finance_register(
-    std::initializer_list<std::pair<const char*, OvBenchFinanceFunction>> benchmarks)
+    std::initializer_list<std::pair<const char*, OvBenchFinanceFunction>> benchmarks,
+    bool bothShapes)
 {
-    for (const auto& [name, function] : benchmarks)
-        benchmark::RegisterBenchmark(name, function)
-            ->UseManualTime()
-            ->Unit(benchmark::kMillisecond);
+    for (const auto& [name, function] : benchmarks) {
+        benchmark::internal::Benchmark* registered = benchmark::RegisterBenchmark(name, function)
+                                                         ->UseManualTime()
+                                                         ->Unit(benchmark::kMillisecond);
+        if (bothShapes)
+            registered->ArgName("accounts")
+                ->Arg(kOvBenchSpreadAccounts)
+                ->Arg(kOvBenchOneLargeAccounts);
+    }
 }
 
 } // namespace Orvalin

@@ -7,6 +7,7 @@
 #include "balanceqt.h"
 #include "financedb.h"
 #include "financemainqt.h"
+#include "financemoney.h"
 #include "ovbenchfinancefile.h"
 #include "ovbenchsupport.h"
 #include "ovdate.h"
@@ -25,6 +26,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPointer>
 #include <QProcessEnvironment>
 #include <QPushButton>
@@ -37,6 +39,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -107,12 +110,13 @@ template <class Child> Child* own_child(QWidget& window, const char* name)
 class OpenWindow
 {
 public:
-    explicit OpenWindow(bool opened = true)
+    explicit OpenWindow(const benchmark::State& state, bool opened = true)
+        : m_accounts(static_cast<int>(state.range(0)))
     {
         static int copies = 0;
         m_path = copies_dir().path() + QStringLiteral("/window%1").arg(++copies) +
                  QString::fromLatin1(FinanceDB::kExtension);
-        if (!QFile::copy(QString::fromStdString(ov_bench_finance_path()), m_path))
+        if (!QFile::copy(QString::fromStdString(ov_bench_finance_path(m_accounts)), m_path))
             return;
         m_window = std::make_unique<FinanceMainQt>(&m_db);
         if (opened)
@@ -144,6 +148,7 @@ public:
 
     bool ok() const { return m_window != nullptr && m_openMs >= 0 && m_db.is_loaded(); }
     double open_ms() const { return m_openMs; }
+    int accounts() const { return m_accounts; }
     FinanceMainQt& window() { return *m_window; }
     FinanceDB& db() { return m_db; }
 
@@ -165,6 +170,7 @@ public:
     }
 
 private:
+    int m_accounts;
     QString m_path;
     FinanceDB m_db;
     std::unique_ptr<FinanceMainQt> m_window;
@@ -198,7 +204,7 @@ void run_steps(benchmark::State& state, OpenWindow& open, const std::function<bo
         }
         ++runs;
     }
-    ov_bench_finance_report(state, total, runs);
+    ov_bench_finance_report(state, total, runs, open.accounts());
 }
 
 bool nothing()
@@ -214,7 +220,7 @@ void BM_WindowOpen(benchmark::State& state)
     double openTotal = 0;
     int runs = 0;
     for (auto _ : state) {
-        OpenWindow open(false);
+        OpenWindow open(state, false);
         const Clock::time_point start = Clock::now();
         const double openMs = open.open();
         const double ms = ms_since(start);
@@ -227,7 +233,7 @@ void BM_WindowOpen(benchmark::State& state)
         state.SetIterationTime(ms / 1000);
         ++runs;
     }
-    ov_bench_finance_report(state, total, runs);
+    ov_bench_finance_report(state, total, runs, static_cast<int>(state.range(0)));
     state.counters["open_ms"] = runs > 0 ? openTotal / runs : 0;
     state.counters["after_open_ms"] = runs > 0 ? (total - openTotal) / runs : 0;
 }
@@ -326,6 +332,7 @@ Spawned spawn(const QString& program, const QStringList& arguments,
 // copy, in a folder that also holds its settings.
 void BM_WindowStart(benchmark::State& state)
 {
+    const auto accounts = static_cast<int>(state.range(0));
     double total = 0;
     double inProcessTotal = 0;
     int runs = 0;
@@ -334,7 +341,7 @@ void BM_WindowStart(benchmark::State& state)
         const QString path =
             dir.filePath(QStringLiteral("start")) + QString::fromLatin1(FinanceDB::kExtension);
         if (!dir.mkpath(QStringLiteral(".")) ||
-            !QFile::copy(QString::fromStdString(ov_bench_finance_path()), path)) {
+            !QFile::copy(QString::fromStdString(ov_bench_finance_path(accounts)), path)) {
             ov_bench_finance_fail(state, "the file could not be copied");
             return;
         }
@@ -363,7 +370,7 @@ void BM_WindowStart(benchmark::State& state)
         state.SetIterationTime(ms / 1000);
         ++runs;
     }
-    ov_bench_finance_report(state, total, runs);
+    ov_bench_finance_report(state, total, runs, accounts);
     state.counters["from_main_ms"] = runs > 0 ? inProcessTotal / runs : 0;
 }
 
@@ -371,7 +378,7 @@ void BM_WindowStart(benchmark::State& state)
 // first two accounts by turns.
 void BM_WindowSelectAccount(benchmark::State& state)
 {
-    OpenWindow open;
+    OpenWindow open(state);
     int row = 0;
     run_steps(state, open, nothing, [&] {
         row = 1 - row;
@@ -379,12 +386,18 @@ void BM_WindowSelectAccount(benchmark::State& state)
     });
 }
 
-// Presses OK in the next modal dialog that shows, after typing the amount; the time of the
-// press is kept, so that the step is timed from the key and not from the dialog's showing.
+// Presses OK in the next modal dialog that shows, after typing the amount (and for a new
+// transaction the details, today's date and the last budget), or Yes in a question; the time of
+// the press is kept, so that the step is timed from the key and not from the dialog's showing.
 class DialogPress : public QObject
 {
 public:
-    DialogPress() { qApp->installEventFilter(this); }
+    // The fields a new transaction's dialog is given; an edit's changes only the amount.
+    explicit DialogPress(const char* amount = kNewAmount, bool newTransaction = true)
+        : m_amount(amount), m_new(newTransaction)
+    {
+        qApp->installEventFilter(this);
+    }
     ~DialogPress() override { qApp->removeEventFilter(this); }
     DialogPress(const DialogPress&) = delete;
     DialogPress& operator=(const DialogPress&) = delete;
@@ -408,29 +421,45 @@ protected:
         } else if (!m_ran) {
             m_ran = true;
             m_dialog = shown;
-            QTimer::singleShot(0, this, [this, shown] {
-                if (!shown)
-                    return;
-                if (auto* details = shown->findChild<QLineEdit*>(QStringLiteral("detailsField")))
-                    details->setText(QString::fromLatin1(kNewDetails));
-                if (auto* date = shown->findChild<QLineEdit*>(QStringLiteral("dateField")))
-                    date->setText(ov_to_qstring(OvDate::now().format(kDateFormat)));
-                if (auto* amount = shown->findChild<QLineEdit*>(QStringLiteral("amountField")))
-                    amount->setText(QString::fromLatin1(kNewAmount));
-                if (auto* budget = shown->findChild<QComboBox*>(QStringLiteral("budgetCombo")))
-                    budget->setCurrentIndex(budget->count() - 1);
-                auto* ok = shown->findChild<QPushButton*>(QStringLiteral("okButton"));
-                m_pressed = Clock::now();
-                if (ok != nullptr)
-                    ok->click();
-                if (shown && shown->isVisible())
-                    shown->done(QDialog::Rejected);
-            });
+            QTimer::singleShot(0, this, [this, shown] { press(shown); });
         }
         return QObject::eventFilter(watched, event);
     }
 
 private:
+    void press(const QPointer<QDialog>& shown)
+    {
+        if (!shown)
+            return;
+        if (auto* question = qobject_cast<QMessageBox*>(shown.data())) {
+            m_pressed = Clock::now();
+            if (QAbstractButton* yes = question->button(QMessageBox::Yes))
+                yes->click();
+            if (shown && shown->isVisible())
+                shown->done(QDialog::Rejected);
+            return;
+        }
+        const auto type = [&](const char* name, const QString& text) {
+            if (auto* field = shown->findChild<QLineEdit*>(QLatin1String(name)))
+                field->setText(text);
+        };
+        if (m_new) {
+            type("detailsField", QString::fromLatin1(kNewDetails));
+            type("dateField", ov_to_qstring(OvDate::now().format(kDateFormat)));
+            if (auto* budget = shown->findChild<QComboBox*>(QStringLiteral("budgetCombo")))
+                budget->setCurrentIndex(budget->count() - 1);
+        }
+        type("amountField", QString::fromLatin1(m_amount));
+        auto* ok = shown->findChild<QPushButton*>(QStringLiteral("okButton"));
+        m_pressed = Clock::now();
+        if (ok != nullptr)
+            ok->click();
+        if (shown && shown->isVisible())
+            shown->done(QDialog::Rejected);
+    }
+
+    const char* m_amount;
+    bool m_new;
     Clock::time_point m_pressed;
     QPointer<QDialog> m_dialog;
     bool m_ran = false;
@@ -440,7 +469,7 @@ private:
 // the new transaction.
 void BM_WindowNewTransaction(benchmark::State& state)
 {
-    OpenWindow open;
+    OpenWindow open(state);
     if (!open.ok() || !open.select_account_row(0)) {
         ov_bench_finance_fail(state, "the window could not open the file");
         return;
@@ -463,14 +492,177 @@ void BM_WindowNewTransaction(benchmark::State& state)
         state.SetIterationTime(ms / 1000);
         ++runs;
     }
-    ov_bench_finance_report(state, total, runs);
+    ov_bench_finance_report(state, total, runs, open.accounts());
+}
+
+// The row of the transaction list that shows the transaction, or null.
+QTreeWidgetItem* row_of(QTreeWidget* list, int id)
+{
+    for (int row = 0; row < list->topLevelItemCount(); ++row)
+        if (list->topLevelItem(row)->data(0, Qt::UserRole).toInt() == id)
+            return list->topLevelItem(row);
+    return nullptr;
+}
+
+// Selects the transaction's row as a click does; false when the list does not show it.
+bool select_transaction(OpenWindow& open, int id)
+{
+    QTreeWidget* list = open.list("transactionList");
+    QTreeWidgetItem* row = list == nullptr ? nullptr : row_of(list, id);
+    if (row == nullptr)
+        return false;
+    list->setCurrentItem(row);
+    settle();
+    return true;
+}
+
+// The oldest transaction of the first account that the list shows with every side open: an
+// edit of it moves the running balance of every later row. A cleared side's amount cannot be
+// edited.
+int oldest_open(OpenWindow& open)
+{
+    QTreeWidget* list = open.list("transactionList");
+    const int account = open.db().get_account_at(0)->get_id();
+    for (int row = 0; list != nullptr && row < list->topLevelItemCount(); ++row) {
+        const int id = list->topLevelItem(row)->data(0, Qt::UserRole).toInt();
+        const Transaction* t = open.db().get_transaction(id);
+        if (t == nullptr || !t->is_account_new(account))
+            continue;
+        const int sides[] = {t->get_from_account(), t->get_to_account(), t->get_from_budget(),
+                             t->get_to_budget()};
+        if (std::all_of(std::begin(sides), std::end(sides), [&](int side) {
+                return side < 0 || t->get_state(side) == Transaction::New;
+            }))
+            return id;
+    }
+    return -1;
+}
+
+// A press in the dialog of a command that shows one, timed from the press until the window
+// shows what it did; false when the transaction count did not move as expected.
+bool timed_press(benchmark::State& state, double& total, DialogPress& press, QAction* command,
+                 const std::function<bool()>& done)
+{
+    command->trigger();
+    settle();
+    const double ms = ms_since(press.pressed());
+    if (!press.ran() || !done())
+        return false;
+    total += ms;
+    state.SetIterationTime(ms / 1000);
+    return true;
+}
+
+// Edit on the oldest open transaction of the selected account, its amount changed and OK
+// pressed, until the lists and the Balance field show the new amount.
+void BM_WindowEdit(benchmark::State& state)
+{
+    OpenWindow open(state);
+    const int id = open.ok() && open.select_account_row(0) ? (settle(), oldest_open(open)) : -1;
+    if (id < 0 || !select_transaction(open, id)) {
+        ov_bench_finance_fail(state, "the window could not open the file");
+        return;
+    }
+    QAction* edit = open.action("actionEdit");
+    const char* const amounts[] = {"43.21", kNewAmount};
+    double total = 0;
+    int runs = 0;
+    for (auto _ : state) {
+        const char* amount = amounts[runs % 2];
+        DialogPress press(amount, false);
+        if (!timed_press(state, total, press, edit, [&] {
+                const Transaction* t = open.db().get_transaction(id);
+                return t != nullptr && ov_money_to_text(t->get_amount()) == amount;
+            })) {
+            ov_bench_finance_fail(state, "the edit was not committed");
+            return;
+        }
+        ++runs;
+    }
+    ov_bench_finance_report(state, total, runs, open.accounts());
+}
+
+// Delete on a transaction of the selected account, Yes pressed, until the window shows it gone;
+// the transaction is made, committed and selected before, untimed.
+void BM_WindowDelete(benchmark::State& state)
+{
+    OpenWindow open(state);
+    if (!open.ok() || !open.select_account_row(0)) {
+        ov_bench_finance_fail(state, "the window could not open the file");
+        return;
+    }
+    settle();
+    FinanceDB& db = open.db();
+    QAction* remove = open.action("actionDelete");
+    double total = 0;
+    int runs = 0;
+    for (auto _ : state) {
+        Transaction* t = nullptr;
+        if (ov_err_is_error(db.create_transaction(t, Transaction::Expense))) {
+            ov_bench_finance_fail(state, "the transaction could not be made");
+            return;
+        }
+        t->set_from_account(db.get_account_at(0)->get_id());
+        t->set_amount(1);
+        const int id = t->get_id();
+        if (ov_err_is_error(db.commit("New Expense")) || ov_err_is_error(open.window().refresh()) ||
+            (settle(), !select_transaction(open, id))) {
+            ov_bench_finance_fail(state, "the transaction could not be committed");
+            return;
+        }
+        DialogPress press;
+        if (!timed_press(state, total, press, remove,
+                         [&] { return db.get_transaction(id) == nullptr; })) {
+            ov_bench_finance_fail(state, "the transaction was not deleted");
+            return;
+        }
+        ++runs;
+    }
+    ov_bench_finance_report(state, total, runs, open.accounts());
+}
+
+// In the main window, Clear on the newest listed transaction of the selected account, then
+// Un-Clear, by turns, until the list shows its new state.
+void BM_WindowClear(benchmark::State& state)
+{
+    OpenWindow open(state);
+    QTreeWidget* list = open.list("transactionList");
+    int id = -1;
+    if (open.ok() && open.select_account_row(0)) {
+        settle();
+        for (int row = list->topLevelItemCount() - 1; row >= 0 && id < 0; --row) {
+            const int listed = list->topLevelItem(row)->data(0, Qt::UserRole).toInt();
+            const Transaction* t = open.db().get_transaction(listed);
+            if (t != nullptr && t->is_account_new(open.db().get_account_at(0)->get_id()))
+                id = listed;
+        }
+    }
+    if (id < 0 || !select_transaction(open, id)) {
+        ov_bench_finance_fail(state, "no open transaction to clear");
+        return;
+    }
+    QAction* clear = open.action("actionClear");
+    QAction* unclear = open.action("actionUnClear");
+    bool clearing = false;
+    run_steps(
+        state, open,
+        [&] {
+            clearing = !clearing;
+            return select_transaction(open, id);
+        },
+        [&] {
+            (clearing ? clear : unclear)->trigger();
+            const Transaction* t = open.db().get_transaction(id);
+            return t != nullptr &&
+                   t->is_account_cleared(open.db().get_account_at(0)->get_id()) == clearing;
+        });
 }
 
 // Undo or Redo of a committed new transaction until the window shows it gone or back; the other
 // command restores the state, untimed.
 void bench_undo_redo(benchmark::State& state, bool undo)
 {
-    OpenWindow open;
+    OpenWindow open(state);
     if (!open.ok() || !open.select_account_row(0)) {
         ov_bench_finance_fail(state, "the window could not open the file");
         return;
@@ -524,7 +716,7 @@ void BM_WindowRedo(benchmark::State& state)
 // summary has something to show anew, and the Transactions tab shown again.
 void bench_summary_tab(benchmark::State& state, const char* breakdown)
 {
-    OpenWindow open;
+    OpenWindow open(state);
     auto* tabs = open.child<QTabWidget>("tabWidget");
     auto* combo = open.child<QComboBox>("breakdownCombo");
     if (tabs == nullptr || combo == nullptr) {
@@ -596,7 +788,7 @@ private:
 // Ctrl+S after a committed change until "Saved" is drawn; "Saving..." must be drawn first.
 void BM_WindowSave(benchmark::State& state)
 {
-    OpenWindow open;
+    OpenWindow open(state);
     FinanceDB& db = open.db();
     QAction* save = open.action("actionFileSave");
     double total = 0;
@@ -633,7 +825,7 @@ void BM_WindowSave(benchmark::State& state)
         state.SetIterationTime(ms / 1000);
         ++runs;
     }
-    ov_bench_finance_report(state, total, runs);
+    ov_bench_finance_report(state, total, runs, open.accounts());
     state.counters["saving_drawn_ms"] = runs > 0 ? savingTotal / runs : 0;
 }
 
@@ -641,7 +833,7 @@ void BM_WindowSave(benchmark::State& state)
 // statement window is closed again, untimed.
 void BM_StatementOpen(benchmark::State& state)
 {
-    OpenWindow open;
+    OpenWindow open(state);
     QAction* statement = open.action("actionStatement");
     run_steps(
         state, open,
@@ -664,7 +856,7 @@ void BM_StatementOpen(benchmark::State& state)
 // both windows show it moved.
 void BM_StatementClear(benchmark::State& state)
 {
-    OpenWindow open;
+    OpenWindow open(state);
     if (!open.ok() || !open.select_account_row(0)) {
         ov_bench_finance_fail(state, "the window could not open the file");
         return;
@@ -737,19 +929,24 @@ void ov_bench_register_finance_windows()
     param->add_file(user);
     OvParam::replace_instance(param);
     param->process(nullptr);
-    ov_bench_finance_register({
-        {"WindowOpen", BM_WindowOpen},
-        {"WindowStart", BM_WindowStart},
-        {"WindowSelectAccount", BM_WindowSelectAccount},
-        {"WindowNewTransaction", BM_WindowNewTransaction},
-        {"WindowUndo", BM_WindowUndo},
-        {"WindowRedo", BM_WindowRedo},
-        {"WindowSummaryDaily", BM_WindowSummaryDaily},
-        {"WindowSummaryMonthly", BM_WindowSummaryMonthly},
-        {"WindowSave", BM_WindowSave},
-        {"StatementOpen", BM_StatementOpen},
-        {"StatementClear", BM_StatementClear},
-    });
+    ov_bench_finance_register(
+        {
+            {"WindowOpen", BM_WindowOpen},
+            {"WindowStart", BM_WindowStart},
+            {"WindowSelectAccount", BM_WindowSelectAccount},
+            {"WindowNewTransaction", BM_WindowNewTransaction},
+            {"WindowEdit", BM_WindowEdit},
+            {"WindowDelete", BM_WindowDelete},
+            {"WindowClear", BM_WindowClear},
+            {"WindowUndo", BM_WindowUndo},
+            {"WindowRedo", BM_WindowRedo},
+            {"WindowSummaryDaily", BM_WindowSummaryDaily},
+            {"WindowSummaryMonthly", BM_WindowSummaryMonthly},
+            {"WindowSave", BM_WindowSave},
+            {"StatementOpen", BM_StatementOpen},
+            {"StatementClear", BM_StatementClear},
+        },
+        true);
 }
 
 } // namespace Orvalin

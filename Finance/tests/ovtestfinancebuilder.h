@@ -7,6 +7,7 @@
 
 #include <ctime>
 #include <string>
+#include <vector>
 
 namespace Orvalin {
 
@@ -61,6 +62,23 @@ protected:
         budget->set_name(name);
         budget->set_closed(closed);
         return budget;
+    }
+
+    // More transactions of the account and budget than a list writes in place, one a day from
+    // 1-Jan-2014, every third an income and the others expenses of 1, 2, 3 ... and their ids;
+    // not committed.
+    std::vector<int> add_many_rows(int account, int budget, FinanceDB* db)
+    {
+        constexpr int kRows = 150;
+        constexpr int kDaysPerMonth = 28;
+        std::vector<int> ids;
+        for (int i = 0; i < kRows; ++i)
+            ids.push_back(
+                add_transaction(i % 3 == 0 ? 'I' : 'E', 1 + i, account, budget,
+                                OvDate(2014, i / kDaysPerMonth, i % kDaysPerMonth, 0, 0, 0, 0),
+                                "Row " + std::to_string(i), "", db)
+                    ->get_id());
+        return ids;
     }
 
     // The type sets the sides: an expense leaves the account first and the budget second, an

@@ -3,6 +3,7 @@
 #include "ovapplication.h"
 #include "ovidlist.h"
 #include "ovtestfinancedialog.h"
+#include "ovtestfinancelist.h"
 
 #include <QAction>
 #include <QApplication>
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -601,6 +603,86 @@ TEST_F(BalanceWindow, FormAndDump)
     const BalanceQt copy(window);
     EXPECT_EQ(-1, copy.get_account_id());
     EXPECT_TRUE(copy == window);
+}
+
+// After every kind of change both lists show what the lists of a statement window opened after
+// it show, with the same rows selected.
+TEST_F(BalanceWindow, ListsAfterEachChangeAreThoseOfListsFilledAnew)
+{
+    // More rows than are written in place, so that both ways of writing them are taken.
+    const std::vector<int> added = add_many_rows(m_cheque, m_food, &m_file_db);
+    ASSERT_EQ(OvErrC_ok, m_file_db.commit("Rows")) << m_echo.str();
+    BalanceQt* window = open_statement(m_cheque, -1);
+    const auto commit = [&](const char* name) {
+        ASSERT_EQ(OvErrC_ok, m_file_db.commit(name)) << m_echo.str();
+        ASSERT_EQ(OvErrC_ok, window->refresh()) << m_echo.str();
+    };
+    const struct Case {
+        const char* name;
+        std::function<void()> change;
+    } cases[] = {
+        {"cleared",
+         [&] {
+             select(upper(window), {added[149], added[148]});
+             set_now(kNow + 10);
+             choose(window, "Transaction", "Clear");
+         }},
+        {"cleared among the others",
+         [&] {
+             select(upper(window), {added[3]});
+             set_now(kNow + 20);
+             choose(window, "Transaction", "Clear");
+         }},
+        {"un-cleared",
+         [&] {
+             select(lower(window), {added[148]});
+             choose(window, "Transaction", "Un-Clear");
+         }},
+        {"new",
+         [&] {
+             add_transaction('E', 4, m_cheque, m_food, date(2014, 2, 3), "New", "", &m_file_db);
+             commit("New");
+         }},
+        {"amount of the oldest",
+         [&] {
+             tr(added[0])->set_amount(99);
+             commit("Amount");
+         }},
+        {"deleted",
+         [&] {
+             ASSERT_EQ(OvErrC_ok, m_file_db.delete_object(added[30], "Delete"));
+             ASSERT_EQ(OvErrC_ok, window->refresh()) << m_echo.str();
+         }},
+        {"undo", [&] { choose(window, "Edit", "Undo"); }},
+        {"undo again", [&] { choose(window, "Edit", "Undo"); }},
+        {"redo", [&] { choose(window, "Edit", "Redo"); }},
+        {"newest first", [&] { action(window, "actionNewestFirst")->trigger(); }},
+        {"locked shown", [&] { action(window, "actionAllTransactions")->trigger(); }},
+        {"cleared, locked shown",
+         [&] {
+             select(upper(window), {added[5]});
+             set_now(kNow + 30);
+             choose(window, "Transaction", "Clear");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.change();
+        std::vector<int> selection;
+        window->get_selection().get_ids(selection);
+        BalanceQt* fresh = open_statement(m_cheque, -1);
+        for (const char* view : {"actionNewestFirst", "actionAllTransactions"})
+            if (action(fresh, view)->isChecked() != action(window, view)->isChecked())
+                action(fresh, view)->trigger();
+        select(upper(fresh), selection);
+        select(lower(fresh), selection);
+        EXPECT_EQ(ov_test_list_rows(*upper(fresh)), ov_test_list_rows(*upper(window)));
+        EXPECT_EQ(ov_test_list_rows(*lower(fresh)), ov_test_list_rows(*lower(window)));
+        EXPECT_EQ(field(fresh, "balanceField"), field(window, "balanceField"));
+        fresh->close();
+        run_deletions();
+    }
+    EXPECT_TRUE(shown_errors().empty());
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "ovtestfinancemain.h"
 
 #include "financemoney.h"
+#include "ovtestfinancelist.h"
 
 #include "ovmainwindowqt.h"
 
@@ -8,6 +9,7 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMetaObject>
 #include <QTabWidget>
 #include <QTest>
@@ -506,6 +508,83 @@ TEST_F(FinanceMainLists, TheTabChangeSetsCumulativeByTheSide)
     widget<QTabWidget>("tabWidget")->setCurrentIndex(1);
     EXPECT_FALSE(cumulative->isChecked());
     EXPECT_TRUE(shown_errors().empty());
+}
+
+// Selects the row of the id in a list of the window as a click does.
+void click_row(QWidget& window, const char* name, const std::vector<int>& ids)
+{
+    auto* list = ov_test_own_child<QTreeWidget>(window, name);
+    ASSERT_NE(nullptr, list) << name;
+    list->clearSelection();
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = list->topLevelItem(i);
+        const int id = item->data(0, Qt::UserRole).toInt();
+        if (!ids.empty() && id == ids.front())
+            list->setCurrentItem(item);
+        if (std::find(ids.begin(), ids.end(), id) != ids.end())
+            item->setSelected(true);
+    }
+}
+
+// After every kind of change the transaction list shows what a list filled anew shows, in a
+// window made after the change with the same account, rows and View choices selected.
+TEST_F(FinanceMainLists, RowsAfterEachChangeAreThoseOfAListFilledAnew)
+{
+    // More rows than are written in place, so that both ways of writing them are taken.
+    const std::vector<int> added = add_many_rows(m_cheque, m_food, &m_file_db);
+    ASSERT_EQ(OvErrC_ok, m_file_db.commit("Rows")) << m_echo.str();
+    ASSERT_EQ(OvErrC_ok, window().refresh()) << m_echo.str();
+    select("accountList", {m_cheque});
+    select("transactionList", {added[70], added[71]});
+    const auto commit = [&](const char* name) {
+        return [this, name] { ASSERT_EQ(OvErrC_ok, m_file_db.commit(name)) << m_echo.str(); };
+    };
+    const auto add_at = [&](int year, int month) {
+        add_transaction('E', 7.5, m_cheque, m_food, date(year, month, 3), "New", "", &m_file_db);
+    };
+    const struct Case {
+        const char* name;
+        std::function<void()> change;
+    } cases[] = {
+        {"new, the newest", [&] { add_at(2016, 0), commit("New")(); }},
+        {"new, among the others", [&] { add_at(2014, 2), commit("New")(); }},
+        {"amount of the oldest",
+         [&] { transaction(added[0])->set_amount(99), commit("Amount")(); }},
+        {"date moved",
+         [&] { transaction(added[5])->set_time(date(2015, 5, 1)), commit("Date")(); }},
+        {"cleared",
+         [&] {
+             transaction(added[10])->set_state(m_cheque, Transaction::Cleared, false);
+             commit("Clear")();
+         }},
+        {"deleted", [&] { ASSERT_EQ(OvErrC_ok, m_file_db.delete_object(added[20], "Delete")); }},
+        {"undo", [&] { ASSERT_EQ(OvErrC_ok, m_file_db.undo()) << m_echo.str(); }},
+        {"undo again", [&] { ASSERT_EQ(OvErrC_ok, m_file_db.undo()) << m_echo.str(); }},
+        {"redo", [&] { ASSERT_EQ(OvErrC_ok, m_file_db.redo()) << m_echo.str(); }},
+        {"a selected row deleted",
+         [&] { ASSERT_EQ(OvErrC_ok, m_file_db.delete_object(added[70], "Delete")); }},
+        {"newest first", [&] { action("actionNewestFirst")->setChecked(true); }},
+        {"new, newest first", [&] { add_at(2014, 4), commit("New")(); }},
+        {"locked shown", [&] { action("actionAllTransactions")->setChecked(true); }},
+        {"amount, locked shown",
+         [&] { transaction(added[1])->set_amount(-3), commit("Amount")(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.change();
+        ASSERT_EQ(OvErrC_ok, window().refresh()) << m_echo.str();
+        FinanceMainQt fresh(&m_file_db);
+        for (const char* view : {"actionNewestFirst", "actionAllTransactions"})
+            ov_test_own_child<QAction>(fresh, view)->setChecked(action(view)->isChecked());
+        ASSERT_EQ(OvErrC_ok, fresh.refresh()) << m_echo.str();
+        click_row(fresh, "accountList", {m_cheque});
+        click_row(fresh, "transactionList", selected("transactionList"));
+        EXPECT_EQ(ov_test_list_rows(*ov_test_own_child<QTreeWidget>(fresh, "transactionList")),
+                  ov_test_list_rows(*list("transactionList")));
+        EXPECT_EQ(ov_test_own_child<QLineEdit>(fresh, "balanceField")->text(),
+                  field("balanceField"));
+    }
+    EXPECT_EQ(std::vector<int>{added[71]}, selected("transactionList"));
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <QGraphicsView>
 #include <QHeaderView>
 #include <QScrollBar>
+#include <QSplitter>
 #include <QTabWidget>
 
 #include <gtest/gtest.h>
@@ -142,6 +143,41 @@ TEST_F(FinanceMainView, BalancesAndNamesStayWholeAfterEveryTabSwitch)
         }
     }
     EXPECT_EQ("$951636.20  ", texts("accountList", bonds)[1]);
+    EXPECT_TRUE(shown_errors().empty());
+}
+
+// A long name shows whole while the pane has room for it, and is cut only as far as the pane is
+// too narrow; the balance stays whole either way.
+TEST_F(FinanceMainView, ALongNameIsCutOnlyWhereThePaneIsTooNarrowForIt)
+{
+    const std::string name = "Household Savings Bonds of the Family Trust";
+    ASSERT_GT(name.size(), 24u);
+    const int bonds = add_account(name, false, &m_file_db)->get_id();
+    ASSERT_EQ(OvErrC_ok, m_file_db.commit("Bonds")) << m_echo.str();
+    ASSERT_EQ(OvErrC_ok, window().show()) << m_echo.str();
+    window().resize(1200, 600);
+    ASSERT_EQ(OvErrC_ok, window().refresh()) << m_echo.str();
+    QTreeWidget* accounts = list("accountList");
+    QHeaderView* header = accounts->header();
+    const int whole = static_cast<QAbstractItemView*>(accounts)->sizeHintForColumn(0);
+    const int balance = static_cast<QAbstractItemView*>(accounts)->sizeHintForColumn(1);
+    auto* splitter = widget<QSplitter>("mainSplitter");
+    const auto pane_width = [&](int width) {
+        splitter->setSizes({width, splitter->width() - width});
+        QCoreApplication::processEvents();
+    };
+    pane_width(whole + balance + 60);
+    EXPECT_GE(header->sectionSize(0), whole);
+    EXPECT_GE(header->sectionSize(1), balance);
+    // As narrow as the pane goes: the name gives up the room the balance needs.
+    pane_width(0);
+    EXPECT_LT(header->sectionSize(0), whole);
+    EXPECT_GE(header->sectionSize(1), balance);
+    EXPECT_LE(header->sectionSize(0) + header->sectionSize(1), accounts->viewport()->width());
+    // Wide again: whole again.
+    pane_width(whole + balance + 60);
+    EXPECT_GE(header->sectionSize(0), whole);
+    EXPECT_EQ(name, texts("accountList", bonds)[0]);
     EXPECT_TRUE(shown_errors().empty());
 }
 

@@ -666,6 +666,32 @@ void OvDatabase::restart_tracked_changes()
     Impl& d = *m_impl;
     d.m_changes.m_ids.clear();
     d.m_changes.m_floor = OvUpdateCounter::get_main_counter(false);
+    d.m_readInPlace.clear();
+    d.m_readInPlaceFloor = d.m_changes.m_floor;
+}
+
+void OvDatabase::note_read_in_place(int id)
+{
+    // An undo reads the objects of one step: this many cover any recent reading.
+    constexpr size_t kKept = 4096;
+    Impl& d = *m_impl;
+    if (d.m_readInPlace.size() >= kKept) {
+        const auto half = d.m_readInPlace.begin() + kKept / 2;
+        d.m_readInPlaceFloor = (half - 1)->first;
+        d.m_readInPlace.erase(d.m_readInPlace.begin(), half);
+    }
+    d.m_readInPlace.emplace_back(OvUpdateCounter::get_main_counter(false), id);
+}
+
+bool OvDatabase::read_in_place_since(OvUpdateStamp since, std::vector<int>& ids) const
+{
+    const Impl& d = *m_impl;
+    if (since < d.m_readInPlaceFloor)
+        return false;
+    for (auto read = d.m_readInPlace.rbegin();
+         read != d.m_readInPlace.rend() && read->first > since; ++read)
+        ids.push_back(read->second);
+    return true;
 }
 
 bool OvDatabase::changed_since(OvUpdateStamp stamp) const

@@ -153,6 +153,11 @@ public:
     // changes: the change counter, except that saves which changed nothing leave the stamp as it
     // stood before them (their check moves the counter with the objects it makes from the file).
     OvUpdateStamp get_change_key() const;
+    // The ids of the stored objects read anew from a block after the counter value (by an undo,
+    // a redo or a journal's replay), which keep their stamps though their values may have
+    // changed; repeats allowed. False when they are no longer known that far back (the last few
+    // thousand are, and none from before the last open): then any object may have changed.
+    bool read_in_place_since(OvUpdateStamp since, std::vector<int>& ids) const;
 
     // The database stream and the journal (ovdatabasefile.cpp).
     // A complete stream (since 0: the header, the database object and every live object) or a
@@ -477,6 +482,9 @@ private:
     void prune_tracked_changes();
     // Tracks afresh from the main counter's present value, which no object's stamp exceeds.
     void restart_tracked_changes();
+    // After an object was given a block's values where it stands, without a stamp, or a new
+    // object took the stamp of the one it replaced.
+    void note_read_in_place(int id);
     static const OvQuerySpecLookup* spec_lookup_of(OvDatabase* database);
 
     // The database object, or the parent, marked updated as the last change of the tree.

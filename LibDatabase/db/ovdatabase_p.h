@@ -69,6 +69,10 @@ struct OvDatabase::Impl {
     // Of the objects in m_object; declared first, so that it outlives the objects that write
     // to it.
     OvDBChangeLog m_changes;
+    // The objects read in place, by the main counter after each reading, oldest first; those up
+    // to the floor are forgotten.
+    std::vector<std::pair<OvUpdateStamp, int>> m_readInPlace;
+    OvUpdateStamp m_readInPlaceFloor = 0;
     // Owns every stored object, keyed by id, in the order of their places (store orders): the
     // order a rebuild from the files gives them.
     OvPtrArrayIndex<OvDBObject> m_object{true};

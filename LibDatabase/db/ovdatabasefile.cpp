@@ -637,6 +637,7 @@ int OvDatabase::apply_object_entry(std::string_view block, std::unique_ptr<OvObj
         OvSrlText in(block);
         const int read = OvObject::read_object(in, nullptr, existing);
         ov_db_read_in_place();
+        note_read_in_place(id);
         if (ov_err_is_error(read))
             return ov_err_pass(OV_HERE, nullptr);
     }

@@ -293,6 +293,7 @@ OvDBObject* OvDatabase::apply_target(StepTarget& target, bool& moved)
             OvSrlText in(target.m_block);
             OvObject::read_object(in, nullptr, current);
             ov_db_read_in_place();
+            note_read_in_place(target.m_id);
         }
         if (moved)
             place_into_index(current, target.m_id, target.m_place);
@@ -304,6 +305,8 @@ OvDBObject* OvDatabase::apply_target(StepTarget& target, bool& moved)
         drop_from_index(current);
     }
     place_into_index(made, target.m_id, target.m_place);
+    if (current)
+        note_read_in_place(target.m_id);
     return made;
 }
 
@@ -402,6 +405,9 @@ int OvDatabase::reload()
             if (it != stamps.end())
                 object->set_last_update(it->second);
         }
+        // Every object is a new one with the stamp of the one it replaced.
+        d.m_readInPlace.clear();
+        d.m_readInPlaceFloor = OvUpdateCounter::get_main_counter(false);
         if (ov_err_is_error(post_load(true)))
             return ov_err_pass(OV_HERE, nullptr);
     } catch (OvErrDetails& e) {

@@ -422,6 +422,38 @@ TEST_F(UndoSession, ReadingAnObjectBackInPlaceMovesTheMainCounter)
     }
 }
 
+// What kept a view of the objects asks after an undo or a redo: which objects were read back
+// since it looked, though their stamps stayed; after an open, nothing from before is known.
+TEST_F(UndoSession, ObjectsReadBackAreKnownByTheCounterAfterWhichTheyWereRead)
+{
+    Session session(path("a.ovf"));
+    ASSERT_EQ(OvErrC_ok, session.create()) << m_echo.str();
+    ASSERT_EQ(OvErrC_ok, session.add("rent", "Rent", "10", "Add")) << m_echo.str();
+    ASSERT_EQ(OvErrC_ok, session.add("food", "Food", "5", "Add")) << m_echo.str();
+    const OvUpdateStamp opened = OvUpdateCounter::get_main_counter(false);
+    ASSERT_EQ(OvErrC_ok, session.edit("rent", "Rent", "20", "Edit")) << m_echo.str();
+    TestDatabase& db = session.db();
+    const auto read_since = [&](OvUpdateStamp since) {
+        std::vector<int> ids;
+        EXPECT_TRUE(db.read_in_place_since(since, ids));
+        return ids;
+    };
+    // A commit stamps what it changed: nothing is read back.
+    EXPECT_TRUE(read_since(opened).empty());
+    for (const bool undo : {true, false}) {
+        SCOPED_TRACE(undo ? "undo" : "redo");
+        const OvUpdateStamp before = OvUpdateCounter::get_main_counter(false);
+        ASSERT_EQ(OvErrC_ok, undo ? db.undo() : db.redo()) << m_echo.str();
+        EXPECT_EQ(std::vector<int>{session.id_of("rent")}, read_since(before));
+        EXPECT_TRUE(read_since(OvUpdateCounter::get_main_counter(false)).empty());
+    }
+    EXPECT_EQ((std::vector<int>{session.id_of("rent"), session.id_of("rent")}), read_since(opened));
+    ASSERT_EQ(OvErrC_ok, session.save_close_and_reopen()) << m_echo.str();
+    std::vector<int> ids;
+    EXPECT_FALSE(session.db().read_in_place_since(opened, ids));
+    EXPECT_TRUE(session.db().read_in_place_since(OvUpdateCounter::get_main_counter(false), ids));
+}
+
 TEST_F(UndoSession, KillAfterAnyStepLosesNoCommittedChangeAndRevivesNoUndoneOne)
 {
     const std::vector<Step>& steps = session_steps();
