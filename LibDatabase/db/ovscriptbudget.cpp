@@ -8,6 +8,7 @@
 #include <QThread>
 #include <QtCore/private/qthread_p.h>
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <vector>
@@ -145,29 +146,41 @@ private:
 // constructor are replaced by functions that add them and then do what the originals do.
 constexpr const char* kCheckedProperty = "ovScriptCheckpoints"; // set once an engine has them
 
-// eval(text): runs the text with its checkpoints in the caller's variables and this object.
+// eval(text): runs the text with its checkpoints in the caller's scopes and with its this
+// object, as a direct call of the engine's own eval does.
 QScriptValue checked_eval(QScriptContext* context, QScriptEngine* engine)
 {
     const QScriptValue code = context->argument(0);
     if (!code.isString())
         return code;
-    if (QScriptContext* caller = context->parentContext()) {
-        context->setActivationObject(caller->activationObject());
+    QScriptContext* caller = context->parentContext();
+    const QScriptValueList scopes = caller ? caller->scopeChain() : QScriptValueList();
+    if (!scopes.isEmpty()) {
+        // The caller's scopes, innermost first and the global object last, become this
+        // context's: the outermost one below the global object as its activation, where the
+        // text's declarations go unless a scope in front takes them, the others pushed before.
+        const int outermost = std::max(0, static_cast<int>(scopes.size()) - 2);
+        context->setActivationObject(scopes[outermost]);
+        for (int i = outermost - 1; i >= 0; --i)
+            context->pushScope(scopes[i]);
         context->setThisObject(caller->thisObject());
     }
     return engine->evaluate(ov_script_with_checkpoints(code.toString()));
 }
 
-// Function(parameters..., body): the original constructor, given the body with its checkpoints.
-QScriptValue checked_function(QScriptContext* context, QScriptEngine*)
+// Function(parameters..., body): the original constructor, given the texts with their
+// checkpoints. Each argument is made a text once, in order, as the original does.
+QScriptValue checked_function(QScriptContext* context, QScriptEngine* engine)
 {
+    QStringList texts;
+    for (int i = 0; i < context->argumentCount(); ++i) {
+        texts << context->argument(i).toString();
+        if (engine->hasUncaughtException())
+            return engine->uncaughtException();
+    }
     QScriptValueList arguments;
-    for (int i = 0; i + 1 < context->argumentCount(); ++i)
-        arguments << context->argument(i);
-    const QString body = context->argumentCount() > 0
-                             ? context->argument(context->argumentCount() - 1).toString()
-                             : QString();
-    arguments << QString(QLatin1String(kOvScriptCheckpoint) + ov_script_with_checkpoints(body));
+    for (const QString& text : ov_script_function_with_checkpoints(texts))
+        arguments << QScriptValue(text);
     return context->callee().data().call(QScriptValue(), arguments);
 }
 
@@ -240,9 +253,9 @@ OvScriptBudget::Outcome OvScriptBudget::evaluate(QScriptEngine& engine, const QS
         add_checked_builders(engine);
         value = engine.evaluate(ov_script_with_checkpoints(program), QString(), 1);
     }
-    // Spent while it ran, by a stop or a refusal of it or of a run nested in it: its end is not
-    // what it would have been.
-    if (g_spent)
+    // Spent while it ran, by a stop or a refusal of it or of a run nested in it, or outlived in a
+    // call the engine cannot stop: its end is not what it would have been.
+    if (spend_if_due())
         return TimedOut;
     if (result)
         *result = value;
@@ -261,7 +274,7 @@ bool OvScriptBudget::at_depth_limit()
 
 bool OvScriptBudget::is_spent()
 {
-    return is_nested() && g_spent;
+    return is_nested() && spend_if_due();
 }
 
 int OvScriptBudget::time_budget()

@@ -39,8 +39,9 @@ public:
     static bool is_nested();
     // An evaluation started now would be refused as nested too deeply.
     static bool at_depth_limit();
-    // Inside an outermost evaluation whose budget is spent: once a run was stopped or refused
-    // for want of time, every evaluation nested in the same outermost one is refused.
+    // Inside an outermost evaluation whose budget is spent, or whose deadline has passed (as
+    // after a long call the engine cannot stop): from then on every evaluation nested in the
+    // same outermost one is refused, and the outermost one ends TimedOut.
     static bool is_spent();
 
     // The budget of an outermost evaluation in milliseconds; tests shorten it.
