@@ -5,6 +5,7 @@
 #include <QAbstractEventDispatcher>
 #include <QScriptContext>
 #include <QScriptEngine>
+#include <QScriptEngineAgent>
 #include <QThread>
 #include <QtCore/private/qthread_p.h>
 
@@ -184,11 +185,38 @@ QScriptValue checked_function(QScriptContext* context, QScriptEngine* engine)
     return context->callee().data().call(QScriptValue(), arguments);
 }
 
-void add_checked_builders(QScriptEngine& engine)
+// Also checks the budget at every entry into a function, however the function is reached. A
+// function called from native code (a getter or a setter, call and apply, a sort's comparison)
+// runs in a nested run of the interpreter, which counts its loop back edges afresh: in a
+// recursion through such calls the engine's own check never falls due. An entry after the
+// budget is spent aborts the evaluation, which the engine honours at the next back edge (the
+// checkpoints give every function one) or where the native code that made the call returns.
+class BudgetAgent : public QScriptEngineAgent
+{
+public:
+    using QScriptEngineAgent::QScriptEngineAgent;
+
+    void functionEntry(qint64) override
+    {
+        if (g_running.empty())
+            return;
+        if (g_spent || (++m_entries % kEntriesPerReading == 0 && spend_if_due()))
+            engine()->abortEvaluation();
+    }
+
+private:
+    static constexpr unsigned kEntriesPerReading = 1024; // a clock reading costs many entries
+    unsigned m_entries = 0;
+};
+
+// Once for each engine: the checked eval and Function, and the agent.
+void prepare_engine(QScriptEngine& engine)
 {
     if (engine.property(kCheckedProperty).toBool())
         return;
     engine.setProperty(kCheckedProperty, true);
+    // The engine owns an agent made for it.
+    engine.setAgent(new BudgetAgent(&engine));
     QScriptValue global = engine.globalObject();
     const QScriptValue::PropertyFlags kFixed =
         QScriptValue::ReadOnly | QScriptValue::Undeletable | QScriptValue::SkipInEnumeration;
@@ -250,7 +278,7 @@ OvScriptBudget::Outcome OvScriptBudget::evaluate(QScriptEngine& engine, const QS
     QScriptValue value;
     {
         const RunScope run(engine);
-        add_checked_builders(engine);
+        prepare_engine(engine);
         value = engine.evaluate(ov_script_with_checkpoints(program), QString(), 1);
     }
     // Spent while it ran, by a stop or a refusal of it or of a run nested in it, or outlived in a

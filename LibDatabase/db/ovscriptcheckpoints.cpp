@@ -8,7 +8,9 @@ const char* const kOvScriptCheckpoint = "while (0);";
 
 namespace {
 
-constexpr ushort kByteOrderMark = 0xFEFF; // the engine drops every one before it reads a text
+// The engine drops every one before it reads a text, but a function holding one may later be
+// compiled from the text as it was, which can crash the engine.
+constexpr ushort kByteOrderMark = 0xFEFF;
 
 bool is_line_terminator(ushort c)
 {
@@ -93,21 +95,21 @@ struct Keyword {
 };
 
 const Keyword kKeywords[] = {
-    {"function", Role::Function},     {"if", Role::ConditionHead},
-    {"while", Role::ConditionHead},   {"for", Role::ConditionHead},
-    {"with", Role::ConditionHead},    {"switch", Role::SwitchHead},
-    {"catch", Role::CatchHead},       {"try", Role::Try},
-    {"finally", Role::Finally},       {"else", Role::StartsStatement},
-    {"do", Role::StartsStatement},    {"debugger", Role::StartsStatement},
-    {"return", Role::Restricted},     {"throw", Role::Restricted},
-    {"break", Role::Jump},            {"continue", Role::Jump},
-    {"typeof", Role::StartsOperand},  {"new", Role::StartsOperand},
-    {"delete", Role::StartsOperand},  {"void", Role::StartsOperand},
-    {"case", Role::StartsOperand},    {"in", Role::Infix},
-    {"instanceof", Role::Infix},      {"var", Role::Declares},
-    {"const", Role::Declares},        {"default", Role::Default},
-    {"this", Role::Value},            {"null", Role::Value},
-    {"true", Role::Value},            {"false", Role::Value},
+    {"function", Role::Function},    {"if", Role::ConditionHead},
+    {"while", Role::ConditionHead},  {"for", Role::ConditionHead},
+    {"with", Role::ConditionHead},   {"switch", Role::SwitchHead},
+    {"catch", Role::CatchHead},      {"try", Role::Try},
+    {"finally", Role::Finally},      {"else", Role::StartsStatement},
+    {"do", Role::StartsStatement},   {"debugger", Role::StartsStatement},
+    {"return", Role::Restricted},    {"throw", Role::Restricted},
+    {"break", Role::Jump},           {"continue", Role::Jump},
+    {"typeof", Role::StartsOperand}, {"new", Role::StartsOperand},
+    {"delete", Role::StartsOperand}, {"void", Role::StartsOperand},
+    {"case", Role::StartsOperand},   {"in", Role::Infix},
+    {"instanceof", Role::Infix},     {"var", Role::Declares},
+    {"const", Role::Declares},       {"default", Role::Default},
+    {"this", Role::Value},           {"null", Role::Value},
+    {"true", Role::Value},           {"false", Role::Value},
 };
 
 Role role_of(const QStringRef& word)
@@ -123,20 +125,8 @@ Role role_of(const QStringRef& word)
 class Reader
 {
 public:
-    explicit Reader(const QString& program)
-    {
-        if (!program.contains(QChar(kByteOrderMark))) {
-            m_code = program;
-            return;
-        }
-        m_code.reserve(program.size());
-        for (int i = 0; i < program.size(); ++i) {
-            if (program[i].unicode() == kByteOrderMark)
-                continue;
-            m_code += program[i];
-            m_origin.push_back(i);
-        }
-    }
+    // The text with no byte order mark in it.
+    explicit Reader(const QString& code) : m_code(code) {}
 
     std::vector<int> read()
     {
@@ -226,8 +216,7 @@ private:
     bool unicode_escape_at(int pos) const
     {
         return at(pos) == '\\' && at(pos + 1) == 'u' && is_hex_digit(at(pos + 2)) &&
-               is_hex_digit(at(pos + 3)) && is_hex_digit(at(pos + 4)) &&
-               is_hex_digit(at(pos + 5));
+               is_hex_digit(at(pos + 3)) && is_hex_digit(at(pos + 4)) && is_hex_digit(at(pos + 5));
     }
 
     // A statement ends where the engine inserts a semicolon.
@@ -546,7 +535,7 @@ private:
             kind = m_next == Next::Operand ? Kind::Object : Kind::Block;
         }
         if (kind == Kind::CheckedBlock || kind == Kind::DeclBody || kind == Kind::ExprBody)
-            m_offsets.push_back(origin(m_pos - 1) + 1);
+            m_offsets.push_back(m_pos);
         m_levels.push_back(Level{kind});
         m_next = kind == Kind::Object ? Next::Operand : Next::Statement;
     }
@@ -638,10 +627,7 @@ private:
 
     bool in_parentheses() const { return !is_brace(m_levels.back().kind); }
 
-    int origin(int pos) const { return m_origin.empty() ? pos : m_origin[pos]; }
-
-    QString m_code;
-    std::vector<int> m_origin; // the offset in the program of each character, when BOMs were dropped
+    const QString& m_code;
     int m_pos = 0;
     std::vector<Level> m_levels;
     std::vector<int> m_offsets;
@@ -656,11 +642,6 @@ private:
 };
 
 } // namespace
-
-std::vector<int> ov_script_checkpoint_offsets(const QString& program)
-{
-    return Reader(program).read();
-}
 
 namespace {
 
@@ -680,17 +661,25 @@ QString with_checkpoints_at(const QStringRef& text, const std::vector<int>& offs
     return out;
 }
 
+QString without_byte_order_marks(const QString& text)
+{
+    return QString(text).remove(QChar(kByteOrderMark));
+}
+
 } // namespace
 
 QString ov_script_with_checkpoints(const QString& program)
 {
-    return with_checkpoints_at(QStringRef(&program), ov_script_checkpoint_offsets(program));
+    const QString code = without_byte_order_marks(program);
+    return with_checkpoints_at(QStringRef(&code), Reader(code).read());
 }
 
 QStringList ov_script_function_with_checkpoints(const QStringList& arguments)
 {
     // The program as the constructor builds it; with no argument the body is empty.
-    QStringList texts = arguments;
+    QStringList texts;
+    for (const QString& argument : arguments)
+        texts << without_byte_order_marks(argument);
     if (texts.isEmpty())
         texts << QString();
     QString program = QStringLiteral("(function(");
@@ -710,7 +699,7 @@ QStringList ov_script_function_with_checkpoints(const QStringList& arguments)
     // an argument.
     std::vector<std::vector<int>> inserted(starts.size());
     bool outerChecked = false;
-    for (int offset : ov_script_checkpoint_offsets(program)) {
+    for (int offset : Reader(program).read()) {
         if (offset == outerBody) {
             outerChecked = true;
             continue;
