@@ -19,9 +19,12 @@ using OvScriptBudgetClock = std::function<std::int64_t()>;
 
 // Scripts come from files a user opens, so every evaluation runs under limits: a time budget,
 // shared by all evaluations nested inside the outermost one, and a bound on the nesting depth.
-// A runaway script is stopped and reported, never left to hang the program. No event is
-// delivered while a script runs: a click or a timer handled in the middle of a trigger script
-// could delete the object it runs on, or start another run inside it.
+// A runaway script is stopped and reported, never left to hang the program: the budget is checked
+// at loop back edges and at entries into functions (the program runs with the checkpoints of
+// ov_script_with_checkpoints), and a run that outlived it in a call the engine cannot interrupt
+// ends TimedOut all the same, nothing set after the budget ran out. No event is delivered while
+// a script runs: a click or a timer handled in the middle of a trigger script could delete the
+// object it runs on, or start another run inside it.
 class OvScriptBudget
 {
 public:
