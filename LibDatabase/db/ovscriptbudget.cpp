@@ -7,6 +7,7 @@
 #include <QScriptEngine>
 #include <QScriptEngineAgent>
 #include <QThread>
+#include <QVariant>
 #include <QtCore/private/qthread_p.h>
 
 #include <algorithm>
@@ -146,6 +147,7 @@ private:
 // Code built from text while a script runs gets its checkpoints too: eval and the Function
 // constructor are replaced by functions that add them and then do what the originals do.
 constexpr const char* kCheckedProperty = "ovScriptCheckpoints"; // set once an engine has them
+constexpr const char* kUncaughtLineProperty = "ovScriptUncaughtLine";
 
 // eval(text): runs the text with its checkpoints in the caller's scopes and with its this
 // object, as a direct call of the engine's own eval does.
@@ -191,6 +193,9 @@ QScriptValue checked_function(QScriptContext* context, QScriptEngine* engine)
 // recursion through such calls the engine's own check never falls due. An entry after the
 // budget is spent aborts the evaluation, which the engine honours at the next back edge (the
 // checkpoints give every function one) or where the native code that made the call returns.
+// With an agent the engine no longer notes the line of an exception that is not an error object
+// (throw 'text'); the agent notes the line of the statement that throws one no handler takes,
+// for uncaught_exception_line.
 class BudgetAgent : public QScriptEngineAgent
 {
 public:
@@ -204,9 +209,18 @@ public:
             engine()->abortEvaluation();
     }
 
+    void positionChange(qint64, int lineNumber, int) override { m_line = lineNumber; }
+
+    void exceptionThrow(qint64, const QScriptValue&, bool hasHandler) override
+    {
+        if (!hasHandler)
+            engine()->setProperty(kUncaughtLineProperty, m_line);
+    }
+
 private:
     static constexpr unsigned kEntriesPerReading = 1024; // a clock reading costs many entries
     unsigned m_entries = 0;
+    int m_line = -1; // of the statement that runs
 };
 
 // Once for each engine: the checked eval and Function, and the agent.
@@ -279,6 +293,7 @@ OvScriptBudget::Outcome OvScriptBudget::evaluate(QScriptEngine& engine, const QS
     {
         const RunScope run(engine);
         prepare_engine(engine);
+        engine.setProperty(kUncaughtLineProperty, QVariant());
         value = engine.evaluate(ov_script_with_checkpoints(program), QString(), 1);
     }
     // Spent while it ran, by a stop or a refusal of it or of a run nested in it, or outlived in a
@@ -288,6 +303,17 @@ OvScriptBudget::Outcome OvScriptBudget::evaluate(QScriptEngine& engine, const QS
     if (result)
         *result = value;
     return Finished;
+}
+
+int OvScriptBudget::uncaught_exception_line(const QScriptEngine& engine)
+{
+    if (!engine.hasUncaughtException())
+        return -1;
+    const int line = engine.uncaughtExceptionLineNumber();
+    if (line > 0)
+        return line;
+    const QVariant noted = engine.property(kUncaughtLineProperty);
+    return noted.isValid() ? noted.toInt() : line;
 }
 
 bool OvScriptBudget::is_nested()

@@ -38,6 +38,10 @@ public:
     // when the budget runs out. With Finished, the result is the program's value.
     static Outcome evaluate(QScriptEngine& engine, const QString& program, QScriptValue* result);
 
+    // The line, counted from 1, of the engine's uncaught exception, also of one that is not an
+    // error object; -1 without one.
+    static int uncaught_exception_line(const QScriptEngine& engine);
+
     // True while an evaluation runs, so a nested one shares its budget.
     static bool is_nested();
     // An evaluation started now would be refused as nested too deeply.
