@@ -112,7 +112,7 @@ int OvDBScript::run(OvDBObject* context)
     case OvScriptBudget::Finished:
         if (engine.hasUncaughtException()) {
             // The engine counts lines from 1, a script's error line from 0.
-            m_impl->m_errorLine = engine.uncaughtExceptionLineNumber() - 1;
+            m_impl->m_errorLine = OvScriptBudget::uncaught_exception_line(engine) - 1;
             m_impl->m_errorText = ov_from_qstring(engine.uncaughtException().toString());
         }
         break;

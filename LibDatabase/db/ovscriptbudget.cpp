@@ -5,9 +5,12 @@
 #include <QAbstractEventDispatcher>
 #include <QScriptContext>
 #include <QScriptEngine>
+#include <QScriptEngineAgent>
 #include <QThread>
+#include <QVariant>
 #include <QtCore/private/qthread_p.h>
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <vector>
@@ -144,38 +147,90 @@ private:
 // Code built from text while a script runs gets its checkpoints too: eval and the Function
 // constructor are replaced by functions that add them and then do what the originals do.
 constexpr const char* kCheckedProperty = "ovScriptCheckpoints"; // set once an engine has them
+constexpr const char* kUncaughtLineProperty = "ovScriptUncaughtLine";
 
-// eval(text): runs the text with its checkpoints in the caller's variables and this object.
+// eval(text): runs the text with its checkpoints in the caller's scopes and with its this
+// object, as a direct call of the engine's own eval does.
 QScriptValue checked_eval(QScriptContext* context, QScriptEngine* engine)
 {
     const QScriptValue code = context->argument(0);
     if (!code.isString())
         return code;
-    if (QScriptContext* caller = context->parentContext()) {
-        context->setActivationObject(caller->activationObject());
+    QScriptContext* caller = context->parentContext();
+    const QScriptValueList scopes = caller ? caller->scopeChain() : QScriptValueList();
+    if (!scopes.isEmpty()) {
+        // The caller's scopes, innermost first and the global object last, become this
+        // context's: the outermost one below the global object as its activation, where the
+        // text's declarations go unless a scope in front takes them, the others pushed before.
+        const int outermost = std::max(0, static_cast<int>(scopes.size()) - 2);
+        context->setActivationObject(scopes[outermost]);
+        for (int i = outermost - 1; i >= 0; --i)
+            context->pushScope(scopes[i]);
         context->setThisObject(caller->thisObject());
     }
     return engine->evaluate(ov_script_with_checkpoints(code.toString()));
 }
 
-// Function(parameters..., body): the original constructor, given the body with its checkpoints.
-QScriptValue checked_function(QScriptContext* context, QScriptEngine*)
+// Function(parameters..., body): the original constructor, given the texts with their
+// checkpoints. Each argument is made a text once, in order, as the original does.
+QScriptValue checked_function(QScriptContext* context, QScriptEngine* engine)
 {
+    QStringList texts;
+    for (int i = 0; i < context->argumentCount(); ++i) {
+        texts << context->argument(i).toString();
+        if (engine->hasUncaughtException())
+            return engine->uncaughtException();
+    }
     QScriptValueList arguments;
-    for (int i = 0; i + 1 < context->argumentCount(); ++i)
-        arguments << context->argument(i);
-    const QString body = context->argumentCount() > 0
-                             ? context->argument(context->argumentCount() - 1).toString()
-                             : QString();
-    arguments << QString(QLatin1String(kOvScriptCheckpoint) + ov_script_with_checkpoints(body));
+    for (const QString& text : ov_script_function_with_checkpoints(texts))
+        arguments << QScriptValue(text);
     return context->callee().data().call(QScriptValue(), arguments);
 }
 
-void add_checked_builders(QScriptEngine& engine)
+// Also checks the budget at every entry into a function, however the function is reached. A
+// function called from native code (a getter or a setter, call and apply, a sort's comparison)
+// runs in a nested run of the interpreter, which counts its loop back edges afresh: in a
+// recursion through such calls the engine's own check never falls due. An entry after the
+// budget is spent aborts the evaluation, which the engine honours at the next back edge (the
+// checkpoints give every function one) or where the native code that made the call returns.
+// With an agent the engine no longer notes the line of an exception that is not an error object
+// (throw 'text'); the agent notes the line of the statement that throws one no handler takes,
+// for uncaught_exception_line.
+class BudgetAgent : public QScriptEngineAgent
+{
+public:
+    using QScriptEngineAgent::QScriptEngineAgent;
+
+    void functionEntry(qint64) override
+    {
+        if (g_running.empty())
+            return;
+        if (g_spent || (++m_entries % kEntriesPerReading == 0 && spend_if_due()))
+            engine()->abortEvaluation();
+    }
+
+    void positionChange(qint64, int lineNumber, int) override { m_line = lineNumber; }
+
+    void exceptionThrow(qint64, const QScriptValue&, bool hasHandler) override
+    {
+        if (!hasHandler)
+            engine()->setProperty(kUncaughtLineProperty, m_line);
+    }
+
+private:
+    static constexpr unsigned kEntriesPerReading = 1024; // a clock reading costs many entries
+    unsigned m_entries = 0;
+    int m_line = -1; // of the statement that runs
+};
+
+// Once for each engine: the checked eval and Function, and the agent.
+void prepare_engine(QScriptEngine& engine)
 {
     if (engine.property(kCheckedProperty).toBool())
         return;
     engine.setProperty(kCheckedProperty, true);
+    // The engine owns an agent made for it.
+    engine.setAgent(new BudgetAgent(&engine));
     QScriptValue global = engine.globalObject();
     const QScriptValue::PropertyFlags kFixed =
         QScriptValue::ReadOnly | QScriptValue::Undeletable | QScriptValue::SkipInEnumeration;
@@ -237,16 +292,28 @@ OvScriptBudget::Outcome OvScriptBudget::evaluate(QScriptEngine& engine, const QS
     QScriptValue value;
     {
         const RunScope run(engine);
-        add_checked_builders(engine);
+        prepare_engine(engine);
+        engine.setProperty(kUncaughtLineProperty, QVariant());
         value = engine.evaluate(ov_script_with_checkpoints(program), QString(), 1);
     }
-    // Spent while it ran, by a stop or a refusal of it or of a run nested in it: its end is not
-    // what it would have been.
-    if (g_spent)
+    // Spent while it ran, by a stop or a refusal of it or of a run nested in it, or outlived in a
+    // call the engine cannot stop: its end is not what it would have been.
+    if (spend_if_due())
         return TimedOut;
     if (result)
         *result = value;
     return Finished;
+}
+
+int OvScriptBudget::uncaught_exception_line(const QScriptEngine& engine)
+{
+    if (!engine.hasUncaughtException())
+        return -1;
+    const int line = engine.uncaughtExceptionLineNumber();
+    if (line > 0)
+        return line;
+    const QVariant noted = engine.property(kUncaughtLineProperty);
+    return noted.isValid() ? noted.toInt() : line;
 }
 
 bool OvScriptBudget::is_nested()
@@ -261,7 +328,7 @@ bool OvScriptBudget::at_depth_limit()
 
 bool OvScriptBudget::is_spent()
 {
-    return is_nested() && g_spent;
+    return is_nested() && spend_if_due();
 }
 
 int OvScriptBudget::time_budget()

@@ -19,9 +19,12 @@ using OvScriptBudgetClock = std::function<std::int64_t()>;
 
 // Scripts come from files a user opens, so every evaluation runs under limits: a time budget,
 // shared by all evaluations nested inside the outermost one, and a bound on the nesting depth.
-// A runaway script is stopped and reported, never left to hang the program. No event is
-// delivered while a script runs: a click or a timer handled in the middle of a trigger script
-// could delete the object it runs on, or start another run inside it.
+// A runaway script is stopped and reported, never left to hang the program: the budget is checked
+// at loop back edges and at entries into functions (the program runs with the checkpoints of
+// ov_script_with_checkpoints), and a run that outlived it in a call the engine cannot interrupt
+// ends TimedOut all the same, nothing set after the budget ran out. No event is delivered while
+// a script runs: a click or a timer handled in the middle of a trigger script could delete the
+// object it runs on, or start another run inside it.
 class OvScriptBudget
 {
 public:
@@ -35,12 +38,17 @@ public:
     // when the budget runs out. With Finished, the result is the program's value.
     static Outcome evaluate(QScriptEngine& engine, const QString& program, QScriptValue* result);
 
+    // The line, counted from 1, of the engine's uncaught exception, also of one that is not an
+    // error object; -1 without one.
+    static int uncaught_exception_line(const QScriptEngine& engine);
+
     // True while an evaluation runs, so a nested one shares its budget.
     static bool is_nested();
     // An evaluation started now would be refused as nested too deeply.
     static bool at_depth_limit();
-    // Inside an outermost evaluation whose budget is spent: once a run was stopped or refused
-    // for want of time, every evaluation nested in the same outermost one is refused.
+    // Inside an outermost evaluation whose budget is spent, or whose deadline has passed (as
+    // after a long call the engine cannot stop): from then on every evaluation nested in the
+    // same outermost one is refused, and the outermost one ends TimedOut.
     static bool is_spent();
 
     // The budget of an outermost evaluation in milliseconds; tests shorten it.

@@ -1,6 +1,6 @@
 #include "ovscriptcheckpoints.h"
 
-#include <vector>
+#include <algorithm>
 
 namespace Orvalin {
 
@@ -8,164 +8,712 @@ const char* const kOvScriptCheckpoint = "while (0);";
 
 namespace {
 
-bool is_word_char(QChar c)
+// The engine drops every one before it reads a text, but a function holding one may later be
+// compiled from the text as it was, which can crash the engine.
+constexpr ushort kByteOrderMark = 0xFEFF;
+
+bool is_line_terminator(ushort c)
 {
-    return c.isLetterOrNumber() || c == '_' || c == '$' || c.unicode() >= 0x80;
+    return c == '\n' || c == '\r' || c == 0x2028 || c == 0x2029;
 }
 
-// Words after which a slash starts a regular expression rather than a division.
-bool is_operator_keyword(const QString& word)
+bool is_white_space(ushort c)
 {
-    static const char* const kKeywords[] = {"return", "typeof", "instanceof", "in", "new", "delete",
-                                            "void",   "throw",  "case",       "do", "else"};
-    for (const char* keyword : kKeywords)
-        if (word == QLatin1String(keyword))
-            return true;
-    return false;
+    if (c < 0x80)
+        return c == ' ' || c == '\t' || c == 0x0B || c == 0x0C;
+    return QChar::category(c) == QChar::Separator_Space;
 }
 
-// Statement heads whose parenthesised part may be followed by a regular expression.
-bool is_statement_head(const QString& word)
+bool is_digit(ushort c)
 {
-    return word == QLatin1String("if") || word == QLatin1String("while") ||
-           word == QLatin1String("for") || word == QLatin1String("with");
+    return c >= '0' && c <= '9';
 }
 
-// Scans a script as the engine's tokeniser would, as far as the checkpoints need it.
-class Scanner
+bool is_hex_digit(ushort c)
+{
+    const ushort lower = c | 0x20;
+    return is_digit(c) || (lower >= 'a' && lower <= 'f');
+}
+
+bool is_identifier_start(ushort c)
+{
+    if (c < 0x80) {
+        const ushort lower = c | 0x20;
+        return (lower >= 'a' && lower <= 'z') || c == '$' || c == '_';
+    }
+    switch (QChar::category(c)) {
+    case QChar::Letter_Uppercase:
+    case QChar::Letter_Lowercase:
+    case QChar::Letter_Titlecase:
+    case QChar::Letter_Modifier:
+    case QChar::Letter_Other:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool is_identifier_part(ushort c)
+{
+    if (is_identifier_start(c) || is_digit(c))
+        return true;
+    if (c < 0x80)
+        return false;
+    switch (QChar::category(c)) {
+    case QChar::Mark_NonSpacing:
+    case QChar::Mark_SpacingCombining:
+    case QChar::Number_DecimalDigit:
+    case QChar::Punctuation_Connector:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// What a word does to the reading. An identifier written with an escape is never a keyword.
+enum class Role {
+    Name,            // an identifier
+    Value,           // this, null, true, false
+    Function,        // function
+    ConditionHead,   // if, while, for, with: their head is followed by a statement
+    SwitchHead,      // switch
+    CatchHead,       // catch
+    Try,             // try
+    Finally,         // finally
+    StartsStatement, // else, do, debugger
+    Restricted,      // return, throw: a line break after them ends the statement
+    Jump,            // break, continue: restricted, and a label may follow
+    StartsOperand,   // typeof, new, delete, void, case
+    Infix,           // in, instanceof: they continue an expression across a line break
+    Declares,        // var, const
+    Default          // default
+};
+
+struct Keyword {
+    const char* word;
+    Role role;
+};
+
+const Keyword kKeywords[] = {
+    {"function", Role::Function},    {"if", Role::ConditionHead},
+    {"while", Role::ConditionHead},  {"for", Role::ConditionHead},
+    {"with", Role::ConditionHead},   {"switch", Role::SwitchHead},
+    {"catch", Role::CatchHead},      {"try", Role::Try},
+    {"finally", Role::Finally},      {"else", Role::StartsStatement},
+    {"do", Role::StartsStatement},   {"debugger", Role::StartsStatement},
+    {"return", Role::Restricted},    {"throw", Role::Restricted},
+    {"break", Role::Jump},           {"continue", Role::Jump},
+    {"typeof", Role::StartsOperand}, {"new", Role::StartsOperand},
+    {"delete", Role::StartsOperand}, {"void", Role::StartsOperand},
+    {"case", Role::StartsOperand},   {"in", Role::Infix},
+    {"instanceof", Role::Infix},     {"var", Role::Declares},
+    {"const", Role::Declares},       {"default", Role::Default},
+    {"this", Role::Value},           {"null", Role::Value},
+    {"true", Role::Value},           {"false", Role::Value},
+};
+
+Role role_of(const QStringRef& word)
+{
+    for (const Keyword& keyword : kKeywords)
+        if (word == QLatin1String(keyword.word))
+            return keyword.role;
+    return Role::Name;
+}
+
+// Reads a program as the engine's lexer and parser do, as far as telling where each function
+// body and each catch and finally block begins needs it.
+class Reader
 {
 public:
-    explicit Scanner(const QString& text) : m_text(text) {}
+    // The text with no byte order mark in it.
+    explicit Reader(const QString& code) : m_code(code) {}
 
-    QString run()
+    std::vector<int> read()
     {
-        QString out;
-        out.reserve(m_text.size() + m_text.size() / 8);
-        int copied = 0;
-        while (m_pos < m_text.size()) {
-            const QChar c = m_text[m_pos];
-            if (c.isSpace()) {
+        m_levels.push_back(Level{Kind::Top});
+        while (m_pos < m_code.size()) {
+            const ushort c = at(m_pos);
+            if (is_line_terminator(c)) {
+                skip_line_terminator();
+                m_lineBreak = true;
+                m_atLineStart = true;
+            } else if (is_white_space(c)) {
                 ++m_pos;
-            } else if (starts_with("//")) {
-                skip_to_line_end();
-            } else if (starts_with("/*")) {
-                skip_block_comment();
-            } else if (c == '\'' || c == '"') {
-                skip_string(c);
-                set_previous(Value);
-            } else if (c == '/' && m_slashIsRegExp) {
-                skip_regexp();
-                set_previous(Value);
-            } else if (is_word_char(c)) {
-                scan_word();
+            } else if (c == '/' && at(m_pos + 1) == '/') {
+                skip_line_comment();
+            } else if (c == '/' && at(m_pos + 1) == '*') {
+                // A block comment never counts as a line break here, whatever it holds.
+                const int end = m_code.indexOf(QLatin1String("*/"), m_pos + 2);
+                m_pos = end < 0 ? m_code.size() : end + 2;
+                m_atLineStart = false;
+            } else if (c == '<' && starts_with("<!--")) {
+                skip_line_comment();
+            } else if (c == '-' && m_atLineStart && starts_with("-->")) {
+                skip_line_comment();
             } else {
-                ++m_pos;
-                if (c == '{' && m_previous == CloseParen && !m_closedSwitch) {
-                    out += m_text.midRef(copied, m_pos - copied);
-                    out += QLatin1String(kOvScriptCheckpoint);
-                    copied = m_pos;
-                }
-                scan_punctuator(c);
+                token(c);
+                m_lineBreak = false;
+                m_atLineStart = false;
             }
         }
-        out += m_text.midRef(copied);
-        return out;
+        return std::move(m_offsets);
     }
 
 private:
-    enum Previous { Nothing, Value, CloseParen, Other };
+    // What may come next: a statement (where a slash starts a regular expression and a brace a
+    // block), an operand (a regular expression, an object literal), or an operator after an
+    // operand (a division).
+    enum class Next { Statement, Operand, Operator };
 
-    bool starts_with(const char* text) const { return m_text.midRef(m_pos).startsWith(text); }
+    // Each open bracket, and what its closing one leads to.
+    enum class Kind {
+        Top,
+        Block,         // also switch bodies and try blocks
+        CheckedBlock,  // a catch or a finally block
+        DeclBody,      // the body of a function declaration: a statement follows
+        ExprBody,      // the body of a function expression, getter or setter: an operator follows
+        Object,        // an object literal
+        Paren,         // a parenthesised expression or the arguments of a call
+        ConditionHead, // the head of if, while, for, with: a statement follows
+        SwitchHead,
+        CatchHead,
+        DeclParams, // the parameters of a function declaration
+        ExprParams, // of a function expression, getter or setter
+        Bracket
+    };
 
-    void set_previous(Previous previous, bool slashIsRegExp = false)
+    enum class Declaration { None, Name, AfterName, Initialiser }; // of var and const
+    enum class Property { Name, Accessor, AfterName, Value };      // of object literals
+
+    struct Level {
+        Kind kind;
+        int questions = 0; // conditional operators waiting for their colon
+        Declaration declaration = Declaration::None;
+        Property property = Property::Name;
+    };
+
+    ushort at(int pos) const { return pos < m_code.size() ? m_code[pos].unicode() : 0; }
+    bool starts_with(const char* text) const
     {
-        m_previous = previous;
-        m_slashIsRegExp = slashIsRegExp;
-        m_word.clear();
+        return m_code.midRef(m_pos).startsWith(QLatin1String(text));
+    }
+    Level& level() { return m_levels.back(); }
+
+    // CR LF and LF CR are one line break.
+    void skip_line_terminator()
+    {
+        const ushort c = at(m_pos);
+        const ushort next = at(m_pos + 1);
+        m_pos += (c == '\r' && next == '\n') || (c == '\n' && next == '\r') ? 2 : 1;
     }
 
-    void skip_to_line_end()
+    void skip_line_comment()
     {
-        while (m_pos < m_text.size() && m_text[m_pos] != '\n' && m_text[m_pos] != '\r')
+        while (m_pos < m_code.size() && !is_line_terminator(at(m_pos)))
             ++m_pos;
     }
 
-    void skip_block_comment()
+    bool unicode_escape_at(int pos) const
     {
-        const int end = m_text.indexOf(QLatin1String("*/"), m_pos + 2);
-        m_pos = end < 0 ? m_text.size() : end + 2;
+        return at(pos) == '\\' && at(pos + 1) == 'u' && is_hex_digit(at(pos + 2)) &&
+               is_hex_digit(at(pos + 3)) && is_hex_digit(at(pos + 4)) && is_hex_digit(at(pos + 5));
     }
 
-    void skip_string(QChar quote)
+    // A statement ends where the engine inserts a semicolon.
+    void end_statement()
     {
-        for (++m_pos; m_pos < m_text.size(); ++m_pos) {
-            const QChar c = m_text[m_pos];
-            if (c == '\\')
-                ++m_pos;
-            else if (c == quote || c == '\n')
-                break;
+        level().declaration = Declaration::None;
+        level().questions = 0;
+        m_next = Next::Statement;
+    }
+
+    // A token that starts an operand after a complete one and a line break begins a statement.
+    void begin_operand()
+    {
+        if (m_next == Next::Operator && m_lineBreak)
+            end_statement();
+    }
+
+    void token(ushort c)
+    {
+        // What the token before asked of this one holds for this token only.
+        const Kind paren = m_paren;
+        const Kind brace = m_brace;
+        const bool afterDot = m_afterDot;
+        const bool label = m_label;
+        m_paren = Kind::Paren;
+        m_brace = Kind::Top;
+        m_afterDot = false;
+        m_label = false;
+        if (m_restricted) {
+            m_restricted = false;
+            if (m_lineBreak)
+                end_statement();
         }
-        ++m_pos;
-    }
+        const bool afterDeclaredName = level().declaration == Declaration::AfterName;
+        if (afterDeclaredName)
+            level().declaration = Declaration::None;
 
-    // As the engine reads it: the first slash not escaped ends it, also inside a class.
-    void skip_regexp()
-    {
-        for (++m_pos; m_pos < m_text.size(); ++m_pos) {
-            const QChar c = m_text[m_pos];
-            if (c == '\\')
-                ++m_pos;
-            else if (c == '/' || c == '\n')
-                break;
+        if (is_identifier_start(c) || unicode_escape_at(m_pos)) {
+            word(paren, afterDot, label);
+        } else if (is_digit(c) || (c == '.' && is_digit(at(m_pos + 1)))) {
+            skip_number();
+            literal();
+        } else if (c == '"' || c == '\'') {
+            skip_string(c);
+            literal();
+        } else {
+            punctuator(c, paren, brace, afterDeclaredName);
         }
-        ++m_pos;
-        while (m_pos < m_text.size() && is_word_char(m_text[m_pos]))
-            ++m_pos; // flags
     }
 
-    void scan_word()
+    void word(Kind paren, bool afterDot, bool label)
     {
         const int start = m_pos;
-        while (m_pos < m_text.size() && is_word_char(m_text[m_pos]))
-            ++m_pos;
-        const QString word = m_text.mid(start, m_pos - start);
-        set_previous(is_operator_keyword(word) ? Other : Value, is_operator_keyword(word));
-        m_word = word;
-    }
-
-    void scan_punctuator(QChar c)
-    {
-        if (c == '(') {
-            m_parenHeads.push_back(m_word);
-            set_previous(Other, true);
-        } else if (c == ')') {
-            const QString head = m_parenHeads.empty() ? QString() : m_parenHeads.back();
-            if (!m_parenHeads.empty())
-                m_parenHeads.pop_back();
-            set_previous(CloseParen, is_statement_head(head));
-            m_closedSwitch = head == QLatin1String("switch");
-        } else if (c == ']') {
-            set_previous(Value);
-        } else {
-            // After a closing brace a slash most likely starts an expression statement.
-            set_previous(Other, true);
+        bool escaped = false;
+        QString decoded;
+        while (m_pos < m_code.size()) {
+            if (is_identifier_part(at(m_pos))) {
+                decoded += m_code[m_pos++];
+            } else if (unicode_escape_at(m_pos)) {
+                escaped = true;
+                decoded += QChar(m_code.midRef(m_pos + 2, 4).toUShort(nullptr, 16));
+                m_pos += 6;
+            } else {
+                break;
+            }
+        }
+        if (afterDot) {
+            m_next = Next::Operator; // a property name
+            return;
+        }
+        if (property_name(decoded == QLatin1String("get") || decoded == QLatin1String("set")))
+            return;
+        const Role role = escaped ? Role::Name : role_of(m_code.midRef(start, m_pos - start));
+        if (role != Role::Infix)
+            begin_operand();
+        if (role == Role::Name) {
+            if (label && !m_lineBreak) {
+                m_next = Next::Statement;
+            } else if (level().declaration == Declaration::Name) {
+                level().declaration = Declaration::AfterName;
+                m_next = Next::Statement;
+            } else if (paren == Kind::DeclParams || paren == Kind::ExprParams) {
+                m_paren = paren; // the function's name
+            } else {
+                m_next = Next::Operator;
+            }
+            return;
+        }
+        switch (role) {
+        case Role::Function:
+            m_paren = m_next == Next::Operand ? Kind::ExprParams : Kind::DeclParams;
+            break;
+        case Role::ConditionHead:
+        case Role::SwitchHead:
+        case Role::CatchHead:
+            m_paren = role == Role::ConditionHead ? Kind::ConditionHead
+                      : role == Role::SwitchHead  ? Kind::SwitchHead
+                                                  : Kind::CatchHead;
+            break;
+        case Role::Try:
+        case Role::Finally:
+            m_brace = role == Role::Try ? Kind::Block : Kind::CheckedBlock;
+            m_next = Next::Statement;
+            break;
+        case Role::StartsStatement:
+            m_next = Next::Statement;
+            break;
+        case Role::Restricted:
+            m_restricted = true;
+            m_next = Next::Operand;
+            break;
+        case Role::Jump:
+            m_restricted = true;
+            m_label = true;
+            m_next = Next::Statement;
+            break;
+        case Role::StartsOperand:
+        case Role::Infix:
+            m_next = Next::Operand;
+            break;
+        case Role::Declares:
+            level().declaration = Declaration::Name;
+            m_next = Next::Operand;
+            break;
+        default: // Value, Default
+            m_next = Next::Operator;
+            break;
         }
     }
 
-    const QString& m_text;
+    // A name in an object literal where a property's name goes, and the name of a getter or a
+    // setter after get or set; true when the token was one.
+    bool property_name(bool accessorWord)
+    {
+        Level& object = level();
+        if (object.kind != Kind::Object)
+            return false;
+        if (object.property == Property::Name) {
+            object.property = accessorWord ? Property::Accessor : Property::AfterName;
+            return true;
+        }
+        if (object.property == Property::Accessor) {
+            object.property = Property::Value;
+            m_paren = Kind::ExprParams;
+            return true;
+        }
+        return false;
+    }
+
+    // A number or a string.
+    void literal()
+    {
+        if (property_name(false))
+            return;
+        begin_operand();
+        m_next = Next::Operator;
+    }
+
+    void skip_number()
+    {
+        if (at(m_pos) == '0' && (at(m_pos + 1) | 0x20) == 'x') {
+            m_pos += 2;
+            while (is_hex_digit(at(m_pos)))
+                ++m_pos;
+            return;
+        }
+        while (is_digit(at(m_pos)))
+            ++m_pos;
+        if (at(m_pos) == '.') {
+            ++m_pos;
+            while (is_digit(at(m_pos)))
+                ++m_pos;
+        }
+        if ((at(m_pos) | 0x20) == 'e') {
+            ++m_pos;
+            if (at(m_pos) == '+' || at(m_pos) == '-')
+                ++m_pos;
+            while (is_digit(at(m_pos)))
+                ++m_pos;
+        }
+    }
+
+    // An escaped line break continues the string; one not escaped ends it, as an error.
+    void skip_string(ushort quote)
+    {
+        ++m_pos;
+        while (m_pos < m_code.size()) {
+            const ushort c = at(m_pos);
+            if (c == quote) {
+                ++m_pos;
+                return;
+            }
+            if (is_line_terminator(c))
+                return;
+            ++m_pos;
+            if (c == '\\' && m_pos < m_code.size()) {
+                if (is_line_terminator(at(m_pos)))
+                    skip_line_terminator();
+                else
+                    ++m_pos;
+            }
+        }
+    }
+
+    // The end of the regular expression whose first slash is at pos, flags included; -1 when
+    // a line ends first. A slash inside a class does not end it.
+    int regexp_end(int pos) const
+    {
+        bool escaped = false;
+        bool inClass = false;
+        for (++pos; pos < m_code.size(); ++pos) {
+            const ushort c = at(pos);
+            if (is_line_terminator(c))
+                return -1;
+            if (escaped) {
+                escaped = false;
+            } else if (c == '/' && !inClass) {
+                for (++pos; pos < m_code.size() && is_identifier_part(at(pos));)
+                    ++pos;
+                return pos;
+            } else if (c == '[') {
+                inClass = true;
+            } else if (c == ']') {
+                inClass = false;
+            } else if (c == '\\') {
+                escaped = true;
+            }
+        }
+        return -1;
+    }
+
+    void punctuator(ushort c, Kind paren, Kind brace, bool afterDeclaredName)
+    {
+        ++m_pos;
+        switch (c) {
+        case '{':
+            open_brace(brace);
+            break;
+        case '}':
+            close_brace();
+            break;
+        case '(':
+            m_levels.push_back(Level{paren});
+            m_next = Next::Operand;
+            break;
+        case ')':
+            close_paren();
+            break;
+        case '[':
+            m_levels.push_back(Level{Kind::Bracket});
+            m_next = Next::Operand;
+            break;
+        case ']':
+            if (m_levels.size() > 1 && level().kind == Kind::Bracket)
+                m_levels.pop_back();
+            m_next = Next::Operator;
+            break;
+        case ';':
+            level().declaration = Declaration::None;
+            level().questions = 0;
+            m_next = in_parentheses() ? Next::Operand : Next::Statement;
+            break;
+        case ',':
+            if (level().kind == Kind::Object) {
+                level().property = Property::Name;
+                level().questions = 0;
+            } else if (afterDeclaredName || level().declaration == Declaration::Initialiser) {
+                level().declaration = Declaration::Name;
+            }
+            m_next = Next::Operand;
+            break;
+        case '?':
+            ++level().questions;
+            m_next = Next::Operand;
+            break;
+        case ':':
+            colon();
+            break;
+        case '.':
+            m_afterDot = true;
+            m_next = Next::Operand;
+            break;
+        case '=':
+            if (afterDeclaredName)
+                level().declaration = Declaration::Initialiser;
+            m_next = Next::Operand;
+            break;
+        case '+':
+        case '-':
+            if (at(m_pos) == c) {
+                ++m_pos;
+                increment();
+            } else {
+                m_next = Next::Operand;
+            }
+            break;
+        case '!':
+        case '~':
+            begin_operand();
+            m_next = Next::Operand;
+            break;
+        case '/':
+            slash();
+            break;
+        default:
+            m_next = Next::Operand;
+            break;
+        }
+    }
+
+    void open_brace(Kind brace)
+    {
+        Kind kind = brace;
+        if (kind == Kind::Top) {
+            begin_operand();
+            kind = m_next == Next::Operand ? Kind::Object : Kind::Block;
+        }
+        if (kind == Kind::CheckedBlock || kind == Kind::DeclBody || kind == Kind::ExprBody)
+            m_offsets.push_back(m_pos);
+        m_levels.push_back(Level{kind});
+        m_next = kind == Kind::Object ? Next::Operand : Next::Statement;
+    }
+
+    void close_brace()
+    {
+        Kind kind = Kind::Block;
+        while (m_levels.size() > 1) {
+            kind = level().kind;
+            m_levels.pop_back();
+            if (is_brace(kind))
+                break;
+        }
+        m_next = kind == Kind::Object || kind == Kind::ExprBody ? Next::Operator : Next::Statement;
+    }
+
+    void close_paren()
+    {
+        Kind kind = Kind::Paren;
+        if (m_levels.size() > 1 && !is_brace(level().kind) && level().kind != Kind::Bracket) {
+            kind = level().kind;
+            m_levels.pop_back();
+        }
+        m_next = Next::Statement;
+        switch (kind) {
+        case Kind::SwitchHead:
+            m_brace = Kind::Block;
+            break;
+        case Kind::CatchHead:
+            m_brace = Kind::CheckedBlock;
+            break;
+        case Kind::DeclParams:
+            m_brace = Kind::DeclBody;
+            break;
+        case Kind::ExprParams:
+            m_brace = Kind::ExprBody;
+            break;
+        case Kind::ConditionHead:
+            break;
+        default:
+            m_next = Next::Operator;
+            break;
+        }
+    }
+
+    void colon()
+    {
+        Level& current = level();
+        if (current.kind == Kind::Object &&
+            (current.property == Property::AfterName || current.property == Property::Accessor)) {
+            current.property = Property::Value;
+            m_next = Next::Operand;
+        } else if (current.questions > 0) {
+            --current.questions;
+            m_next = Next::Operand;
+        } else {
+            m_next = Next::Statement; // after a label, a case or a default
+        }
+    }
+
+    // ++ and -- are postfix after an operand on the same line, else prefix.
+    void increment()
+    {
+        if (m_next == Next::Operator && !m_lineBreak)
+            return;
+        begin_operand();
+        m_next = Next::Operand;
+    }
+
+    void slash()
+    {
+        if (m_next != Next::Operator) {
+            const int end = regexp_end(m_pos - 1);
+            // One that a line ends first is refused by the engine; read on as after a division.
+            if (end >= 0) {
+                m_pos = end;
+                m_next = Next::Operator;
+                return;
+            }
+        }
+        m_next = Next::Operand;
+    }
+
+    static bool is_brace(Kind kind)
+    {
+        return kind == Kind::Top || kind == Kind::Block || kind == Kind::CheckedBlock ||
+               kind == Kind::DeclBody || kind == Kind::ExprBody || kind == Kind::Object;
+    }
+
+    bool in_parentheses() const { return !is_brace(m_levels.back().kind); }
+
+    const QString& m_code;
     int m_pos = 0;
-    Previous m_previous = Nothing;
-    bool m_slashIsRegExp = true;
-    bool m_closedSwitch = false;
-    QString m_word;                    // the word just read, when the last token was one
-    std::vector<QString> m_parenHeads; // the word before each open parenthesis
+    std::vector<Level> m_levels;
+    std::vector<int> m_offsets;
+    Next m_next = Next::Statement;
+    bool m_lineBreak = false;   // a line terminator since the token before
+    bool m_atLineStart = true;  // nothing but white space since the line began
+    bool m_afterDot = false;    // the token before was a dot: a property name follows
+    bool m_label = false;       // after break or continue: a label may follow
+    bool m_restricted = false;  // after return, throw, break, continue
+    Kind m_paren = Kind::Paren; // what the next opening parenthesis opens
+    Kind m_brace = Kind::Top;   // what the next opening brace opens; Top when the grammar decides
 };
+
+} // namespace
+
+namespace {
+
+// The text with a checkpoint at each of the offsets, which are in increasing order.
+QString with_checkpoints_at(const QStringRef& text, const std::vector<int>& offsets)
+{
+    const QLatin1String checkpoint(kOvScriptCheckpoint);
+    QString out;
+    out.reserve(text.size() + static_cast<int>(offsets.size()) * checkpoint.size());
+    int copied = 0;
+    for (int offset : offsets) {
+        out += text.mid(copied, offset - copied);
+        out += checkpoint;
+        copied = offset;
+    }
+    out += text.mid(copied);
+    return out;
+}
+
+QString without_byte_order_marks(const QString& text)
+{
+    return QString(text).remove(QChar(kByteOrderMark));
+}
 
 } // namespace
 
 QString ov_script_with_checkpoints(const QString& program)
 {
-    return Scanner(program).run();
+    const QString code = without_byte_order_marks(program);
+    return with_checkpoints_at(QStringRef(&code), Reader(code).read());
+}
+
+QStringList ov_script_function_with_checkpoints(const QStringList& arguments)
+{
+    // The program as the constructor builds it; with no argument the body is empty.
+    QStringList texts;
+    for (const QString& argument : arguments)
+        texts << without_byte_order_marks(argument);
+    if (texts.isEmpty())
+        texts << QString();
+    QString program = QStringLiteral("(function(");
+    std::vector<int> starts;
+    for (int i = 0; i < texts.size(); ++i) {
+        if (i + 1 == texts.size())
+            program += QLatin1String(") { ");
+        else if (i > 0)
+            program += QLatin1Char(',');
+        starts.push_back(program.size());
+        program += texts[i];
+    }
+    program += QLatin1String("\n})");
+    const int outerBody = starts.back() - 1; // after the brace of the body the engine adds
+
+    // The texts the engine adds hold no other brace: every other checkpoint follows a brace of
+    // an argument.
+    std::vector<std::vector<int>> inserted(starts.size());
+    bool outerChecked = false;
+    for (int offset : Reader(program).read()) {
+        if (offset == outerBody) {
+            outerChecked = true;
+            continue;
+        }
+        const auto after = std::upper_bound(starts.begin(), starts.end(), offset - 1);
+        const size_t argument = static_cast<size_t>(after - starts.begin()) - 1;
+        inserted[argument].push_back(offset - starts[argument]);
+    }
+    QStringList out;
+    for (int i = 0; i < texts.size(); ++i)
+        out << with_checkpoints_at(QStringRef(&texts[i]), inserted[static_cast<size_t>(i)]);
+    if (outerChecked)
+        out.last().prepend(QLatin1String(kOvScriptCheckpoint));
+    return out;
 }
 
 } // namespace Orvalin

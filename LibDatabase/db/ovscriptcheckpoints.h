@@ -1,19 +1,40 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace Orvalin {
 
 // The script engine checks its time budget only at the back edge of a loop, so a script made of
-// calls alone (a recursion with no loop in it) would never be stopped. This gives every function
-// body a check of its own: right after the opening brace of each block that follows a
-// parenthesised head (function bodies, getters and setters, the blocks of if, for, while, with
-// and catch; switch bodies excepted) it inserts an empty loop, which the engine checks whenever
-// it is reached. Nothing else in the text changes: strings, comments and regular expressions are
-// kept as they are, and no line break is added, so line numbers in errors stay true.
+// calls alone (a recursion with no loop in it) would never be stopped. This gives every place
+// where a run can go on without passing a loop a check of its own: right after the opening
+// brace of every function body (declarations, expressions, getters and setters) and of every
+// catch and finally block it inserts an empty loop, which the engine checks whenever it is
+// reached. No line break is added, so line numbers in errors stay true, and a program is valid
+// exactly when it was. The one other change: every U+FEFF is dropped, as the engine drops them
+// before it reads a text; left in, a function compiled later from the text as it was can crash
+// the engine. Function.prototype.toString shows the inserted loops.
+//
+// The program is read as the engine's lexer and parser read it: white space is tab, vertical
+// tab, form feed, space and every Unicode space separator; line terminators are LF, CR, U+2028
+// and U+2029; comments are //, /* */, <!-- anywhere and --> first on a line; strings with their
+// escapes and line continuations; regular expressions with their classes and flags, told from
+// a division by the token before, as the grammar does (a brace closing a block, an object
+// literal or a function; a parenthesis closing the head of if, while, for or with or an
+// expression; keywords after which an expression starts; postfix increments; the semicolons a
+// line break inserts). Where the text is not a valid program the engine refuses it whole, and
+// the reading only keeps going as well as it can.
 QString ov_script_with_checkpoints(const QString& program);
 
-// The empty loop inserted; also what starts a body built from text at run time.
+// The arguments of the Function constructor (parameters first, the body last) with their
+// checkpoints. The engine joins them into one program, "(function(p1,p2) { body\n})", in which a
+// parameter text may end the parameter list and begin a body of its own; that whole program is
+// read, and each checkpoint goes back into the argument it falls in, the one of the outer body
+// at the start of the body. The constructor given these builds the same program with its
+// checkpoints.
+QStringList ov_script_function_with_checkpoints(const QStringList& arguments);
+
+// The empty loop inserted.
 extern const char* const kOvScriptCheckpoint;
 
 } // namespace Orvalin

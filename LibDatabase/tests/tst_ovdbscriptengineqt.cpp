@@ -4,6 +4,7 @@
 #include "ovscriptbudget.h"
 #include "ovtestdatabase.h"
 #include "ovtestscriptbudget.h"
+#include "ovtestscriptnode.h"
 #include "ovvariable.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +22,6 @@ namespace Orvalin {
 namespace {
 
 constexpr int kShortBudgetMs = 200; // ends a runaway test quickly
-const char* const kOut = "out";     // the variable through which a test script answers
 
 // Runs the program on the object as a script of its own; the script keeps the outcome.
 std::unique_ptr<OvDBScript> run_script(OvDBObject* object, const std::string& program)
@@ -63,15 +63,12 @@ public:
 
 } // namespace
 
-class ScriptEngine : public DatabaseFixture
+class ScriptEngine : public ScriptNodeFixture
 {
 protected:
     void SetUp() override
     {
-        DatabaseFixture::SetUp();
-        m_node = add_node();
-        ASSERT_NE(m_node, nullptr);
-        m_node->set_variable(kOut, "", false);
+        ScriptNodeFixture::SetUp();
         OvDBScript::set_run_hook([this](const OvDBScript& script, OvDBObject* context) {
             m_runs.push_back({script.get_name(), context});
         });
@@ -108,7 +105,6 @@ protected:
         OvDBObject* context;
     };
     std::vector<Run> m_runs;
-    TestNode* m_node = nullptr;
 };
 
 TEST_F(ScriptEngine, OffersOnlyTheLanguageAndTheTenFunctions)
@@ -130,7 +126,7 @@ TEST_F(ScriptEngine, OffersOnlyTheLanguageAndTheTenFunctions)
     std::string joined;
     for (const std::string& name : expected)
         joined += (joined.empty() ? "" : ",") + name;
-    EXPECT_EQ(value_of(*m_node, kOut), joined);
+    EXPECT_EQ(value_of(*m_node, kScriptOut), joined);
 }
 
 TEST_F(ScriptEngine, ToolkitAndExtensionObjectsAreUnreachable)
@@ -142,21 +138,21 @@ TEST_F(ScriptEngine, ToolkitAndExtensionObjectsAreUnreachable)
         SCOPED_TRACE(name);
         const std::string expr = std::string("typeof ") + name + " + ' ' + typeof this." + name;
         run_script(m_node, "OvSet('out', " + expr + ")");
-        EXPECT_EQ(value_of(*m_node, kOut), "undefined undefined");
+        EXPECT_EQ(value_of(*m_node, kScriptOut), "undefined undefined");
     }
     // Nor is the context object or the engine: the top level's this is the bare global object.
     run_script(m_node, "OvSet('out', String(this.engine) + String(this.context) + "
                        "String(Object.getPrototypeOf(this) === Object.prototype))");
-    EXPECT_EQ(value_of(*m_node, kOut), "undefinedundefinedtrue");
+    EXPECT_EQ(value_of(*m_node, kScriptOut), "undefinedundefinedtrue");
 }
 
 TEST_F(ScriptEngine, GlobalsOfOneRunAreNotSeenByAnother)
 {
     add_script(*m_node, "look", "OvSet('out', typeof leaked)");
     run_script(m_node, "var leaked = 1;\nOvCallSelf('look')");
-    EXPECT_EQ(value_of(*m_node, kOut), "undefined");
+    EXPECT_EQ(value_of(*m_node, kScriptOut), "undefined");
     run_script(m_node, "OvSet('out', typeof leaked)");
-    EXPECT_EQ(value_of(*m_node, kOut), "undefined");
+    EXPECT_EQ(value_of(*m_node, kScriptOut), "undefined");
 }
 
 TEST_F(ScriptEngine, FailuresOfTheFunctionsAreScriptErrorsWithTheirLine)
@@ -189,18 +185,18 @@ TEST_F(ScriptEngine, GetReadsTheOwnValueAsStored)
     TestNode* child = add_node(m_node);
     ASSERT_NE(child, nullptr);
     m_node->set_variable("name", "Parent \xE2\x82\xAC", false);
-    child->set_variable(kOut, "", false);
+    child->set_variable(kScriptOut, "", false);
     child->set_variable("text", "$<name> and more", false);
 
     auto script = run_script(child, "OvSet('out', OvGet('text') + '|' + typeof OvGet('text'))");
     EXPECT_EQ(script->get_error_text(), "");
-    EXPECT_EQ(value_of(*child, kOut), "$<name> and more|string");
+    EXPECT_EQ(value_of(*child, kScriptOut), "$<name> and more|string");
 
     // The parent's variables are not searched.
     script = run_script(child, "OvSet('out', OvGet('name'))");
     EXPECT_EQ(script->get_error_text(), "Error: Unknown variable name");
     script = run_script(m_node, "OvSet('out', OvGet('name') + '!')");
-    EXPECT_EQ(value_of(*m_node, kOut), "Parent \xE2\x82\xAC!");
+    EXPECT_EQ(value_of(*m_node, kScriptOut), "Parent \xE2\x82\xAC!");
 }
 
 TEST_F(ScriptEngine, SetFillsInAnExistingVariableOnly)
@@ -213,7 +209,7 @@ TEST_F(ScriptEngine, SetFillsInAnExistingVariableOnly)
     EXPECT_EQ(script->get_error_text(), "");
     EXPECT_EQ(value_of(*m_node, "amount"), "12.5");
     EXPECT_TRUE(m_node->find_variable("amount", false)->is_initialised());
-    EXPECT_EQ(value_of(*m_node, kOut), "amount"); // the first argument comes back
+    EXPECT_EQ(value_of(*m_node, kScriptOut), "amount"); // the first argument comes back
     EXPECT_GT(m_node->get_last_update(), before);
 
     run_script(m_node, "OvSet('amount')");
@@ -300,7 +296,7 @@ TEST_F(ScriptEngine, GuiCallHandsFiveTextsToTheActionManager)
 {
     auto script = run_script(m_node, "OvSet('out', OvGuiCall('open', 'x'))");
     EXPECT_EQ(script->get_error_text(), "");
-    EXPECT_EQ(value_of(*m_node, kOut), "open");
+    EXPECT_EQ(value_of(*m_node, kScriptOut), "open");
 
     RecordingActionManager manager;
     m_db.set_action_manager(&manager);
@@ -317,7 +313,7 @@ TEST_F(ScriptEngine, CallSelfAndParentRunThereAndGoOnAfterAFailure)
 {
     TestNode* child = add_node(m_node);
     ASSERT_NE(child, nullptr);
-    child->set_variable(kOut, "", false);
+    child->set_variable(kScriptOut, "", false);
     add_script(*m_node, "mark", "OvSet('out', 'marked')");
     OvDBScript* broken = add_script(*child, "broken", "\nthrow new Error('inside')");
 
@@ -326,8 +322,8 @@ TEST_F(ScriptEngine, CallSelfAndParentRunThereAndGoOnAfterAFailure)
     EXPECT_EQ(script->get_error_text(), "");
     EXPECT_EQ(broken->get_error_line(), 1);
     EXPECT_EQ(broken->get_error_text(), "Error: inside");
-    EXPECT_EQ(value_of(*m_node, kOut), "marked");
-    EXPECT_EQ(value_of(*child, kOut), "went on");
+    EXPECT_EQ(value_of(*m_node, kScriptOut), "marked");
+    EXPECT_EQ(value_of(*child, kScriptOut), "went on");
     EXPECT_EQ(runs_of("mark"), (std::vector<OvDBObject*>{m_node}));
 
     script = run_script(child, "OvCallParent('absent')");
@@ -344,10 +340,10 @@ TEST_F(ScriptEngine, CallSelfFindsTheSpecificationsScript)
     OvDBScript* fromSpec = add_script(*spec, "calc", "OvSet('out', 'by spec'); OvGet('none')");
     TestNode* node = add_spec_node("Scripted");
     ASSERT_NE(node, nullptr);
-    node->set_variable(kOut, "", false);
+    node->set_variable(kScriptOut, "", false);
 
     run_script(node, "OvCallSelf('calc')");
-    EXPECT_EQ(value_of(*node, kOut), "by spec");
+    EXPECT_EQ(value_of(*node, kScriptOut), "by spec");
     EXPECT_EQ(runs_of("calc"), (std::vector<OvDBObject*>{node}));
     // The run is recorded on the script found, the specification's.
     EXPECT_EQ(fromSpec->get_error_text(), "Error: Unknown variable none");
@@ -425,7 +421,7 @@ TEST_F(ScriptEngine, NestingStopsAtTheBoundWithAnErrorInTheCaller)
     const auto script = run_script(m_node, "OvCallSelf('again')");
     // The outermost caller goes on whatever the nested runs did.
     EXPECT_EQ(script->get_error_text(), "");
-    EXPECT_EQ(value_of(*m_node, kOut), "Error: Script nesting too deep");
+    EXPECT_EQ(value_of(*m_node, kScriptOut), "Error: Script nesting too deep");
     // The test's own script and 31 nested runs of "again".
     EXPECT_EQ(static_cast<int>(runs_of("again").size()), kOvScriptMaxDepth - 1);
     EXPECT_FALSE(OvScriptBudget::is_nested());
@@ -452,7 +448,23 @@ TEST_F(ScriptEngine, RunawayOfCallsIsStoppedBeforeItsNextSet)
                "OvSet('out', 'went on')");
     auto script = run_script(m_node, "OvCallSelf('fan');\nOvSet('out', 'after')");
     EXPECT_EQ(script->get_error_text(), OvScriptBudget::kTimeLimitText);
-    EXPECT_EQ(value_of(*m_node, kOut), "");
+    EXPECT_EQ(value_of(*m_node, kScriptOut), "");
+    EXPECT_EQ(m_error->get_error_count(), 0);
+}
+
+TEST_F(ScriptEngine, RunThatOutlivesItsBudgetInALongCallSetsNothingAfterIt)
+{
+    // A nested run stands for a call the engine cannot interrupt: the budget runs out in it.
+    OvShortScriptBudget budget(kShortBudgetMs);
+    OvDBScript::set_run_hook([&budget](const OvDBScript& script, OvDBObject*) {
+        if (script.get_name() == "slow")
+            budget.advance(kShortBudgetMs);
+    });
+    OvDBScript* slow = add_script(*m_node, "slow", "6 * 7");
+    auto script = run_script(m_node, "OvCallSelf('slow');\nOvSet('out', 'went on')");
+    EXPECT_EQ(slow->get_error_text(), OvScriptBudget::kTimeLimitText);
+    EXPECT_EQ(script->get_error_text(), OvScriptBudget::kTimeLimitText);
+    EXPECT_EQ(value_of(*m_node, kScriptOut), "");
     EXPECT_EQ(m_error->get_error_count(), 0);
 }
 
@@ -466,7 +478,7 @@ TEST_F(ScriptEngine, RunawayLoopIsStoppedAlsoWhenNested)
     script = run_script(m_node, "OvCallSelf('loop');\nOvSet('out', 'went on')");
     EXPECT_EQ(loop->get_error_text(), OvScriptBudget::kTimeLimitText);
     EXPECT_EQ(script->get_error_text(), OvScriptBudget::kTimeLimitText);
-    EXPECT_EQ(value_of(*m_node, kOut), "");
+    EXPECT_EQ(value_of(*m_node, kScriptOut), "");
 
     // Once the shared budget is spent no further nested run starts.
     TestNode* other = add_node();
@@ -481,7 +493,7 @@ TEST_F(ScriptEngine, RunawayLoopIsStoppedAlsoWhenNested)
     // The next outermost run has a budget of its own.
     script = run_script(m_node, "OvSet('out', 'fresh')");
     EXPECT_EQ(script->get_error_text(), "");
-    EXPECT_EQ(value_of(*m_node, kOut), "fresh");
+    EXPECT_EQ(value_of(*m_node, kScriptOut), "fresh");
 }
 
 TEST_F(ScriptEngine, FunctionsDoNothingWithoutAContextObject)
@@ -499,14 +511,14 @@ protected:
     void SetUp() override
     {
         OvDateFixture::SetUp();
-        m_object.set_variable(kOut, "", false);
+        m_object.set_variable(kScriptOut, "", false);
     }
 
     std::string answer(const std::string& program)
     {
         const auto script = run_script(&m_object, "OvSet('out', String(" + program + "))");
         EXPECT_EQ(script->get_error_text(), "") << program;
-        return value_of(m_object, kOut);
+        return value_of(m_object, kScriptOut);
     }
 
     OvDBObject m_object;

@@ -53,6 +53,13 @@ QScriptValue outlive_budget(QScriptContext*, QScriptEngine*)
     return QScriptValue();
 }
 
+// stall(): lets the shared budget run out inside one native call, as a long join would.
+QScriptValue stall(QScriptContext*, QScriptEngine*)
+{
+    g_budget->advance(OvScriptBudget::time_budget());
+    return QScriptValue();
+}
+
 // runaway(): a nested script that never ends.
 QScriptValue runaway(QScriptContext*, QScriptEngine*)
 {
@@ -72,6 +79,17 @@ QScriptValue probe(QScriptContext*, QScriptEngine*)
 {
     g_spentSeen.push_back(OvScriptBudget::is_spent());
     g_outcomes.push_back(run_program("1 + 1"));
+    return QScriptValue();
+}
+
+// stop_then_probe(): a nested runaway, then the clock turned back and two probes, all in one
+// native call: the script itself runs nothing after the stop.
+QScriptValue stop_then_probe(QScriptContext* context, QScriptEngine* engine)
+{
+    runaway(context, engine);
+    rewind(context, engine);
+    probe(context, engine);
+    probe(context, engine);
     return QScriptValue();
 }
 
@@ -105,8 +123,10 @@ OvScriptBudget::Outcome run_program(const QString& program, QString* text)
         {"nest", nest},
         {"outlive_budget", outlive_budget},
         {"runaway", runaway},
+        {"stall", stall},
         {"rewind", rewind},
         {"probe", probe},
+        {"stop_then_probe", stop_then_probe},
         {"start_timer", start_timer},
         {"run_event_loop", run_event_loop},
     };
@@ -198,6 +218,22 @@ TEST_F(ScriptBudget, RunawayOfCallsIsStoppedAtTheFirstCheckPastTheDeadline)
         " return h(40); })()",
         "var F = (function () {}).constructor; F('n', 'return n && arguments.callee(n - 1) +"
         " arguments.callee(n - 1)')(40);",
+        // through native code, where the engine's own check never falls due
+        "var o = { set x(n) { if (n > 0) { this.x = n - 1; this.x = n - 1; } } }; o.x = 40;",
+        "var d = 0; var o = { get x() { if (d < 40) { d++; this.x; this.x; d--; } return 0; } };"
+        " o.x;",
+        "function f(n) { if (n > 0) { f.call(null, n - 1); f.apply(null, [n - 1]); } } f(40);",
+        "function f(n) { return n > 0 ? [n - 1, n - 1].map(f) : 0; } f(40);",
+        "function f(n) { if (n > 0) { [2, 1].sort(function () { f(n - 1); f(n - 1); return 0; }); "
+        "} }"
+        " f(40);",
+        "function f(n) { return n > 0 ? 'ab'.replace(/./g, function () { return f(n - 1); }) : ''; "
+        "}"
+        " f(40);",
+        "function V(n) { this.n = n; } V.prototype.valueOf = function () {"
+        " return this.n > 0 ? +new V(this.n - 1) + +new V(this.n - 1) : 0; }; +new V(40);",
+        "var o = { set x(n) { try { if (n > 0) { this.x = n - 1; this.x = n - 1; } }"
+        " catch (e) { this.x = n; } } }; o.x = 40;",
     };
     for (const char* program : kRunaways) {
         SCOPED_TRACE(program);
@@ -245,13 +281,23 @@ TEST_F(ScriptBudget, StopSpendsTheBudgetForTheRestOfTheOutermostRun)
 {
     // Even with the clock turned back after the stop, no nested run starts.
     QString value;
-    EXPECT_EQ(run_program("runaway(); rewind(); probe(); probe(); 'went on'", &value),
-              OvScriptBudget::TimedOut);
+    EXPECT_EQ(run_program("stop_then_probe(); 'went on'", &value), OvScriptBudget::TimedOut);
     EXPECT_NE(value, QString("went on"));
     EXPECT_EQ(g_spentSeen, (std::vector<bool>{true, true}));
     EXPECT_EQ(g_outcomes,
               (std::vector<OvScriptBudget::Outcome>{
                   OvScriptBudget::TimedOut, OvScriptBudget::TimedOut, OvScriptBudget::TimedOut}));
+    EXPECT_FALSE(OvScriptBudget::is_spent());
+
+    // From the script, the stop takes effect at the next entry into a function, a native one
+    // included: nothing after it runs.
+    g_spentSeen.clear();
+    g_outcomes.clear();
+    EXPECT_EQ(run_program("runaway(); rewind(); probe(); probe(); 'went on'", &value),
+              OvScriptBudget::TimedOut);
+    EXPECT_NE(value, QString("went on"));
+    EXPECT_TRUE(g_spentSeen.empty());
+    EXPECT_EQ(g_outcomes, (std::vector<OvScriptBudget::Outcome>{OvScriptBudget::TimedOut}));
     EXPECT_FALSE(OvScriptBudget::is_spent());
 }
 
@@ -260,6 +306,19 @@ TEST_F(ScriptBudget, NestedEvaluationsShareTheOutermostBudget)
     EXPECT_EQ(run_program("outlive_budget(); while (true) {}"), OvScriptBudget::TimedOut);
     ASSERT_EQ(g_outcomes.size(), 1u);
     EXPECT_EQ(g_outcomes[0], OvScriptBudget::TimedOut);
+}
+
+TEST_F(ScriptBudget, RunThatOutlivesItsBudgetInOneLongCallIsTimedOut)
+{
+    // The engine cannot stop a native call, and nothing checks the budget after it.
+    const char* const kPrograms[] = {"stall()", "stall(); 'went on'", "6 * 7; stall(); 6 * 7"};
+    for (const char* program : kPrograms) {
+        SCOPED_TRACE(program);
+        QString value;
+        EXPECT_EQ(run_program(program, &value), OvScriptBudget::TimedOut);
+        EXPECT_TRUE(value.isEmpty());
+        EXPECT_FALSE(OvScriptBudget::is_spent());
+    }
 }
 
 TEST_F(ScriptBudget, NestedRunawayStopsTheWholeRun)
