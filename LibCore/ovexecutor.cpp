@@ -44,8 +44,11 @@ QThreadPool& pool()
     const std::lock_guard<std::mutex> lock(making);
     made = g_pool.load();
     if (!made) {
+        // Room for the workers of several operations at once, each of which takes at most one
+        // for each further core: the reading of a file beside its part reader, a save's check
+        // beside the sync of what it checks.
         made = new QThreadPool;
-        made->setMaxThreadCount(std::max(QThread::idealThreadCount(), 1));
+        made->setMaxThreadCount(2 * std::max(QThread::idealThreadCount(), 1));
         g_pool.store(made, std::memory_order_release);
     }
     return *made;
