@@ -239,7 +239,7 @@ const FinanceRecordIndex& FinanceDB::record_index() const
     // The window asks for balances, lists and whether records may close or go after every
     // change and selection.
     return m_impl->m_recordIndex.get(m_impl->index_key(*this), [this](FinanceRecordIndex& index) {
-        index.read(transactions(), ov_db_ahead_threads(kDBWalkMaxThreads));
+        index.read(transactions(), ov_exec_workers(kDBWalkMaxThreads));
     });
 }
 

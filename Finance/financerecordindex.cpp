@@ -1,8 +1,7 @@
 #include "financerecordindex.h"
 #include "financemoney.h"
 #include "ovdbaheadthreads.h"
-#include "ovheapahead.h"
-#include "ovwalkranges.h"
+#include "ovexecutor.h"
 #include "transaction.h"
 
 #include <algorithm>
@@ -16,9 +15,6 @@ constexpr int kSides = 4;
 constexpr int kFileSides = 2; // from and to: the account side and the budget side of each
 constexpr std::int64_t kKeyDaysPerYear = 366;
 constexpr std::int64_t kKeySecondsPerDay = 86400;
-// A transaction names two records, and a list is at most twice as long as its entries.
-constexpr size_t kFreshBytesPerTransaction =
-    sizeof(FinanceRecordIndex::TimeKey) + 2 * 2 * sizeof(FinanceRecordIndex::Entry);
 
 unsigned from_bit(bool account)
 {
@@ -131,16 +127,13 @@ void FinanceRecordIndex::read(const OvPtrArray<Transaction>& transactions, unsig
     const int count = transactions.length();
     const size_t ranges = ov_walk_range_count(count, kDBWalkMinRangeLength, threads);
     m_ranges.resize(ranges);
-    // A first reading fills its lists in fresh memory; a later one mostly in that of the last.
-    // The heap readied is this thread's: the further threads each take memory of their own.
-    const size_t fresh =
-        static_cast<size_t>(count) - std::min(m_times.capacity(), static_cast<size_t>(count));
-    OvHeapAhead heap(fresh * kFreshBytesPerTransaction / ranges,
-                     ov_db_ahead_threads(kDBHeapAheadMaxThreads));
     m_times.resize(static_cast<size_t>(count));
-    ov_walk_ranges(count, ranges, [&](size_t range, int begin, int end) {
+    OvExecOutcome outcome = ov_walk_ranges(count, ranges, [&](size_t range, int begin, int end) {
         m_ranges[range].read(transactions, begin, end, m_times.data());
     });
+    // A range reads plain values and raises nothing; what one throws (out of memory) is thrown
+    // again here, as one walk would throw it.
+    (void)outcome.report();
     join_ranges();
 }
 

@@ -86,7 +86,7 @@ public:
     ~FinanceRecordIndex();
 
     // Describes the transactions as they are now, in the lists of the last reading, on up to
-    // threads further threads, as a walk over every object is split (ovdbaheadthreads.h).
+    // threads workers, as a walk over every object is split (ovdbaheadthreads.h).
     void read(const OvPtrArray<Transaction>& transactions, unsigned threads);
     // Moves at every read: what was made from an earlier reading is stale once it differs.
     std::uint64_t get_reading() const { return m_reading; }

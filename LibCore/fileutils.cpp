@@ -1,6 +1,7 @@
 #include "fileutils.h"
 #include "ovdurablewrite.h"
 #include "overrfunctions.h"
+#include "ovexecutor.h"
 #include "textutils.h"
 
 #include <QDir>
@@ -12,9 +13,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <new>
 #include <sys/stat.h>
-#include <system_error>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -35,7 +35,7 @@ constexpr off_t kLargeFile = 16 * 1024 * 1024;
 using FilePtr = std::unique_ptr<FILE, int (*)(FILE*)>;
 
 // Holds a large file whose last name is about to go open, so that its blocks are freed as it is
-// closed, on a thread of its own, once the name is gone: nobody waits for them.
+// closed, on a worker, once the name is gone: nobody waits for them.
 class LetGo
 {
 public:
@@ -51,8 +51,8 @@ public:
         if (m_fd < 0)
             return;
         try {
-            std::thread([fd = m_fd] { ::close(fd); }).detach();
-        } catch (const std::system_error&) {
+            ov_exec_let_run([fd = m_fd] { ::close(fd); });
+        } catch (const std::bad_alloc&) {
             ::close(m_fd);
         }
     }

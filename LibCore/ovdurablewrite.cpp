@@ -1,5 +1,6 @@
 #include "ovdurablewrite.h"
 #include "fileutils.h"
+#include "ovexecutor.h"
 
 #include <atomic>
 #include <cerrno>
@@ -7,7 +8,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 
 namespace Orvalin {
@@ -160,28 +160,31 @@ OvWriteResult ov_directory_sync(const std::string& path)
     return OvWriteResult();
 }
 
-// The sync of a written file on a thread of its own, so that the caller's check of the file
-// runs meanwhile: the check reads what the write left, which the sync does not change. Joined at
-// the latest when it goes.
+// The sync of a written file on a worker, so that the caller's check of the file runs meanwhile:
+// the check reads what the write left, which the sync does not change. Without a free worker the
+// file is synced at once. Waited for at the latest when it goes.
 class Syncing
 {
 public:
-    explicit Syncing(int fd) : m_thread([this, fd] { m_error = ::fsync(fd) == 0 ? 0 : errno; }) {}
+    explicit Syncing(int fd)
+    {
+        const auto sync = [this, fd] { m_error = ::fsync(fd) == 0 ? 0 : errno; };
+        if (!m_task.start(sync))
+            sync();
+    }
     Syncing(const Syncing&) = delete;
     Syncing& operator=(const Syncing&) = delete;
-    ~Syncing() { wait(); }
 
     // The sync's errno, 0 when it succeeded.
     int wait()
     {
-        if (m_thread.joinable())
-            m_thread.join();
+        (void)m_task.wait(); // fsync raises nothing and throws nothing
         return m_error;
     }
 
 private:
     int m_error = 0;
-    std::thread m_thread;
+    OvExecTasks m_task; // last: ended first
 };
 
 OvWriteResult ov_file_write_durable(const std::string& path, const std::string& data,

@@ -2,28 +2,31 @@
 #include "overrhandler.h"
 #include "overror.h"
 
+#include <optional>
+
 namespace Orvalin {
 
 namespace {
 
 thread_local OvError* t_error = nullptr;
 
-// Notes every report, whatever becomes of the error afterwards.
+// Notes every report, whatever becomes of the error afterwards, and keeps the first.
 class RaiseNoted : public OvErrHandler
 {
 public:
     RaiseNoted() : OvErrHandler(true, false, false) {}
 
-    bool noted() const { return m_noted; }
+    const OvErrDetails* first() const { return m_first ? &*m_first : nullptr; }
 
-    int handle(OvErrDetails& /*details*/) override
+    int handle(OvErrDetails& details) override
     {
-        m_noted = true;
+        if (!m_first)
+            m_first.emplace(details);
         return OvErrC_ok;
     }
 
 private:
-    bool m_noted = false;
+    std::optional<OvErrDetails> m_first;
 };
 
 } // namespace
@@ -52,7 +55,13 @@ OvErrThreadScope::~OvErrThreadScope()
 
 bool OvErrThreadScope::raised() const
 {
-    return m_impl->noted.noted();
+    return m_impl->noted.first() != nullptr;
+}
+
+const OvErrDetails* OvErrThreadScope::error() const
+{
+    const OvError& error = m_impl->error;
+    return error.has_error() ? error.get_error() : m_impl->noted.first();
 }
 
 OvError* OvErrThreadScope::thread_error()

@@ -1,12 +1,13 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
 namespace Orvalin {
 
-// A whole file to read, as one text in memory: read into room of its own in large pages where
-// the system gives them, into a string otherwise. The text stays as it was while it lives,
+// A whole file to read, as one text in memory: read into room of its own, into a string where
+// the room could not be had or filled. The text stays as it was while it lives,
 // whatever happens to the file meanwhile.
 class OvWholeFile
 {
@@ -22,9 +23,8 @@ public:
 
 private:
     bool m_open = false;
-    void* m_map = nullptr; // the room read into, m_mapped bytes
-    size_t m_mapped = 0;
-    std::string m_read; // what a file that could not be read into the room holds
+    std::unique_ptr<char[]> m_room; // the room read into
+    std::string m_read;             // what a file that could not be read into the room holds
     std::string_view m_text;
 };
 

@@ -5,7 +5,7 @@
 #include "ovdump.h"
 #include "overrdetails.h"
 #include "overrfunctions.h"
-#include "overrthreadscope.h"
+#include "ovexecutor.h"
 #include "ovobjectspec.h"
 #include "ovquerycell.h"
 #include "ovquerycondid.h"
@@ -19,7 +19,6 @@
 #include "ovqueryresult.h"
 #include "ovsrlobjectarray.h"
 #include "ovvariable.h"
-#include "ovwalkranges.h"
 #include "textutils.h"
 
 #include <algorithm>
@@ -151,7 +150,7 @@ std::vector<OvDBObject*> live_of_type(const OvDatabase& database, const std::str
     const int count = database.get_item_count();
     const size_t ranges = ov_db_walk_range_count(count);
     std::vector<std::vector<OvDBObject*>> found(ranges);
-    ov_walk_ranges(count, ranges, [&](size_t range, int begin, int end) {
+    OvExecOutcome outcome = ov_walk_ranges(count, ranges, [&](size_t range, int begin, int end) {
         for (int i = begin; i < end; ++i) {
             database.prefetch_after(i);
             OvDBObject* item = database.item_at(i);
@@ -159,6 +158,8 @@ std::vector<OvDBObject*> live_of_type(const OvDatabase& database, const std::str
                 found[range].push_back(item);
         }
     });
+    // The filter only reads and raises nothing; what it throws (out of memory) is thrown again.
+    (void)outcome.report();
     std::vector<OvDBObject*> live;
     for (const std::vector<OvDBObject*>& part : found)
         live.insert(live.end(), part.begin(), part.end());
@@ -819,8 +820,7 @@ int OvQuery::fill_cells(OvDatabase* database, OvQueryResult& result)
     const int rows = result.get_row_count();
     const int columns = result.get_field_count();
     const int minRows = columns > 0 ? (kMinCellsPerRange + columns - 1) / columns : rows;
-    const size_t ranges =
-        ov_walk_range_count(rows, minRows, ov_db_ahead_threads(kDBWalkMaxThreads));
+    const size_t ranges = ov_walk_range_count(rows, minRows, ov_exec_workers(kDBWalkMaxThreads));
     if (ranges > 1 && Impl::fill_cells_at_once(*this, *database, result, paths, ranges))
         return OvErrC_ok;
     const int rc =
@@ -891,13 +891,14 @@ bool OvQuery::Impl::fill_cells_at_once(OvQuery& query, OvDatabase& database, OvQ
     }
     const size_t columns = static_cast<size_t>(result.get_field_count());
     std::vector<std::vector<ComputedCell>> computed(ranges);
+    // A range that fails, raises anything (a message included) or throws makes every cell be
+    // computed again on the run's own thread, where it is reported as one thread reports it.
     std::vector<char> failed(ranges, 0); // one byte each: the ranges write theirs at once
-    ov_walk_ranges(result.get_row_count(), ranges, [&](size_t range, int begin, int end) {
-        OvQuery& walker = range == 0 ? query : *copies[range - 1];
-        std::vector<ComputedCell>& cells = computed[range];
-        cells.reserve(static_cast<size_t>(end - begin) * columns);
-        const OvErrThreadScope errors;
-        try {
+    const OvExecOutcome outcome =
+        ov_walk_ranges(result.get_row_count(), ranges, [&](size_t range, int begin, int end) {
+            OvQuery& walker = range == 0 ? query : *copies[range - 1];
+            std::vector<ComputedCell>& cells = computed[range];
+            cells.reserve(static_cast<size_t>(end - begin) * columns);
             // Each query keeps the qualifiers of the columns it computes, as a run does.
             const RunScope scope(walker.m_dateRange, walker.m_format, walker.m_impl->m_run.m_cache);
             const int rc =
@@ -905,13 +906,9 @@ bool OvQuery::Impl::fill_cells_at_once(OvQuery& query, OvDatabase& database, OvQ
                              [&cells](std::string&& value, bool numberGiven, double number) {
                                  cells.push_back({std::move(value), number, numberGiven});
                              });
-            failed[range] = ov_err_is_error(rc) || errors.raised();
-        } catch (...) {
-            // Computed again on the run's own thread, where it is reported.
-            failed[range] = 1;
-        }
-    });
-    if (std::find(failed.begin(), failed.end(), 1) != failed.end())
+            failed[range] = ov_err_is_error(rc);
+        });
+    if (outcome.failed() || std::find(failed.begin(), failed.end(), 1) != failed.end())
         return false;
     for (std::vector<ComputedCell>& cells : computed)
         for (ComputedCell& cell : cells)

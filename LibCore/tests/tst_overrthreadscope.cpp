@@ -1,9 +1,9 @@
 #include "overrfunctions.h"
 #include "overrthreadscope.h"
+#include "ovexecutor.h"
 #include "ovtesterror.h"
 
 #include <string>
-#include <thread>
 #include <vector>
 
 using namespace Orvalin;
@@ -43,13 +43,15 @@ TEST_F(OvErrorFixture, ThreadScopesKeepWhatTheirThreadsRaiseFromTheProcessServic
 {
     OvReportCounter counter;
     std::vector<Seen> seen(4);
-    std::vector<std::thread> threads;
-    for (size_t i = 1; i < seen.size(); ++i)
-        threads.emplace_back([&seen, i] { seen[i] = raise_in_scope(static_cast<int>(i)); });
+    OvExecTasks tasks;
+    for (size_t i = 1; i < seen.size(); ++i) {
+        const auto raise = [&seen, i] { seen[i] = raise_in_scope(static_cast<int>(i)); };
+        if (!tasks.start(raise))
+            raise();
+    }
     // The caller's own thread walks a range too.
     seen[0] = raise_in_scope(0);
-    for (std::thread& thread : threads)
-        thread.join();
+    EXPECT_FALSE(tasks.wait().failed()); // each scope was the innermost of its thread
     for (size_t i = 0; i < seen.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_FALSE(seen[i].raisedBefore);

@@ -34,7 +34,7 @@ public:
     void wait_until_waiting() const
     {
         while (!m_waiting)
-            QThread::yieldCurrentThread();
+            QThread::msleep(1); // the body sets it before its first wait
     }
 
     static constexpr unsigned long kLongWaitMs = 10000; // the database's wait for work

@@ -93,12 +93,6 @@ inline double ov_bench_peak_mib()
     return static_cast<double>(usage.ru_maxrss) / 1024;
 }
 
-// The bytes of heap in use now.
-inline double ov_bench_heap_bytes()
-{
-    return static_cast<double>(mallinfo2().uordblks);
-}
-
 // A line of /proc/self/status, in MiB ("VmRSS", "VmHWM"); 0 where there is none.
 inline double ov_bench_status_mib(const std::string& field)
 {
@@ -107,6 +101,14 @@ inline double ov_bench_status_mib(const std::string& field)
         if (line.compare(0, field.size() + 1, field + ":") == 0)
             return std::stod(line.substr(field.size() + 1)) / 1024;
     return 0;
+}
+
+// The bytes of memory the process holds now, once the heap has given back what it keeps free:
+// the difference of two is the heap taken between them, to a few pages.
+inline double ov_bench_heap_bytes()
+{
+    malloc_trim(0);
+    return ov_bench_status_mib("VmRSS") * 1024 * 1024;
 }
 
 // The most memory the body's run held beyond what was held before it, in MiB: the heap gives

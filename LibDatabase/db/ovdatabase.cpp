@@ -6,11 +6,11 @@
 #include "ovdbscript.h"
 #include "ovdump.h"
 #include "overrdetails.h"
+#include "ovexecutor.h"
 #include "ovmutexlocker.h"
 #include "ovobjectspecchild.h"
 #include "ovsrlvalue.h"
 #include "ovvariable.h"
-#include "ovwalkranges.h"
 #include "textutils.h"
 
 #include <algorithm>
@@ -1223,7 +1223,7 @@ OvDBScript* OvDatabase::scan_script_errors(const OvDBScript* after, bool& afterM
     const int count = get_item_count();
     const size_t ranges = ov_db_walk_range_count(count);
     std::vector<Range> found(ranges);
-    ov_walk_ranges(count, ranges, [&](size_t range, int begin, int end) {
+    OvExecOutcome outcome = ov_walk_ranges(count, ranges, [&](size_t range, int begin, int end) {
         Range& r = found[range];
         for (int i = begin + 1; i <= end; ++i) {
             prefetch_after(i);
@@ -1242,6 +1242,8 @@ OvDBScript* OvDatabase::scan_script_errors(const OvDBScript* after, bool& afterM
             }
         }
     });
+    // The walk only reads and raises nothing; what it throws (out of memory) is thrown again.
+    (void)outcome.report();
     for (const Range& r : found) {
         const Found& answer = open ? r.first : r.firstAfter;
         if (open || r.met) {

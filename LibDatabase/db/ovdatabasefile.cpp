@@ -8,7 +8,6 @@
 #include "ovdurablewrite.h"
 #include "overrdetails.h"
 #include "ovfilewindow.h"
-#include "ovheapahead.h"
 #include "ovserialisationentry.h"
 #include "ovstringstream.h"
 #include "ovwholefile.h"
@@ -19,7 +18,6 @@
 #include <istream>
 #include <iterator>
 #include <memory>
-#include <optional>
 #include <string_view>
 #include <typeinfo>
 #include <utility>
@@ -444,19 +442,11 @@ int OvDatabase::read_file_in_parts(OvFileWindow& file, bool linkParents)
             return read_failed(OV_HERE);
         TextReading reading = start_reading(false, false, true);
         OvDBReadAhead ahead(OvDB_ObjectTag);
-        // Every object of the file is made on this thread, in a heap readied once the first part
-        // has started the reading's threads: a thread's start maps memory, which waits for every
-        // readying of a page then under way.
-        std::optional<OvHeapAhead> heap;
-        OvDBPartReader parts(file, ov_db_ahead_threads(kDBPartReaderMaxThreads) > 0);
+        OvDBPartReader parts(file, ov_exec_workers(kDBPartReaderMaxThreads) > 0);
         std::string_view whole;
         std::int64_t offset = 0;
         while (parts.next(whole, offset)) {
             OvDBReadAhead::Part part(ahead, whole);
-            if (!heap)
-                heap.emplace(
-                    static_cast<size_t>(static_cast<double>(file.file_size()) * kDBHeapPerTextByte),
-                    ov_db_ahead_threads(kDBHeapAheadMaxThreads));
             reading.m_ahead = &part;
             const int rc = read_part(whole, offset, reading);
             reading.m_ahead = nullptr;

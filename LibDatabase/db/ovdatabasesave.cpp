@@ -344,7 +344,7 @@ int OvDatabase::check_written_parts(const std::string& fileName, OvFileWindow& f
         return object && stored->stores_same(values, *object) ? id : OvDBObject::kNoId;
     };
     OvDBReadAhead ahead{std::string_view(), OvDBReadAhead::kSlice,
-                        ov_db_ahead_threads(kDBCheckAheadMaxThreads), match};
+                        ov_exec_workers(kDBCheckAheadMaxThreads), match};
     for (;;) {
         const std::string_view text = file.text();
         const std::int64_t offset = file.offset();

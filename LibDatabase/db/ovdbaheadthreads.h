@@ -1,12 +1,10 @@
 #pragma once
 
-#include "ovwalkranges.h"
+#include "ovexecutor.h"
 
-#include <algorithm>
 #include <condition_variable>
+#include <cstddef>
 #include <mutex>
-#include <thread>
-#include <vector>
 
 namespace Orvalin {
 
@@ -29,62 +27,27 @@ constexpr unsigned kDBCheckAheadMaxThreads = 7;
 // objects is walked quicker on the walk's own thread than a thread starts.
 constexpr unsigned kDBWalkMaxThreads = 7;
 constexpr int kDBWalkMinRangeLength = 16384;
-// One thread reads a file's parts from the file and cuts them ahead of the reading.
+// One worker reads a file's parts from the file and cuts them ahead of the reading.
 constexpr unsigned kDBPartReaderMaxThreads = 1;
-// Three threads ready a large file's fresh memory quicker than its reading fills it.
-constexpr unsigned kDBHeapAheadMaxThreads = 3;
-// The heap a file's objects take, for each byte of its text: a million transactions of 332 bytes
-// each took 460 MB.
-constexpr double kDBHeapPerTextByte = 1.5;
-
-// The threads that read or write a large file's blocks beside the reading or the writing: one for
-// each further core, up to most; none on a machine of one core.
-inline unsigned ov_db_ahead_threads(unsigned most)
-{
-    const unsigned cores = std::thread::hardware_concurrency();
-    return cores < 2 ? 0 : std::min(cores - 1, most);
-}
-
 // The ranges a walk that only reads count objects takes, one on the walk's own thread and each
-// other on a thread of its own.
+// other on a worker.
 inline size_t ov_db_walk_range_count(int count)
 {
-    return ov_walk_range_count(count, kDBWalkMinRangeLength,
-                               ov_db_ahead_threads(kDBWalkMaxThreads));
+    return ov_walk_range_count(count, kDBWalkMinRangeLength, ov_exec_workers(kDBWalkMaxThreads));
 }
 
-// Turns a thread waiting for another takes before it sleeps: the other's work between two waits
-// is short, and a thread woken from sleep starts late on many machines, a virtual one above all.
-constexpr unsigned kDBAheadWaitTurns = 2000;
-
-// Waits under lock until ready() holds, giving its turn away for a while before it sleeps on
-// changed, which whoever makes ready() hold notifies.
-template <class Ready>
-void ov_db_ahead_wait(std::unique_lock<std::mutex>& lock, std::condition_variable& changed,
-                      Ready ready)
-{
-    for (unsigned turn = 0; turn < kDBAheadWaitTurns && !ready(); ++turn) {
-        lock.unlock();
-        std::this_thread::yield();
-        lock.lock();
-    }
-    changed.wait(lock, ready);
-}
-
-// Sets end under lock, so that no thread misses it between a look and a sleep, wakes the threads
-// and waits for each to end.
+// Sets end under lock, so that no task misses it between a look and a sleep, wakes the tasks and
+// waits for each to end. What they raised is dropped: the reading or the writing does again on
+// its own thread whatever a task could not do, and reports there what fails.
 inline void ov_db_ahead_end(std::mutex& guard, std::condition_variable& changed, bool& end,
-                            std::vector<std::thread>& threads)
+                            OvExecTasks& tasks)
 {
-    if (threads.empty())
-        return;
     {
         const std::lock_guard<std::mutex> lock(guard);
         end = true;
     }
     changed.notify_all();
-    for (std::thread& thread : threads)
-        thread.join();
+    (void)tasks.wait();
 }
 
 } // namespace Orvalin

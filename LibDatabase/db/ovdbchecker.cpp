@@ -3,11 +3,11 @@
 #include "ovdbaheadthreads.h"
 #include "ovdbcheckitem.h"
 #include "ovdump.h"
+#include "ovexecutor.h"
 #include "ovmarkuppage.h"
 #include "ovmarkupparagraph.h"
 #include "ovobjectspec.h"
 #include "ovvariable.h"
-#include "ovwalkranges.h"
 
 #include <algorithm>
 #include <iterator>
@@ -260,7 +260,7 @@ int OvDBChecker::run_check()
     const int count = database.get_item_count();
     const size_t ranges = ov_db_walk_range_count(count);
     std::vector<Impl::Items> found(ranges);
-    ov_walk_ranges(count, ranges, [&](size_t range, int begin, int end) {
+    OvExecOutcome outcome = ov_walk_ranges(count, ranges, [&](size_t range, int begin, int end) {
         Impl::Specs specs;
         for (int i = begin; i < end; ++i) {
             database.prefetch_after(i);
@@ -270,6 +270,8 @@ int OvDBChecker::run_check()
                 d.find_issues(*object, &specs, found[range]);
         }
     });
+    if (ov_err_is_error(outcome.report()))
+        return ov_err_pass(OV_HERE, nullptr);
     for (Impl::Items& items : found)
         std::move(items.begin(), items.end(), std::back_inserter(d.m_items));
     return OvErrC_ok;

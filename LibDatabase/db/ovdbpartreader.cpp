@@ -1,6 +1,7 @@
 #include "ovdbpartreader.h"
 #include "ovdatabase_p.h"
 #include "ovdbaheadthreads.h"
+#include "overrfunctions.h"
 #include "ovfilewindow.h"
 
 #include <utility>
@@ -10,19 +11,12 @@ namespace Orvalin {
 OvDBPartReader::OvDBPartReader(OvFileWindow& file, bool onThread) : m_file(file)
 {
     if (onThread)
-        m_thread = std::thread([this] { run(); });
+        m_tasks.start([this] { run(); });
 }
 
 OvDBPartReader::~OvDBPartReader()
 {
-    if (!m_thread.joinable())
-        return;
-    {
-        const std::lock_guard<std::mutex> lock(m_guard);
-        m_stop = true;
-    }
-    m_changed.notify_all();
-    m_thread.join();
+    ov_db_ahead_end(m_guard, m_changed, m_stop, m_tasks);
 }
 
 bool OvDBPartReader::produce(Part& part)
@@ -94,25 +88,26 @@ void OvDBPartReader::run()
     } catch (...) {
         {
             const std::lock_guard<std::mutex> lock(m_guard);
-            m_thrown = std::current_exception();
             m_done = true;
         }
         m_changed.notify_all();
+        throw; // the task's outcome, which next gives the reading
     }
 }
 
 bool OvDBPartReader::next(std::string_view& text, std::int64_t& offset)
 {
-    if (!m_thread.joinable()) {
+    if (m_tasks.started() == 0) {
         if (!produce(m_taken))
             return false;
     } else {
         std::unique_lock<std::mutex> lock(m_guard);
         m_spare.push_back(std::move(m_taken));
-        ov_db_ahead_wait(lock, m_changed, [this] { return !m_ready.empty() || m_done; });
+        m_changed.wait(lock, [this] { return !m_ready.empty() || m_done; });
         if (m_ready.empty()) {
-            if (m_thrown)
-                std::rethrow_exception(m_thrown);
+            lock.unlock();
+            if (ov_err_is_error(m_tasks.wait().report()))
+                m_failed = true;
             return false;
         }
         m_taken = std::move(m_ready.front());

@@ -1,14 +1,14 @@
 #pragma once
 
+#include "ovexecutor.h"
+
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
-#include <exception>
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 namespace Orvalin {
@@ -17,27 +17,27 @@ class OvFileWindow;
 
 // The parts in which a file's entries are read, each of whole top-level entries, as the window's
 // text from where it stands is cut: where an entry lacks the plain shape the database writes, the
-// rest of the file is one part, which the entry reader takes whole. On a thread of its own the
-// parts are read from the file and cut a part or two ahead of the reading that takes them, so
-// that the copying from the file and the search for the last whole entry leave the reading's own
-// thread.
+// rest of the file is one part, which the entry reader takes whole. On a worker the parts are read
+// from the file and cut a part or two ahead of the reading that takes them, so that the copying
+// from the file and the search for the last whole entry leave the reading's own thread.
 class OvDBPartReader
 {
 public:
-    // Parts read on a thread of its own are held ready up to this many.
+    // Parts read on the worker are held ready up to this many.
     static constexpr size_t kReadyParts = 2;
 
-    // The window is the reader's until it ends; without a thread, each part is read and cut
-    // when it is asked for.
+    // The window is the reader's until it ends; without a worker (none asked for, or none
+    // free), each part is read and cut when it is asked for.
     OvDBPartReader(OvFileWindow& file, bool onThread);
-    // Stops the thread, however far it read.
+    // Stops the worker, however far it read.
     ~OvDBPartReader();
     OvDBPartReader(const OvDBPartReader&) = delete;
     OvDBPartReader& operator=(const OvDBPartReader&) = delete;
 
     // The next part and where in the file it begins; false once every part was taken, or when a
     // read failed (failed() then holds). The text stays as it is until the next call. What the
-    // thread threw is thrown here, once the parts it read before are taken.
+    // worker raised or threw is reported or thrown here, once the parts it read before are
+    // taken.
     bool next(std::string_view& text, std::int64_t& offset);
     bool failed() const { return m_failed; }
 
@@ -62,10 +62,9 @@ private:
     std::deque<Part> m_ready;
     std::vector<Part> m_spare; // taken parts whose room the next parts reuse
     Part m_taken;
-    bool m_done = false; // the thread produces no more: m_ready holds all there is
+    bool m_done = false; // the worker produces no more: m_ready holds all there is
     bool m_stop = false;
-    std::exception_ptr m_thrown;
-    std::thread m_thread;
+    OvExecTasks m_tasks; // last: ended first, while what the task uses still lasts
 };
 
 } // namespace Orvalin

@@ -2,8 +2,6 @@
 #include "overrcodes.h"
 
 #include <algorithm>
-#include <new>
-#include <system_error>
 #include <utility>
 
 namespace Orvalin {
@@ -18,7 +16,7 @@ OvDBReadAhead::OvDBReadAhead(std::string_view objectTag, size_t slice, unsigned 
 
 OvDBReadAhead::~OvDBReadAhead()
 {
-    ov_db_ahead_end(m_guard, m_changed, m_quit, m_threads);
+    ov_db_ahead_end(m_guard, m_changed, m_quit, m_tasks);
 }
 
 OvDBReadAhead::Part::Part(OvDBReadAhead& ahead, std::string_view text, bool aheadFirst)
@@ -61,13 +59,10 @@ void OvDBReadAhead::begin_part(std::string_view text, bool aheadFirst)
     const size_t count = (text.size() + m_slice - 1) / m_slice;
     if (count < 2)
         return;
-    try {
-        while (m_threads.size() < m_wanted)
-            m_threads.emplace_back(&OvDBReadAhead::run, this);
-    } catch (const std::system_error&) {
-        m_wanted = static_cast<unsigned>(m_threads.size()); // those that started read ahead
-    }
-    if (m_threads.empty())
+    while (m_tasks.started() < m_wanted)
+        if (!m_tasks.start([this] { run(); }))
+            m_wanted = static_cast<unsigned>(m_tasks.started()); // those that started read ahead
+    if (m_tasks.started() == 0)
         return;
     {
         const std::lock_guard<std::mutex> lock(m_guard);
@@ -99,7 +94,7 @@ void OvDBReadAhead::begin_part(std::string_view text, bool aheadFirst)
     m_changed.notify_all();
     if (aheadFirst) {
         std::unique_lock<std::mutex> lock(m_guard);
-        m_changed.wait(lock, [this] { return m_left == m_threads.size(); });
+        m_changed.wait(lock, [this] { return m_left == m_tasks.started(); });
     }
 }
 
@@ -127,7 +122,7 @@ OvObject* OvDBReadAhead::take(size_t at, OvSrlEntryView& entry, size_t& length, 
         return nullptr;
     if (!slice.m_taken) {
         std::unique_lock<std::mutex> lock(m_guard);
-        ov_db_ahead_wait(lock, m_changed, [&slice] { return slice.m_done; });
+        m_changed.wait(lock, [&slice] { return slice.m_done; });
         slice.m_taken = true;
     }
     const std::vector<Read>& reads = slice.m_read;
@@ -150,7 +145,7 @@ void OvDBReadAhead::run()
     unsigned seen = 0;
     std::unique_lock<std::mutex> lock(m_guard);
     for (;;) {
-        ov_db_ahead_wait(lock, m_changed, [&] { return m_quit || m_serial != seen; });
+        m_changed.wait(lock, [&] { return m_quit || m_serial != seen; });
         if (m_quit)
             return;
         seen = m_serial;
@@ -205,8 +200,10 @@ void OvDBReadAhead::read_slice(Slice& slice, size_t begin, size_t end)
             read.m_sameId = m_match ? m_match(*read.m_form, read.m_values) : OvDBObject::kNoId;
             at += read.m_length;
         }
-    } catch (const std::bad_alloc&) {
-        // What the thread could not read, the reading reads, and says so if it cannot either.
+    } catch (...) {
+        // What the worker could not read, out of memory or whatever it threw, the reading reads,
+        // and says so if it cannot either; the slice is done all the same, or the reading would
+        // wait for it for ever.
     }
 }
 

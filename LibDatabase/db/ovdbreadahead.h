@@ -14,13 +14,12 @@
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 namespace Orvalin {
 
-// Reads the blocks of a part of a file on further threads too, while the reading takes the part's
-// blocks in order: the threads take the slices in order just ahead of the reading, each slice read
+// Reads the blocks of a part of a file on workers too, while the reading takes the part's
+// blocks in order: the workers take the slices in order just ahead of the reading, each slice read
 // by one of them, so that the reading makes objects from what they read while they read on, and
 // reads a slice itself only where it comes to one before any thread did. The threads
 // read only blocks of a class's known form, into their values (OvObject::read_known_entry);
@@ -44,7 +43,7 @@ public:
     // bytes at a time, by the given number of threads, started with the first part of two slices.
     // With a match, each block read ahead is also matched there.
     explicit OvDBReadAhead(std::string_view objectTag, size_t slice = kSlice,
-                           unsigned threads = ov_db_ahead_threads(kDBReadAheadMaxThreads),
+                           unsigned threads = ov_exec_workers(kDBReadAheadMaxThreads),
                            Match match = Match());
     ~OvDBReadAhead();
     OvDBReadAhead(const OvDBReadAhead&) = delete;
@@ -115,7 +114,6 @@ private:
     size_t m_slice;
     unsigned m_wanted; // the threads to start
     Match m_match;
-    std::vector<std::thread> m_threads;
     std::mutex m_guard;
     std::condition_variable m_changed;
     // Under the lock: the part's serial number, how many threads have left it, how many are
@@ -132,6 +130,7 @@ private:
     std::unique_ptr<Slice[]> m_slices;
     size_t m_sliceRoom = 0;
     size_t m_sliceCount = 0; // the part's, 0 when nothing is read ahead
+    OvExecTasks m_tasks;     // last: ended first, while what the tasks use still lasts
 };
 
 } // namespace Orvalin

@@ -1,11 +1,10 @@
 #include "ovdbwriteahead.h"
 #include "overrfunctions.h"
+#include "overrthreadscope.h"
 #include "ovobject.h"
 #include "ovserialisationentry.h"
 
 #include <algorithm>
-#include <new>
-#include <system_error>
 #include <utility>
 
 namespace Orvalin {
@@ -27,21 +26,14 @@ OvDBWriteAhead::OvDBWriteAhead(const std::vector<const OvObject*>& objects, std:
     m_owner = std::vector<std::atomic<int>>(chunk_count());
     m_slotCount = kSlotsPerThread * threads;
     m_slots = std::make_unique<Slot[]>(m_slotCount);
-    m_threads.reserve(threads);
-    for (unsigned i = 0; i < threads; ++i) {
-        try {
-            m_threads.emplace_back(&OvDBWriteAhead::run, this);
-        } catch (const std::system_error&) {
-            // The writing writes the chunks this thread would have claimed.
-        } catch (const std::bad_alloc&) {
-            // Left out too: the threads started must not outlive a constructor that throws.
-        }
+    // The writing writes the chunks a worker that is not free would have claimed.
+    for (unsigned i = 0; i < threads && m_tasks.start([this] { run(); }); ++i) {
     }
 }
 
 OvDBWriteAhead::~OvDBWriteAhead()
 {
-    ov_db_ahead_end(m_guard, m_changed, m_stop, m_threads);
+    ov_db_ahead_end(m_guard, m_changed, m_stop, m_tasks);
 }
 
 int OvDBWriteAhead::write_chunk(size_t chunk, std::ostream& out) const
@@ -57,7 +49,7 @@ int OvDBWriteAhead::write(std::ostream& out)
 {
     for (size_t chunk = 0; chunk < chunk_count(); ++chunk) {
         int owner = kFree;
-        if (m_threads.empty() || m_owner[chunk].compare_exchange_strong(owner, kWriting)) {
+        if (m_tasks.started() == 0 || m_owner[chunk].compare_exchange_strong(owner, kWriting)) {
             if (ov_err_is_error(write_chunk(chunk, out)))
                 return ov_err_pass(OV_HERE, nullptr);
         } else {
@@ -77,8 +69,7 @@ int OvDBWriteAhead::write(std::ostream& out)
                         lock.lock();
                         continue;
                     }
-                    ov_db_ahead_wait(lock, m_changed,
-                                     [&] { return slot.m_chunk == static_cast<long>(chunk); });
+                    m_changed.wait(lock, [&] { return slot.m_chunk == static_cast<long>(chunk); });
                 }
                 written = slot.m_written;
             }
@@ -87,7 +78,7 @@ int OvDBWriteAhead::write(std::ostream& out)
             if (ov_err_is_error(rc))
                 return ov_err_pass(OV_HERE, nullptr);
         }
-        if (m_threads.empty())
+        if (m_tasks.started() == 0)
             continue;
         {
             const std::lock_guard<std::mutex> lock(m_guard);
@@ -107,8 +98,7 @@ void OvDBWriteAhead::run()
         {
             // The chunk's slot is free once the chunk that many before it is on the stream.
             std::unique_lock<std::mutex> lock(m_guard);
-            ov_db_ahead_wait(lock, m_changed,
-                             [&] { return m_stop || chunk < m_put + m_slotCount; });
+            m_changed.wait(lock, [&] { return m_stop || chunk < m_put + m_slotCount; });
             if (m_stop)
                 return;
         }
@@ -134,9 +124,13 @@ void OvDBWriteAhead::write_ahead(size_t chunk)
     slot.m_text.clear(); // a chunk that failed in this slot before left its stream bad
     bool written = false;
     try {
-        written = known && !ov_err_is_error(write_chunk(chunk, slot.m_text));
-    } catch (const std::bad_alloc&) {
-        // The writing writes the chunk, and says so if it cannot either.
+        // What fails here is reported where the writing writes the chunk again, so the scope
+        // keeps it, also on the writing's own thread.
+        const OvErrThreadScope scope;
+        written = known && !ov_err_is_error(write_chunk(chunk, slot.m_text)) && !scope.raised();
+    } catch (...) {
+        // Out of memory or anything else: the writing writes the chunk, and says so if it cannot
+        // either. The slot is given back whatever happened, or the writing would wait for ever.
     }
     {
         const std::lock_guard<std::mutex> lock(m_guard);

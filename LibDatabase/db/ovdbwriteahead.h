@@ -10,7 +10,6 @@
 #include <mutex>
 #include <ostream>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace Orvalin {
@@ -18,28 +17,29 @@ namespace Orvalin {
 class OvObject;
 
 // Writes the entries of a run of objects, each as ov_srl_write_object writes it, in their order,
-// with threads beside the writing: the objects go in chunks, and each chunk is written by whoever
-// claims it first, a thread into a text of its own, or the writing straight to the stream when it
+// with workers beside the writing: the objects go in chunks, and each chunk is written by whoever
+// claims it first, a worker into a text of its own, or the writing straight to the stream when it
 // comes to a chunk no thread has claimed. The threads claim the chunks in order, so where they are
 // quick the writing only puts their texts to the stream; while it waits for one, it writes a later
 // chunk into a text as a thread does. The bytes are those one thread writes, whoever wrote each
-// chunk. The texts that wait for the stream are at most four a thread: a thread claims a chunk
-// only once the chunk that many before it has been put to the stream. The threads write only
-// chunks whose objects are all of classes with a known form (OvKnownForm), whose writing reads the
-// object alone; the writing writes any other chunk itself, and everything for a short run or
-// without threads.
+// chunk. A chunk a worker fails to write, whatever it raised or threw, the writing writes itself,
+// and what fails there is the write's error, reported on the writing's thread once. The texts that
+// wait for the stream are at most four a thread: a thread claims a chunk only once the chunk that
+// many before it has been put to the stream. The threads write only chunks whose objects are all of
+// classes with a known form (OvKnownForm), whose writing reads the object alone; the writing writes
+// any other chunk itself, and everything for a short run or without threads.
 class OvDBWriteAhead
 {
 public:
     static constexpr size_t kChunk = 512;
 
     // The objects outlive the writer and do not change while it lasts. Up to the given number of
-    // threads start beside the writing, none for a run of fewer than three chunks; a thread the
-    // system does not start is left out, and the writing does its share.
+    // workers start beside the writing, none for a run of fewer than three chunks; a worker the
+    // pool has not free is left out, and the writing does its share.
     OvDBWriteAhead(const std::vector<const OvObject*>& objects, std::string tag,
                    size_t chunk = kChunk,
-                   unsigned threads = ov_db_ahead_threads(kDBWriteAheadMaxThreads));
-    // Stops the threads, whether the run was written, failed part way or never began.
+                   unsigned threads = ov_exec_workers(kDBWriteAheadMaxThreads));
+    // Stops the workers, whether the run was written, failed part way or never began.
     ~OvDBWriteAhead();
     OvDBWriteAhead(const OvDBWriteAhead&) = delete;
     OvDBWriteAhead& operator=(const OvDBWriteAhead&) = delete;
@@ -76,7 +76,7 @@ private:
     std::condition_variable m_changed;
     size_t m_put = 0;    // under the lock: the chunks the writing has put to the stream
     bool m_stop = false; // under the lock
-    std::vector<std::thread> m_threads;
+    OvExecTasks m_tasks; // last: ended first, while what the tasks use still lasts
 };
 
 } // namespace Orvalin

@@ -3,6 +3,7 @@
 #include "ovdbscript.h"
 #include "overrdetails.h"
 #include "overror.h"
+#include "ovexecutor.h"
 #include "ovtestdatabase.h"
 
 #include <gtest/gtest.h>
@@ -44,8 +45,11 @@ using DatabaseThread = DatabaseFixture;
 TEST_F(DatabaseThread, RecalculationRequestIsTakenOnce)
 {
     EXPECT_FALSE(m_db.take_recalculate_request());
-    std::thread requester([this] { m_db.request_recalculate(); });
-    requester.join();
+    // From another thread where one is free, as the tools window's timer is not.
+    OvExecTasks requester;
+    if (!requester.start([this] { m_db.request_recalculate(); }))
+        m_db.request_recalculate();
+    ASSERT_FALSE(requester.wait().failed());
     EXPECT_TRUE(m_db.take_recalculate_request());
     EXPECT_FALSE(m_db.take_recalculate_request());
 }

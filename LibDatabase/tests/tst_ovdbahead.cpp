@@ -1,5 +1,6 @@
 #include "ovdbreadahead.h"
 #include "ovdbwriteahead.h"
+#include "overrfunctions.h"
 #include "ovobject.h"
 #include "ovserialisationentry.h"
 #include "ovsrlvalue.h"
@@ -13,6 +14,7 @@
 #include <memory>
 #include <new>
 #include <ostream>
+#include <stdexcept>
 #include <streambuf>
 #include <string>
 #include <thread>
@@ -47,6 +49,36 @@ public:
         return serialise_string(in, out, prefix, "t", m_text);
     }
     std::string m_text = "plain";
+};
+
+// How a FaultRecord's writing fails, and where.
+enum class Fault { kNone, kRaise, kThrow, kOutOfMemory };
+Fault g_fault = Fault::kNone;
+bool g_faultEverywhere = false;      // else only off the test's own thread, on a worker
+std::thread::id g_testThread;        // the test's own thread
+constexpr size_t kFaultyObject = 41; // the one object whose writing fails
+
+// A record of the known form whose writing fails as the test says, as a text stream that cannot
+// grow does ("Write operation failed."), or throws.
+class FaultRecord : public OvStored<FaultRecord, OvObject>
+{
+public:
+    static constexpr const char* kName = "FaultRecord";
+    auto stored_members() const { return std::tie(m_n); }
+    int serialise(std::istream* in, std::ostream* out, const std::string& prefix) override
+    {
+        const bool faulty = out && m_n == static_cast<int>(kFaultyObject) &&
+                            (g_faultEverywhere || std::this_thread::get_id() != g_testThread);
+        if (faulty && g_fault == Fault::kRaise)
+            return ov_err_error(OvErrC_FileWrite, OV_HERE, "Write operation failed.");
+        if (faulty && g_fault == Fault::kThrow)
+            throw std::runtime_error("a fault");
+        if (faulty && g_fault == Fault::kOutOfMemory)
+            throw std::bad_alloc();
+        OvSrlValue<int> n(m_n);
+        return serialise_value(in, out, prefix, "n", n);
+    }
+    int m_n = -1;
 };
 
 struct AheadValues {
@@ -113,6 +145,14 @@ protected:
     {
         OvErrorFixture::SetUp();
         OvObject::register_known_form_creator(AheadRecord::kName, &AheadRecord::create, kAheadForm);
+        OvObject::register_known_form_creator(FaultRecord::kName, &FaultRecord::create, kAheadForm);
+        g_testThread = std::this_thread::get_id();
+    }
+    void TearDown() override
+    {
+        g_fault = Fault::kNone;
+        g_faultEverywhere = false;
+        OvErrorFixture::TearDown();
     }
 
     // Takes every block of the part in order: what is taken is each block's record, entry and
@@ -331,6 +371,89 @@ TEST_F(DBAhead, WriterThatFailsStopsItsThread)
         OvStringStream written;
         OvDBWriteAhead writer(objects, "O:", 2, threads);
         EXPECT_TRUE(ov_err_is_error(writer.write(written)));
+    }
+}
+
+std::vector<std::unique_ptr<FaultRecord>> fault_records(size_t count)
+{
+    std::vector<std::unique_ptr<FaultRecord>> owned(count);
+    for (size_t i = 0; i < count; ++i) {
+        owned[i] = std::make_unique<FaultRecord>();
+        owned[i]->m_n = static_cast<int>(i);
+    }
+    return owned;
+}
+
+// A worker whose chunk fails, whatever it raises or throws, with the process's own actions (an
+// error throws): the program goes on, nothing reaches the process's handlers, and the writing
+// writes that chunk itself, so the run is written whole as one thread writes it.
+TEST_F(DBAhead, ChunkThatFailsOnAWorkerIsWrittenByTheWriting)
+{
+    const auto owned = fault_records(64);
+    std::vector<const OvObject*> objects(owned.size());
+    std::transform(owned.begin(), owned.end(), objects.begin(),
+                   [](const auto& r) { return r.get(); });
+    OvStringStream expected;
+    for (const OvObject* object : objects)
+        ASSERT_EQ(OvErrC_ok, ov_srl_write_object("O:", *object, expected));
+    OvReportCounter counter;
+    for (const Fault fault : {Fault::kRaise, Fault::kThrow, Fault::kOutOfMemory}) {
+        g_fault = fault;
+        for (const unsigned threads : kWriteThreads) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(fault)) + ", " + std::to_string(threads) +
+                         " threads");
+            OvStringStream written;
+            OvDBWriteAhead writer(objects, "O:", 2, threads);
+            ASSERT_EQ(OvErrC_ok, writer.write(written));
+            EXPECT_EQ(expected.text(), written.text());
+        }
+    }
+    EXPECT_EQ(0, counter.reports());
+    EXPECT_FALSE(m_error->has_error());
+}
+
+// A chunk that fails wherever it is written fails the write on the writing's thread, once, with
+// its message, as one thread fails: the error is thrown there as the process's action says, or
+// answered where it returns; what the writing of the chunk throws is thrown there.
+TEST_F(DBAhead, ChunkThatFailsEverywhereFailsTheWriteOnceOnItsThread)
+{
+    const auto owned = fault_records(64);
+    std::vector<const OvObject*> objects(owned.size());
+    std::transform(owned.begin(), owned.end(), objects.begin(),
+                   [](const auto& r) { return r.get(); });
+    g_faultEverywhere = true;
+    for (const bool throws : {true, false}) {
+        if (!throws)
+            return_on_all();
+        for (const unsigned threads : kWriteThreads) {
+            SCOPED_TRACE(std::string(throws ? "errors throw" : "errors return") + ", " +
+                         std::to_string(threads) + " threads");
+            g_fault = Fault::kRaise;
+            OvReportCounter counter;
+            {
+                OvStringStream written;
+                OvDBWriteAhead writer(objects, "O:", 2, threads);
+                int rc = OvErrC_ok;
+                bool thrown = false;
+                try {
+                    rc = writer.write(written);
+                } catch (const OvErrDetails& e) {
+                    thrown = true;
+                    EXPECT_EQ("Write operation failed.", e.get_details(OvErrAspect_Details));
+                }
+                EXPECT_EQ(throws, thrown);
+                EXPECT_EQ(!throws, ov_err_is_error(rc));
+            }
+            EXPECT_EQ(1, counter.reports());
+            // Where the error returns, the writing's passes add to its details.
+            EXPECT_EQ("Write operation failed.", ov_err_get_details().substr(0, 23));
+            m_error->clear();
+            g_fault = Fault::kThrow;
+            OvStringStream written;
+            OvDBWriteAhead writer(objects, "O:", 2, threads);
+            EXPECT_THROW((void)writer.write(written), std::runtime_error);
+            EXPECT_EQ(1, counter.reports());
+        }
     }
 }
 

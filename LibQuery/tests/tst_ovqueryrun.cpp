@@ -674,7 +674,7 @@ protected:
     }
 
     // Whether this machine has a further thread for a range.
-    static bool has_threads() { return ov_db_ahead_threads(kDBWalkMaxThreads) > 0; }
+    static bool has_threads() { return ov_exec_workers(kDBWalkMaxThreads) > 0; }
 
     std::vector<int> m_rows;
 };

@@ -1,0 +1,114 @@
+#pragma once
+
+#include <cstddef>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace Orvalin {
+
+class OvErrDetails;
+
+// Work beside the caller's thread: every task runs on a worker of the toolkit's thread pool that
+// belongs to this executor alone, and no other code starts threads, spins or yields. Locks and
+// waits are std::mutex and std::condition_variable, held for short sections; the database
+// object's own background loop keeps the thread classes it is built on (OvThread, OvMutex).
+//
+// What may run on a worker:
+// - reading objects, specifications and the text of a file without changing them, while the
+//   caller waits for the task or holds the objects unchanged until it does;
+// - of the virtual calls, only those of the reading classes' own: the known forms' reading and
+//   writing of an object's values (OvKnownForm, OvObject::read_known_entry, has_known_form), the
+//   checker's questions of an object (its variables, children and OvDBObject::get_title), and
+//   the query's computing of cells on a concurrent copy (OvQuery::concurrent_copy);
+// - system calls on a file the task was given (a sync, a close).
+// Nothing on a worker makes or deletes a stored object, stamps the change counter, reaches the
+// process's error handlers or touches a widget.
+//
+// Every task runs in an error scope of its own (OvErrThreadScope): what it raises, or any
+// exception it throws, is kept as its outcome and reaches the caller on the caller's thread, once,
+// as that operation's error. Where no worker is free a task runs on the caller's thread, in a
+// scope all the same, so that a walk answers alike on one core and on many.
+
+// What a task raised or threw: the first record raised in its scope (the newest one left on its
+// stack where there is one, which carries the locations it was passed through) or the exception.
+class OvExecOutcome
+{
+public:
+    OvExecOutcome();
+    ~OvExecOutcome();
+    OvExecOutcome(OvExecOutcome&& other) noexcept;
+    OvExecOutcome& operator=(OvExecOutcome&& other) noexcept;
+
+    // Runs task in an error scope of its own, on the calling thread, and keeps what it raised or
+    // threw; a task that raised nothing and threw nothing leaves the outcome as it was.
+    void run(const std::function<void()>& task);
+
+    bool failed() const { return m_thrown || m_raised; }
+
+    // On the caller's thread: throws again what the task threw, or reports what it raised to
+    // the calling thread's error service (its handlers, echo and action, as any raise there),
+    // and answers that error's value; OvErrC_ok when the task failed in no way. Once: the
+    // outcome is empty afterwards.
+    [[nodiscard]] int report();
+
+private:
+    std::exception_ptr m_thrown;
+    std::unique_ptr<OvErrDetails> m_raised;
+};
+
+// Tasks on workers beside their caller, each in an error scope of its own. Ends once every task
+// it started has ended.
+class OvExecTasks
+{
+public:
+    OvExecTasks();
+    ~OvExecTasks();
+    OvExecTasks(const OvExecTasks&) = delete;
+    OvExecTasks& operator=(const OvExecTasks&) = delete;
+
+    // Starts task on a free worker, its outcome numbered in the order of starting; false when
+    // no worker is free, and the caller then does the task's share itself.
+    bool start(std::function<void()> task);
+    // The tasks started so far, also those already waited for.
+    size_t started() const { return m_started; }
+
+    // Waits for every task started; the first failing task's outcome, in the order of starting
+    // (empty when none failed). The others' are dropped: one operation has one error.
+    [[nodiscard]] OvExecOutcome wait();
+
+private:
+    struct Shared;
+    std::shared_ptr<Shared> m_shared;
+    std::vector<std::unique_ptr<OvExecOutcome>> m_outcomes; // of the tasks not yet waited for
+    size_t m_started = 0;
+};
+
+// The workers a task may take beside its caller: one for each further core, up to most; none on
+// a machine of one core.
+unsigned ov_exec_workers(unsigned most);
+
+// Runs task on a worker and lets it end there, nobody waiting: it waits for a free worker, if need
+// be, without holding up the caller. What it raises or throws is dropped: it must not fail in a
+// way anyone needs to hear of (a close of a file whose name is gone).
+void ov_exec_let_run(std::function<void()> task);
+
+// A walk over many items split into ranges that run at once, one on the caller's thread and each
+// other on a worker: a walk over a million objects mostly waits on each one's memory, and the
+// waits of several threads overlap.
+
+// The ranges for count items and up to threads further threads, each of at least minLength
+// items; one when there are fewer.
+size_t ov_walk_range_count(int count, int minLength, unsigned threads);
+// The first item of the range; ov_walk_range_begin(count, ranges, ranges) is count.
+int ov_walk_range_begin(int count, size_t ranges, size_t range);
+
+// Calls walk(range, begin, end) for each range of count items and returns once every call has.
+// A range no worker takes is walked on the caller's thread. The first failing range's outcome,
+// in the ranges' order, as one walk in order would fail first.
+[[nodiscard]] OvExecOutcome
+ov_walk_ranges(int count, size_t ranges,
+               const std::function<void(size_t range, int begin, int end)>& walk);
+
+} // namespace Orvalin

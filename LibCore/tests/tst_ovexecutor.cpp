@@ -1,0 +1,197 @@
+#include "overrfunctions.h"
+#include "ovexecutor.h"
+#include "ovtesterror.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <mutex>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+namespace Orvalin {
+
+namespace {
+
+struct CountCase {
+    int count;
+    int minLength;
+    unsigned threads;
+    size_t ranges;
+};
+
+const CountCase kCountCases[] = {
+    {0, 16, 7, 1},    {15, 16, 7, 1}, {32, 16, 7, 2}, {1000, 16, 3, 4},
+    {1000, 16, 0, 1}, {100, 0, 3, 4}, {-5, 16, 7, 1}, {47, 16, 7, 2},
+};
+
+} // namespace
+
+TEST(WalkRanges, AsManyRangesAsFitTheirLeastLengthUpToOneAThread)
+{
+    for (const CountCase& c : kCountCases) {
+        SCOPED_TRACE(testing::Message() << c.count << " items, " << c.minLength << " at least, "
+                                        << c.threads << " threads");
+        EXPECT_EQ(c.ranges, ov_walk_range_count(c.count, c.minLength, c.threads));
+    }
+}
+
+// Every item lies in exactly one range, the ranges in order and none empty where there are as
+// many items as ranges.
+TEST(WalkRanges, EveryItemIsWalkedOnceInRangesThatFollowEachOther)
+{
+    for (const int count : {0, 1, 7, 1000}) {
+        for (const size_t ranges : {1, 2, 3, 8}) {
+            SCOPED_TRACE(testing::Message() << count << " items in " << ranges << " ranges");
+            std::mutex guard;
+            std::vector<std::tuple<size_t, int, int>> walked;
+            std::vector<int> visits(static_cast<size_t>(count));
+            const OvExecOutcome outcome =
+                ov_walk_ranges(count, ranges, [&](size_t range, int begin, int end) {
+                    for (int i = begin; i < end; ++i)
+                        ++visits[static_cast<size_t>(i)]; // each range its own items
+                    const std::lock_guard<std::mutex> lock(guard);
+                    walked.emplace_back(range, begin, end);
+                });
+            EXPECT_FALSE(outcome.failed());
+            ASSERT_EQ(ranges, walked.size());
+            std::sort(walked.begin(), walked.end());
+            int next = 0;
+            for (size_t range = 0; range < ranges; ++range) {
+                const auto [index, begin, end] = walked[range];
+                EXPECT_EQ(range, index);
+                EXPECT_EQ(next, begin);
+                EXPECT_LE(begin, end);
+                EXPECT_EQ(ov_walk_range_begin(count, ranges, range), begin);
+                if (static_cast<size_t>(count) >= ranges) {
+                    EXPECT_LT(begin, end);
+                }
+                next = end;
+            }
+            EXPECT_EQ(count, next);
+            EXPECT_EQ(std::vector<int>(static_cast<size_t>(count), 1), visits);
+        }
+    }
+}
+
+// What ranges throw comes out once every range ended, the first range's first, on the caller's
+// thread.
+TEST(WalkRanges, FirstRangesThrowIsThrownOnceEveryRangeEnded)
+{
+    std::mutex guard;
+    int ended = 0;
+    OvExecOutcome outcome = ov_walk_ranges(100, 4, [&](size_t range, int, int) {
+        {
+            const std::lock_guard<std::mutex> lock(guard);
+            ++ended;
+        }
+        if (range >= 1)
+            throw std::runtime_error("range " + std::to_string(range));
+    });
+    EXPECT_EQ(4, ended);
+    ASSERT_TRUE(outcome.failed());
+    try {
+        (void)outcome.report();
+        ADD_FAILURE() << "nothing was thrown";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ("range 1", e.what());
+    }
+    EXPECT_EQ(OvErrC_ok, outcome.report()); // once
+}
+
+// Reports the errors that reach the process's service, with the thread each reached it on.
+class ThreadNotingCounter : public OvReportCounter
+{
+public:
+    int handle(OvErrDetails& details) override
+    {
+        m_threads.push_back(std::this_thread::get_id());
+        return OvReportCounter::handle(details);
+    }
+    std::vector<std::thread::id> m_threads;
+};
+
+using Executor = OvErrorFixture;
+
+// Ranges that raise errors, with the process's actions (an error throws) or with every action
+// "return": nothing reaches the process while the ranges run, on whatever thread; afterwards the
+// first failing range's error reaches it once, on the caller's thread, with its text and where it
+// was raised, and is thrown there where the caller's action throws.
+TEST_F(Executor, RangesRaiseReachesTheCallerOnceOnItsOwnThread)
+{
+    for (const bool throws : {true, false}) {
+        SCOPED_TRACE(throws ? "errors throw" : "errors return");
+        if (!throws)
+            return_on_all();
+        ThreadNotingCounter counter;
+        const int ranges = 4;
+        OvExecOutcome outcome = ov_walk_ranges(400, ranges, [&](size_t range, int, int) {
+            if (range >= 2)
+                ov_err_error(OvErrC_FileOpen, ov_err_location("walk.cpp", int(range), nullptr),
+                             "range %zu", range);
+        });
+        EXPECT_EQ(0, counter.reports());
+        EXPECT_FALSE(m_error->has_error());
+        ASSERT_TRUE(outcome.failed());
+        int rc = OvErrC_ok;
+        bool thrown = false;
+        try {
+            rc = outcome.report();
+        } catch (const OvErrDetails& e) {
+            thrown = true;
+            EXPECT_EQ("range 2", e.get_details(OvErrAspect_Details));
+        }
+        EXPECT_EQ(throws, thrown);
+        EXPECT_EQ(!throws, ov_err_is_error(rc));
+        ASSERT_EQ(1, counter.reports());
+        EXPECT_EQ(std::this_thread::get_id(), counter.m_threads[0]);
+        EXPECT_EQ("range 2", ov_err_get_details());
+        EXPECT_EQ("walk.cpp:2", ov_err_get_location().substr(0, 10));
+        EXPECT_EQ(OvErrC_ok, outcome.report());
+        EXPECT_EQ(1, counter.reports());
+        m_error->clear();
+    }
+}
+
+// A task on a worker that raises or throws ends as a failed task, the program running; what it
+// did is its outcome, the first task's first, and a task that failed in no way gives none.
+TEST_F(Executor, TasksThatRaiseOrThrowEndAsTheirOutcome)
+{
+    OvReportCounter counter;
+    OvExecTasks tasks;
+    std::vector<int> done(3, 0);
+    const std::function<void()> bodies[] = {
+        [&] { done[0] = 1; },
+        [&] {
+            done[1] = 1;
+            throw std::bad_alloc();
+        },
+        [&] {
+            done[2] = 1;
+            ov_err_error(OvErrC_FileWrite, OV_HERE, "Write operation failed.");
+        },
+    };
+    size_t onWorkers = 0;
+    for (const std::function<void()>& body : bodies) {
+        if (!tasks.start(body))
+            break; // a machine whose pool has no free worker
+        ++onWorkers;
+    }
+    OvExecOutcome outcome = tasks.wait();
+    EXPECT_EQ(0, counter.reports());
+    for (size_t i = 0; i < onWorkers; ++i)
+        EXPECT_EQ(1, done[i]) << i;
+    EXPECT_EQ(onWorkers >= 2, outcome.failed());
+    if (onWorkers >= 2) {
+        EXPECT_THROW((void)outcome.report(), std::bad_alloc);
+    }
+    EXPECT_FALSE(tasks.wait().failed()); // each outcome is given once
+    EXPECT_EQ(0, counter.reports());
+}
+
+} // namespace Orvalin
