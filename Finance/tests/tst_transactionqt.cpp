@@ -535,7 +535,7 @@ TEST_F(TransactionDialog, KeysTypedAheadGoToTheFieldsTheyWereTypedInto)
         struct Marker : QObject {
             bool event(QEvent* e) override
             {
-                return e->type() == QEvent::User ? reached = true : QObject::event(e);
+                return e->type() == QEvent::User ? (reached = true) : QObject::event(e);
             }
             bool reached = false;
         } marker;

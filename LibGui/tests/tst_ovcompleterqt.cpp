@@ -194,8 +194,9 @@ TEST(CompleterPopup, OpensClearOfTheWidgetItKeepsClear)
         const QRect nextField(next->mapToGlobal(QPoint(0, 0)), next->size());
         // The toolkit puts it over the next field; kept clear, it opens below that.
         EXPECT_EQ(!kept, popup->geometry().intersects(nextField));
-        if (kept)
+        if (kept) {
             EXPECT_GT(popup->geometry().top(), nextField.bottom());
+        }
         popup->hide();
     }
 }
