@@ -352,7 +352,7 @@ scenario_edits()
     book i income Salary Employer 01/12/2026 1000 C F || return
     book e expense Groceries Market 02/12/2026 40 C F || return
     book e expense Bread Market 03/12/2026 3.5 C F || return
-    drv_keys ctrl+s
+    saved Bread
     local cheque savings
     cheque=$(account_id Cheque)
     savings=$(account_id Savings)
@@ -576,7 +576,7 @@ scenario_namesakes()
     new_account Savings
     new_account Cheque
     new_budget Food
-    drv_keys ctrl+s
+    saved Food
     local first second savings
     first=$(account_id Cheque 1)
     second=$(account_id Cheque 2)
