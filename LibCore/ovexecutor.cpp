@@ -162,6 +162,105 @@ OvExecOutcome OvExecTasks::wait()
     return first;
 }
 
+OvExecPartsInOrder::OvExecPartsInOrder(size_t parts, unsigned workers, size_t ahead,
+                                       std::function<void(size_t part, size_t slot)> map)
+    : m_ahead(std::max<size_t>(ahead, 1)), m_map(std::move(map)), m_state(parts, kUnbegun),
+      m_mapping(m_ahead, false), m_outcomes(m_ahead)
+{
+    // The caller does the share of a worker the pool has not free.
+    for (unsigned i = 0; i < workers && m_tasks.start([this] { work(); }); ++i) {
+    }
+}
+
+OvExecPartsInOrder::~OvExecPartsInOrder()
+{
+    {
+        const std::lock_guard<std::mutex> lock(m_guard);
+        m_stop = true;
+    }
+    m_changed.notify_all();
+    // Every part's outcome is kept in its slot: the tasks' own are empty.
+    (void)m_tasks.wait();
+}
+
+size_t OvExecPartsInOrder::take(size_t part, OvExecUnbegun unbegun, OvExecOutcome& failure)
+{
+    std::unique_lock<std::mutex> lock(m_guard);
+    m_taking = true;
+    m_held = part;
+    if (m_state[part] == kUnbegun && unbegun == OvExecUnbegun::kCallersOwn)
+        m_state[part] = kCallers;
+    // The window has moved on: a worker that waited for it claims a part.
+    m_changed.notify_all();
+    const bool here = m_state[part] == kUnbegun;
+    if (here)
+        m_state[part] = kMapping;
+    // Mapped here once no worker maps a part in its slot, one the caller passed over; and while
+    // the caller waits, it maps the next part nobody has begun.
+    const auto waited = [&] {
+        return here ? !m_mapping[part % m_ahead] : m_state[part] != kMapping;
+    };
+    while (!waited()) {
+        size_t later = 0;
+        if (claim(later))
+            map(lock, later);
+        else
+            m_changed.wait(lock);
+    }
+    if (here)
+        map(lock, part);
+    const size_t slot = part % m_ahead;
+    if (m_state[part] == kMapped)
+        return slot;
+    if (m_state[part] == kFailed)
+        failure = std::move(m_outcomes[slot]);
+    return kNoSlot;
+}
+
+void OvExecPartsInOrder::work()
+{
+    std::unique_lock<std::mutex> lock(m_guard);
+    while (!m_stop) {
+        size_t part = 0;
+        if (claim(part))
+            map(lock, part);
+        else if (m_next < m_state.size())
+            m_changed.wait(lock);
+        else
+            return; // every part is claimed
+    }
+}
+
+// Under the lock: the next part nobody has begun, where it lies within the window of the part the
+// caller holds and no part is being mapped in its slot (one the caller passed over).
+bool OvExecPartsInOrder::claim(size_t& part)
+{
+    m_next = std::max(m_next, m_held);
+    while (m_next < m_state.size() && m_state[m_next] != kUnbegun)
+        ++m_next;
+    if (!m_taking || m_next >= m_state.size() || m_next >= m_held + m_ahead ||
+        m_mapping[m_next % m_ahead])
+        return false;
+    part = m_next++;
+    m_state[part] = kMapping;
+    return true;
+}
+
+// The part is claimed; the slot is the mapper's until it has mapped it.
+void OvExecPartsInOrder::map(std::unique_lock<std::mutex>& lock, size_t part)
+{
+    const size_t slot = part % m_ahead;
+    m_mapping[slot] = true;
+    lock.unlock();
+    OvExecOutcome& outcome = m_outcomes[slot];
+    outcome = OvExecOutcome(); // a failure of a part the caller passed over
+    outcome.run([this, part, slot] { m_map(part, slot); });
+    lock.lock();
+    m_state[part] = outcome.failed() ? kFailed : kMapped;
+    m_mapping[slot] = false;
+    m_changed.notify_all();
+}
+
 unsigned ov_exec_workers(unsigned most)
 {
     const int cores = QThread::idealThreadCount();

@@ -1,9 +1,14 @@
 #pragma once
 
+#include <algorithm>
+#include <condition_variable>
 #include <cstddef>
+#include <deque>
 #include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <utility>
 #include <vector>
 
 namespace Orvalin {
@@ -83,6 +88,100 @@ private:
     std::shared_ptr<Shared> m_shared;
     std::vector<std::unique_ptr<OvExecOutcome>> m_outcomes; // of the tasks not yet waited for
     size_t m_started = 0;
+};
+
+// How a take treats a part that nobody has begun.
+enum class OvExecUnbegun {
+    kCallersOwn, // the caller does the part in a way of its own, and no worker will map it
+    kMapHere,    // the caller maps it itself, as a worker would
+};
+
+// The claiming and waits of OvExecMapInOrder, apart from its results: part p's result lies in
+// slot p % ahead.
+class OvExecPartsInOrder
+{
+public:
+    static constexpr size_t kNoSlot = static_cast<size_t>(-1);
+
+    OvExecPartsInOrder(size_t parts, unsigned workers, size_t ahead,
+                       std::function<void(size_t part, size_t slot)> map);
+    // Stops the workers once the parts they are mapping are mapped.
+    ~OvExecPartsInOrder();
+    OvExecPartsInOrder(const OvExecPartsInOrder&) = delete;
+    OvExecPartsInOrder& operator=(const OvExecPartsInOrder&) = delete;
+
+    // The slot of the part's result; kNoSlot for a part that is the caller's own, or whose map
+    // failed (failure then holds the outcome).
+    size_t take(size_t part, OvExecUnbegun unbegun, OvExecOutcome& failure);
+
+private:
+    enum State : unsigned char { kUnbegun, kMapping, kMapped, kFailed, kCallers };
+
+    void work();
+    bool claim(size_t& part);
+    void map(std::unique_lock<std::mutex>& lock, size_t part);
+
+    const size_t m_ahead;
+    const std::function<void(size_t part, size_t slot)> m_map;
+    std::mutex m_guard;
+    std::condition_variable m_changed;
+    // Under the lock: each part's State, whether a part is being mapped in each slot, the first
+    // part a worker may claim, the part the caller holds (those before it are passed), whether
+    // the caller has begun, and the end.
+    std::vector<State> m_state;
+    std::vector<bool> m_mapping;
+    size_t m_next = 0;
+    size_t m_held = 0;
+    bool m_taking = false;
+    bool m_stop = false;
+    std::vector<OvExecOutcome> m_outcomes; // each slot's, the mapper's while it maps
+    OvExecTasks m_tasks;                   // last: ended first, while what the tasks use lasts
+};
+
+// Maps the parts of a file in order: map(part, result) runs on the workers, each part once, the
+// workers claiming the parts in order, while the caller takes each part's result in the parts'
+// order. A worker maps a part only while it lies within ahead parts of the one the caller holds,
+// so the results are a ring of ahead, made on the caller's thread from resultArgs (room a worker
+// fills without growing the heap of its own thread). The caller may pass parts over; what a
+// worker mapped of them is dropped.
+//
+// Where the caller comes to a part that nobody has begun, the part is its own, or it maps the
+// part itself (OvExecUnbegun); while it waits for a part a worker maps, it maps the next part
+// nobody has begun, so that it does the share of a worker the pool had not free. Each mapping
+// runs in an error scope of its own: a part whose map raised or threw gives the caller no result
+// but that outcome, which it reports, on its own thread, as the operation's error, or drops
+// where it does the part again its own way.
+template <class Result> class OvExecMapInOrder
+{
+public:
+    using Map = std::function<void(size_t part, Result& result)>;
+
+    template <class... ResultArgs>
+    OvExecMapInOrder(size_t parts, unsigned workers, size_t ahead, Map map,
+                     const ResultArgs&... resultArgs)
+        : m_map(std::move(map)), m_order(parts, workers, ahead, [this](size_t part, size_t slot) {
+              m_map(part, m_results[slot]);
+          })
+    {
+        // The workers map nothing before the caller's first take.
+        for (size_t i = 0; i < std::max<size_t>(ahead, 1); ++i)
+            m_results.emplace_back(resultArgs...);
+    }
+
+    // On the caller's thread, each part at most once, in the parts' order: the part's result,
+    // which stays as it is until the next take; null where the part is the caller's own or its
+    // map failed, and failure then holds what it raised or threw.
+    Result* take(size_t part, OvExecOutcome& failure,
+                 OvExecUnbegun unbegun = OvExecUnbegun::kCallersOwn)
+    {
+        const size_t slot = m_order.take(part, unbegun, failure);
+        return slot == OvExecPartsInOrder::kNoSlot ? nullptr : &m_results[slot];
+    }
+
+private:
+    Map m_map;
+    std::deque<Result> m_results;
+    OvExecPartsInOrder m_order; // last: its workers end first
 };
 
 // The workers a task may take beside its caller: one for each further core, up to most; none on

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <mutex>
 #include <new>
@@ -192,6 +193,147 @@ TEST_F(Executor, TasksThatRaiseOrThrowEndAsTheirOutcome)
     }
     EXPECT_FALSE(tasks.wait().failed()); // each outcome is given once
     EXPECT_EQ(0, counter.reports());
+}
+
+// A part's result as the tests map it: its part's number, in room made from the number given.
+struct MappedPart {
+    explicit MappedPart(int unset) : m_value(unset) {}
+    int m_value;
+};
+
+constexpr int kUnset = -7;
+int mapped_value(size_t part)
+{
+    return static_cast<int>(part) * 3 + 1;
+}
+
+const unsigned kMapWorkers[] = {0, 1, 3, 7};
+
+// Whatever the workers, the window and the parts passed over, each part the caller takes gives its
+// own result or is the caller's own, which nobody maps; no part is mapped twice, nor beyond the
+// window of the part the caller holds.
+TEST(MapInOrder, EachPartTakenGivesItsOwnResultOrIsTheCallersOwn)
+{
+    for (const unsigned workers : kMapWorkers) {
+        for (const size_t ahead : {1, 2, 8}) {
+            for (const size_t parts : {0, 1, 5, 200}) {
+                for (const bool passOver : {false, true}) {
+                    for (const OvExecUnbegun unbegun :
+                         {OvExecUnbegun::kCallersOwn, OvExecUnbegun::kMapHere}) {
+                        SCOPED_TRACE(
+                            testing::Message()
+                            << workers << " workers, " << ahead << " ahead, " << parts << " parts"
+                            << (passOver ? ", some passed over" : "")
+                            << (unbegun == OvExecUnbegun::kMapHere ? ", mapped here" : ""));
+                        std::vector<std::atomic<int>> maps(parts);
+                        std::atomic<size_t> held{0};
+                        std::atomic<int> beyond{0};
+                        std::vector<int> own;
+                        {
+                            OvExecMapInOrder<MappedPart> map(
+                                parts, workers, ahead,
+                                [&](size_t part, MappedPart& result) {
+                                    if (part >= held.load() + ahead)
+                                        ++beyond;
+                                    ++maps[part];
+                                    result.m_value = mapped_value(part);
+                                },
+                                kUnset);
+                            for (size_t part = 0; part < parts; part += passOver ? 3 : 1) {
+                                held = part;
+                                OvExecOutcome failure;
+                                const MappedPart* result = map.take(part, failure, unbegun);
+                                EXPECT_FALSE(failure.failed());
+                                if (result) {
+                                    EXPECT_EQ(mapped_value(part), result->m_value) << part;
+                                } else {
+                                    own.push_back(static_cast<int>(part));
+                                }
+                                EXPECT_TRUE(result || unbegun == OvExecUnbegun::kCallersOwn);
+                            }
+                        }
+                        EXPECT_EQ(0, beyond.load());
+                        for (size_t part = 0; part < parts; ++part)
+                            EXPECT_GE(1, maps[part].load()) << part;
+                        for (const int part : own)
+                            EXPECT_EQ(0, maps[static_cast<size_t>(part)].load()) << part;
+                        if (workers == 0) {
+                            // Nobody but the caller maps, and only where it is told to.
+                            EXPECT_EQ(unbegun == OvExecUnbegun::kCallersOwn
+                                          ? (parts + (passOver ? 2 : 0)) / (passOver ? 3 : 1)
+                                          : 0,
+                                      own.size());
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+// A map that raises or throws, on a worker or on the caller's thread, with the process's actions
+// (an error throws): nothing reaches the process while the parts are mapped, the parts after it
+// are mapped as any other, and the caller gets no result of that part but what it raised or
+// threw, which it reports once, on its own thread.
+TEST_F(Executor, PartThatFailsGivesItsOutcomeToTheCallerOnly)
+{
+    for (const unsigned workers : kMapWorkers) {
+        SCOPED_TRACE(testing::Message() << workers << " workers");
+        ThreadNotingCounter counter;
+        OvExecMapInOrder<MappedPart> map(
+            40, workers, 4,
+            [](size_t part, MappedPart& result) {
+                if (part == 2)
+                    ov_err_error(OvErrC_FileRead, OV_HERE, "part %zu", part);
+                if (part == 5)
+                    throw std::runtime_error("part 5");
+                result.m_value = mapped_value(part);
+            },
+            kUnset);
+        for (size_t part = 0; part < 40; ++part) {
+            OvExecOutcome failure;
+            const MappedPart* result = map.take(part, failure, OvExecUnbegun::kMapHere);
+            EXPECT_EQ(part > 2 ? 1 : 0, counter.reports());
+            EXPECT_FALSE(m_error->has_error());
+            EXPECT_EQ(part == 2 || part == 5, failure.failed()) << part;
+            EXPECT_EQ(failure.failed(), result == nullptr) << part;
+            if (result) {
+                EXPECT_EQ(mapped_value(part), result->m_value);
+            }
+            if (part == 2) {
+                EXPECT_THROW((void)failure.report(), OvErrDetails);
+                ASSERT_EQ(1, counter.reports());
+                EXPECT_EQ(std::this_thread::get_id(), counter.m_threads[0]);
+                EXPECT_EQ("part 2", ov_err_get_details());
+                m_error->clear();
+            }
+            if (part == 5) {
+                EXPECT_THROW((void)failure.report(), std::runtime_error);
+            }
+            EXPECT_EQ(OvErrC_ok, failure.report()); // once
+        }
+    }
+}
+
+// A map the caller leaves after its first part, or before it took any, ends once the parts its
+// workers were mapping are mapped, whatever they were waiting for.
+TEST(MapInOrder, MapLeftEarlyEndsItsWorkers)
+{
+    for (const unsigned workers : kMapWorkers) {
+        for (const size_t taken : {0, 1}) {
+            SCOPED_TRACE(testing::Message() << workers << " workers, " << taken << " taken");
+            std::atomic<int> mapped{0};
+            {
+                OvExecMapInOrder<MappedPart> map(
+                    1000, workers, 8, [&](size_t, MappedPart&) { ++mapped; }, kUnset);
+                for (size_t part = 0; part < taken; ++part) {
+                    OvExecOutcome failure;
+                    (void)map.take(part, failure);
+                }
+            }
+            EXPECT_GE(8, mapped.load());
+        }
+    }
 }
 
 } // namespace Orvalin

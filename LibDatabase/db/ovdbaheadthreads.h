@@ -2,9 +2,7 @@
 
 #include "ovexecutor.h"
 
-#include <condition_variable>
 #include <cstddef>
-#include <mutex>
 
 namespace Orvalin {
 
@@ -27,6 +25,9 @@ constexpr unsigned kDBCheckAheadMaxThreads = 7;
 // objects is walked quicker on the walk's own thread than a thread starts.
 constexpr unsigned kDBWalkMaxThreads = 7;
 constexpr int kDBWalkMinRangeLength = 16384;
+// The parts a reading or a writing lets the executor map ahead of the part it holds, for each
+// worker: a worker goes on while the reading or the writing does a part itself.
+constexpr size_t kDBAheadPartsPerThread = 4;
 // One worker reads a file's parts from the file and cuts them ahead of the reading.
 constexpr unsigned kDBPartReaderMaxThreads = 1;
 // The ranges a walk that only reads count objects takes, one on the walk's own thread and each
@@ -34,20 +35,6 @@ constexpr unsigned kDBPartReaderMaxThreads = 1;
 inline size_t ov_db_walk_range_count(int count)
 {
     return ov_walk_range_count(count, kDBWalkMinRangeLength, ov_exec_workers(kDBWalkMaxThreads));
-}
-
-// Sets end under lock, so that no task misses it between a look and a sleep, wakes the tasks and
-// waits for each to end. What they raised is dropped: the reading or the writing does again on
-// its own thread whatever a task could not do, and reports there what fails.
-inline void ov_db_ahead_end(std::mutex& guard, std::condition_variable& changed, bool& end,
-                            OvExecTasks& tasks)
-{
-    {
-        const std::lock_guard<std::mutex> lock(guard);
-        end = true;
-    }
-    changed.notify_all();
-    (void)tasks.wait();
 }
 
 } // namespace Orvalin

@@ -1,6 +1,5 @@
 #include "ovdbpartreader.h"
 #include "ovdatabase_p.h"
-#include "ovdbaheadthreads.h"
 #include "overrfunctions.h"
 #include "ovfilewindow.h"
 
@@ -16,7 +15,14 @@ OvDBPartReader::OvDBPartReader(OvFileWindow& file, bool onThread) : m_file(file)
 
 OvDBPartReader::~OvDBPartReader()
 {
-    ov_db_ahead_end(m_guard, m_changed, m_stop, m_tasks);
+    {
+        const std::lock_guard<std::mutex> lock(m_guard);
+        m_stop = true;
+    }
+    m_changed.notify_all();
+    // What the worker raised is dropped: a reading that ends before its last part has failed
+    // already, or needs no more.
+    (void)m_tasks.wait();
 }
 
 bool OvDBPartReader::produce(Part& part)

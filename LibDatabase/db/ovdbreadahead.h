@@ -5,13 +5,10 @@
 #include "ovobject.h"
 #include "ovserialisationentry.h"
 
-#include <atomic>
-#include <condition_variable>
 #include <cstddef>
 #include <forward_list>
 #include <functional>
-#include <memory>
-#include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,45 +16,41 @@
 namespace Orvalin {
 
 // Reads the blocks of a part of a file on workers too, while the reading takes the part's
-// blocks in order: the workers take the slices in order just ahead of the reading, each slice read
-// by one of them, so that the reading makes objects from what they read while they read on, and
-// reads a slice itself only where it comes to one before any thread did. The threads
-// read only blocks of a class's known form, into their values (OvObject::read_known_entry);
-// where the reading comes to a slice a thread has read, it makes each object from its values
-// instead of reading its block. The values read from a block depend on its text alone, and every
-// object is made on the reading's thread, so the reading gets what it would have read itself.
-// Without threads (a machine of one core), or for a part of one slice, the reading reads
-// everything.
+// blocks in order: the part goes in slices, which the executor maps in order (OvExecMapInOrder),
+// the workers reading each slice's blocks just ahead of the reading, so that the reading makes
+// objects from what they read while they read on, and reads a slice itself where it comes to one
+// before any worker did. The workers read only blocks of a class's known form, into their values
+// (OvObject::read_known_entry); where the reading comes to a slice a worker has read, it makes
+// each object from its values instead of reading its block. The values read from a block depend
+// on its text alone, and every object is made on the reading's thread, so the reading gets what
+// it would have read itself. Without workers (a machine of one core), or for a part of one slice,
+// the reading reads everything.
 class OvDBReadAhead
 {
 public:
     // Bytes of a part that one of the two reads at a time.
     static constexpr size_t kSlice = 64 * 1024;
 
-    // Tells, on the threads, whether the values read from a block store what an object the
+    // Tells, on the workers, whether the values read from a block store what an object the
     // reading holds stores: that object's id, or OvDBObject::kNoId where it cannot tell. Called
     // while nothing changes the objects it looks at.
     using Match = std::function<int(const OvKnownForm& form, const OvKnownForm::Room& values)>;
 
     // Blocks of entries whose tag begins with objectTag are read ahead, a slice of the given
-    // bytes at a time, by the given number of threads, started with the first part of two slices.
+    // bytes at a time, by up to the given number of workers, in a part of two slices or more.
     // With a match, each block read ahead is also matched there.
     explicit OvDBReadAhead(std::string_view objectTag, size_t slice = kSlice,
                            unsigned threads = ov_exec_workers(kDBReadAheadMaxThreads),
                            Match match = Match());
-    ~OvDBReadAhead();
-    OvDBReadAhead(const OvDBReadAhead&) = delete;
-    OvDBReadAhead& operator=(const OvDBReadAhead&) = delete;
 
-    // The time of one part, which outlives it: the threads read ahead in it until the part ends,
+    // The time of one part, which outlives it: the workers read ahead in it until the part ends,
     // and what they read and nobody took then goes.
     class Part
     {
     public:
-        // With aheadFirst the threads read the whole part before the reading begins, as far
-        // quicker threads would.
-        Part(OvDBReadAhead& ahead, std::string_view text, bool aheadFirst = false);
-        ~Part();
+        // With aheadFirst every slice is read ahead, as by far quicker workers: where the reading
+        // comes to a slice no worker has begun, it reads the slice ahead itself.
+        Part(const OvDBReadAhead& ahead, std::string_view text, bool aheadFirst = false);
         Part(const Part&) = delete;
         Part& operator=(const Part&) = delete;
 
@@ -69,7 +62,33 @@ public:
         OvObject* take(size_t at, OvSrlEntryView& entry, size_t& length, int* sameId = nullptr);
 
     private:
-        OvDBReadAhead& m_ahead;
+        struct Read {
+            size_t m_at = 0;
+            size_t m_length = 0;
+            OvSrlEntryView m_entry;
+            const OvKnownForm* m_form = nullptr;
+            OvKnownForm::Room m_values;
+            int m_sameId = OvDBObject::kNoId; // what the match found
+        };
+        // The blocks read ahead in one slice, with room for a slice of small blocks from the
+        // start, made on the reading's thread.
+        struct Slice {
+            explicit Slice(size_t room) { m_read.reserve(room); }
+            std::vector<Read> m_read;
+        };
+
+        void read_slice(size_t index, Slice& slice) const;
+        size_t next_block(size_t from) const;
+
+        const OvDBReadAhead& m_ahead;
+        std::string_view m_text;
+        OvExecUnbegun m_unbegun;
+        // The reading's: the slice it is in, what was read ahead there (null where nothing was)
+        // and the first read not yet passed.
+        size_t m_index = static_cast<size_t>(-1);
+        const Slice* m_slice = nullptr;
+        size_t m_next = 0;
+        std::optional<OvExecMapInOrder<Slice>> m_slices; // last: its workers end first
     };
 
     // OvObject::read_entry_object over the text of the part, taking the object read ahead where
@@ -81,56 +100,15 @@ public:
                                  OvObject** object, int* sameId = nullptr);
 
 private:
-    enum Owner { kFree, kReading, kAhead };
-    static constexpr size_t kCacheLine = 64;
     static constexpr size_t kSmallBlock = 256; // bytes: a record of a few short values
-    struct Read {
-        size_t m_at = 0;
-        size_t m_length = 0;
-        OvSrlEntryView m_entry;
-        const OvKnownForm* m_form = nullptr;
-        OvKnownForm::Room m_values;
-        int m_sameId = OvDBObject::kNoId; // what the match found
-    };
-    // A line of the cache each, so that threads filling neighbouring slices do not share one.
-    struct alignas(kCacheLine) Slice {
-        std::atomic<int> m_owner{kFree};
-        bool m_done = false;      // by its thread, under the lock
-        std::vector<Read> m_read; // its thread's until done; kept from part to part
-        bool m_taken = false;     // the reading's: whether it has waited for the slice
-        size_t m_next = 0;        // the reading's: the first read not yet passed
-    };
-
-    void begin_part(std::string_view text, bool aheadFirst);
-    void end_part();
-    OvObject* take(size_t at, OvSrlEntryView& entry, size_t& length, int* sameId);
-    // The threads' own.
-    void run();
-    void read_slices();
-    void read_slice(Slice& slice, size_t begin, size_t end);
-    size_t next_block(size_t from) const;
+    // The workers read up to a file window's text ahead of the reading: with a quarter of it, at
+    // a hundred thousand objects on eight cores, the open took a quarter longer.
+    static constexpr size_t kAheadBytes = 4 * 1024 * 1024;
 
     std::string m_marker; // a line feed and the first characters of a block's entry line
     size_t m_slice;
-    unsigned m_wanted; // the threads to start
+    unsigned m_threads;
     Match m_match;
-    std::mutex m_guard;
-    std::condition_variable m_changed;
-    // Under the lock: the part's serial number, how many threads have left it, how many are
-    // within a part, and the end of the threads.
-    unsigned m_serial = 0;
-    unsigned m_left = 0;
-    unsigned m_inPart = 0;
-    bool m_quit = false;
-    std::atomic<bool> m_stop{false};
-    // The next slice a thread claims; those from it on are not yet claimed by any.
-    std::atomic<size_t> m_aheadNext{0};
-    // Set while the lock is held and no thread is within the part.
-    std::string_view m_text;
-    std::unique_ptr<Slice[]> m_slices;
-    size_t m_sliceRoom = 0;
-    size_t m_sliceCount = 0; // the part's, 0 when nothing is read ahead
-    OvExecTasks m_tasks;     // last: ended first, while what the tasks use still lasts
 };
 
 } // namespace Orvalin
