@@ -41,27 +41,13 @@ namespace Orvalin {
 
 namespace {
 
-enum Column {
-    kStateColumn = 0,
-    kDateColumn,
-    kDetailsColumn,
-    kDebitColumn,
-    kCreditColumn,
-    kBalanceColumn,
-    kColumnCount
-};
-
-const char* const kDateFormat = "%d-%b-%Y";
+constexpr int kStateColumn = FinanceListItem::kStateColumn;
+// Transactions lie scattered over the heap: each one's memory is asked for this many ahead.
+constexpr int kPrefetchRows = 8;
 
 std::string money_text(double amount)
 {
     return "$" + ov_money_to_text(amount);
-}
-
-void set_money(QTreeWidgetItem* row, int column, double amount)
-{
-    row->setText(column, ov_to_qstring(money_text(amount)));
-    row->setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
 }
 
 constexpr auto& ask_yes = ov_ask_yes_no;
@@ -241,16 +227,7 @@ int BalanceQt::fill_list(QTreeWidget* list)
         else if (!all)
             start = db.get_balance(d.m_accountId, d.m_budgetId, Transaction::Locked,
                                    Transaction::Locked, allTime);
-        // The direction of a transaction for the statement's record: in, out, or neither.
-        const auto direction = [&](const Transaction& t) {
-            if ((d.m_accountId >= 0 && t.get_to_account() == d.m_accountId) ||
-                (d.m_budgetId >= 0 && t.get_to_budget() == d.m_budgetId))
-                return 1;
-            if ((d.m_accountId >= 0 && t.get_from_account() == d.m_accountId) ||
-                (d.m_budgetId >= 0 && t.get_from_budget() == d.m_budgetId))
-                return -1;
-            return 0;
-        };
+        const FinanceListSide side{d.m_accountId, d.m_budgetId};
         std::vector<FinanceListRow> rows;
         std::vector<const Transaction*> shown;
         // Always at the oldest end of the list.
@@ -261,10 +238,12 @@ int BalanceQt::fill_list(QTreeWidget* list)
         OvMoneySum balance;
         balance.add(start);
         for (int i = 0; i < transactions.length(); ++i) {
+            if (i + kPrefetchRows < transactions.length())
+                transactions[i + kPrefetchRows]->prefetch_values();
             const Transaction& t = *transactions[i];
             if ((t.get_state(statementId) == Transaction::New) == clearedList)
                 continue;
-            if (const int way = direction(t))
+            if (const int way = side.direction(t))
                 balance.add(way > 0 ? t.get_amount() : -t.get_amount());
             rows.push_back({t.get_id(), t.get_last_update(), balance.value()});
             shown.push_back(&t);
@@ -273,39 +252,13 @@ int BalanceQt::fill_list(QTreeWidget* list)
             std::reverse(rows.begin(), rows.end());
             std::reverse(shown.begin(), shown.end());
         }
-        const int stateId = d.m_accountId >= 0 ? d.m_accountId : d.m_budgetId;
-        const auto write = [&](QTreeWidgetItem& row, const FinanceListRow& kept, size_t index,
-                               bool runningOnly) {
-            set_money(&row, kBalanceColumn, kept.running);
-            if (runningOnly)
-                return;
-            const Transaction* t = shown[index];
-            row.setData(kStateColumn, Qt::UserRole, kept.id);
-            row.setText(kDateColumn, t != nullptr ? ov_to_qstring(t->get_time().format(kDateFormat))
-                                                  : QString());
-            row.setText(kDetailsColumn, t != nullptr ? ov_to_qstring(t->get_display_text())
-                                                     : QStringLiteral("Balance Carried Over"));
-            const int way = t != nullptr ? direction(*t) : 0;
-            const double amount = t != nullptr ? t->get_amount() : 0.0;
-            const bool credit = (way > 0) == (amount >= 0);
-            for (const int column : {kDebitColumn, kCreditColumn}) {
-                if (way != 0 && credit == (column == kCreditColumn)) {
-                    set_money(&row, column, amount);
-                } else {
-                    row.setText(column, QString());
-                    row.setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
-                }
-            }
-            row.setIcon(kStateColumn,
-                        way != 0 ? d.m_icons.get_icon(t->get_state(stateId)) : QIcon());
-        };
         const int scrollPosition = list->verticalScrollBar()->value();
         const QSignalBlocker blocker(list);
         // The rows go in at once and are drawn once, when all are in.
         list->setUpdatesEnabled(false);
         FinanceListRows& kept = clearedList ? d.m_clearedRows : d.m_openRows;
         const bool anew = kept.show(*list, db, {statementId, all ? 1 : 0, newestFirst ? 1 : 0, 0},
-                                    std::move(rows), write);
+                                    std::move(rows), shown, side, d.m_icons);
         list->clearSelection();
         QTreeWidgetItem* remembered = nullptr;
         for (size_t i = 0; i < kept.rows().size(); ++i) {
@@ -318,7 +271,7 @@ int BalanceQt::fill_list(QTreeWidget* list)
         if (remembered)
             list->setCurrentItem(remembered, 0, QItemSelectionModel::NoUpdate);
         if (anew)
-            ov_finance_size_columns(list, kColumnCount);
+            ov_finance_size_columns(list, FinanceListItem::kColumnCount);
         if (remembered)
             list->scrollToItem(remembered);
         else

@@ -1,6 +1,10 @@
 #include "financelistqt.h"
 
+#include "financemoney.h"
 #include "ovdatabase.h"
+#include "textutils.h"
+#include "transaction.h"
+#include "transactionqt.h"
 
 #include <QList>
 
@@ -16,12 +20,118 @@ namespace {
 // more are taken out of the list, written and put back at once.
 constexpr std::size_t kInPlaceRows = 64;
 
+// Transactions lie scattered over the heap: each one's memory is asked for this many rows ahead
+// of its row, enough to cover the wait for one.
+constexpr std::size_t kPrefetchRows = 8;
+
+constexpr const char* kDateFormat = "%d-%b-%Y";
+constexpr int kAmountAlignment = Qt::AlignRight | Qt::AlignVCenter;
+
+QString money_text(double amount)
+{
+    return ov_to_qstring("$" + ov_money_to_text(amount));
+}
+
 } // namespace
+
+int FinanceListSide::direction(const Transaction& t) const
+{
+    if ((account >= 0 && t.get_to_account() == account) ||
+        (budget >= 0 && t.get_to_budget() == budget))
+        return 1;
+    if ((account >= 0 && t.get_from_account() == account) ||
+        (budget >= 0 && t.get_from_budget() == budget))
+        return -1;
+    return 0;
+}
+
+FinanceListItem::FinanceListItem() : QTreeWidgetItem(UserType)
+{
+    // The count of columns an item tells (columnCount) is that of the values its base holds.
+    QTreeWidgetItem::setData(kBalanceColumn, Qt::TextAlignmentRole, kAmountAlignment);
+}
+
+void FinanceListItem::set(int id, const Transaction* t, const FinanceListSide& side,
+                          const QtData& icons, double running)
+{
+    m_id = id;
+    m_running = running;
+    m_way = t != nullptr ? side.direction(*t) : 0;
+    m_dated = t != nullptr;
+    m_date = t != nullptr ? t->get_time() : OvDate();
+    m_amount = t != nullptr ? t->get_amount() : 0.0;
+    m_details = t != nullptr ? ov_to_qstring(t->get_display_text())
+                             : QStringLiteral("Balance Carried Over");
+    m_icon = m_way != 0 ? icons.get_icon(t->get_state(side.id())) : QIcon();
+    changed();
+}
+
+void FinanceListItem::set_running(double running)
+{
+    m_running = running;
+    changed();
+}
+
+void FinanceListItem::changed()
+{
+    if (treeWidget() != nullptr)
+        emitDataChanged();
+}
+
+QVariant FinanceListItem::data(int column, int role) const
+{
+    switch (role) {
+    case Qt::UserRole:
+        if (column == kStateColumn)
+            return m_id;
+        break;
+    case Qt::DecorationRole:
+        if (column == kStateColumn)
+            return m_icon;
+        break;
+    case Qt::TextAlignmentRole:
+        if (column >= kDebitColumn && column <= kBalanceColumn)
+            return kAmountAlignment;
+        break;
+    case Qt::DisplayRole:
+    case Qt::EditRole: {
+        // A negative amount shows in the other column, with its sign.
+        const bool credit = (m_way > 0) == (m_amount >= 0);
+        switch (column) {
+        case kDateColumn:
+            return m_dated ? ov_to_qstring(m_date.format(kDateFormat)) : QString();
+        case kDetailsColumn:
+            return m_details;
+        case kDebitColumn:
+            return m_way != 0 && !credit ? money_text(m_amount) : QString();
+        case kCreditColumn:
+            return m_way != 0 && credit ? money_text(m_amount) : QString();
+        case kBalanceColumn:
+            return money_text(m_running);
+        default:
+            break;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return QTreeWidgetItem::data(column, role);
+}
 
 bool FinanceListRows::show(QTreeWidget& list, const OvDatabase& db,
                            const FinanceListContext& context, std::vector<FinanceListRow> rows,
-                           const Write& write)
+                           const std::vector<const Transaction*>& shown,
+                           const FinanceListSide& side, const QtData& icons)
 {
+    // Every item of these lists is one of this class's.
+    const auto write = [&](QTreeWidgetItem& item, std::size_t index, bool runningOnly) {
+        auto& row = static_cast<FinanceListItem&>(item);
+        if (runningOnly)
+            row.set_running(rows[index].running);
+        else
+            row.set(rows[index].id, shown[index], side, icons, rows[index].running);
+    };
     // The transactions an undo or a redo read anew keep their stamps.
     std::vector<int> read;
     const bool readKnown = db.read_in_place_since(m_written, read);
@@ -63,8 +173,8 @@ bool FinanceListRows::show(QTreeWidget& list, const OvDatabase& db,
             delete list.takeTopLevelItem(static_cast<int>(prefix));
         QList<QTreeWidgetItem*> added;
         for (std::size_t index = prefix; index < newEnd; ++index) {
-            auto* item = new QTreeWidgetItem;
-            write(*item, rows[index], index, false);
+            auto* item = new FinanceListItem;
+            write(*item, index, false);
             added.append(item);
         }
         list.insertTopLevelItems(static_cast<int>(prefix), added);
@@ -73,9 +183,9 @@ bool FinanceListRows::show(QTreeWidget& list, const OvDatabase& db,
                 continue;
             QTreeWidgetItem& item = *list.topLevelItem(static_cast<int>(index));
             if (changed(index))
-                write(item, rows[index], index, false);
+                write(item, index, false);
             else if (moved(index))
-                write(item, rows[index], index, true);
+                write(item, index, true);
         }
     } else {
         // Items outside a list are written without a signal each.
@@ -86,16 +196,18 @@ bool FinanceListRows::show(QTreeWidget& list, const OvDatabase& db,
         QList<QTreeWidgetItem*> items;
         items.reserve(static_cast<int>(newCount));
         for (std::size_t index = 0; index < newCount; ++index) {
+            if (index + kPrefetchRows < newCount && shown[index + kPrefetchRows] != nullptr)
+                shown[index + kPrefetchRows]->prefetch_values();
             QTreeWidgetItem* item = nullptr;
             if (index < prefix || index >= newEnd) {
                 item = old[static_cast<int>(old_index(index))];
                 if (changed(index))
-                    write(*item, rows[index], index, false);
+                    write(*item, index, false);
                 else if (moved(index))
-                    write(*item, rows[index], index, true);
+                    write(*item, index, true);
             } else {
-                item = spare < spareEnd ? old[spare++] : new QTreeWidgetItem;
-                write(*item, rows[index], index, false);
+                item = spare < spareEnd ? old[spare++] : new FinanceListItem;
+                write(*item, index, false);
             }
             items.append(item);
         }

@@ -1,19 +1,24 @@
 #pragma once
 
+#include "ovdate.h"
 #include "ovupdatecounter.h"
 
 #include <QHeaderView>
+#include <QIcon>
+#include <QString>
 #include <QTreeWidget>
+#include <QVariant>
 
 #include <array>
 #include <cstddef>
-#include <functional>
 #include <optional>
 #include <vector>
 
 namespace Orvalin {
 
 class OvDatabase;
+class QtData;
+class Transaction;
 
 // Sizes the first columns of a transaction list to their contents, measured on the rows in view
 // and this many more: measuring all of a long list's rows cost more than filling it.
@@ -34,6 +39,60 @@ struct FinanceListRow {
     double running = 0;      // the balance after the row
 };
 
+// The record a transaction list shows the transactions of: an account, or a budget where the
+// account is -1.
+struct FinanceListSide {
+    int account = -1;
+    int budget = -1;
+
+    // The id whose side of a transaction the list shows.
+    int id() const { return account >= 0 ? account : budget; }
+    // 1 where the transaction moves money into the record, -1 out of it, 0 neither.
+    int direction(const Transaction& t) const;
+};
+
+// A row's item in a transaction list of six columns: the state icon, the date, the details, the
+// debit, the credit and the balance after the row. It keeps what it shows as values and makes the
+// texts when the view asks for them, which it does for the rows in view: a list of 50,000 rows
+// costs their values, not their texts. The details are copied, so that the row shows what it was
+// written with whatever later becomes of the transaction.
+class FinanceListItem : public QTreeWidgetItem
+{
+public:
+    enum Column {
+        kStateColumn = 0,
+        kDateColumn,
+        kDetailsColumn,
+        kDebitColumn,
+        kCreditColumn,
+        kBalanceColumn,
+        kColumnCount
+    };
+
+    FinanceListItem();
+
+    // The row of the transaction, or with none the "Balance Carried Over" row.
+    void set(int id, const Transaction* t, const FinanceListSide& side, const QtData& icons,
+             double running);
+    // The balance after the row alone.
+    void set_running(double running);
+
+    QVariant data(int column, int role) const override;
+
+private:
+    // A row in a list tells the list's view what changed; one outside a list has nobody to tell.
+    void changed();
+
+    int m_id = -1;
+    int m_way = 0; // as FinanceListSide::direction; 0 shows no amount and no icon
+    bool m_dated = false;
+    OvDate m_date;
+    double m_amount = 0;
+    double m_running = 0;
+    QString m_details;
+    QIcon m_icon;
+};
+
 // What decides the rows beyond each row's own: the listed record and the View choices.
 using FinanceListContext = std::array<int, 4>;
 
@@ -46,15 +105,13 @@ using FinanceListContext = std::array<int, 4>;
 class FinanceListRows
 {
 public:
-    // Writes a row into its item: every column (a reused item may show another row), or with
-    // runningOnly the balance alone.
-    using Write = std::function<void(QTreeWidgetItem& item, const FinanceListRow& row,
-                                     std::size_t index, bool runningOnly)>;
-
-    // Makes the list show the rows of the database's transactions; true when it was filled for
-    // another context than before, so that the caller sizes its columns.
+    // Makes the list show the rows of the database's transactions, shown[i] the transaction of
+    // rows[i] (null for a row of the list's own, the carried-over balance), each as the side's
+    // list shows it; true when it was filled for another context than before, so that the caller
+    // sizes its columns.
     bool show(QTreeWidget& list, const OvDatabase& db, const FinanceListContext& context,
-              std::vector<FinanceListRow> rows, const Write& write);
+              std::vector<FinanceListRow> rows, const std::vector<const Transaction*>& shown,
+              const FinanceListSide& side, const QtData& icons);
     // Empties the list.
     void clear(QTreeWidget& list);
     // In the order of the list's items.

@@ -43,11 +43,9 @@ namespace {
 constexpr int kCarriedOverId = -2;
 constexpr int kRefreshAgainMs = 100;
 constexpr int kNameColumn = 0;
+// Transactions lie scattered over the heap: each one's memory is asked for this many ahead.
+constexpr int kPrefetchRows = 8;
 constexpr int kBalanceColumn = 1;
-constexpr int kDebitColumn = 3;
-constexpr int kCreditColumn = 4;
-constexpr int kRunningColumn = 5;
-constexpr int kTransactionColumns = 6;
 // Names up to this many characters show whole in the account and budget lists.
 constexpr int kNameChars = 24;
 
@@ -385,14 +383,7 @@ int FinanceMainQt::fill_transaction_list(bool scrollToSelected)
     const double carried = showAll ? 0.0
                                    : d.m_db->get_balance(acc, bud, Transaction::Locked,
                                                          Transaction::Locked, OvDateSlot());
-    // The direction of a transaction for the listed record: in, out, or neither.
-    const auto direction = [&](const Transaction& t) {
-        if ((acc >= 0 && t.get_to_account() == acc) || (bud >= 0 && t.get_to_budget() == bud))
-            return 1;
-        if ((acc >= 0 && t.get_from_account() == acc) || (bud >= 0 && t.get_from_budget() == bud))
-            return -1;
-        return 0;
-    };
+    const FinanceListSide side{acc, bud};
     std::vector<FinanceListRow> rows;
     std::vector<const Transaction*> shown;
     rows.reserve(static_cast<size_t>(found.length()) + 1);
@@ -405,10 +396,12 @@ int FinanceMainQt::fill_transaction_list(bool scrollToSelected)
     OvMoneySum running;
     running.add(carried);
     for (int i = 0; i < found.length(); ++i) {
+        if (i + kPrefetchRows < found.length() && found[i + kPrefetchRows] != nullptr)
+            found[i + kPrefetchRows]->prefetch_values();
         const Transaction* t = found[i];
         if (t == nullptr)
             continue;
-        if (const int way = direction(*t))
+        if (const int way = side.direction(*t))
             running.add(way > 0 ? t->get_amount() : -t->get_amount());
         rows.push_back({t->get_id(), t->get_last_update(), running.value()});
         shown.push_back(t);
@@ -417,35 +410,16 @@ int FinanceMainQt::fill_transaction_list(bool scrollToSelected)
         std::reverse(rows.begin(), rows.end());
         std::reverse(shown.begin(), shown.end());
     }
-    const auto write = [&](QTreeWidgetItem& item, const FinanceListRow& row, size_t index,
-                           bool runningOnly) {
-        item.setText(kRunningColumn, money_text(row.running));
-        if (runningOnly)
-            return;
-        const Transaction* t = shown[index];
-        item.setData(kNameColumn, Qt::UserRole, row.id);
-        item.setText(1, t != nullptr ? ov_to_qstring(t->get_time().format("%d-%b-%Y")) : QString());
-        item.setText(2, t != nullptr ? ov_to_qstring(t->get_display_text())
-                                     : QStringLiteral("Balance Carried Over"));
-        const int way = t != nullptr ? direction(*t) : 0;
-        const double amount = t != nullptr ? t->get_amount() : 0.0;
-        // A negative amount shows in the other column, with its sign.
-        const bool credit = (way > 0) == (amount >= 0);
-        item.setText(kDebitColumn, way != 0 && !credit ? money_text(amount) : QString());
-        item.setText(kCreditColumn, way != 0 && credit ? money_text(amount) : QString());
-        item.setIcon(kNameColumn, way != 0 ? d.m_icons.get_icon(t->get_state(listed)) : QIcon());
-        for (int column = kDebitColumn; column <= kRunningColumn; ++column)
-            item.setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
-    };
     const int position = list->verticalScrollBar()->value();
     const QSignalBlocker blocker(list);
     // The rows go in at once and are drawn once, when all are in.
     list->setUpdatesEnabled(false);
-    const bool anew = d.m_transactionRows.show(
-        *list, *d.m_db, {listed, showAll ? 1 : 0, newestFirst ? 1 : 0, 0}, std::move(rows), write);
+    const bool anew =
+        d.m_transactionRows.show(*list, *d.m_db, {listed, showAll ? 1 : 0, newestFirst ? 1 : 0, 0},
+                                 std::move(rows), shown, side, d.m_icons);
     const bool scrolled = select_transactions(scrollToSelected);
     if (anew)
-        ov_finance_size_columns(list, kTransactionColumns);
+        ov_finance_size_columns(list, FinanceListItem::kColumnCount);
     if (!scrolled)
         list->verticalScrollBar()->setValue(position);
     list->setUpdatesEnabled(true);

@@ -830,7 +830,7 @@ void BM_WindowSave(benchmark::State& state)
 }
 
 // The Statement command on the selected account until its window shows both lists; the
-// statement window is closed again, untimed.
+// statement window is closed again, and deleted, before the next one, untimed.
 void BM_StatementOpen(benchmark::State& state)
 {
     OpenWindow open(state);
@@ -838,17 +838,16 @@ void BM_StatementOpen(benchmark::State& state)
     run_steps(
         state, open,
         [&] {
+            auto* shown = open.window().findChild<BalanceQt*>();
+            if (shown != nullptr && shown->isVisible())
+                shown->close();
             settle();
             return open.select_account_row(0);
         },
         [&] {
             statement->trigger();
             auto* shown = open.window().findChild<BalanceQt*>();
-            const bool visible = shown != nullptr && shown->isVisible();
-            settle();
-            if (shown != nullptr)
-                shown->close();
-            return visible;
+            return shown != nullptr && shown->isVisible();
         });
 }
 

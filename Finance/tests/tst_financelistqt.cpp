@@ -1,0 +1,170 @@
+#include "ovtestfinancebuilder.h"
+#include "ovtestfinancelist.h"
+
+#include "financelistqt.h"
+#include "ovtesterror.h"
+#include "transactionqt.h"
+
+#include <QSignalSpy>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace Orvalin {
+
+namespace {
+
+constexpr int kAligned = Qt::AlignRight | Qt::AlignVCenter;
+
+class FinanceListItems : public FinanceBuilder<OvErrorFixture>
+{
+protected:
+    void SetUp() override
+    {
+        FinanceBuilder<OvErrorFixture>::SetUp();
+        m_bank = add_account("Bank")->get_id();
+        m_card = add_account("Card")->get_id();
+        m_food = add_budget("Food")->get_id();
+        m_rent = add_budget("Rent")->get_id();
+    }
+
+    // The texts of the six columns, the icon's key and the id, a line.
+    static std::string shown(const QTreeWidgetItem& item)
+    {
+        std::string line = std::to_string(item.data(0, Qt::UserRole).toInt()) + " " +
+                           ov_test_icon_key(item.icon(0));
+        for (int column = 1; column < FinanceListItem::kColumnCount; ++column)
+            line += " | " + ov_from_qstring(item.text(column));
+        return line;
+    }
+
+    QtData m_icons;
+    int m_bank = -1;
+    int m_card = -1;
+    int m_food = -1;
+    int m_rent = -1;
+};
+
+// Each column's text as the list shows it, for amounts in and out, negative, zero and at the
+// largest kept, far and missing dates, and the states' icons.
+TEST_F(FinanceListItems, EachColumnShowsTheRowsValueAsTheListWritesIt)
+{
+    const std::string blank = ov_test_icon_key(m_icons.get_icon(Transaction::New));
+    const std::string cleared = ov_test_icon_key(m_icons.get_icon(Transaction::Cleared));
+    const std::string locked = ov_test_icon_key(m_icons.get_icon(Transaction::Locked));
+    const struct Case {
+        const char* name;
+        char type;
+        double amount;
+        bool toBudget; // the second side is a budget's (else an account's)
+        OvDate time;
+        const char* description;
+        const char* organisation;
+        int state;       // of the listed side
+        bool listBudget; // listed for the budget of the second side (else the first side)
+        double running;
+        std::string icon; // expected
+        const char* date;
+        const char* details;
+        const char* debit;
+        const char* credit;
+        const char* balance;
+    } cases[] = {
+        {"expense out", 'E', 12.34, true, date(2013, 3, 4, 12), "Lunch", "Caf\xc3\xa9",
+         Transaction::New, false, -12.34, blank, "05-Apr-2013", "Lunch - Caf\xc3\xa9", "$12.34", "",
+         "$-12.34"},
+        {"income in, cleared", 'I', 2500, true, date(2013, 2, 28), "Pay", "", Transaction::Cleared,
+         false, 0, cleared, "29-Mar-2013", "Pay", "", "$2500.00", "$0.00"},
+        {"negative expense shows as credit", 'E', -3, true, date(2014, 0, 0), "Refund", "Shop",
+         Transaction::Locked, false, 3, locked, "01-Jan-2014", "Refund - Shop", "", "$-3.00",
+         "$3.00"},
+        {"negative income shows as debit", 'I', -0.01, true, date(2014, 11, 30), "Fee", "",
+         Transaction::New, false, -0.01, blank, "31-Dec-2014", "Fee", "$-0.01", "", "$-0.01"},
+        {"zero amount", 'I', 0, true, date(2020, 1, 28), "", "", Transaction::New, false, 0, blank,
+         "29-Feb-2020", "", "", "$0.00", "$0.00"},
+        {"largest kept amount", 'E', 9999999999999.99, true, date(1900, 0, 0), "Big", "",
+         Transaction::New, false, -9999999999999.99, blank, "01-Jan-1900", "Big",
+         "$9999999999999.99", "", "$-9999999999999.99"},
+        {"far date, running rounds to zero", 'I', 1, true, date(9998, 11, 30), "Far", "",
+         Transaction::New, false, -0.004, blank, "31-Dec-9998", "Far", "", "$1.00", "$0.00"},
+        {"undated", 'E', 5, true, OvDate::max_date(), "Someday", "", Transaction::New, false, -5,
+         blank, "", "Someday", "$5.00", "", "$-5.00"},
+        {"transfer into the listed account", 'A', 300, false, date(2013, 3, 10, 9), "Card", "",
+         Transaction::New, true, 300, blank, "11-Apr-2013", "Card", "", "$300.00", "$300.00"},
+        {"expense listed for its budget", 'E', 7.5, true, date(2013, 5, 1), "Food", "",
+         Transaction::Cleared, true, -7.5, cleared, "02-Jun-2013", "Food", "$7.50", "", "$-7.50"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int second = c.toBudget ? m_food : m_card;
+        Transaction* t = add_transaction(c.type, c.amount, m_bank, second, c.time, c.description,
+                                         c.organisation);
+        ASSERT_NE(nullptr, t) << m_echo.str();
+        const int listed = c.listBudget ? second : m_bank;
+        set_side(t, listed, c.state);
+        const FinanceListSide side =
+            c.listBudget && c.toBudget ? FinanceListSide{-1, listed} : FinanceListSide{listed, -1};
+        FinanceListItem item;
+        item.set(t->get_id(), t, side, m_icons, c.running);
+        EXPECT_EQ(std::to_string(t->get_id()) + " " + c.icon + " | " + c.date + " | " + c.details +
+                      " | " + c.debit + " | " + c.credit + " | " + c.balance,
+                  shown(item));
+        for (int column = 0; column < FinanceListItem::kColumnCount; ++column)
+            EXPECT_EQ(column >= FinanceListItem::kDebitColumn ? kAligned : 0,
+                      item.textAlignment(column))
+                << column;
+        EXPECT_EQ(FinanceListItem::kColumnCount, item.columnCount());
+    }
+}
+
+// A transaction of neither side of the listed record shows no amount and no icon; the carried-
+// over row, of no transaction, its text and balance alone.
+TEST_F(FinanceListItems, RowsOfNoSideAndTheCarriedOverRowShowNoAmount)
+{
+    Transaction* shift =
+        add_transaction('B', 50.5, m_food, m_rent, date(2013, 3, 1), "Shift", "Monthly");
+    ASSERT_NE(nullptr, shift) << m_echo.str();
+    FinanceListItem item;
+    item.set(shift->get_id(), shift, {m_bank, -1}, m_icons, 10);
+    EXPECT_EQ(std::to_string(shift->get_id()) + " - | 02-Apr-2013 | Shift - Monthly |  |  | $10.00",
+              shown(item));
+    item.set(-2, nullptr, {m_bank, -1}, m_icons, -1234.5);
+    EXPECT_EQ("-2 - |  | Balance Carried Over |  |  | $-1234.50", shown(item));
+}
+
+// A row rewritten in its list tells the list's view, so that the view draws it again; one written
+// outside a list tells nobody.
+TEST_F(FinanceListItems, ARowWrittenInItsListTellsTheView)
+{
+    Transaction* t = add_transaction('E', 4, m_bank, m_food, date(2013, 3, 1), "Milk");
+    ASSERT_NE(nullptr, t) << m_echo.str();
+    auto* item = new FinanceListItem;
+    item->set(t->get_id(), t, {m_bank, -1}, m_icons, -4);
+    QTreeWidget list;
+    list.setColumnCount(FinanceListItem::kColumnCount);
+    list.addTopLevelItem(item);
+    QSignalSpy changed(list.model(), &QAbstractItemModel::dataChanged);
+    item->set_running(-6);
+    ASSERT_EQ(1, changed.count());
+    EXPECT_EQ(list.model()->index(0, 0), changed.at(0).at(0).toModelIndex());
+    EXPECT_EQ(QStringLiteral("$-6.00"),
+              list.model()->index(0, FinanceListItem::kBalanceColumn).data().toString());
+    t->set_description("Cream");
+    item->set(t->get_id(), t, {m_bank, -1}, m_icons, -6);
+    EXPECT_EQ(2, changed.count());
+    EXPECT_EQ(QStringLiteral("Cream"),
+              list.model()->index(0, FinanceListItem::kDetailsColumn).data().toString());
+    // The texts are those written: the transaction changed since is not read again.
+    t->set_description("Butter");
+    EXPECT_EQ(QStringLiteral("Cream"), item->text(FinanceListItem::kDetailsColumn));
+    FinanceListItem loose;
+    loose.set_running(1);
+    EXPECT_EQ(QStringLiteral("$1.00"), loose.text(FinanceListItem::kBalanceColumn));
+}
+
+} // namespace
+
+} // namespace Orvalin
