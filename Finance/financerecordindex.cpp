@@ -48,6 +48,10 @@ unsigned char flags_of(const Transaction& t)
                                       (whole_cents(t.get_amount()) ? 0 : kFractional));
 }
 
+// The least states whose balances each id keeps: those the windows ask for.
+constexpr int kSumStates[FinanceRecordIndex::kKeptStates] = {Transaction::New, Transaction::Cleared,
+                                                             Transaction::Locked};
+
 // Calls add(id, entry) once for each id the transaction's sides name, with the sides naming it,
 // in the order of the sides.
 template <class Add> void for_each_named(const Transaction& t, int position, Add add)
@@ -162,6 +166,7 @@ void FinanceRecordIndex::read(const OvPtrArray<Transaction>& transactions, unsig
     (void)read_span(transactions);
     m_lastChange = m_reading;
     m_wasFollowed = false;
+    m_step = Step();
 }
 
 void FinanceRecordIndex::join_ranges()
@@ -175,6 +180,29 @@ void FinanceRecordIndex::join_ranges()
             entries.m_size += list.size();
             entries.m_changed = m_reading;
         }
+    for (auto& named : m_entries)
+        sum_balances(named.second);
+}
+
+void FinanceRecordIndex::sum_balances(Entries& entries)
+{
+    OvMoneySum sums[2][std::size(kSumStates)];
+    entries.for_each([&](const Entry& entry) {
+        for (size_t s = 0; s < std::size(kSumStates); ++s) {
+            if (entry.state < kSumStates[s])
+                continue;
+            for (const bool account : {true, false}) {
+                OvMoneySum& sum = sums[account ? 0 : 1][s];
+                if (entry.sides & from_bit(account))
+                    sum.add(-entry.amount);
+                if (entry.sides & to_bit(account))
+                    sum.add(entry.amount);
+            }
+        }
+    });
+    for (int side = 0; side < 2; ++side)
+        for (size_t s = 0; s < std::size(kSumStates); ++s)
+            entries.m_balances[side][s] = sums[side][s].value();
 }
 
 bool FinanceRecordIndex::read_span(const OvPtrArray<Transaction>& transactions)
@@ -229,8 +257,10 @@ bool FinanceRecordIndex::follow(const OvPtrArray<Transaction>& transactions,
     const auto is_changed = [&](const Transaction* t) {
         return !changed.empty() && std::binary_search(changed.begin(), changed.end(), t);
     };
-    std::vector<int> gone;
-    std::vector<int> fresh;
+    std::vector<int>& gone = m_step.gone;
+    std::vector<int>& fresh = m_step.fresh;
+    gone.clear();
+    fresh.clear();
     for (int i = 0; i < prefix; ++i)
         if (is_changed(transactions[i])) {
             gone.push_back(i);
@@ -246,6 +276,9 @@ bool FinanceRecordIndex::follow(const OvPtrArray<Transaction>& transactions,
             fresh.push_back(i);
         }
     ++m_reading;
+    m_step.reading = m_reading;
+    m_step.oldEnd = oldEnd;
+    m_step.shift = shift;
     resize_between(m_order, prefix, oldEnd, newEnd - prefix);
     resize_between(m_times, prefix, oldEnd, newEnd - prefix);
     resize_between(m_flags, prefix, oldEnd, newEnd - prefix);
@@ -269,6 +302,7 @@ bool FinanceRecordIndex::follow(const OvPtrArray<Transaction>& transactions,
         entries.m_lists.assign(1, &followed);
         entries.m_size = followed.size();
         entries.m_changed = m_reading;
+        sum_balances(entries);
         anyChanged = true;
     };
     for (auto it = m_entries.begin(); it != m_entries.end();) {
@@ -333,16 +367,21 @@ const FinanceRecordIndex::Entries* FinanceRecordIndex::entries_of(int id) const
 
 double FinanceRecordIndex::get_balance(int id, bool account, int minState) const
 {
+    const Entries* entries = entries_of(id);
+    if (!entries)
+        return 0.0;
+    const auto kept = std::find(std::begin(kSumStates), std::end(kSumStates), minState);
+    if (kept != std::end(kSumStates))
+        return entries->m_balances[account ? 0 : 1][kept - std::begin(kSumStates)];
     OvMoneySum sum;
-    if (const Entries* entries = entries_of(id))
-        entries->for_each([&](const Entry& entry) {
-            if (entry.state < minState)
-                return;
-            if (entry.sides & from_bit(account))
-                sum.add(-entry.amount);
-            if (entry.sides & to_bit(account))
-                sum.add(entry.amount);
-        });
+    entries->for_each([&](const Entry& entry) {
+        if (entry.state < minState)
+            return;
+        if (entry.sides & from_bit(account))
+            sum.add(-entry.amount);
+        if (entry.sides & to_bit(account))
+            sum.add(entry.amount);
+    });
     return sum.value();
 }
 

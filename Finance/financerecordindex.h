@@ -55,6 +55,8 @@ public:
 
     using List = FinanceBlockList<Entry>;
 
+    static constexpr size_t kKeptStates = 3;
+
     // The transactions naming one id in container order: the list of each range naming it, one
     // range after another.
     class Entries
@@ -84,6 +86,9 @@ public:
         std::vector<List*> m_lists;
         size_t m_size = 0;
         std::uint64_t m_changed = 0;
+        // get_balance of the account sides (0) and of the budget sides (1) from each of the
+        // states New, Cleared and Locked: the windows ask for these after every change.
+        double m_balances[2][kKeptStates] = {};
     };
 
     FinanceRecordIndex();
@@ -106,6 +111,18 @@ public:
     std::uint64_t get_last_change() const { return m_lastChange; }
     // Whether the last reading followed a change rather than reading every transaction.
     bool was_followed() const { return m_wasFollowed; }
+    // What the last follow changed, so that what was made of the reading before it can follow
+    // too: reading is that of the follow (0 after a reading of all), gone the positions before
+    // whose entries went, fresh the positions now whose entries were read; the other positions
+    // from oldEnd on moved by shift.
+    struct Step {
+        std::uint64_t reading = 0;
+        int oldEnd = 0;
+        int shift = 0;
+        std::vector<int> gone;
+        std::vector<int> fresh;
+    };
+    const Step& get_last_step() const { return m_step; }
 
     // The all-time FinanceDB::get_balance of the account (account true) or of the budget alone:
     // the sum of its sides whose state for it is at least minState.
@@ -137,6 +154,8 @@ private:
     struct Range;
     // The answers of the ranges' readings, one range after another.
     void join_ranges();
+    // The entries' balances, summed in order as get_balance sums them.
+    static void sum_balances(Entries& entries);
     // The span and whether every amount is whole cents, from the times and flags; true when the
     // latter changed, and with it every entries' sums.
     [[nodiscard]] bool read_span(const OvPtrArray<Transaction>& transactions);
@@ -156,6 +175,7 @@ private:
     std::uint64_t m_reading = 0;
     std::uint64_t m_lastChange = 0;
     bool m_wasFollowed = false;
+    Step m_step;
 };
 
 } // namespace Orvalin

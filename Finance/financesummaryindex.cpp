@@ -123,10 +123,12 @@ private:
     std::vector<DoubleDouble> m_sums;
 };
 
-// A series with the reading of the record index it was made at. Once made, it is read without a
-// lock: it is made again only after the record index changed, before a summary asks.
+// A series with its items in order and the reading of the record index it was made at. Once
+// made, it is read without a lock: it is made again only after the record index changed, before a
+// summary asks.
 struct KeptSeries {
     mutable Series series{true};
+    mutable std::vector<Item> items;
     mutable std::atomic<std::uint64_t> made{0};
 };
 
@@ -148,13 +150,15 @@ struct FinanceSummaryIndex::Impl {
     std::unordered_map<int, KeptSeries> accounts;
     std::unordered_map<int, KeptSeries> budgets;
     KeptSeries file;
+    // The items read for a series, and the memory of the items a series held before.
     mutable std::vector<Item> sorted;
+    mutable std::vector<Item> spare;
 
     // The series get_balance sums for the account, else the budget, else the whole file; null
     // for a record no transaction names.
     const Series* series_asked(int accountId, int budgetId) const;
     // The kept series, made first when the record index changed after it: the reading of the
-    // change, and what fills sorted with the items.
+    // change, and what fills sorted with the items of the positions it accepts.
     template <class Fill>
     const Series& current(const KeptSeries& kept, std::uint64_t changed, Fill fill) const;
 };
@@ -169,10 +173,36 @@ const Series& FinanceSummaryIndex::Impl::current(const KeptSeries& kept, std::ui
     if (kept.made.load(std::memory_order_relaxed) >= changed)
         return kept.series;
     sorted.clear();
-    fill();
-    std::sort(sorted.begin(), sorted.end());
+    const FinanceRecordIndex::Step& step = records.get_last_step();
+    const std::uint64_t made = kept.made.load(std::memory_order_relaxed);
+    if (made != 0 && step.reading == records.get_reading() && made + 1 == step.reading) {
+        // Made just before the last follow: its items follow it too, only those of the positions
+        // read anew are sorted, and the others keep their order.
+        fill([&](int position) {
+            return std::binary_search(step.fresh.begin(), step.fresh.end(), position);
+        });
+        std::sort(sorted.begin(), sorted.end());
+        spare.clear();
+        spare.reserve(kept.items.size() + sorted.size());
+        auto next = sorted.cbegin();
+        for (Item item : kept.items) {
+            if (std::binary_search(step.gone.begin(), step.gone.end(), item.position))
+                continue;
+            if (item.position >= step.oldEnd)
+                item.position += step.shift;
+            for (; next != sorted.cend() && *next < item; ++next)
+                spare.push_back(*next);
+            spare.push_back(item);
+        }
+        spare.insert(spare.end(), next, sorted.cend());
+    } else {
+        fill([](int) { return true; });
+        std::sort(sorted.begin(), sorted.end());
+        spare.swap(sorted);
+    }
+    kept.items.swap(spare);
     kept.series.clear(records.is_whole_cents());
-    for (const Item& item : sorted) {
+    for (const Item& item : kept.items) {
         if (item.from)
             kept.series.add(item.time, -item.amount);
         if (item.to)
@@ -185,12 +215,12 @@ const Series& FinanceSummaryIndex::Impl::current(const KeptSeries& kept, std::ui
 const Series* FinanceSummaryIndex::Impl::series_asked(int accountId, int budgetId) const
 {
     if (accountId < 0 && budgetId < 0)
-        return &current(file, records.get_last_change(), [this] {
+        return &current(file, records.get_last_change(), [this](auto accepted) {
             for (const auto& named : records.get_entries())
                 named.second.for_each([&](const RecordEntry& entry) {
                     const bool from = (entry.sides & FinanceRecordIndex::kFromFile) != 0;
                     const bool to = (entry.sides & FinanceRecordIndex::kToFile) != 0;
-                    if (from || to)
+                    if ((from || to) && accepted(entry.position))
                         sorted.push_back({records.time_at(entry.position), entry.position,
                                           entry.amount, from, to});
                 });
@@ -205,11 +235,12 @@ const Series* FinanceSummaryIndex::Impl::series_asked(int accountId, int budgetI
     const unsigned fromBit =
         account ? FinanceRecordIndex::kFromAccount : FinanceRecordIndex::kFromBudget;
     const unsigned toBit = account ? FinanceRecordIndex::kToAccount : FinanceRecordIndex::kToBudget;
-    return &current(found->second, entries->changed_at(), [&] {
+    return &current(found->second, entries->changed_at(), [&](auto accepted) {
         entries->for_each([&](const RecordEntry& entry) {
             // A side counts for its account and its budget when the state for the id is at
             // least New.
-            if ((entry.sides & (fromBit | toBit)) && entry.state >= Transaction::New)
+            if ((entry.sides & (fromBit | toBit)) && entry.state >= Transaction::New &&
+                accepted(entry.position))
                 sorted.push_back({records.time_at(entry.position), entry.position, entry.amount,
                                   (entry.sides & fromBit) != 0, (entry.sides & toBit) != 0});
         });

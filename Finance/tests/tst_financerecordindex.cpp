@@ -473,6 +473,7 @@ namespace {
 struct IndexRead {
     std::map<int, std::vector<std::tuple<int, int, unsigned, double>>> entries;
     std::vector<FinanceRecordIndex::TimeKey> times;
+    std::map<int, std::vector<double>> balances;
     OvDate first;
     OvDate last;
     bool wholeCents = false;
@@ -488,6 +489,16 @@ IndexRead read_back(const FinanceRecordIndex& index, int count)
         });
         EXPECT_EQ(given.size(), entries.size()) << id;
         EXPECT_EQ(&entries, index.entries_of(id)) << id;
+        // The balances kept from New, Cleared and Locked on are those summed from states
+        // between them, to the last bit.
+        for (const bool account : {true, false})
+            for (const auto& [kept, summed] :
+                 {std::pair(Transaction::New, -1), std::pair(Transaction::Cleared, 5),
+                  std::pair(Transaction::Locked, 15)}) {
+                const double balance = index.get_balance(id, account, kept);
+                EXPECT_EQ(index.get_balance(id, account, summed), balance) << id;
+                read.balances[id].push_back(balance);
+            }
     }
     for (int i = 0; i < count; ++i)
         read.times.push_back(index.time_at(i));
@@ -501,6 +512,7 @@ void expect_same_read(const IndexRead& expected, const IndexRead& actual)
 {
     EXPECT_EQ(expected.entries, actual.entries);
     EXPECT_EQ(expected.times, actual.times);
+    EXPECT_EQ(expected.balances, actual.balances);
     EXPECT_EQ(expected.first, actual.first);
     EXPECT_EQ(expected.last, actual.last);
     EXPECT_EQ(expected.wholeCents, actual.wholeCents);
