@@ -150,6 +150,7 @@ void FinanceRecordIndex::read(const OvPtrArray<Transaction>& transactions, unsig
     // The answers point into the ranges' lists, which the reading empties.
     m_entries.clear();
     m_followed.clear();
+    m_spare.clear();
     const int count = transactions.length();
     const size_t ranges = ov_walk_range_count(count, kDBWalkMinRangeLength, threads);
     m_ranges.resize(ranges);
@@ -292,13 +293,12 @@ bool FinanceRecordIndex::follow(const OvPtrArray<Transaction>& transactions,
         for_each_named(t, position,
                        [&](int id, const Entry& entry) { added[id].push_back(entry); });
     }
-    const auto is_gone = [&](int position) {
-        return (position >= prefix && position < oldEnd) ||
-               std::binary_search(gone.begin(), gone.end(), position);
-    };
+    const auto is_gone = [&](int position) { return Step::holds(gone, position); };
     bool anyChanged = false;
-    const auto keep = [&](int id, Entries& entries, List&& list) {
-        List& followed = m_followed[id] = std::move(list);
+    // A list is made anew in the memory of the one it replaced last.
+    const auto keep = [&](int id, Entries& entries) {
+        List& followed = m_followed[id];
+        std::swap(followed, m_spare);
         entries.m_lists.assign(1, &followed);
         entries.m_size = followed.size();
         entries.m_changed = m_reading;
@@ -320,7 +320,8 @@ bool FinanceRecordIndex::follow(const OvPtrArray<Transaction>& transactions,
             continue;
         }
         // The entries kept, moved to their places now, and those read, in position order.
-        List list;
+        List& list = m_spare;
+        list.clear();
         const Entry* next = joined == added.end() ? nullptr : joined->second.data();
         const Entry* nextEnd = next ? next + joined->second.size() : nullptr;
         entries.for_each([&](const Entry& entry) {
@@ -343,15 +344,15 @@ bool FinanceRecordIndex::follow(const OvPtrArray<Transaction>& transactions,
             anyChanged = true;
             continue;
         }
-        keep(it->first, entries, std::move(list));
+        keep(it->first, entries);
         ++it;
     }
     // The ids no transaction named before.
     for (const auto& [id, joined] : added) {
-        List list;
+        m_spare.clear();
         for (const Entry& entry : joined)
-            list.push_back(entry);
-        keep(id, m_entries[id], std::move(list));
+            m_spare.push_back(entry);
+        keep(id, m_entries[id]);
     }
     if (read_span(transactions) || anyChanged)
         m_lastChange = m_reading;

@@ -121,6 +121,15 @@ public:
         int shift = 0;
         std::vector<int> gone;
         std::vector<int> fresh;
+
+        // Whether the positions, in order, hold the position: most positions asked lie beyond
+        // their ends.
+        static bool holds(const std::vector<int>& positions, int position)
+        {
+            return !positions.empty() && position >= positions.front() &&
+                   position <= positions.back() &&
+                   std::binary_search(positions.begin(), positions.end(), position);
+        }
     };
     const Step& get_last_step() const { return m_step; }
 
@@ -164,6 +173,7 @@ private:
     std::vector<Range> m_ranges;
     // The lists of the ids whose entries a follow changed, in place of their ranges' lists.
     std::unordered_map<int, List> m_followed;
+    List m_spare; // the memory of a list a follow replaced
     std::unordered_map<int, Entries> m_entries;
     // By position: the transaction, its time and its kFlag bits.
     std::vector<const Transaction*> m_order;

@@ -178,15 +178,13 @@ const Series& FinanceSummaryIndex::Impl::current(const KeptSeries& kept, std::ui
     if (made != 0 && step.reading == records.get_reading() && made + 1 == step.reading) {
         // Made just before the last follow: its items follow it too, only those of the positions
         // read anew are sorted, and the others keep their order.
-        fill([&](int position) {
-            return std::binary_search(step.fresh.begin(), step.fresh.end(), position);
-        });
+        fill([&](int position) { return FinanceRecordIndex::Step::holds(step.fresh, position); });
         std::sort(sorted.begin(), sorted.end());
         spare.clear();
         spare.reserve(kept.items.size() + sorted.size());
         auto next = sorted.cbegin();
         for (Item item : kept.items) {
-            if (std::binary_search(step.gone.begin(), step.gone.end(), item.position))
+            if (FinanceRecordIndex::Step::holds(step.gone, item.position))
                 continue;
             if (item.position >= step.oldEnd)
                 item.position += step.shift;
