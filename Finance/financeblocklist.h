@@ -42,6 +42,12 @@ public:
             for (const T& value : block)
                 visit(value);
     }
+    template <class Visit> void for_each(Visit visit)
+    {
+        for (std::vector<T>& block : m_blocks)
+            for (T& value : block)
+                visit(value);
+    }
     // Whether some value meets the test, trying them in order up to the first that does.
     template <class Test> bool any_of(Test test) const
     {

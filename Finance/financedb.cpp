@@ -26,6 +26,8 @@ namespace {
 struct IndexKey {
     OvUpdateStamp stamp;
     std::uint64_t listChanges;
+    // The main counter then: what changed after it is stamped later or was read in place.
+    OvUpdateStamp counter;
 
     bool operator==(const IndexKey& other) const
     {
@@ -33,15 +35,17 @@ struct IndexKey {
     }
 };
 
-// An index of the transactions, read again once they changed.
+// An index of the transactions, brought up to date once they changed: read is given the moment
+// the index described, or null when it describes nothing yet.
 template <class Index> class KeptIndex
 {
 public:
     template <class Read> const Index& get(const IndexKey& now, Read read)
     {
         if (!m_current || !(m_key == now)) {
+            const bool described = m_current;
             m_current = false;
-            read(m_index);
+            read(m_index, described ? &m_key : nullptr);
             m_key = now;
             m_current = true;
         }
@@ -68,7 +72,8 @@ struct FinanceDB::Impl {
 
     IndexKey index_key(const OvDatabase& db) const
     {
-        return {db.get_change_key(), m_transactions.get_change_count()};
+        return {db.get_change_key(), m_transactions.get_change_count(),
+                OvUpdateCounter::get_main_counter(false)};
     }
 };
 
@@ -238,9 +243,30 @@ const FinanceRecordIndex& FinanceDB::record_index() const
 {
     // The window asks for balances, lists and whether records may close or go after every
     // change and selection.
-    return m_impl->m_recordIndex.get(m_impl->index_key(*this), [this](FinanceRecordIndex& index) {
-        index.read(transactions(), ov_exec_workers(kDBWalkMaxThreads));
-    });
+    return m_impl->m_recordIndex.get(
+        m_impl->index_key(*this), [this](FinanceRecordIndex& index, const IndexKey* described) {
+            std::vector<const Transaction*> changed;
+            if (!described || !changed_transactions(described->counter, changed) ||
+                !index.follow(transactions(), std::move(changed)))
+                index.read(transactions(), ov_exec_workers(kDBWalkMaxThreads));
+        });
+}
+
+bool FinanceDB::changed_transactions(OvUpdateStamp since,
+                                     std::vector<const Transaction*>& changed) const
+{
+    // An undo or a redo reads objects anew in place, keeping their stamps.
+    std::vector<OvDBObject*> objects;
+    std::vector<int> read;
+    if (!changed_objects_since(since, objects) || !read_in_place_since(since, read))
+        return false;
+    for (const int id : read)
+        if (OvDBObject* object = get_object(id))
+            objects.push_back(object);
+    for (const OvDBObject* object : objects)
+        if (const auto* t = dynamic_cast<const Transaction*>(object))
+            changed.push_back(t);
+    return true;
 }
 
 std::uint64_t FinanceDB::get_record_changes() const
@@ -722,14 +748,15 @@ OvDateSlot FinanceDB::get_transaction_span() const
 const FinanceSummaryIndex& FinanceDB::summary_index() const
 {
     // A window asks for a summary and the span after every change and selection.
-    return *m_impl->m_summaryIndex.get(m_impl->index_key(*this),
-                                       [this](std::unique_ptr<FinanceSummaryIndex>& index) {
-                                           record_index();
-                                           if (index)
-                                               index->read();
-                                           else
-                                               index = std::make_unique<FinanceSummaryIndex>(*this);
-                                       });
+    return *m_impl->m_summaryIndex.get(
+        m_impl->index_key(*this),
+        [this](std::unique_ptr<FinanceSummaryIndex>& index, const IndexKey*) {
+            record_index();
+            if (index)
+                index->read();
+            else
+                index = std::make_unique<FinanceSummaryIndex>(*this);
+        });
 }
 
 std::string FinanceDB::get_default_period() const

@@ -146,14 +146,19 @@ public:
     int get_unconfirmed_record() const;
     void set_unconfirmed_record(int id);
 
+    // What the balances, lists and summaries are read from, up to date with every transaction.
+    const FinanceRecordIndex& record_index() const;
+
 private:
     friend class FinanceSummaryIndex; // made of the record index
     struct Impl;
     void register_containers();
-    // The record index reads every transaction once and is kept until a transaction changes; the
-    // summaries' index is made of it.
+    // The record index reads every transaction once and follows each change; the summaries'
+    // index is made of it.
     const FinanceSummaryIndex& summary_index() const;
-    const FinanceRecordIndex& record_index() const;
+    // The transactions stamped or read in place after the counter value, repeats allowed; false
+    // when the database no longer knows that far back.
+    bool changed_transactions(OvUpdateStamp since, std::vector<const Transaction*>& changed) const;
     // The summary's query text once the first transaction time is known.
     int write_summary_text(const OvDate& first, bool accounts, int id,
                            const std::string& reportType, const std::string& breakdown,

@@ -23,8 +23,9 @@ class Transaction;
 // is split into ranges of the transactions, each read on a thread of its own into lists of its
 // own, which the answers then take one range after another.
 //
-// It describes the transactions as they were when read; FinanceDB reads them again once they
-// changed.
+// It describes the transactions as they were when read; once they changed, FinanceDB has it follow
+// the change, reading again only the transactions that changed, joined or left, or reads them all
+// where most did.
 class FinanceRecordIndex
 {
 public:
@@ -54,6 +55,8 @@ public:
 
     using List = FinanceBlockList<Entry>;
 
+    static constexpr size_t kKeptStates = 3;
+
     // The transactions naming one id in container order: the list of each range naming it, one
     // range after another.
     class Entries
@@ -74,10 +77,18 @@ public:
                                [&](const List* list) { return list->any_of(test); });
         }
 
+        // The reading at which these entries last changed, other than by moving with the
+        // transactions before them: what was made of them earlier stays as it was.
+        std::uint64_t changed_at() const { return m_changed; }
+
     private:
         friend class FinanceRecordIndex;
-        std::vector<const List*> m_lists;
+        std::vector<List*> m_lists;
         size_t m_size = 0;
+        std::uint64_t m_changed = 0;
+        // get_balance of the account sides (0) and of the budget sides (1) from each of the
+        // states New, Cleared and Locked: the windows ask for these after every change.
+        double m_balances[2][kKeptStates] = {};
     };
 
     FinanceRecordIndex();
@@ -88,8 +99,39 @@ public:
     // Describes the transactions as they are now, in the lists of the last reading, on up to
     // threads workers, as a walk over every object is split (ovdbaheadthreads.h).
     void read(const OvPtrArray<Transaction>& transactions, unsigned threads);
-    // Moves at every read: what was made from an earlier reading is stale once it differs.
+    // Describes the transactions as they are now, from what it described and the transactions
+    // changed since (in place or by being read back in place), in any order: the transactions
+    // that are the same objects at the same places as before keep their entries. False, with
+    // nothing done, when more changed than reading them all costs.
+    bool follow(const OvPtrArray<Transaction>& transactions,
+                std::vector<const Transaction*> changed);
+    // Moves at every read and follow.
     std::uint64_t get_reading() const { return m_reading; }
+    // The reading at which some entries last changed.
+    std::uint64_t get_last_change() const { return m_lastChange; }
+    // Whether the last reading followed a change rather than reading every transaction.
+    bool was_followed() const { return m_wasFollowed; }
+    // What the last follow changed, so that what was made of the reading before it can follow
+    // too: reading is that of the follow (0 after a reading of all), gone the positions before
+    // whose entries went, fresh the positions now whose entries were read; the other positions
+    // from oldEnd on moved by shift.
+    struct Step {
+        std::uint64_t reading = 0;
+        int oldEnd = 0;
+        int shift = 0;
+        std::vector<int> gone;
+        std::vector<int> fresh;
+
+        // Whether the positions, in order, hold the position: most positions asked lie beyond
+        // their ends.
+        static bool holds(const std::vector<int>& positions, int position)
+        {
+            return !positions.empty() && position >= positions.front() &&
+                   position <= positions.back() &&
+                   std::binary_search(positions.begin(), positions.end(), position);
+        }
+    };
+    const Step& get_last_step() const { return m_step; }
 
     // The all-time FinanceDB::get_balance of the account (account true) or of the budget alone:
     // the sum of its sides whose state for it is at least minState.
@@ -121,15 +163,29 @@ private:
     struct Range;
     // The answers of the ranges' readings, one range after another.
     void join_ranges();
+    // The entries' balances, summed in order as get_balance sums them.
+    static void sum_balances(Entries& entries);
+    // The span and whether every amount is whole cents, from the times and flags; true when the
+    // latter changed, and with it every entries' sums.
+    [[nodiscard]] bool read_span(const OvPtrArray<Transaction>& transactions);
 
     // Kept with their lists for the next reading, as its ranges mostly fill the same ones.
     std::vector<Range> m_ranges;
+    // The lists of the ids whose entries a follow changed, in place of their ranges' lists.
+    std::unordered_map<int, List> m_followed;
+    List m_spare; // the memory of a list a follow replaced
     std::unordered_map<int, Entries> m_entries;
+    // By position: the transaction, its time and its kFlag bits.
+    std::vector<const Transaction*> m_order;
     std::vector<TimeKey> m_times;
+    std::vector<unsigned char> m_flags;
     OvDate m_first;
     OvDate m_last;
     bool m_wholeCents = true;
     std::uint64_t m_reading = 0;
+    std::uint64_t m_lastChange = 0;
+    bool m_wasFollowed = false;
+    Step m_step;
 };
 
 } // namespace Orvalin

@@ -123,27 +123,14 @@ private:
     std::vector<DoubleDouble> m_sums;
 };
 
-// A series with the reading of the record index it describes.
+// A series with its items in order and the reading of the record index it was made at. Once
+// made, it is read without a lock: it is made again only after the record index changed, before a
+// summary asks.
 struct KeptSeries {
-    Series series{true};
-    std::uint64_t reading = 0;
+    mutable Series series{true};
+    mutable std::vector<Item> items;
+    mutable std::atomic<std::uint64_t> made{0};
 };
-
-// Tells the indexes apart, however their memory is reused.
-std::atomic<std::uint64_t> g_lastIndexNumber{0};
-
-// The series a thread asked an index for last. A summary asks one record for every period of a
-// row, and the threads that compute a summary's rows at once ask the index's lock about once a
-// row.
-struct LastAsked {
-    std::uint64_t indexNumber = 0; // none
-    std::uint64_t reading = 0;
-    int accountId = 0;
-    int budgetId = 0;
-    const Series* series = nullptr; // null: no transaction names the record
-};
-
-thread_local LastAsked t_lastAsked;
 
 } // namespace
 
@@ -154,111 +141,126 @@ struct FinanceSummaryIndex::Impl {
 
     const FinanceDB& db;
     const FinanceRecordIndex& records;
-    const std::uint64_t number = ++g_lastIndexNumber;
-    // Held while a series is looked up or made: several threads may ask at once. A series is made
-    // once per reading, so that what a thread was given stays as it is until the next reading.
+    // Held while a series is made: several threads may ask at once.
     mutable std::mutex guard;
-    // Made when a summary first asks for them, from the record index as it is then. The lists of
-    // the last reading are filled again where they stand: memory the process has not touched
-    // yet costs more here than the reading itself.
-    mutable std::unordered_map<int, KeptSeries> accounts;
-    mutable std::unordered_map<int, KeptSeries> budgets;
-    mutable KeptSeries file;
+    // One for each id the record index names, so that asking finds them without changing the
+    // maps; each is made when a summary first asks for it after its transactions changed. A
+    // series made again is filled where it stands: memory the process has not touched yet costs
+    // more here than the making itself.
+    std::unordered_map<int, KeptSeries> accounts;
+    std::unordered_map<int, KeptSeries> budgets;
+    KeptSeries file;
+    // The items read for a series, and the memory of the items a series held before.
     mutable std::vector<Item> sorted;
+    mutable std::vector<Item> spare;
 
-    // The series of the account (account true) or of the budget with the id.
-    const Series& series(bool account, int id) const;
-    // The series of the sides that hold both an account and a budget.
-    const Series& file_series() const;
-    // The kept series made of the items, as a scan in their order adds them.
-    const Series& made(KeptSeries& kept) const;
     // The series get_balance sums for the account, else the budget, else the whole file; null
     // for a record no transaction names.
     const Series* series_asked(int accountId, int budgetId) const;
+    // The kept series, made first when the record index changed after it: the reading of the
+    // change, and what fills sorted with the items of the positions it accepts.
+    template <class Fill>
+    const Series& current(const KeptSeries& kept, std::uint64_t changed, Fill fill) const;
 };
 
-const Series* FinanceSummaryIndex::Impl::series_asked(int accountId, int budgetId) const
+template <class Fill>
+const Series& FinanceSummaryIndex::Impl::current(const KeptSeries& kept, std::uint64_t changed,
+                                                 Fill fill) const
 {
-    LastAsked& last = t_lastAsked;
-    const std::uint64_t reading = records.get_reading();
-    if (last.indexNumber == number && last.reading == reading && last.accountId == accountId &&
-        last.budgetId == budgetId)
-        return last.series;
-    const std::lock_guard<std::mutex> lock(guard);
-    const int id = accountId >= 0 ? accountId : budgetId;
-    const Series* asked = nullptr;
-    if (id < 0)
-        asked = &file_series();
-    else if (records.entries_of(id))
-        asked = &series(accountId >= 0, id);
-    last = {number, reading, accountId, budgetId, asked};
-    return asked;
-}
-
-const Series& FinanceSummaryIndex::Impl::series(bool account, int id) const
-{
-    KeptSeries& kept = (account ? accounts : budgets)[id];
-    if (kept.reading == records.get_reading())
+    if (kept.made.load(std::memory_order_acquire) >= changed)
         return kept.series;
-    const unsigned fromBit =
-        account ? FinanceRecordIndex::kFromAccount : FinanceRecordIndex::kFromBudget;
-    const unsigned toBit = account ? FinanceRecordIndex::kToAccount : FinanceRecordIndex::kToBudget;
+    const std::lock_guard<std::mutex> lock(guard);
+    if (kept.made.load(std::memory_order_relaxed) >= changed)
+        return kept.series;
     sorted.clear();
-    if (const FinanceRecordIndex::Entries* entries = records.entries_of(id))
-        entries->for_each([&](const RecordEntry& entry) {
-            // A side counts for its account and its budget when the state for the id is at
-            // least New.
-            if ((entry.sides & (fromBit | toBit)) && entry.state >= Transaction::New)
-                sorted.push_back({records.time_at(entry.position), entry.position, entry.amount,
-                                  (entry.sides & fromBit) != 0, (entry.sides & toBit) != 0});
-        });
-    return made(kept);
-}
-
-const Series& FinanceSummaryIndex::Impl::file_series() const
-{
-    if (file.reading == records.get_reading())
-        return file.series;
-    sorted.clear();
-    for (const auto& named : records.get_entries())
-        named.second.for_each([&](const RecordEntry& entry) {
-            const bool from = (entry.sides & FinanceRecordIndex::kFromFile) != 0;
-            const bool to = (entry.sides & FinanceRecordIndex::kToFile) != 0;
-            if (from || to)
-                sorted.push_back(
-                    {records.time_at(entry.position), entry.position, entry.amount, from, to});
-        });
-    return made(file);
-}
-
-const Series& FinanceSummaryIndex::Impl::made(KeptSeries& kept) const
-{
-    std::sort(sorted.begin(), sorted.end());
+    const FinanceRecordIndex::Step& step = records.get_last_step();
+    const std::uint64_t made = kept.made.load(std::memory_order_relaxed);
+    if (made != 0 && step.reading == records.get_reading() && made + 1 == step.reading) {
+        // Made just before the last follow: its items follow it too, only those of the positions
+        // read anew are sorted, and the others keep their order.
+        fill([&](int position) { return FinanceRecordIndex::Step::holds(step.fresh, position); });
+        std::sort(sorted.begin(), sorted.end());
+        spare.clear();
+        spare.reserve(kept.items.size() + sorted.size());
+        auto next = sorted.cbegin();
+        for (Item item : kept.items) {
+            if (FinanceRecordIndex::Step::holds(step.gone, item.position))
+                continue;
+            if (item.position >= step.oldEnd)
+                item.position += step.shift;
+            for (; next != sorted.cend() && *next < item; ++next)
+                spare.push_back(*next);
+            spare.push_back(item);
+        }
+        spare.insert(spare.end(), next, sorted.cend());
+    } else {
+        fill([](int) { return true; });
+        std::sort(sorted.begin(), sorted.end());
+        spare.swap(sorted);
+    }
+    kept.items.swap(spare);
     kept.series.clear(records.is_whole_cents());
-    for (const Item& item : sorted) {
+    for (const Item& item : kept.items) {
         if (item.from)
             kept.series.add(item.time, -item.amount);
         if (item.to)
             kept.series.add(item.time, item.amount);
     }
-    kept.reading = records.get_reading();
+    kept.made.store(records.get_reading(), std::memory_order_release);
     return kept.series;
+}
+
+const Series* FinanceSummaryIndex::Impl::series_asked(int accountId, int budgetId) const
+{
+    if (accountId < 0 && budgetId < 0)
+        return &current(file, records.get_last_change(), [this](auto accepted) {
+            for (const auto& named : records.get_entries())
+                named.second.for_each([&](const RecordEntry& entry) {
+                    const bool from = (entry.sides & FinanceRecordIndex::kFromFile) != 0;
+                    const bool to = (entry.sides & FinanceRecordIndex::kToFile) != 0;
+                    if ((from || to) && accepted(entry.position))
+                        sorted.push_back({records.time_at(entry.position), entry.position,
+                                          entry.amount, from, to});
+                });
+        });
+    const bool account = accountId >= 0;
+    const int id = account ? accountId : budgetId;
+    const auto& kept = account ? accounts : budgets;
+    const auto found = kept.find(id);
+    const FinanceRecordIndex::Entries* entries = records.entries_of(id);
+    if (found == kept.end() || !entries)
+        return nullptr;
+    const unsigned fromBit =
+        account ? FinanceRecordIndex::kFromAccount : FinanceRecordIndex::kFromBudget;
+    const unsigned toBit = account ? FinanceRecordIndex::kToAccount : FinanceRecordIndex::kToBudget;
+    return &current(found->second, entries->changed_at(), [&](auto accepted) {
+        entries->for_each([&](const RecordEntry& entry) {
+            // A side counts for its account and its budget when the state for the id is at
+            // least New.
+            if ((entry.sides & (fromBit | toBit)) && entry.state >= Transaction::New &&
+                accepted(entry.position))
+                sorted.push_back({records.time_at(entry.position), entry.position, entry.amount,
+                                  (entry.sides & fromBit) != 0, (entry.sides & toBit) != 0});
+        });
+    });
 }
 
 FinanceSummaryIndex::FinanceSummaryIndex(const FinanceDB& db)
     : m_impl(std::make_unique<Impl>(db, db.record_index()))
 {
+    read();
 }
 
 void FinanceSummaryIndex::read()
 {
-    // Series of records no transaction names any more go; the others are made again when asked.
-    const auto prune = [this](std::unordered_map<int, KeptSeries>& kept) {
-        for (auto it = kept.begin(); it != kept.end();)
-            it = m_impl->records.entries_of(it->first) ? std::next(it) : kept.erase(it);
-    };
-    prune(m_impl->accounts);
-    prune(m_impl->budgets);
+    // A series for each id named now, of those named before kept with what they were made of.
+    const auto& named = m_impl->records.get_entries();
+    for (auto* kept : {&m_impl->accounts, &m_impl->budgets}) {
+        for (auto it = kept->begin(); it != kept->end();)
+            it = named.count(it->first) != 0 ? std::next(it) : kept->erase(it);
+        for (const auto& entries : named)
+            kept->try_emplace(entries.first);
+    }
 }
 
 FinanceSummaryIndex::~FinanceSummaryIndex() = default;

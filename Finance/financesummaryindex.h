@@ -17,8 +17,8 @@ class OvDateSlot;
 // whole cents when every amount is a whole number of cents, and double-double sums otherwise, so
 // that a balance written with two decimals reads as the scan's.
 //
-// It describes the database as its record index does when asked: FinanceDB reads that index again
-// once a transaction changed, before it asks this one.
+// It describes the database as its record index does when asked: FinanceDB brings that index up to
+// date once a transaction changed, and then this one, before it asks.
 class FinanceSummaryIndex
 {
 public:
@@ -27,8 +27,9 @@ public:
     FinanceSummaryIndex& operator=(const FinanceSummaryIndex&) = delete;
     ~FinanceSummaryIndex();
 
-    // Lets the sums of records no transaction names any more go, once the record index was read
-    // again.
+    // Follows the record index once it changed: a series is made again only when the
+    // transactions of its record changed, and the series of records no transaction names any
+    // more go. Called before summaries ask.
     void read();
 
     const FinanceDB& get_database() const;

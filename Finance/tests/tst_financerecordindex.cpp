@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <tuple>
 #include <unordered_map>
@@ -324,6 +325,27 @@ protected:
                  db.get_transaction(id)->set_to_account(account_at(db, 1));
                  return db.cancel_edit(id);
              }},
+            {"amount of less than a cent",
+             [](FinanceDB& db) {
+                 nth(db, 2)->set_amount(0.005);
+                 return commit(db, "Edit");
+             }},
+            {"undated",
+             [](FinanceDB& db) {
+                 nth(db, 0)->set_time(OvDate());
+                 return commit(db, "Edit");
+             }},
+            {"undo of the undated", [](FinanceDB& db) { return db.undo(); }},
+            {"undo of the amount of less than a cent", [](FinanceDB& db) { return db.undo(); }},
+            {"two deleted, the first and the last",
+             [](FinanceDB& db) {
+                 const int first = nth(db, 0)->get_id();
+                 const int last = nth(db, db.get_transaction_count() - 1)->get_id();
+                 if (ov_err_is_error(db.delete_object(first, std::string())))
+                     return int(OvErrC_Error);
+                 return db.delete_object(last, "Delete");
+             }},
+            {"undo of the two deleted", [](FinanceDB& db) { return db.undo(); }},
             {"locked",
              [](FinanceDB& db) {
                  if (ov_err_is_error(db.lock_account_transactions(account_at(db, 0))))
@@ -451,6 +473,7 @@ namespace {
 struct IndexRead {
     std::map<int, std::vector<std::tuple<int, int, unsigned, double>>> entries;
     std::vector<FinanceRecordIndex::TimeKey> times;
+    std::map<int, std::vector<double>> balances;
     OvDate first;
     OvDate last;
     bool wholeCents = false;
@@ -466,6 +489,16 @@ IndexRead read_back(const FinanceRecordIndex& index, int count)
         });
         EXPECT_EQ(given.size(), entries.size()) << id;
         EXPECT_EQ(&entries, index.entries_of(id)) << id;
+        // The balances kept from New, Cleared and Locked on are those summed from states
+        // between them, to the last bit.
+        for (const bool account : {true, false})
+            for (const auto& [kept, summed] :
+                 {std::pair(Transaction::New, -1), std::pair(Transaction::Cleared, 5),
+                  std::pair(Transaction::Locked, 15)}) {
+                const double balance = index.get_balance(id, account, kept);
+                EXPECT_EQ(index.get_balance(id, account, summed), balance) << id;
+                read.balances[id].push_back(balance);
+            }
     }
     for (int i = 0; i < count; ++i)
         read.times.push_back(index.time_at(i));
@@ -479,6 +512,7 @@ void expect_same_read(const IndexRead& expected, const IndexRead& actual)
 {
     EXPECT_EQ(expected.entries, actual.entries);
     EXPECT_EQ(expected.times, actual.times);
+    EXPECT_EQ(expected.balances, actual.balances);
     EXPECT_EQ(expected.first, actual.first);
     EXPECT_EQ(expected.last, actual.last);
     EXPECT_EQ(expected.wholeCents, actual.wholeCents);
@@ -490,7 +524,67 @@ OvDate in_zone(OvDate time, int zone)
     return time;
 }
 
+OvPtrArray<Transaction> transactions_of(const FinanceDB& db)
+{
+    OvPtrArray<Transaction> all(false);
+    for (int i = 0; i < db.get_transaction_count(); ++i)
+        all.add(db.get_transaction_at(i));
+    return all;
+}
+
 } // namespace
+
+// After each change the database's index follows it, reading only what changed, and describes
+// the transactions exactly as a reading of them all does; after a reload or an open it reads them
+// all (where the database no longer knows what changed, as after an undo of the first step after a
+// save, it reads them all too). More transactions than the changes touch, saved, so that the
+// database tracks what changed since.
+TEST_F(FinanceRecordIndexFile, EveryChangeIsFollowedToWhatAFreshReadingGives)
+{
+    constexpr int kMore = 60;
+    const std::set<std::string> followed = {"new expense",
+                                            "amount edited",
+                                            "side cleared",
+                                            "moved to another account",
+                                            "split between two budgets",
+                                            "transfer within one account",
+                                            "redated",
+                                            "deleted",
+                                            "undo of the delete",
+                                            "undo of the new date",
+                                            "redo of the transfer",
+                                            "redo of the delete",
+                                            "seven undos, edits read back in place",
+                                            "undated",
+                                            "undo of the undated",
+                                            "two deleted, the first and the last",
+                                            "undo of the two deleted"};
+    const std::set<std::string> readAnew = {"rebuilt from the files", "closed and opened again",
+                                            "another file of as many transactions"};
+    FinanceDB db;
+    ASSERT_EQ(OvErrC_ok, ov_test_open_as_program(db, m_file)) << m_echo.str();
+    for (int i = 0; i < kMore; ++i)
+        ASSERT_TRUE(add_transaction(Transaction::Expense, 1.25 + i, account_at(db, 0),
+                                    budget_at(db, 0), date(2012, i % 12, i % 28), "More", "", &db));
+    ASSERT_EQ(OvErrC_ok, db.commit("Add")) << m_echo.str();
+    ASSERT_EQ(OvErrC_ok, db.save()) << m_echo.str();
+    for (const Change& change : changes()) {
+        SCOPED_TRACE(change.what);
+        (void)db.record_index();
+        ASSERT_EQ(OvErrC_ok, change.act(db)) << m_echo.str();
+        const FinanceRecordIndex& kept = db.record_index();
+        const OvPtrArray<Transaction> all = transactions_of(db);
+        FinanceRecordIndex fresh;
+        fresh.read(all, 0);
+        expect_same_read(read_back(fresh, all.length()), read_back(kept, all.length()));
+        if (followed.count(change.what) != 0) {
+            EXPECT_TRUE(kept.was_followed());
+        }
+        if (readAnew.count(change.what) != 0) {
+            EXPECT_FALSE(kept.was_followed());
+        }
+    }
+}
 
 // Transactions read in ranges on threads give every entry, time and span that a reading on one
 // thread gives, read again in the same index over more, fewer or no transactions. The earliest
@@ -566,6 +660,169 @@ TEST(FinanceRecordIndexRanges, GiveWhatOneReadingGivesThroughEveryReading)
         expect_same_read(*reading.expected, read_back(index, reading.transactions->length()));
         EXPECT_EQ(nullptr, index.entries_of(-1));
     }
+}
+
+// Transactions in several ranges, each change followed with only the transactions it changed in
+// place: every entry, time, span and kind of sum is then what a reading of them all gives, the
+// entries of ids the change did not touch keep the reading they last changed at (unless the kind
+// of the sums changed), and a change of most transactions is left to a reading of them all.
+TEST(FinanceRecordIndexFollow, EachChangeGivesWhatAFreshReadingGives)
+{
+    constexpr int kZone = 3600;
+    constexpr int kNewId = 99;
+    constexpr int kUntouched = 50; // named by one transaction that no change touches
+    const int count = 2 * kDBWalkMinRangeLength + 40;
+    std::vector<std::unique_ptr<Transaction>> owned;
+    const auto made = [&](int i) {
+        owned.push_back(std::make_unique<Transaction>(Transaction::Expense));
+        Transaction* t = owned.back().get();
+        t->set_from_account(1 + i % 3);
+        t->set_to_account(i % 7 == 0 ? 1 + (i + 1) % 3 : -1);
+        t->set_from_budget(i % 5 == 0 ? -1 : 11 + i % 4);
+        t->set_amount((i % 900 - 200) / 100.0);
+        if (i % 17 != 0) // else undated
+            t->set_time(OvDate(2001 + i % 15, i % 12, i % 28, i % 24, 0, 0, 0));
+        return t;
+    };
+    OvPtrArray<Transaction> now(false);
+    for (int i = 0; i < count; ++i)
+        now.add(made(i));
+    now[count / 2]->set_from_account(kUntouched);
+    const auto at = [&](int i) { return now[i]; };
+    const auto removed = [&](int i) {
+        OvPtrArray<Transaction> left(false);
+        for (int j = 0; j < now.length(); ++j)
+            if (j != i)
+                left.add(now[j]);
+        now = left;
+    };
+    const auto inserted = [&](int i, Transaction* t) {
+        OvPtrArray<Transaction> more(false);
+        for (int j = 0; j < now.length(); ++j) {
+            if (j == i)
+                more.add(t);
+            more.add(now[j]);
+        }
+        if (i >= now.length())
+            more.add(t);
+        now = more;
+    };
+    const struct {
+        const char* what;
+        std::function<std::vector<const Transaction*>()> change;
+    } steps[] = {
+        {"amount edited",
+         [&] {
+             at(3)->set_amount(12.5);
+             return std::vector<const Transaction*>{at(3)};
+         }},
+        {"account changed to a new id near the end",
+         [&] {
+             at(count - 5)->set_from_account(kNewId);
+             return std::vector<const Transaction*>{at(count - 5)};
+         }},
+        {"side cleared and another locked",
+         [&] {
+             at(10)->set_state(at(10)->get_from_account(), Transaction::Cleared, true);
+             at(count - 10)
+                 ->set_state(at(count - 10)->get_from_account(), Transaction::Locked, true);
+             return std::vector<const Transaction*>{at(count - 10), at(10), at(10)};
+         }},
+        {"redated the earliest, in a zone",
+         [&] {
+             at(40)->set_time(in_zone(OvDate(1990, 0, 1, 0, 0, 0, 0), kZone));
+             return std::vector<const Transaction*>{at(40)};
+         }},
+        {"the earliest again, first in order",
+         [&] {
+             at(30)->set_time(OvDate(1990, 0, 1, 0, 0, 0, 0));
+             return std::vector<const Transaction*>{at(30)};
+         }},
+        {"the earliest removed",
+         [&] {
+             removed(30);
+             return std::vector<const Transaction*>{};
+         }},
+        {"one joined at the end",
+         [&] {
+             inserted(now.length(), made(7));
+             return std::vector<const Transaction*>{};
+         }},
+        {"one joined in the first range, the latest",
+         [&] {
+             Transaction* t = made(8);
+             t->set_time(OvDate(2100, 0, 1, 0, 0, 0, 0));
+             inserted(2, t);
+             return std::vector<const Transaction*>{};
+         }},
+        {"less than a cent",
+         [&] {
+             at(100)->set_amount(0.001);
+             return std::vector<const Transaction*>{at(100)};
+         }},
+        {"whole cents again",
+         [&] {
+             at(100)->set_amount(1.0);
+             return std::vector<const Transaction*>{at(100)};
+         }},
+        {"the only one naming the new id removed",
+         [&] {
+             for (int i = 0; i < now.length(); ++i)
+                 if (now[i]->get_from_account() == kNewId) {
+                     removed(i);
+                     break;
+                 }
+             return std::vector<const Transaction*>{};
+         }},
+        {"three removed in a row, one after them changed",
+         [&] {
+             for (int k = 0; k < 3; ++k)
+                 removed(kDBWalkMinRangeLength - 1);
+             at(count - 20)->set_to_budget(12);
+             return std::vector<const Transaction*>{at(count - 20)};
+         }},
+        {"all sides of one taken away",
+         [&] {
+             Transaction* t = at(5);
+             t->set_from_account(-1);
+             t->set_to_account(-1);
+             t->set_from_budget(-1);
+             t->set_to_budget(-1);
+             return std::vector<const Transaction*>{t};
+         }},
+    };
+    FinanceRecordIndex index;
+    index.read(now, 3);
+    ASSERT_NE(nullptr, index.entries_of(kUntouched));
+    std::uint64_t untouchedAt = index.entries_of(kUntouched)->changed_at();
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        const std::uint64_t before = index.get_reading();
+        const bool wholeCents = index.is_whole_cents();
+        ASSERT_TRUE(index.follow(now, step.change()));
+        EXPECT_TRUE(index.was_followed());
+        EXPECT_NE(before, index.get_reading());
+        FinanceRecordIndex fresh;
+        fresh.read(now, 2);
+        expect_same_read(read_back(fresh, now.length()), read_back(index, now.length()));
+        // Sums of another kind are made anew for every record.
+        if (wholeCents != index.is_whole_cents())
+            untouchedAt = index.get_reading();
+        ASSERT_NE(nullptr, index.entries_of(kUntouched));
+        EXPECT_EQ(untouchedAt, index.entries_of(kUntouched)->changed_at());
+        EXPECT_EQ(index.get_reading(), index.get_last_change());
+    }
+    std::vector<const Transaction*> every;
+    for (int i = 0; i < now.length(); ++i) {
+        now[i]->set_amount(2.0);
+        every.push_back(now[i]);
+    }
+    EXPECT_FALSE(index.follow(now, every));
+    index.read(now, 3);
+    EXPECT_FALSE(index.was_followed());
+    FinanceRecordIndex fresh;
+    fresh.read(now, 1);
+    expect_same_read(read_back(fresh, now.length()), read_back(index, now.length()));
 }
 
 // The lists of the index grow by blocks and are filled again where they stand: what a list gives

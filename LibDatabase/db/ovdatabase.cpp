@@ -694,6 +694,11 @@ bool OvDatabase::read_in_place_since(OvUpdateStamp since, std::vector<int>& ids)
     return true;
 }
 
+bool OvDatabase::changed_objects_since(OvUpdateStamp since, std::vector<OvDBObject*>& changed) const
+{
+    return tracked_changes(since, false, changed);
+}
+
 bool OvDatabase::changed_since(OvUpdateStamp stamp) const
 {
     if (is_updated_since(stamp))

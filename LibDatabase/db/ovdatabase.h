@@ -158,6 +158,10 @@ public:
     // changed; repeats allowed. False when they are no longer known that far back (the last few
     // thousand are, and none from before the last open): then any object may have changed.
     bool read_in_place_since(OvUpdateStamp since, std::vector<int>& ids) const;
+    // The stored objects (tombstones included) stamped after the counter value, in index order.
+    // False when the changes are not tracked that far back or most objects changed: then any
+    // object may have.
+    bool changed_objects_since(OvUpdateStamp since, std::vector<OvDBObject*>& changed) const;
 
     // The database stream and the journal (ovdatabasefile.cpp).
     // A complete stream (since 0: the header, the database object and every live object) or a
