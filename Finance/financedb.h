@@ -19,6 +19,7 @@ namespace Orvalin {
 
 class FinanceRecordIndex;
 class FinanceSummaryIndex;
+class FinanceWordIndex;
 class OvQueryResult;
 
 // The database of one finance file: accounts, budgets and transactions in the containers "A",
@@ -154,6 +155,8 @@ private:
     // summaries' index is made of it.
     const FinanceSummaryIndex& summary_index() const;
     const FinanceRecordIndex& record_index() const;
+    // The descriptions and organisations, brought up to the transactions as they stand.
+    const FinanceWordIndex& word_index() const;
     // The summary's query text once the first transaction time is known.
     int write_summary_text(const OvDate& first, bool accounts, int id,
                            const std::string& reportType, const std::string& breakdown,
