@@ -11,12 +11,16 @@
 #include "textutils.h"
 #include "ui_transactionqt.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -148,6 +152,40 @@ bool is_readable_date(const QString& text)
     return !text.isEmpty() && date.parse(ov_from_qstring(text), nullptr, nullptr);
 }
 
+// Takes the keys of the events waiting for the program, whichever window they were typed into,
+// and drops the clicks.
+class KeysAhead : public QObject
+{
+public:
+    std::vector<std::unique_ptr<QKeyEvent>> m_keys;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::ShortcutOverride:
+            // Overridden, the key comes as a key rather than as a command of the window behind.
+            event->accept();
+            return true;
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease: {
+            const auto* key = static_cast<const QKeyEvent*>(event);
+            m_keys.push_back(std::make_unique<QKeyEvent>(
+                key->type(), key->key(), key->modifiers(), key->nativeScanCode(),
+                key->nativeVirtualKey(), key->nativeModifiers(), key->text(), key->isAutoRepeat(),
+                static_cast<ushort>(key->count())));
+            return true;
+        }
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+            return true;
+        default:
+            return QObject::eventFilter(watched, event);
+        }
+    }
+};
+
 } // namespace
 
 struct QtData::Impl {
@@ -231,6 +269,8 @@ struct TransactionQt::Impl {
     bool m_accepted = false;
     // Whether the completers were filled (at the first show).
     bool m_filled = false;
+    // The keys typed before the dialog showed, for its fields once it has its words.
+    std::vector<std::unique_ptr<QKeyEvent>> m_keysAhead;
 };
 
 int TransactionQt::create(FinanceDB* db, char type, int accountId, int budgetId,
@@ -358,7 +398,33 @@ void TransactionQt::showEvent(QShowEvent* event)
         // Keys handled before this had the details finished already.
         if (!m_impl->m_ui.detailsField->text().isEmpty() && !m_impl->m_ui.detailsField->hasFocus())
             on_detailsField_editingFinished();
+        QObject* target = windowHandle();
+        if (target == nullptr)
+            target = this;
+        for (std::unique_ptr<QKeyEvent>& key : m_impl->m_keysAhead)
+            QCoreApplication::postEvent(target, key.release());
+        m_impl->m_keysAhead.clear();
     });
+}
+
+void TransactionQt::hideEvent(QHideEvent* event)
+{
+    OvDialogQt::hideEvent(event);
+    if (QWidget* behind = parentWidget())
+        behind->window()->repaint();
+}
+
+int TransactionQt::exec()
+{
+    // Only a program with windows has keys typed into them.
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr) {
+        KeysAhead ahead;
+        qApp->installEventFilter(&ahead);
+        QCoreApplication::processEvents();
+        qApp->removeEventFilter(&ahead);
+        m_impl->m_keysAhead = std::move(ahead.m_keys);
+    }
+    return OvDialogQt::exec();
 }
 
 std::ostream& TransactionQt::dump(std::ostream& out, int indent) const

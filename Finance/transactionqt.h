@@ -92,6 +92,12 @@ public:
     int load();
     int apply();
 
+    // Keys typed since the command began, which wait for the program while it makes the dialog,
+    // go to the dialog's fields once it shows, in their order: until the dialog shows they are
+    // the window's behind it, which would drop them. Clicks meanwhile are dropped as a modal
+    // dialog drops them.
+    int exec() override;
+
 private slots:
     void on_detailsField_editingFinished();
     void on_organisationField_editingFinished();
@@ -100,6 +106,9 @@ private slots:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // The window behind paints its own contents at once, rather than the dialog's image, while
+    // it works on what the dialog did.
+    void hideEvent(QHideEvent* event) override;
 
 private:
     struct Impl;
