@@ -269,7 +269,7 @@ struct TransactionQt::Impl {
     bool m_accepted = false;
     // Whether the completers were filled (at the first show).
     bool m_filled = false;
-    // The keys typed before the dialog showed, for its fields once it has its words.
+    // The keys typed before the dialog showed, for its fields as it shows.
     std::vector<std::unique_ptr<QKeyEvent>> m_keysAhead;
 };
 
@@ -392,18 +392,18 @@ void TransactionQt::showEvent(QShowEvent* event)
     if (d.m_filled)
         return;
     d.m_filled = true;
+    // Before any key typed later: each to the field that has the focus when it comes.
+    if (!d.m_keysAhead.empty() && focusWidget() == nullptr)
+        d.m_ui.detailsField->setFocus(Qt::OtherFocusReason);
+    for (const std::unique_ptr<QKeyEvent>& key : d.m_keysAhead)
+        QCoreApplication::sendEvent(focusWidget() != nullptr ? focusWidget() : this, key.get());
+    d.m_keysAhead.clear();
     // Once the dialog is on the screen, keys typed meanwhile wait for it, in their order.
     QTimer::singleShot(0, this, [this] {
         reset(false);
         // Keys handled before this had the details finished already.
         if (!m_impl->m_ui.detailsField->text().isEmpty() && !m_impl->m_ui.detailsField->hasFocus())
             on_detailsField_editingFinished();
-        QObject* target = windowHandle();
-        if (target == nullptr)
-            target = this;
-        for (std::unique_ptr<QKeyEvent>& key : m_impl->m_keysAhead)
-            QCoreApplication::postEvent(target, key.release());
-        m_impl->m_keysAhead.clear();
     });
 }
 
