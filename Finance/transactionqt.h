@@ -81,8 +81,8 @@ public:
     bool operator==(const TransactionQt& other) const;
 
     // Fills both completers: every description, and the organisations. The dialog does so once
-    // it shows: a large file has many words, and keys typed while the dialog is not yet on the
-    // screen go to the window behind it, which drops them.
+    // it shows and has the focus: a large file has many words, and keys typed while the dialog
+    // has not yet got the focus go to the window behind it, which drops them.
     void reset(bool all);
     std::ostream& dump(std::ostream& out, int indent) const override;
 
@@ -106,12 +106,12 @@ private slots:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    // The window behind paints its own contents at once, rather than the dialog's image, while
-    // it works on what the dialog did.
-    void hideEvent(QHideEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     struct Impl;
+    // reset's words, once, then what the keys typed before them left to do.
+    void fill_words();
     // The first check of OK that fails, as the message its warning shows; empty when all pass.
     QString check_form() const;
     // Whether the user changed the date or the amount into a text that does not read as one.
