@@ -21,6 +21,13 @@ class Transaction;
 class FinanceWordIndex
 {
 public:
+    FinanceWordIndex() = default;
+    // A copy's entries would point into the other's words; a move takes them along.
+    FinanceWordIndex(const FinanceWordIndex&) = delete;
+    FinanceWordIndex& operator=(const FinanceWordIndex&) = delete;
+    FinanceWordIndex(FinanceWordIndex&&) = default;
+    FinanceWordIndex& operator=(FinanceWordIndex&&) = default;
+
     // The index describes the transactions, in their container order, from now on.
     void update(const OvDatabase& db, const OvPtrArray<Transaction>& transactions);
     // Forgets every transaction: the next update reads them all.
