@@ -4,6 +4,7 @@
 #include "financequery.h"
 #include "financerecordindex.h"
 #include "financesummaryindex.h"
+#include "financewordindex.h"
 #include "ovdbaheadthreads.h"
 #include "ovdbcontainer.h"
 #include "ovdump.h"
@@ -14,7 +15,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_set>
 
 namespace Orvalin {
 
@@ -69,6 +69,7 @@ struct FinanceDB::Impl {
     int m_unconfirmed = OvDBObject::kNoId;
     KeptIndex<std::unique_ptr<FinanceSummaryIndex>> m_summaryIndex;
     KeptIndex<FinanceRecordIndex> m_recordIndex;
+    KeptIndex<FinanceWordIndex> m_words;
 
     IndexKey index_key(const OvDatabase& db) const
     {
@@ -150,14 +151,6 @@ const FillSide kFillSides[] = {
     {&Transaction::get_to_budget, &Transaction::set_to_budget, false},
 };
 
-// Appends the text unless it was seen before.
-void add_unseen(std::vector<std::string>& out, std::unordered_set<std::string>& seen,
-                const std::string& text)
-{
-    if (seen.insert(text).second)
-        out.push_back(text);
-}
-
 const std::string kYearlyToToday = "Yearly to today";
 const std::string kYearlyByYear = "Yearly by year";
 const std::string kMonthlyToToday = "Monthly to today";
@@ -203,6 +196,7 @@ FinanceDB& FinanceDB::operator=(const FinanceDB& other)
         OvDatabase::operator=(other);
         m_impl->m_summaryIndex.reset();
         m_impl->m_recordIndex.reset();
+        m_impl->m_words = {};
     }
     return *this;
 }
@@ -524,26 +518,12 @@ int FinanceDB::find_next_transaction(const std::string& text, int afterId) const
 
 int FinanceDB::auto_fill(Transaction* transaction)
 {
-    const auto& ts = transactions();
-    // The latest candidate; among equal times the later one in container order.
-    const auto latest = [&](bool exact) -> const Transaction* {
-        const Transaction* model = nullptr;
-        for (int i = 0; i < ts.length(); ++i) {
-            const Transaction* c = ts[i];
-            if (c == transaction || c->get_organisation() != transaction->get_organisation() ||
-                c->get_type() != transaction->get_type() ||
-                (exact && c->get_description() != transaction->get_description()))
-                continue;
-            if (!model || model->get_time() <= c->get_time())
-                model = c;
-        }
-        return model;
-    };
+    const FinanceWordIndex& words = word_index();
     bool exact = true;
-    const Transaction* model = latest(true);
+    const Transaction* model = words.latest(*transaction, true);
     if (!model) {
         exact = false;
-        model = latest(false);
+        model = words.latest(*transaction, false);
     }
     if (!model)
         return OvErrC_ok;
@@ -583,28 +563,22 @@ int FinanceDB::rename_organisation(const std::string& oldText, const std::string
 
 void FinanceDB::get_description_list(std::vector<std::string>& out) const
 {
-    out.clear();
-    std::unordered_set<std::string> seen;
-    const auto& ts = transactions();
-    for (int i = 0; i < ts.length(); ++i)
-        add_unseen(out, seen, ts[i]->get_description());
-    std::sort(out.begin(), out.end());
+    word_index().descriptions(out);
 }
 
 void FinanceDB::get_organisation_list(std::vector<std::string>& out,
                                       const std::string& description) const
 {
-    out.clear();
-    std::unordered_set<std::string> seen;
-    const auto& ts = transactions();
-    for (int i = 0; i < ts.length(); ++i)
-        if (ts[i]->get_description() == description)
-            add_unseen(out, seen, ts[i]->get_organisation());
-    std::sort(out.begin(), out.end());
-    const auto firstPart = static_cast<std::ptrdiff_t>(out.size());
-    for (int i = 0; i < ts.length(); ++i)
-        add_unseen(out, seen, ts[i]->get_organisation());
-    std::sort(out.begin() + firstPart, out.end());
+    word_index().organisations(out, description);
+}
+
+const FinanceWordIndex& FinanceDB::word_index() const
+{
+    // The dialogs ask at their every open and after each field: the words of a large file are
+    // counted once, then again only for the transactions that changed.
+    Impl& d = *m_impl;
+    return d.m_words.get(d.index_key(*this),
+                         [this](FinanceWordIndex& words) { words.update(*this, transactions()); });
 }
 
 namespace {

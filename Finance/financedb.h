@@ -19,6 +19,7 @@ namespace Orvalin {
 
 class FinanceRecordIndex;
 class FinanceSummaryIndex;
+class FinanceWordIndex;
 class OvQueryResult;
 
 // The database of one finance file: accounts, budgets and transactions in the containers "A",
@@ -159,6 +160,8 @@ private:
     // The transactions stamped or read in place after the counter value, repeats allowed; false
     // when the database no longer knows that far back.
     bool changed_transactions(OvUpdateStamp since, std::vector<const Transaction*>& changed) const;
+    // The descriptions and organisations, brought up to the transactions as they stand.
+    const FinanceWordIndex& word_index() const;
     // The summary's query text once the first transaction time is known.
     int write_summary_text(const OvDate& first, bool accounts, int id,
                            const std::string& reportType, const std::string& breakdown,

@@ -17,6 +17,7 @@
 #include "transactionqt.h"
 #include "ui_financemainqt.h"
 
+#include <QCoreApplication>
 #include <QMessageBox>
 
 #include <functional>
@@ -119,6 +120,14 @@ void into_window(FinanceMainQt* self, const std::function<int(FinanceMainQt&)>& 
     ov_slot_step(OV_HERE, [target] { return target->refresh(); });
 }
 
+// Once the transaction dialog closed, the window shows again what it showed behind it (the
+// window system asks for it once the window manager has taken the dialog's frame away), rather
+// than the dialog's image while it works on the change.
+void paint_behind_closed_dialog()
+{
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
 } // namespace
 
 void FinanceMainQt::on_actionFileNew_triggered()
@@ -211,8 +220,11 @@ void FinanceMainQt::on_actionEdit_triggered()
                 return BudgetEditQt::edit(d.m_db, id, false, this);
         } else if (d.m_currentList == m_ui->transactionList) {
             const int id = d.m_transactions.first_id();
-            if (d.m_db->get_transaction(id))
-                return TransactionQt::edit(d.m_db, id, false, d.m_icons, this);
+            if (d.m_db->get_transaction(id)) {
+                const int rc = TransactionQt::edit(d.m_db, id, false, d.m_icons, this);
+                paint_behind_closed_dialog();
+                return rc;
+            }
         }
         return static_cast<int>(OvErrC_ok);
     });
@@ -356,6 +368,7 @@ void FinanceMainQt::new_transaction(char type)
                                          d.m_budgets.first_id(), d.m_icons, this);
         }))
         return;
+    paint_behind_closed_dialog();
     ov_slot_step(OV_HERE, [this] { return refresh(); });
 }
 

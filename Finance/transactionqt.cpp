@@ -11,12 +11,16 @@
 #include "textutils.h"
 #include "ui_transactionqt.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -41,6 +45,8 @@ const char* const kBadAmount = "You will need to fill in a valid transaction amo
 const char* const kNoSide = "You will need to select account/budget.";
 
 const char* const kMoneyPrefix = "$"; // amounts are shown as "$%.2f"
+// A shown dialog that the window system leaves without the focus gets its words after this.
+constexpr int kFillUnfocusedMs = 200;
 
 // One side a type shows in a combo: what it is called there, whether it names an account or a
 // budget, and how the transaction reads, writes and guards it.
@@ -148,6 +154,40 @@ bool is_readable_date(const QString& text)
     return !text.isEmpty() && date.parse(ov_from_qstring(text), nullptr, nullptr);
 }
 
+// Takes the keys of the events waiting for the program, whichever window they were typed into,
+// and drops the clicks.
+class KeysAhead : public QObject
+{
+public:
+    std::vector<std::unique_ptr<QKeyEvent>> m_keys;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::ShortcutOverride:
+            // Overridden, the key comes as a key rather than as a command of the window behind.
+            event->accept();
+            return true;
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease: {
+            const auto* key = static_cast<const QKeyEvent*>(event);
+            m_keys.push_back(std::make_unique<QKeyEvent>(
+                key->type(), key->key(), key->modifiers(), key->nativeScanCode(),
+                key->nativeVirtualKey(), key->nativeModifiers(), key->text(), key->isAutoRepeat(),
+                static_cast<ushort>(key->count())));
+            return true;
+        }
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+            return true;
+        default:
+            return QObject::eventFilter(watched, event);
+        }
+    }
+};
+
 } // namespace
 
 struct QtData::Impl {
@@ -229,8 +269,11 @@ struct TransactionQt::Impl {
     QString m_loadedAmount;
     // Set once OK is accepted: leaving a field as the dialog closes is no edit.
     bool m_accepted = false;
-    // Whether the completers were filled (at the first show).
+    // Whether the dialog showed, and whether the completers were filled since.
+    bool m_shown = false;
     bool m_filled = false;
+    // The keys typed before the dialog showed, for its fields as it shows.
+    std::vector<std::unique_ptr<QKeyEvent>> m_keysAhead;
 };
 
 int TransactionQt::create(FinanceDB* db, char type, int accountId, int budgetId,
@@ -349,16 +392,51 @@ void TransactionQt::showEvent(QShowEvent* event)
 {
     OvDialogQt::showEvent(event);
     Impl& d = *m_impl;
+    if (d.m_shown)
+        return;
+    d.m_shown = true;
+    // Before any key typed later: each to the field that has the focus when it comes.
+    if (!d.m_keysAhead.empty() && focusWidget() == nullptr)
+        d.m_ui.detailsField->setFocus(Qt::OtherFocusReason);
+    for (const std::unique_ptr<QKeyEvent>& key : d.m_keysAhead)
+        QCoreApplication::sendEvent(focusWidget() != nullptr ? focusWidget() : this, key.get());
+    d.m_keysAhead.clear();
+    // Until the dialog has the focus, the window system gives keys to the window behind, which
+    // drops them: the words of a large file are filled once it has, and keys typed meanwhile
+    // wait for it, in their order. Without the focus they come a little later.
+    QTimer::singleShot(isActiveWindow() ? 0 : kFillUnfocusedMs, this, [this] { fill_words(); });
+}
+
+void TransactionQt::changeEvent(QEvent* event)
+{
+    OvDialogQt::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_impl->m_shown)
+        fill_words();
+}
+
+void TransactionQt::fill_words()
+{
+    Impl& d = *m_impl;
     if (d.m_filled)
         return;
     d.m_filled = true;
-    // Once the dialog is on the screen, keys typed meanwhile wait for it, in their order.
-    QTimer::singleShot(0, this, [this] {
-        reset(false);
-        // Keys handled before this had the details finished already.
-        if (!m_impl->m_ui.detailsField->text().isEmpty() && !m_impl->m_ui.detailsField->hasFocus())
-            on_detailsField_editingFinished();
-    });
+    reset(false);
+    // Keys handled before this had the details finished already.
+    if (!d.m_ui.detailsField->text().isEmpty() && !d.m_ui.detailsField->hasFocus())
+        on_detailsField_editingFinished();
+}
+
+int TransactionQt::exec()
+{
+    // Only a program with windows has keys typed into them.
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr) {
+        KeysAhead ahead;
+        qApp->installEventFilter(&ahead);
+        QCoreApplication::processEvents();
+        qApp->removeEventFilter(&ahead);
+        m_impl->m_keysAhead = std::move(ahead.m_keys);
+    }
+    return OvDialogQt::exec();
 }
 
 std::ostream& TransactionQt::dump(std::ostream& out, int indent) const

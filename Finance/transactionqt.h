@@ -81,8 +81,8 @@ public:
     bool operator==(const TransactionQt& other) const;
 
     // Fills both completers: every description, and the organisations. The dialog does so once
-    // it shows: a large file has many words, and keys typed while the dialog is not yet on the
-    // screen go to the window behind it, which drops them.
+    // it shows and has the focus: a large file has many words, and keys typed while the dialog
+    // has not yet got the focus go to the window behind it, which drops them.
     void reset(bool all);
     std::ostream& dump(std::ostream& out, int indent) const override;
 
@@ -92,6 +92,12 @@ public:
     int load();
     int apply();
 
+    // Keys typed since the command began, which wait for the program while it makes the dialog,
+    // go to the dialog's fields once it shows, in their order: until the dialog shows they are
+    // the window's behind it, which would drop them. Clicks meanwhile are dropped as a modal
+    // dialog drops them.
+    int exec() override;
+
 private slots:
     void on_detailsField_editingFinished();
     void on_organisationField_editingFinished();
@@ -100,9 +106,12 @@ private slots:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     struct Impl;
+    // reset's words, once, then what the keys typed before them left to do.
+    void fill_words();
     // The first check of OK that fails, as the message its warning shows; empty when all pass.
     QString check_form() const;
     // Whether the user changed the date or the amount into a text that does not read as one.

@@ -1,7 +1,9 @@
+#include "financewordindex.h"
 #include "ovtestfinancefile.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 namespace Orvalin {
@@ -197,6 +199,103 @@ TEST_F(FinanceLists, DescriptionAndOrganisationLists)
     EXPECT_EQ((std::vector<std::string>{"Alpha", "Beta", "Zeta"}), out);
     db.get_description_list(out);
     EXPECT_EQ((std::vector<std::string>{"Lunch", "Other"}), out);
+}
+
+// The words and models kept across changes are those of an index that reads every transaction
+// afresh: after new ones, edits, deletes, undos and redos, a cancelled edit and a closed and
+// reopened file.
+TEST_F(FinanceLists, KeptWordsAndModelsAreThoseReadAfresh)
+{
+    FinanceDB db;
+    ASSERT_EQ(OvErrC_ok, db.create(m_file, false, std::string(), false)) << m_echo.str();
+    const int bank = add_account("Bank", false, &db)->get_id();
+    const int food = add_budget("Food", false, &db)->get_id();
+    const char* texts[][2] = {{"Lunch", "Cafe"}, {"Lunch", "Bar"}, {"Rent", "Landlord"},
+                              {"", "Cafe"},      {"Pay", "Work"},  {"Lunch", "Cafe"},
+                              {"Dinner", ""},    {"rent", "Cafe"}};
+    std::vector<int> ids;
+    for (int i = 0; i < 8; ++i)
+        ids.push_back(add_transaction(i % 3 == 0 ? 'I' : 'E', 1 + i, bank, food,
+                                      date(2013, 0, 1 + i % 3), texts[i][0], texts[i][1], &db)
+                          ->get_id());
+    ASSERT_EQ(OvErrC_ok, db.commit("Add")) << m_echo.str();
+    FinanceWordIndex kept;
+    const auto check = [&](const char* after) {
+        SCOPED_TRACE(after);
+        OvPtrArray<Transaction> ts(false);
+        for (int i = 0; i < db.get_transaction_count(); ++i)
+            ts.add(db.get_transaction_at(i));
+        kept.update(db, ts);
+        FinanceWordIndex fresh;
+        fresh.update(db, ts);
+        std::vector<std::string> want;
+        std::vector<std::string> got;
+        fresh.descriptions(want);
+        kept.descriptions(got);
+        EXPECT_EQ(want, got);
+        db.get_description_list(got);
+        EXPECT_EQ(want, got);
+        for (const std::string description : {"Lunch", "Rent", "", "Nothing", "Changed"}) {
+            fresh.organisations(want, description);
+            kept.organisations(got, description);
+            EXPECT_EQ(want, got) << description;
+            db.get_organisation_list(got, description);
+            EXPECT_EQ(want, got) << description;
+        }
+        for (int i = 0; i < ts.length(); ++i)
+            for (const bool exact : {true, false})
+                EXPECT_EQ(fresh.latest(*ts[i], exact), kept.latest(*ts[i], exact))
+                    << i << " " << exact;
+    };
+    check("the first reading");
+    const struct {
+        const char* what;
+        std::function<void()> step;
+    } steps[] = {
+        {"a new one",
+         [&] {
+             add_transaction('E', 9, bank, food, date(2013, 0, 1), "Lunch", "Cafe", &db);
+             ASSERT_EQ(OvErrC_ok, db.commit("New")) << m_echo.str();
+         }},
+        {"an edit of the texts and time",
+         [&] {
+             Transaction* t = db.get_transaction(ids[1]);
+             t->set_description("Changed");
+             t->set_organisation("Cafe");
+             t->set_time(date(2014, 0, 1));
+             ASSERT_EQ(OvErrC_ok, db.commit("Edit")) << m_echo.str();
+         }},
+        {"a delete of the only Landlord",
+         [&] {
+             ASSERT_EQ(OvErrC_ok, db.delete_object(ids[2], std::string())) << m_echo.str();
+             ASSERT_EQ(OvErrC_ok, db.commit("Delete")) << m_echo.str();
+         }},
+        {"an undo of the delete", [&] { ASSERT_EQ(OvErrC_ok, db.undo()) << m_echo.str(); }},
+        {"an undo of the edit", [&] { ASSERT_EQ(OvErrC_ok, db.undo()) << m_echo.str(); }},
+        {"a redo of the edit", [&] { ASSERT_EQ(OvErrC_ok, db.redo()) << m_echo.str(); }},
+        {"a cancelled edit",
+         [&] {
+             ASSERT_EQ(OvErrC_ok, db.begin_edit(ids[0], -1)) << m_echo.str();
+             db.get_transaction(ids[0])->set_organisation("Elsewhere");
+             check("within the edit");
+             ASSERT_EQ(OvErrC_ok, db.cancel_edit(ids[0])) << m_echo.str();
+         }},
+        {"a rename",
+         [&] {
+             ASSERT_EQ(OvErrC_ok, db.rename_organisation("Cafe", "Bar"));
+             ASSERT_EQ(OvErrC_ok, db.commit("Bulk Edit")) << m_echo.str();
+         }},
+        {"a closed and reopened file",
+         [&] {
+             ASSERT_EQ(OvErrC_ok, db.save()) << m_echo.str();
+             ASSERT_EQ(OvErrC_ok, db.close()) << m_echo.str();
+             ASSERT_EQ(OvErrC_ok, ov_test_open_as_program(db, m_file)) << m_echo.str();
+         }},
+    };
+    for (const auto& s : steps) {
+        s.step();
+        check(s.what);
+    }
 }
 
 } // namespace Orvalin

@@ -556,6 +556,46 @@ TEST_F(TransactionDialog, KeysTypedAheadGoToTheFieldsTheyWereTypedInto)
     EXPECT_EQ(12.34, t->get_amount());
 }
 
+// Keys typed while the command makes the dialog wait in the window behind it, into which they
+// were typed; they go to the dialog's fields once it shows, none to the window behind.
+TEST_F(TransactionDialog, KeysTypedBeforeTheDialogShowsGoToItsFields)
+{
+    QWidget behind;
+    auto* behindField = new QLineEdit(&behind);
+    behind.show();
+    QApplication::setActiveWindow(&behind);
+    behindField->setFocus(Qt::OtherFocusReason);
+    QWindow* window = behind.windowHandle();
+    ASSERT_NE(nullptr, window);
+    const auto post = [window](int key, const QString& text) {
+        for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
+            QCoreApplication::postEvent(window, new QKeyEvent(type, key, Qt::NoModifier, text));
+    };
+    const struct {
+        const char* field;
+        const char* typed;
+    } typedFields[] = {{"detailsField", "Tea"}, {"organisationField", "Cafe"}};
+    for (const auto& f : typedFields) {
+        if (&f != &typedFields[0])
+            post(Qt::Key_Tab, QStringLiteral("\t"));
+        for (const QChar c : QString::fromLatin1(f.typed))
+            post(c.toUpper().unicode(), QString(c));
+    }
+    OvTestDialogStep on([&](QDialog& dialog) {
+        constexpr int kMaxRounds = 1000; // a key lost fails, not hangs
+        QLineEdit* last = ov_test_field(dialog, "organisationField");
+        for (int round = 0; round < kMaxRounds && last->text().size() < 4; ++round)
+            QCoreApplication::processEvents();
+        for (const auto& f : typedFields) {
+            SCOPED_TRACE(f.field);
+            EXPECT_EQ(QString::fromLatin1(f.typed), ov_test_field(dialog, f.field)->text());
+        }
+        ov_test_press(dialog, "cancelButton");
+    });
+    EXPECT_EQ(OvErrC_ok, TransactionQt::create(&m_db, 'E', m_bank, m_food, m_icons, &behind));
+    EXPECT_EQ(QString(), behindField->text());
+}
+
 TEST_F(TransactionDialog, AClosedPresetAccountGivesABlankFirstEntry)
 {
     const int old = add_account("Old", true)->get_id();

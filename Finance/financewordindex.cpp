@@ -1,0 +1,137 @@
+#include "financewordindex.h"
+
+#include "ovdatabase.h"
+#include "transaction.h"
+
+#include <algorithm>
+
+namespace Orvalin {
+
+void FinanceWordIndex::update(const OvDatabase& db, const OvPtrArray<Transaction>& transactions)
+{
+    // The transactions an undo or a redo read anew keep their stamps.
+    std::vector<int> read;
+    const bool readKnown = m_read && db.read_in_place_since(m_updated, read);
+    m_updated = OvUpdateCounter::get_main_counter(false);
+    if (!readKnown)
+        reset();
+    m_read = true;
+    std::sort(read.begin(), read.end());
+    const auto newCount = static_cast<std::size_t>(transactions.length());
+    const std::size_t oldCount = m_entries.size();
+    const auto at = [&](std::size_t index) { return transactions[static_cast<int>(index)]; };
+    // The same transactions at both ends are kept; those between left or joined.
+    const std::size_t common = std::min(oldCount, newCount);
+    std::size_t prefix = 0;
+    while (prefix < common && m_entries[prefix].transaction == at(prefix))
+        ++prefix;
+    std::size_t suffix = 0;
+    while (suffix < common - prefix &&
+           m_entries[oldCount - 1 - suffix].transaction == at(newCount - 1 - suffix))
+        ++suffix;
+    const auto first = m_entries.begin() + static_cast<std::ptrdiff_t>(prefix);
+    const auto last = m_entries.begin() + static_cast<std::ptrdiff_t>(oldCount - suffix);
+    std::for_each(first, last, [this](const Entry& entry) { forget(entry); });
+    std::vector<Entry> joined;
+    joined.reserve(newCount - suffix - prefix);
+    for (std::size_t index = prefix; index < newCount - suffix; ++index)
+        joined.push_back(entry_of(at(index)));
+    m_entries.insert(m_entries.erase(first, last), joined.begin(), joined.end());
+    const auto kept = [&](std::size_t index) {
+        Entry& entry = m_entries[index];
+        const Transaction* transaction = entry.transaction;
+        if (entry.stamp == transaction->get_last_update() &&
+            !std::binary_search(read.begin(), read.end(), transaction->get_id()))
+            return;
+        forget(entry);
+        entry = entry_of(transaction);
+    };
+    for (std::size_t index = 0; index < prefix; ++index)
+        kept(index);
+    for (std::size_t index = newCount - suffix; index < newCount; ++index)
+        kept(index);
+}
+
+void FinanceWordIndex::reset()
+{
+    m_entries.clear();
+    m_descriptions.clear();
+    m_organisations.clear();
+    m_read = false;
+}
+
+void FinanceWordIndex::descriptions(std::vector<std::string>& out) const
+{
+    out.clear();
+    out.reserve(m_descriptions.size());
+    for (const auto& use : m_descriptions)
+        out.push_back(use.first);
+}
+
+void FinanceWordIndex::organisations(std::vector<std::string>& out,
+                                     const std::string& description) const
+{
+    out.clear();
+    const auto byText = [](const std::string* a, const std::string* b) { return *a < *b; };
+    std::vector<const std::string*> usedWith;
+    const auto used = m_descriptions.find(description);
+    if (used != m_descriptions.end())
+        for (const Entry& entry : m_entries)
+            if (entry.description == used)
+                usedWith.push_back(&entry.organisation->first);
+    std::sort(usedWith.begin(), usedWith.end(), byText);
+    usedWith.erase(std::unique(usedWith.begin(), usedWith.end()), usedWith.end());
+    out.reserve(m_organisations.size());
+    for (const std::string* organisation : usedWith)
+        out.push_back(*organisation);
+    for (const auto& use : m_organisations)
+        if (!std::binary_search(usedWith.begin(), usedWith.end(), &use.first, byText))
+            out.push_back(use.first);
+}
+
+const Transaction* FinanceWordIndex::latest(const Transaction& like, bool exact) const
+{
+    const auto organisation = m_organisations.find(like.get_organisation());
+    const auto description = m_descriptions.find(like.get_description());
+    if (organisation == m_organisations.end() || (exact && description == m_descriptions.end()))
+        return nullptr;
+    const char type = like.get_type();
+    const Entry* model = nullptr;
+    for (const Entry& entry : m_entries) {
+        if (entry.transaction == &like || entry.organisation != organisation ||
+            entry.type != type || (exact && entry.description != description))
+            continue;
+        if (!model || model->time <= entry.time)
+            model = &entry;
+    }
+    return model ? model->transaction : nullptr;
+}
+
+FinanceWordIndex::Entry FinanceWordIndex::entry_of(const Transaction* transaction)
+{
+    const auto use = [](Uses& uses, const std::string& text) {
+        const auto found = uses.try_emplace(text, 0).first;
+        ++found->second;
+        return found;
+    };
+    return {transaction,
+            transaction->get_last_update(),
+            use(m_descriptions, transaction->get_description()),
+            use(m_organisations, transaction->get_organisation()),
+            FinanceRecordIndex::key_of(transaction->get_time()),
+            static_cast<char>(transaction->get_type())};
+}
+
+void FinanceWordIndex::forget(const Entry& entry)
+{
+    release(m_descriptions, entry.description);
+    release(m_organisations, entry.organisation);
+}
+
+void FinanceWordIndex::release(Uses& uses, Uses::iterator use)
+{
+    if (--use->second == 0)
+        uses.erase(use);
+}
+
+} // namespace Orvalin
