@@ -578,7 +578,12 @@ const FinanceWordIndex& FinanceDB::word_index() const
     // counted once, then again only for the transactions that changed.
     Impl& d = *m_impl;
     return d.m_words.get(d.index_key(*this),
-                         [this](FinanceWordIndex& words) { words.update(*this, transactions()); });
+                         [this](FinanceWordIndex& words, const IndexKey* described) {
+                             std::vector<const Transaction*> changed;
+                             if (!described || !changed_transactions(described->counter, changed))
+                                 words.reset();
+                             words.update(transactions(), std::move(changed));
+                         });
 }
 
 namespace {

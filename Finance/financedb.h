@@ -149,6 +149,8 @@ public:
 
     // What the balances, lists and summaries are read from, up to date with every transaction.
     const FinanceRecordIndex& record_index() const;
+    // The descriptions and organisations the dialogs offer and fill from, likewise up to date.
+    const FinanceWordIndex& word_index() const;
 
 private:
     friend class FinanceSummaryIndex; // made of the record index
@@ -160,8 +162,6 @@ private:
     // The transactions stamped or read in place after the counter value, repeats allowed; false
     // when the database no longer knows that far back.
     bool changed_transactions(OvUpdateStamp since, std::vector<const Transaction*>& changed) const;
-    // The descriptions and organisations, brought up to the transactions as they stand.
-    const FinanceWordIndex& word_index() const;
     // The summary's query text once the first transaction time is known.
     int write_summary_text(const OvDate& first, bool accounts, int id,
                            const std::string& reportType, const std::string& breakdown,

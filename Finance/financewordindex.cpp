@@ -1,22 +1,15 @@
 #include "financewordindex.h"
 
-#include "ovdatabase.h"
 #include "transaction.h"
 
 #include <algorithm>
 
 namespace Orvalin {
 
-void FinanceWordIndex::update(const OvDatabase& db, const OvPtrArray<Transaction>& transactions)
+void FinanceWordIndex::update(const OvPtrArray<Transaction>& transactions,
+                              std::vector<const Transaction*> changed)
 {
-    // The transactions an undo or a redo read anew keep their stamps.
-    std::vector<int> read;
-    const bool readKnown = m_read && db.read_in_place_since(m_updated, read);
-    m_updated = OvUpdateCounter::get_main_counter(false);
-    if (!readKnown)
-        reset();
-    m_read = true;
-    std::sort(read.begin(), read.end());
+    std::sort(changed.begin(), changed.end());
     const auto newCount = static_cast<std::size_t>(transactions.length());
     const std::size_t oldCount = m_entries.size();
     const auto at = [&](std::size_t index) { return transactions[static_cast<int>(index)]; };
@@ -40,8 +33,7 @@ void FinanceWordIndex::update(const OvDatabase& db, const OvPtrArray<Transaction
     const auto kept = [&](std::size_t index) {
         Entry& entry = m_entries[index];
         const Transaction* transaction = entry.transaction;
-        if (entry.stamp == transaction->get_last_update() &&
-            !std::binary_search(read.begin(), read.end(), transaction->get_id()))
+        if (!std::binary_search(changed.begin(), changed.end(), transaction))
             return;
         forget(entry);
         entry = entry_of(transaction);
@@ -57,7 +49,6 @@ void FinanceWordIndex::reset()
     m_entries.clear();
     m_descriptions.clear();
     m_organisations.clear();
-    m_read = false;
 }
 
 void FinanceWordIndex::descriptions(std::vector<std::string>& out) const
@@ -114,9 +105,7 @@ FinanceWordIndex::Entry FinanceWordIndex::entry_of(const Transaction* transactio
         ++found->second;
         return found;
     };
-    return {transaction,
-            transaction->get_last_update(),
-            use(m_descriptions, transaction->get_description()),
+    return {transaction, use(m_descriptions, transaction->get_description()),
             use(m_organisations, transaction->get_organisation()),
             FinanceRecordIndex::key_of(transaction->get_time()),
             static_cast<char>(transaction->get_type())};

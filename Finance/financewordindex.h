@@ -2,7 +2,6 @@
 
 #include "financerecordindex.h"
 #include "ovptrarray.h"
-#include "ovupdatecounter.h"
 
 #include <map>
 #include <string>
@@ -10,14 +9,13 @@
 
 namespace Orvalin {
 
-class OvDatabase;
 class Transaction;
 
 // The descriptions and organisations of the transactions, kept with them, so that the dialogs'
 // word lists and the auto fill look at no transaction that did not change. Each update compares
-// the transactions with those last seen by pointer and stamp (and by the ids an undo or a redo
-// read anew, which keep their stamps) and counts again only the words of those that joined,
-// left or changed; the answers are those of a scan of every transaction.
+// the transactions with those last seen by pointer and counts again only the words of those that
+// joined, left or are among the changed the database names; the answers are those of a scan of
+// every transaction.
 class FinanceWordIndex
 {
 public:
@@ -28,8 +26,10 @@ public:
     FinanceWordIndex(FinanceWordIndex&&) = default;
     FinanceWordIndex& operator=(FinanceWordIndex&&) = default;
 
-    // The index describes the transactions, in their container order, from now on.
-    void update(const OvDatabase& db, const OvPtrArray<Transaction>& transactions);
+    // The index describes the transactions, in their container order, from now on: changed
+    // holds every transaction stamped or read anew since the last update.
+    void update(const OvPtrArray<Transaction>& transactions,
+                std::vector<const Transaction*> changed);
     // Forgets every transaction: the next update reads them all.
     void reset();
 
@@ -47,7 +47,6 @@ private:
     using Uses = std::map<std::string, int>;
     struct Entry {
         const Transaction* transaction;
-        OvUpdateStamp stamp;
         Uses::iterator description;
         Uses::iterator organisation;
         FinanceRecordIndex::TimeKey time;
@@ -61,9 +60,6 @@ private:
     std::vector<Entry> m_entries; // in container order
     Uses m_descriptions;
     Uses m_organisations;
-    // The main counter at the last update: an undo reads transactions anew after it.
-    OvUpdateStamp m_updated = 0;
-    bool m_read = false;
 };
 
 } // namespace Orvalin

@@ -219,15 +219,14 @@ TEST_F(FinanceLists, KeptWordsAndModelsAreThoseReadAfresh)
                                       date(2013, 0, 1 + i % 3), texts[i][0], texts[i][1], &db)
                           ->get_id());
     ASSERT_EQ(OvErrC_ok, db.commit("Add")) << m_echo.str();
-    FinanceWordIndex kept;
     const auto check = [&](const char* after) {
         SCOPED_TRACE(after);
         OvPtrArray<Transaction> ts(false);
         for (int i = 0; i < db.get_transaction_count(); ++i)
             ts.add(db.get_transaction_at(i));
-        kept.update(db, ts);
+        const FinanceWordIndex& kept = db.word_index();
         FinanceWordIndex fresh;
-        fresh.update(db, ts);
+        fresh.update(ts, {});
         std::vector<std::string> want;
         std::vector<std::string> got;
         fresh.descriptions(want);

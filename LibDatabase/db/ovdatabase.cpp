@@ -1674,8 +1674,13 @@ int OvDatabase::cancel_edit(int id)
         Impl& d = *m_impl;
         const auto found = d.m_stampsBeforeEdit.find(id);
         if (found != d.m_stampsBeforeEdit.end()) {
-            if (d.m_lastPartialWrite <= before && d.m_lastFullWrite <= before)
+            if (d.m_lastPartialWrite <= before && d.m_lastFullWrite <= before) {
+                // Its stamp then no longer shows that its values changed again: it is told as
+                // an undo's objects are.
                 object->set_last_update(found->second);
+                ov_db_read_in_place();
+                note_read_in_place(id);
+            }
             d.m_stampsBeforeEdit.erase(found);
         }
     } catch (OvErrDetails& e) {

@@ -154,9 +154,10 @@ public:
     // stood before them (their check moves the counter with the objects it makes from the file).
     OvUpdateStamp get_change_key() const;
     // The ids of the stored objects read anew from a block after the counter value (by an undo,
-    // a redo or a journal's replay), which keep their stamps though their values may have
-    // changed; repeats allowed. False when they are no longer known that far back (the last few
-    // thousand are, and none from before the last open): then any object may have changed.
+    // a redo or a journal's replay) or given back their stamps by a cancelled edit, which keep
+    // their stamps though their values may have changed; repeats allowed. False when they are no
+    // longer known that far back (the last few thousand are, and none from before the last open):
+    // then any object may have changed.
     bool read_in_place_since(OvUpdateStamp since, std::vector<int>& ids) const;
     // The stored objects (tombstones included) stamped after the counter value, in index order.
     // False when the changes are not tracked that far back or most objects changed: then any

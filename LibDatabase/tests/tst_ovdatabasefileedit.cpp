@@ -250,6 +250,21 @@ TEST_F(EditById, CancelledEditIsNoChangeForTheNextCommit)
     EXPECT_EQ(steps, step_count());
 }
 
+// What follows the objects by their stamps must still learn that a cancelled edit changed the
+// values back, though the stamp went back too.
+TEST_F(EditById, CancelledEditThatGaveItsStampBackIsReadInPlace)
+{
+    ASSERT_EQ(OvErrC_ok, m_db.begin_edit(m_id, kOwner));
+    ASSERT_EQ(OvErrC_ok, m_node->set_variable("Name", "Groceries", false));
+    const OvUpdateStamp seen = OvUpdateCounter::get_main_counter(false);
+    std::vector<int> ids;
+    ASSERT_TRUE(m_db.read_in_place_since(seen, ids));
+    EXPECT_TRUE(ids.empty());
+    ASSERT_EQ(OvErrC_ok, m_db.cancel_edit(m_id));
+    ASSERT_TRUE(m_db.read_in_place_since(seen, ids));
+    EXPECT_EQ(std::vector<int>{m_id}, ids);
+}
+
 TEST_F(EditById, CancelAfterACommitOfTheEditWritesTheRestoredObjectNext)
 {
     ASSERT_EQ(OvErrC_ok, m_db.begin_edit(m_id, kOwner));
