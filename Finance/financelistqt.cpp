@@ -47,7 +47,8 @@ int FinanceListSide::direction(const Transaction& t) const
 
 FinanceListItem::FinanceListItem() : QTreeWidgetItem(UserType)
 {
-    // The count of columns an item tells (columnCount) is that of the values its base holds.
+    // The count of columns an item tells (columnCount) is that of the values its base holds, and
+    // the list's model tells its view of a changed item over those columns only: none without.
     QTreeWidgetItem::setData(kBalanceColumn, Qt::TextAlignmentRole, kAmountAlignment);
 }
 

@@ -98,10 +98,11 @@ using FinanceListContext = std::array<int, 4>;
 
 // The rows a transaction list shows, kept with it, so that after a change only the rows that
 // changed are written: a row of the same transaction with the same stamp and balance, not read
-// anew by an undo or a redo since, keeps its item and texts, one whose balance alone moved gets
-// that text anew, and rows of other transactions are written whole, into the items of rows that
-// went where there are any. A list of another context reuses the items of the rows it had. The list
-// shows the same rows as one filled anew.
+// anew by an undo or a redo since, keeps its item as it is, one whose balance alone moved gets
+// that balance anew, and rows of other transactions are written whole, into the items of rows
+// that went where there are any. A list of another context reuses the items of the rows it had.
+// The list shows the same rows as one filled anew. Every item of the list is a FinanceListItem
+// that it made.
 class FinanceListRows
 {
 public:
