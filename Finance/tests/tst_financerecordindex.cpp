@@ -325,6 +325,16 @@ protected:
                  db.get_transaction(id)->set_to_account(account_at(db, 1));
                  return db.cancel_edit(id);
              }},
+            {"edit cancelled after the window read it",
+             [](FinanceDB& db) {
+                 const int id = nth(db, 1)->get_id();
+                 if (ov_err_is_error(db.begin_edit(id, kOwner)))
+                     return int(OvErrC_Error);
+                 db.get_transaction(id)->set_amount(54321);
+                 db.get_transaction(id)->set_time(OvDate(2030, 0, 1, 0, 0, 0, 0));
+                 (void)db.record_index();
+                 return db.cancel_edit(id);
+             }},
             {"amount of less than a cent",
              [](FinanceDB& db) {
                  nth(db, 2)->set_amount(0.005);
