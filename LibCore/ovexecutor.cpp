@@ -185,6 +185,9 @@ OvExecPartsInOrder::~OvExecPartsInOrder()
 
 size_t OvExecPartsInOrder::take(size_t part, OvExecUnbegun unbegun, OvExecOutcome& failure)
 {
+    // The end of the last part, where a reading asks once more, lies in no part.
+    if (part >= m_state.size())
+        return kNoSlot;
     std::unique_lock<std::mutex> lock(m_guard);
     m_taking = true;
     m_held = part;

@@ -170,7 +170,8 @@ public:
 
     // On the caller's thread, each part at most once, in the parts' order: the part's result,
     // which stays as it is until the next take; null where the part is the caller's own or its
-    // map failed, and failure then holds what it raised or threw.
+    // map failed, and failure then holds what it raised or threw. A part past the last is the
+    // caller's own.
     Result* take(size_t part, OvExecOutcome& failure,
                  OvExecUnbegun unbegun = OvExecUnbegun::kCallersOwn)
     {

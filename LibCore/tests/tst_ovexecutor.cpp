@@ -251,6 +251,10 @@ TEST(MapInOrder, EachPartTakenGivesItsOwnResultOrIsTheCallersOwn)
                                 }
                                 EXPECT_TRUE(result || unbegun == OvExecUnbegun::kCallersOwn);
                             }
+                            // Past the last part, as a reading at the end of its text asks.
+                            OvExecOutcome failure;
+                            EXPECT_EQ(nullptr, map.take(parts, failure, unbegun));
+                            EXPECT_FALSE(failure.failed());
                         }
                         EXPECT_EQ(0, beyond.load());
                         for (size_t part = 0; part < parts; ++part)

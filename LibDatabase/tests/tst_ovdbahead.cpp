@@ -302,6 +302,29 @@ TEST_F(DBAhead, PartEndedEarlyStopsTheThread)
     }
 }
 
+// A part of whole slices, the reading asking once more at its end, as it does where it finds no
+// further entry: nothing is taken there, and the part ends as any other.
+TEST_F(DBAhead, PartOfWholeSlicesGivesNothingAtItsEnd)
+{
+    const std::vector<Block> blocks = blocks_of_every_kind(60);
+    std::string text;
+    for (const Block& block : blocks)
+        text += block.m_text;
+    const size_t slice = text.size() / 6;
+    text.resize(6 * slice);
+    for (const unsigned threads : kThreadCounts) {
+        for (const bool aheadFirst : {true, false}) {
+            SCOPED_TRACE(std::to_string(threads) + (aheadFirst ? " threads, ahead first" : ""));
+            OvDBReadAhead ahead("O:", slice, threads);
+            OvDBReadAhead::Part part(ahead, text, aheadFirst);
+            OvSrlEntryView entry;
+            size_t length = 0;
+            delete part.take(0, entry, length);
+            EXPECT_EQ(nullptr, part.take(text.size(), entry, length));
+        }
+    }
+}
+
 // Blocks of another tag, and texts that are no blocks at all, give nothing.
 TEST_F(DBAhead, OnlyBlocksOfTheTagAreReadAhead)
 {
