@@ -239,14 +239,8 @@ bool FinanceRecordIndex::follow(const OvPtrArray<Transaction>& transactions,
     const int oldCount = static_cast<int>(m_order.size());
     const int newCount = transactions.length();
     // The same transactions at both ends keep their places; those between joined or left.
-    const int common = std::min(oldCount, newCount);
-    int prefix = 0;
-    while (prefix < common && m_order[static_cast<size_t>(prefix)] == transactions[prefix])
-        ++prefix;
-    int suffix = 0;
-    while (suffix < common - prefix && m_order[static_cast<size_t>(oldCount - 1 - suffix)] ==
-                                           transactions[newCount - 1 - suffix])
-        ++suffix;
+    const auto [prefix, suffix] = ov_finance_common_ends(
+        oldCount, [this](int i) { return m_order[static_cast<size_t>(i)]; }, transactions);
     const int oldEnd = oldCount - suffix;
     const int newEnd = newCount - suffix;
     const int shift = newCount - oldCount;

@@ -13,6 +13,29 @@ namespace Orvalin {
 
 class Transaction;
 
+// How many transactions at the start and at the end of a list kept of them are still the same
+// objects at the same ends of the container, the end's run not overlapping the start's: those
+// between joined or left. kept(i) is the transaction kept at position i of keptCount.
+struct FinanceCommonEnds {
+    int prefix = 0;
+    int suffix = 0;
+};
+
+template <class Kept>
+FinanceCommonEnds ov_finance_common_ends(int keptCount, Kept kept,
+                                         const OvPtrArray<Transaction>& transactions)
+{
+    const int count = transactions.length();
+    const int common = std::min(keptCount, count);
+    FinanceCommonEnds ends;
+    while (ends.prefix < common && kept(ends.prefix) == transactions[ends.prefix])
+        ++ends.prefix;
+    while (ends.suffix < common - ends.prefix &&
+           kept(keptCount - 1 - ends.suffix) == transactions[count - 1 - ends.suffix])
+        ++ends.suffix;
+    return ends;
+}
+
 // The transactions of every account and budget without a scan of every transaction per answer.
 // For each id that a side names it keeps, in container order, the transactions naming it: their
 // positions, which sides name it, the state for it and the amount. The all-time answers of

@@ -14,14 +14,11 @@ void FinanceWordIndex::update(const OvPtrArray<Transaction>& transactions,
     const std::size_t oldCount = m_entries.size();
     const auto at = [&](std::size_t index) { return transactions[static_cast<int>(index)]; };
     // The same transactions at both ends are kept; those between left or joined.
-    const std::size_t common = std::min(oldCount, newCount);
-    std::size_t prefix = 0;
-    while (prefix < common && m_entries[prefix].transaction == at(prefix))
-        ++prefix;
-    std::size_t suffix = 0;
-    while (suffix < common - prefix &&
-           m_entries[oldCount - 1 - suffix].transaction == at(newCount - 1 - suffix))
-        ++suffix;
+    const FinanceCommonEnds ends = ov_finance_common_ends(
+        static_cast<int>(oldCount),
+        [this](int i) { return m_entries[static_cast<std::size_t>(i)].transaction; }, transactions);
+    const auto prefix = static_cast<std::size_t>(ends.prefix);
+    const auto suffix = static_cast<std::size_t>(ends.suffix);
     const auto first = m_entries.begin() + static_cast<std::ptrdiff_t>(prefix);
     const auto last = m_entries.begin() + static_cast<std::ptrdiff_t>(oldCount - suffix);
     std::for_each(first, last, [this](const Entry& entry) { forget(entry); });
