@@ -52,6 +52,7 @@ public:
         return m_index;
     }
     void reset() { m_current = false; }
+    bool is_current(const IndexKey& now) const { return m_current && m_key == now; }
 
 private:
     Index m_index;
@@ -570,6 +571,11 @@ void FinanceDB::get_organisation_list(std::vector<std::string>& out,
                                       const std::string& description) const
 {
     word_index().organisations(out, description);
+}
+
+bool FinanceDB::is_word_index_current() const
+{
+    return m_impl->m_words.is_current(m_impl->index_key(*this));
 }
 
 const FinanceWordIndex& FinanceDB::word_index() const

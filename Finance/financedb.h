@@ -151,6 +151,8 @@ public:
     const FinanceRecordIndex& record_index() const;
     // The descriptions and organisations the dialogs offer and fill from, likewise up to date.
     const FinanceWordIndex& word_index() const;
+    // Whether word_index() answers without reading a transaction.
+    bool is_word_index_current() const;
 
 private:
     friend class FinanceSummaryIndex; // made of the record index

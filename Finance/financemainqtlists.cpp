@@ -279,6 +279,14 @@ int FinanceMainQt::refresh()
     } catch (const OvErrDetails& e) {
         ov_err_rethrow(e, OV_HERE);
     }
+    // A file's words take about half a second a million transactions to count, and a change's
+    // few milliseconds to follow: once the window shows what it was asked for, not when the user
+    // opens the next dialog.
+    if (d.m_db->is_loaded() && !d.m_db->is_word_index_current())
+        QTimer::singleShot(0, this, [this] {
+            if (m_impl->m_db->is_loaded() && !m_impl->m_inCommand)
+                (void)m_impl->m_db->word_index();
+        });
     return OvErrC_ok;
 }
 

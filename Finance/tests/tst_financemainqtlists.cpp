@@ -60,6 +60,21 @@ protected:
     }
 };
 
+// The dialogs' words are counted once the window has shown the file and followed once it has
+// shown a change, so that the next dialog reads no transaction before it opens.
+TEST_F(FinanceMainLists, WordsAreReadyOnceTheWindowShowedTheFileOrAChange)
+{
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(m_file_db.is_word_index_current());
+    add('E', 5, m_cheque, m_food, 3, "Groceries");
+    EXPECT_FALSE(m_file_db.is_word_index_current());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(m_file_db.is_word_index_current());
+    std::vector<std::string> words;
+    m_file_db.get_description_list(words);
+    EXPECT_NE(words.end(), std::find(words.begin(), words.end(), "Groceries"));
+}
+
 TEST_F(FinanceMainLists, AccountAndBudgetRowsWithTheirTotals)
 {
     EXPECT_EQ((std::vector<int>{m_cheque, total_id()}), ids("accountList"));
