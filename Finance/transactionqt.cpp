@@ -272,7 +272,7 @@ struct TransactionQt::Impl {
     // Whether the dialog showed, and whether the completers were filled since.
     bool m_shown = false;
     bool m_filled = false;
-    // The keys typed before the dialog showed, for its fields as it shows.
+    // The keys typed before the dialog showed, for its fields once it has.
     std::vector<std::unique_ptr<QKeyEvent>> m_keysAhead;
 };
 
@@ -395,16 +395,25 @@ void TransactionQt::showEvent(QShowEvent* event)
     if (d.m_shown)
         return;
     d.m_shown = true;
-    // Before any key typed later: each to the field that has the focus when it comes.
-    if (!d.m_keysAhead.empty() && focusWidget() == nullptr)
-        d.m_ui.detailsField->setFocus(Qt::OtherFocusReason);
-    for (const std::unique_ptr<QKeyEvent>& key : d.m_keysAhead)
-        QCoreApplication::sendEvent(focusWidget() != nullptr ? focusWidget() : this, key.get());
-    d.m_keysAhead.clear();
+    // Once the show is done: showing gives the first field the focus as a tab does, which
+    // selects what it holds, and the next key would replace the keys given it here.
+    QTimer::singleShot(0, this, [this] { give_keys_ahead(); });
     // Until the dialog has the focus, the window system gives keys to the window behind, which
     // drops them: the words of a large file are filled once it has, and keys typed meanwhile
     // wait for it, in their order. Without the focus they come a little later.
     QTimer::singleShot(isActiveWindow() ? 0 : kFillUnfocusedMs, this, [this] { fill_words(); });
+}
+
+void TransactionQt::give_keys_ahead()
+{
+    Impl& d = *m_impl;
+    // Before any key typed later: each to the field that has the focus when it comes.
+    if (!d.m_keysAhead.empty() && focusWidget() == nullptr)
+        d.m_ui.detailsField->setFocus(Qt::OtherFocusReason);
+    const std::vector<std::unique_ptr<QKeyEvent>> keys = std::move(d.m_keysAhead);
+    d.m_keysAhead.clear();
+    for (const std::unique_ptr<QKeyEvent>& key : keys)
+        QCoreApplication::sendEvent(focusWidget() != nullptr ? focusWidget() : this, key.get());
 }
 
 void TransactionQt::changeEvent(QEvent* event)

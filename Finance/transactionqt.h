@@ -110,6 +110,8 @@ protected:
 
 private:
     struct Impl;
+    // The keys typed before the dialog showed, to its fields.
+    void give_keys_ahead();
     // reset's words, once, then what the keys typed before them left to do.
     void fill_words();
     // The first check of OK that fails, as the message its warning shows; empty when all pass.

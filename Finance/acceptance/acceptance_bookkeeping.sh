@@ -809,6 +809,39 @@ $(day_iso 0)|4.5|Ökostrom|"
     drv_check "exit 0" test "$DRV_STATUS" = 0
 }
 
+# Whether a window of the title is made, shown or not yet.
+made() { [[ -n "$(xdotool search --name "$1" 2>/dev/null)" ]]; }
+
+# A booking typed whole before the window manager gives the new dialog the focus: the window
+# manager is held still from the E until the last key, so that every key comes while the X server
+# still gives keys to the main window behind the dialog.
+scenario_typeahead()
+{
+    drv_env typeahead
+    setup_books || return
+    drv_activate
+    kill -STOP "$DRV_WM_PID"
+    xdotool key --clearmodifiers e
+    drv_poll made "^$TRANSACTION\$" || drv_fail "no transaction dialog made"
+    local key
+    for key in Bakery Tab Baker Tab 05/12/2026 Tab 1.25 Tab C Tab F Return; do
+        case $key in
+        Tab | Return) xdotool key "$key" ;;
+        *) xdotool type --delay 30 -- "$key" ;;
+        esac
+    done
+    drv_shot typed-behind
+    kill -CONT "$DRV_WM_PID"
+    drv_check "the keys typed ahead booked the expense" drv_poll drv_gone "^$TRANSACTION\$"
+    drv_shot typed-ahead-booked
+    drv_check "with the details typed" saved '!de!Bakery'
+    drv_check "each field as typed" eval \
+        'field_is Bakery or Baker && field_is Bakery am 1.25 &&
+         side_is Bakery fa Account Cheque && side_is Bakery fb Budget Food'
+    quit_program
+    drv_check "exit 0" test "$DRV_STATUS" = 0
+}
+
 # The comma-decimal locale: the program's amounts stay in its own form, "$" and a decimal point,
 # in the dialog, the lists and the files.
 scenario_locale()
@@ -857,4 +890,4 @@ $(day_iso 1)|$(field Kuchen am)|Cheque|" || return
     drv_check "exit 0" test "$DRV_STATUS" = 0
 }
 
-run_scenarios bookkeeping reconcile edits closing namesakes summary locale -- "$@"
+run_scenarios bookkeeping reconcile edits closing namesakes summary typeahead locale -- "$@"

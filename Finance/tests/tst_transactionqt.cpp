@@ -571,25 +571,25 @@ TEST_F(TransactionDialog, KeysTypedBeforeTheDialogShowsGoToItsFields)
         for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
             QCoreApplication::postEvent(window, new QKeyEvent(type, key, Qt::NoModifier, text));
     };
-    const struct {
-        const char* field;
-        const char* typed;
-    } typedFields[] = {{"detailsField", "Tea"}, {"organisationField", "Cafe"}};
-    for (const auto& f : typedFields) {
-        if (&f != &typedFields[0])
-            post(Qt::Key_Tab, QStringLiteral("\t"));
-        for (const QChar c : QString::fromLatin1(f.typed))
-            post(c.toUpper().unicode(), QString(c));
-    }
+    // The details, then the organisation.
+    for (const char* typed : {"Tea", "\tCafe"})
+        for (const QChar c : QString::fromLatin1(typed))
+            post(c == '\t' ? int(Qt::Key_Tab) : c.toUpper().unicode(), QString(c));
     OvTestDialogStep on([&](QDialog& dialog) {
         constexpr int kMaxRounds = 1000; // a key lost fails, not hangs
         QLineEdit* last = ov_test_field(dialog, "organisationField");
-        for (int round = 0; round < kMaxRounds && last->text().size() < 4; ++round)
-            QCoreApplication::processEvents();
-        for (const auto& f : typedFields) {
-            SCOPED_TRACE(f.field);
-            EXPECT_EQ(QString::fromLatin1(f.typed), ov_test_field(dialog, f.field)->text());
-        }
+        const auto wait_for = [last](int size) {
+            for (int round = 0; round < kMaxRounds && last->text().size() < size; ++round)
+                QCoreApplication::processEvents();
+        };
+        wait_for(4);
+        // A key typed once the dialog shows adds to what was typed before it.
+        for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
+            QCoreApplication::postEvent(dialog.windowHandle(),
+                                        new QKeyEvent(type, Qt::Key_S, Qt::NoModifier, "s"));
+        wait_for(5);
+        EXPECT_EQ(QStringLiteral("Tea"), ov_test_field(dialog, "detailsField")->text());
+        EXPECT_EQ(QStringLiteral("Cafes"), last->text());
         ov_test_press(dialog, "cancelButton");
     });
     EXPECT_EQ(OvErrC_ok, TransactionQt::create(&m_db, 'E', m_bank, m_food, m_icons, &behind));

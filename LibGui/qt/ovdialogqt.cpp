@@ -2,6 +2,7 @@
 
 #include "overrdetails.h"
 #include "overrfunctions.h"
+#include "ovheldkeysqt.h"
 #include "ovmainwindowqt.h"
 
 #include <ostream>
@@ -52,6 +53,7 @@ int OvDialogQt::exec()
     } catch (OvErrDetails& e) {
         ov_err_rethrow(e, OV_HERE);
     }
+    const OvHeldKeysQt held(this);
     return QDialog::exec();
 }
 

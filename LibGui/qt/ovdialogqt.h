@@ -29,7 +29,8 @@ public:
     // geometry, when the dialog stays hidden.
     virtual int show();
     // Runs the dialog modally: 1 when it was accepted, 0 when it was rejected or closed, or the
-    // failure of restoring the geometry (never 1), when it is not shown. Compare with 1.
+    // failure of restoring the geometry (never 1), when it is not shown. Compare with 1. Keys
+    // typed before the window manager gives it the focus are its own (OvHeldKeysQt).
     int exec() override;
 
 protected:
