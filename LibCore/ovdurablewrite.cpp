@@ -21,6 +21,9 @@ constexpr mode_t kOwnerReadWrite = 0600; // what the program needs of its own si
 constexpr int kAllPermissions = static_cast<int>(kPermissionBits);
 constexpr int kMaxLinkDepth = 40;      // as the kernel follows: more is a loop
 constexpr int kTempNameAttempts = 100; // names taken by leftovers before giving up
+// The disk is asked to start on the data each time this much more was written, so that the sync
+// at the end waits for the last of it rather than for the whole file.
+constexpr off_t kWritebackStep = off_t{4} << 20;
 
 OvDiskStepHook g_diskStepHook = nullptr;
 
@@ -217,9 +220,17 @@ OvWriteResult ov_file_write_durable(const std::string& path, const OvDurableProd
         result = failed(OvWriteFailure::Write, "Could not set the mode of", temp);
     if (result) {
         int writeError = 0;
-        const auto sink = [fd, &temp, &writeError](std::string_view piece) {
+        off_t written = 0;
+        off_t started = 0; // what the disk was asked to start on
+        const auto sink = [fd, &temp, &writeError, &written, &started](std::string_view piece) {
             if (writeError == 0 && !write_all(fd, temp, piece))
                 writeError = errno;
+            written += static_cast<off_t>(piece.size());
+            if (writeError == 0 && written - started >= kWritebackStep) {
+                // Only a hint: the sync below makes the data durable, whatever this answers.
+                (void)::sync_file_range(fd, started, written - started, SYNC_FILE_RANGE_WRITE);
+                started = written;
+            }
             return writeError == 0;
         };
         if (!produce(sink) || writeError != 0)
