@@ -554,12 +554,14 @@ bool timed_press(benchmark::State& state, double& total, DialogPress& press, QAc
 }
 
 // Edit on the oldest open transaction of the selected account, its amount changed and OK
-// pressed, until the lists and the Balance field show the new amount.
-void BM_WindowEdit(benchmark::State& state)
+// pressed, until the lists and the Balance field show the new amount. With saveFirst, each edit
+// follows a save (Ctrl+S, untimed), as a user who saves after each booking has it.
+void bench_edit(benchmark::State& state, bool saveFirst)
 {
     OpenWindow open(state);
     const int id = open.ok() && open.select_account_row(0) ? (settle(), oldest_open(open)) : -1;
-    if (id < 0 || !select_transaction(open, id)) {
+    QAction* save = open.action("actionFileSave");
+    if (id < 0 || save == nullptr || !select_transaction(open, id)) {
         ov_bench_finance_fail(state, "the window could not open the file");
         return;
     }
@@ -568,6 +570,14 @@ void BM_WindowEdit(benchmark::State& state)
     double total = 0;
     int runs = 0;
     for (auto _ : state) {
+        if (saveFirst) {
+            save->trigger();
+            settle();
+            if (open.db().is_modified()) {
+                ov_bench_finance_fail(state, "the file was not saved");
+                return;
+            }
+        }
         const char* amount = amounts[runs % 2];
         DialogPress press(amount, false);
         if (!timed_press(state, total, press, edit, [&] {
@@ -580,6 +590,16 @@ void BM_WindowEdit(benchmark::State& state)
         ++runs;
     }
     ov_bench_finance_report(state, total, runs, open.accounts());
+}
+
+void BM_WindowEdit(benchmark::State& state)
+{
+    bench_edit(state, false);
+}
+
+void BM_WindowEditAfterSave(benchmark::State& state)
+{
+    bench_edit(state, true);
 }
 
 // Delete on a transaction of the selected account, Yes pressed, until the window shows it gone;
@@ -935,6 +955,7 @@ void ov_bench_register_finance_windows()
             {"WindowSelectAccount", BM_WindowSelectAccount},
             {"WindowNewTransaction", BM_WindowNewTransaction},
             {"WindowEdit", BM_WindowEdit},
+            {"WindowEditAfterSave", BM_WindowEditAfterSave},
             {"WindowDelete", BM_WindowDelete},
             {"WindowClear", BM_WindowClear},
             {"WindowUndo", BM_WindowUndo},

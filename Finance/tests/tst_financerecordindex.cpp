@@ -406,7 +406,7 @@ TEST_F(FinanceRecordIndexFile, EveryChangeIsAnsweredAsAFreshPassAnswers)
 }
 
 // What was read for the records before a save holds after it, and what an edit or its undo
-// after the save changes is read anew.
+// after the save changes is read anew. A save changes nothing: the edit after it is followed.
 TEST_F(FinanceRecordIndexFile, SavesKeepWhatWasReadAndChangesAfterThemAreReadAnew)
 {
     FinanceDB db;
@@ -421,6 +421,11 @@ TEST_F(FinanceRecordIndexFile, SavesKeepWhatWasReadAndChangesAfterThemAreReadAne
              nth(d, 1)->set_amount(3.75);
              return commit(d, "Edit");
          }},
+        {"edited again",
+         [](FinanceDB& d) {
+             nth(d, 2)->set_amount(4.25);
+             return commit(d, "Edit");
+         }},
         {"saved again", [](FinanceDB& d) { return d.save(); }},
         {"edit undone", [](FinanceDB& d) { return d.undo(); }},
         {"edit redone", [](FinanceDB& d) { return d.redo(); }},
@@ -433,6 +438,9 @@ TEST_F(FinanceRecordIndexFile, SavesKeepWhatWasReadAndChangesAfterThemAreReadAne
         ASSERT_EQ(OvErrC_ok, step.act(db)) << m_echo.str();
         expect_same(scanned(db), asked(db));
         expect_summary_as_scanned(db);
+        if (std::string(step.what).rfind("edited", 0) == 0) {
+            EXPECT_TRUE(db.record_index().was_followed());
+        }
     }
 }
 

@@ -623,7 +623,7 @@ bool OvDatabase::tracked_changes(OvUpdateStamp since, bool firstOnly,
 {
     const Impl& d = *m_impl;
     // Looking up the ids of most objects costs more than visiting them all.
-    if (since < d.m_changes.m_floor ||
+    if (since < d.m_changes.m_answersFrom ||
         d.m_changes.m_ids.size() > static_cast<size_t>(d.m_object.length()) / 2)
         return false;
     for (const int id : d.m_changes.m_ids) {
@@ -649,16 +649,24 @@ void OvDatabase::prune_tracked_changes()
         return;
     }
     const OvUpdateStamp floor = std::max(d.m_changes.m_floor, d.m_lastFullWrite);
+    // A save is no change: what changed since a moment before it is still told, as long as
+    // what is let go of changed before that moment. An object gone is in no answer.
+    OvUpdateStamp answersFrom = d.m_changes.m_answersFrom;
     std::vector<int> kept;
     for (const int id : d.m_changes.m_ids) {
         const OvDBObject* object = d.m_object.find(id);
-        if (object && object->is_updated_since(floor))
+        if (!object)
+            continue;
+        if (object->is_updated_since(floor))
             kept.push_back(id);
+        else
+            answersFrom = std::max(answersFrom, object->get_last_update());
     }
     std::sort(kept.begin(), kept.end());
     kept.erase(std::unique(kept.begin(), kept.end()), kept.end());
     d.m_changes.m_ids.swap(kept);
     d.m_changes.m_floor = floor;
+    d.m_changes.m_answersFrom = answersFrom;
 }
 
 void OvDatabase::restart_tracked_changes()
@@ -666,6 +674,7 @@ void OvDatabase::restart_tracked_changes()
     Impl& d = *m_impl;
     d.m_changes.m_ids.clear();
     d.m_changes.m_floor = OvUpdateCounter::get_main_counter(false);
+    d.m_changes.m_answersFrom = d.m_changes.m_floor;
     d.m_readInPlace.clear();
     d.m_readInPlaceFloor = d.m_changes.m_floor;
 }

@@ -31,10 +31,12 @@ using OvDBMemberTest = std::function<bool(const OvDBObject& member)>;
 // installs it, so that a stored object needs nothing of the database's class.
 using OvDBStructureChangeHook = void (*)(OvDatabase* database, OvUpdateStamp stamp);
 // The objects of a database's object index whose stamps rose above a floor while it stood,
-// listed by id (repeats allowed), so that finding what changed visits those alone.
+// listed by id (repeats allowed), so that finding what changed visits those alone. It tells
+// what changed since any moment from m_answersFrom on: no object it let go of changed later.
 struct OvDBChangeLog {
     std::vector<int> m_ids;
     OvUpdateStamp m_floor = 0;
+    OvUpdateStamp m_answersFrom = 0;
 
     void note(int id, OvUpdateStamp previous, OvUpdateStamp stamp)
     {

@@ -265,6 +265,24 @@ TEST_F(EditById, CancelledEditThatGaveItsStampBackIsReadInPlace)
     EXPECT_EQ(std::vector<int>{m_id}, ids);
 }
 
+// A save changes no object: what changed since a moment before it is still told once the next
+// commit let go of what the save wrote, and a moment before a change let go of is not.
+TEST_F(EditById, WhatChangedSinceAMomentBeforeASaveIsToldAfterIt)
+{
+    const OvUpdateStamp beforeFood = m_node->get_last_update() - 1;
+    const OvUpdateStamp beforeSave = OvUpdateCounter::get_main_counter(true);
+    ASSERT_EQ(OvErrC_ok, m_db.save()) << m_echo.str();
+    TestNode* rent = add_node();
+    ASSERT_NE(nullptr, rent);
+    ASSERT_EQ(OvErrC_ok, rent->set_variable("Name", "Rent", false));
+    ASSERT_EQ(OvErrC_ok, m_db.commit("Add Rent"));
+    std::vector<OvDBObject*> changed;
+    ASSERT_TRUE(m_db.changed_objects_since(beforeSave, changed));
+    EXPECT_EQ(std::vector<OvDBObject*>{rent}, changed);
+    changed.clear();
+    EXPECT_FALSE(m_db.changed_objects_since(beforeFood, changed));
+}
+
 TEST_F(EditById, CancelAfterACommitOfTheEditWritesTheRestoredObjectNext)
 {
     ASSERT_EQ(OvErrC_ok, m_db.begin_edit(m_id, kOwner));
