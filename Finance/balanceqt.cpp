@@ -42,8 +42,6 @@ namespace Orvalin {
 namespace {
 
 constexpr int kStateColumn = FinanceListItem::kStateColumn;
-// Transactions lie scattered over the heap: each one's memory is asked for this many ahead.
-constexpr int kPrefetchRows = 8;
 
 std::string money_text(double amount)
 {
@@ -230,28 +228,14 @@ int BalanceQt::fill_list(QTreeWidget* list)
         const FinanceListSide side{d.m_accountId, d.m_budgetId};
         std::vector<FinanceListRow> rows;
         std::vector<const Transaction*> shown;
-        // Always at the oldest end of the list.
-        if (!all) {
-            rows.push_back({kCarriedOverId, 0, start});
-            shown.push_back(nullptr);
-        }
-        OvMoneySum balance;
-        balance.add(start);
-        for (int i = 0; i < transactions.length(); ++i) {
-            if (i + kPrefetchRows < transactions.length())
-                transactions[i + kPrefetchRows]->prefetch_values();
-            const Transaction& t = *transactions[i];
-            if ((t.get_state(statementId) == Transaction::New) == clearedList)
-                continue;
-            if (const int way = side.direction(t))
-                balance.add(way > 0 ? t.get_amount() : -t.get_amount());
-            rows.push_back({t.get_id(), t.get_last_update(), balance.value()});
-            shown.push_back(&t);
-        }
-        if (newestFirst) {
-            std::reverse(rows.begin(), rows.end());
-            std::reverse(shown.begin(), shown.end());
-        }
+        // The carried-over row is always at the oldest end of the list.
+        side.make_rows(
+            transactions, start, all ? std::nullopt : std::optional<int>(kCarriedOverId),
+            newestFirst,
+            [&](const Transaction& t) {
+                return (t.get_state(statementId) == Transaction::New) != clearedList;
+            },
+            rows, shown);
         const int scrollPosition = list->verticalScrollBar()->value();
         const QSignalBlocker blocker(list);
         // The rows go in at once and are drawn once, when all are in.

@@ -45,6 +45,43 @@ int FinanceListSide::direction(const Transaction& t) const
     return 0;
 }
 
+void FinanceListSide::make_rows(const OvPtrArray<Transaction>& transactions, double start,
+                                std::optional<int> carriedOverId, bool newestFirst,
+                                const std::function<bool(const Transaction&)>& keep,
+                                std::vector<FinanceListRow>& rows,
+                                std::vector<const Transaction*>& shown) const
+{
+    const auto count = static_cast<std::size_t>(transactions.length());
+    rows.clear();
+    shown.clear();
+    rows.reserve(count + 1);
+    shown.reserve(count + 1);
+    if (carriedOverId) {
+        rows.push_back({*carriedOverId, 0, start});
+        shown.push_back(nullptr);
+    }
+    OvMoneySum balance;
+    balance.add(start);
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto at = [&transactions](std::size_t index) {
+            return transactions[static_cast<int>(index)];
+        };
+        if (i + kPrefetchRows < count && at(i + kPrefetchRows) != nullptr)
+            at(i + kPrefetchRows)->prefetch_values();
+        const Transaction* t = at(i);
+        if (t == nullptr || !keep(*t))
+            continue;
+        if (const int way = direction(*t))
+            balance.add(way > 0 ? t->get_amount() : -t->get_amount());
+        rows.push_back({t->get_id(), t->get_last_update(), balance.value()});
+        shown.push_back(t);
+    }
+    if (newestFirst) {
+        std::reverse(rows.begin(), rows.end());
+        std::reverse(shown.begin(), shown.end());
+    }
+}
+
 FinanceListItem::FinanceListItem() : QTreeWidgetItem(UserType)
 {
     // The count of columns an item tells (columnCount) is that of the values its base holds, and

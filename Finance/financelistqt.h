@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ovdate.h"
+#include "ovptrarray.h"
 #include "ovupdatecounter.h"
 
 #include <QHeaderView>
@@ -11,6 +12,7 @@
 
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -49,6 +51,13 @@ struct FinanceListSide {
     int id() const { return account >= 0 ? account : budget; }
     // 1 where the transaction moves money into the record, -1 out of it, 0 neither.
     int direction(const Transaction& t) const;
+    // The rows of the transactions that keep passes, in their order, each with the balance after
+    // it counted from start, and the transactions they show (null for the carried-over row).
+    // The row carriedOverId, showing start, comes first when given; newestFirst reverses all.
+    void make_rows(const OvPtrArray<Transaction>& transactions, double start,
+                   std::optional<int> carriedOverId, bool newestFirst,
+                   const std::function<bool(const Transaction&)>& keep,
+                   std::vector<FinanceListRow>& rows, std::vector<const Transaction*>& shown) const;
 };
 
 // A row's item in a transaction list of six columns: the state icon, the date, the details, the

@@ -43,8 +43,6 @@ namespace {
 constexpr int kCarriedOverId = -2;
 constexpr int kRefreshAgainMs = 100;
 constexpr int kNameColumn = 0;
-// Transactions lie scattered over the heap: each one's memory is asked for this many ahead.
-constexpr int kPrefetchRows = 8;
 constexpr int kBalanceColumn = 1;
 // Names up to this many characters show whole in the account and budget lists.
 constexpr int kNameChars = 24;
@@ -394,30 +392,11 @@ int FinanceMainQt::fill_transaction_list(bool scrollToSelected)
     const FinanceListSide side{acc, bud};
     std::vector<FinanceListRow> rows;
     std::vector<const Transaction*> shown;
-    rows.reserve(static_cast<size_t>(found.length()) + 1);
-    shown.reserve(rows.capacity());
     // The TOTAL row names no record: nothing is carried over to it. The oldest end of the list.
-    if (!showAll && listed != d.m_db->get_id()) {
-        rows.push_back({kCarriedOverId, 0, carried});
-        shown.push_back(nullptr);
-    }
-    OvMoneySum running;
-    running.add(carried);
-    for (int i = 0; i < found.length(); ++i) {
-        if (i + kPrefetchRows < found.length() && found[i + kPrefetchRows] != nullptr)
-            found[i + kPrefetchRows]->prefetch_values();
-        const Transaction* t = found[i];
-        if (t == nullptr)
-            continue;
-        if (const int way = side.direction(*t))
-            running.add(way > 0 ? t->get_amount() : -t->get_amount());
-        rows.push_back({t->get_id(), t->get_last_update(), running.value()});
-        shown.push_back(t);
-    }
-    if (newestFirst) {
-        std::reverse(rows.begin(), rows.end());
-        std::reverse(shown.begin(), shown.end());
-    }
+    const bool carriedRow = !showAll && listed != d.m_db->get_id();
+    side.make_rows(
+        found, carried, carriedRow ? std::optional<int>(kCarriedOverId) : std::nullopt, newestFirst,
+        [](const Transaction&) { return true; }, rows, shown);
     const int position = list->verticalScrollBar()->value();
     const QSignalBlocker blocker(list);
     // The rows go in at once and are drawn once, when all are in.
