@@ -277,6 +277,12 @@ int OvDatabase::rotate_backups()
             return ov_err_pass(OV_HERE, nullptr);
         return OvErrC_ok;
     }
+    // What was put at a backup's name while the file was open is no backup of it: moved along,
+    // it would take the place of one (a real backup, or what the next open refuses), and the
+    // last slot's rename would put an end to it. It goes aside first, whole.
+    for (int n = 0; n < d.m_backupCount; ++n)
+        if (names.is_foreign_backup(n) && ov_err_is_error(names.set_aside(names.backup_file(n))))
+            return ov_err_pass(OV_HERE, nullptr);
     for (int n = d.m_backupCount - 1; n >= 0; --n) {
         const std::string source = n == 0 ? names.old_file() : names.backup_file(n - 1);
         if (!ov_file_exists(source))

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -28,6 +29,20 @@ constexpr size_t kLongestSideEnding =
     sizeof OvDB_IndexSuffix - 1 + sizeof OvDB_IgnoredSuffix - 1 + kIgnoredSetDigits;
 // Digits of the highest backup number looked for; longer is no name a rotation gave.
 constexpr size_t kMaxBackupDigits = 9;
+
+std::string ignored_name(const std::string& name, int n)
+{
+    return name + OvDB_IgnoredSuffix + std::to_string(n);
+}
+
+// Why a side file, as lstat or fstat tells of it, is none the file may use: with own, the rule
+// for the files read back as the file's own data, otherwise only that it is a regular file.
+std::string not_side_file(const std::string& completeFile, const struct stat& info, bool own)
+{
+    // Others may write a side file only as far as they may write the file itself.
+    return own ? ov_file_not_own(info, ov_side_file_mode_limit(completeFile) & (S_IWGRP | S_IWOTH))
+               : ov_file_not_regular(info);
+}
 
 } // namespace
 
@@ -128,27 +143,56 @@ bool OvDBFileNames::has_journal_files() const
 int OvDBFileNames::set_aside_journal_files() const
 {
     const std::string files[] = {m_partialFile, m_indexFile, base_name()};
-    const auto aside = [](const std::string& name, int n) {
-        return name + OvDB_IgnoredSuffix + std::to_string(n);
-    };
     for (int n = 1; n <= kMaxIgnoredSets; ++n) {
         bool free = true;
         for (const std::string& file : files)
-            free = free && !ov_file_exists(aside(file, n));
+            free = free && !ov_file_exists(ignored_name(file, n));
         if (!free)
             continue;
         for (const std::string& file : files) {
             if (!ov_file_exists(file))
                 continue;
-            if (ov_err_is_error(ov_file_rename(file, aside(file, n), false)))
+            if (ov_err_is_error(ov_file_rename(file, ignored_name(file, n), false)))
                 return ov_err_pass(OV_HERE, nullptr);
-            ov_side_file_limit_mode(aside(file, n), m_targetFile);
+            ov_side_file_limit_mode(ignored_name(file, n), m_targetFile);
         }
         return OvErrC_ok;
     }
     return ov_err_error(OvErrC_FileExists, OV_HERE,
                         "Could not set %s aside: %d ignored journals are in the way.",
                         m_partialFile.c_str(), kMaxIgnoredSets);
+}
+
+bool OvDBFileNames::is_foreign_backup(int n) const
+{
+    const int fd = ::open(backup_file(n).c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat info = {};
+    const bool told = ::fstat(fd, &info) == 0;
+    ::close(fd);
+    if (!told || !not_side_file(m_targetFile, info, true).empty())
+        return true;
+    if (info.st_nlink == 1)
+        return false;
+    struct stat base = {};
+    return info.st_nlink > 2 || ::lstat(base_name().c_str(), &base) != 0 ||
+           base.st_dev != info.st_dev || base.st_ino != info.st_ino;
+}
+
+int OvDBFileNames::set_aside(const std::string& path) const
+{
+    for (int n = 1; n <= kMaxIgnoredSets; ++n) {
+        struct stat taken = {};
+        if (::lstat(ignored_name(path, n).c_str(), &taken) == 0)
+            continue;
+        if (ov_err_is_error(ov_file_rename(path, ignored_name(path, n), false)))
+            return ov_err_pass(OV_HERE, nullptr);
+        return OvErrC_ok;
+    }
+    return ov_err_error(OvErrC_FileExists, OV_HERE,
+                        "Could not set %s aside: %d ignored files are in the way.", path.c_str(),
+                        kMaxIgnoredSets);
 }
 
 int OvDBFileNames::check_name_lengths() const
@@ -176,10 +220,7 @@ int OvDBFileNames::check_side_file(const std::string& completeFile, const std::s
     struct stat info = {};
     if (sideFile.empty() || ::lstat(sideFile.c_str(), &info) != 0)
         return OvErrC_ok;
-    // Others may write a side file only as far as they may write the file itself.
-    const std::string why =
-        own ? ov_file_not_own(info, ov_side_file_mode_limit(completeFile) & (S_IWGRP | S_IWOTH))
-            : ov_file_not_regular(info);
+    const std::string why = not_side_file(completeFile, info, own);
     if (why.empty())
         return OvErrC_ok;
     return ov_err_message(OvErrC_SideFileRefused, OV_HERE,

@@ -78,6 +78,14 @@ public:
     // way, to the same free number n: "<name>.ignored-<n>". They belong together, and a new
     // journal must never be mixed with them.
     int set_aside_journal_files() const;
+    // True when what lies at backup n is no backup a rotation may move along: what the open
+    // refuses at a backup's name (check_side_file), or a file with a name the save did not give
+    // it (a backup shares its data with the base copy at most). Told on a descriptor that
+    // follows no link and never waits; false when nothing is there.
+    bool is_foreign_backup(int n) const;
+    // Moves the entry out of the way, to "<path>.ignored-<n>" with the first free n, as a journal
+    // no session loaded is moved: nothing of it is lost, and it takes no name the file uses.
+    int set_aside(const std::string& path) const;
 
 private:
     int check_name_lengths() const;

@@ -7,6 +7,7 @@
 #include "ovtestdatabase.h"
 #include "ovtestdbrecord.h"
 #include "ovtestdiskstep.h"
+#include "ovtestentries.h"
 #include "ovtestfiles.h"
 #include "ovtestumask.h"
 #include "ovvariable.h"
@@ -515,6 +516,134 @@ TEST_F(SaveBackups, LoweredCountRemovesOnlyTheNumberedBackupsAboveIt)
     for (const std::string& other : others)
         expected[other] = other;
     EXPECT_EQ(expected, snapshot());
+}
+
+constexpr uid_t kNobody = 65534; // a user no test runs as
+
+// What an entry is, as a test reads it back: a regular file's text (with its owner and links
+// where they are not the user's one), or what else it is and, for a link, where it points.
+std::string entry_as_read(const std::string& file)
+{
+    struct stat info = {};
+    if (::lstat(file.c_str(), &info) != 0)
+        return "none";
+    if (S_ISLNK(info.st_mode)) {
+        char target[4096] = {};
+        return "link to " +
+               std::string(target,
+                           std::max<ssize_t>(0, ::readlink(file.c_str(), target, sizeof target)));
+    }
+    if (!S_ISREG(info.st_mode))
+        return ov_file_not_regular(info);
+    std::string text = ov_test_read_file(file);
+    if (info.st_uid != ::geteuid())
+        text += " (uid " + std::to_string(info.st_uid) + ")";
+    if (info.st_nlink != 1)
+        text += " (" + std::to_string(info.st_nlink) + " links)";
+    return text;
+}
+
+// Put at a backup's name while the file is open: a rotation that moved it along would put it in
+// the place of a real backup, or where the next open refuses it, and its last rename would end
+// it. What the open would refuse there, or what has another name, goes aside whole.
+TEST_F(SaveBackups, WhatWasPutAtABackupsNameIsSetAsideAndTheNextOpenWorks)
+{
+    const OvScopedUmask scoped(022);
+    const std::string other = path("other.txt");
+    ov_test_write_file(other, "other");
+    const std::string probe = path("probe");
+    ov_test_write_file(probe, "");
+    const bool chowned = ::chown(probe.c_str(), kNobody, kNobody) == 0;
+    struct Kind {
+        const char* name;
+        std::function<bool(const std::string&)> plant;
+        std::string read; // as entry_as_read reads it
+        bool moved;       // taken as a backup of the user's own
+    };
+    const std::vector<Kind> kKinds = {
+        {"a pipe", [](const std::string& at) { return ov_test_make_entry(OvTestEntry::Pipe, at); },
+         "is a named pipe", false},
+        {"a folder",
+         [](const std::string& at) { return ov_test_make_entry(OvTestEntry::Folder, at); },
+         "is a folder", false},
+        {"a link", [&](const std::string& at) { return ::symlink(other.c_str(), at.c_str()) == 0; },
+         "link to " + other, false},
+        {"a hard link",
+         [&](const std::string& at) { return ::link(other.c_str(), at.c_str()) == 0; },
+         "other (2 links)", false},
+        {"a file others may write",
+         [](const std::string& at) {
+             ov_test_write_file(at, "open");
+             return ::chmod(at.c_str(), 0666) == 0;
+         },
+         "open", false},
+        {"another user's file",
+         [](const std::string& at) {
+             ov_test_write_file(at, "theirs");
+             return ::chown(at.c_str(), kNobody, kNobody) == 0;
+         },
+         "theirs (uid 65534)", false},
+        {"a file of the user's own",
+         [](const std::string& at) {
+             ov_test_write_file(at, "mine");
+             return true;
+         },
+         "mine", true},
+    };
+    struct Slot {
+        int count;
+        int planted; // the backup's number
+    };
+    for (const Slot& slot : {Slot{2, 0}, Slot{2, 1}, Slot{1, 0}}) {
+        for (const Kind& kind : kKinds) {
+            const std::string name = std::string(kind.name) + " at " +
+                                     std::to_string(slot.planted) + " of " +
+                                     std::to_string(slot.count);
+            SCOPED_TRACE(name);
+            if (std::string(kind.name) == "another user's file" && !chowned)
+                continue; // a file cannot be given to another user here (not root)
+            const std::string file = path(name + ".ovf");
+            ASSERT_NO_FATAL_FAILURE(make_file(file, {"A"}));
+            const std::string opened = ov_test_read_file(file);
+            const auto backup = [&](int n) { return file + ".bk" + std::to_string(n); };
+            for (int n = 0; n < 2; ++n)
+                ov_test_write_file(backup(n), backup_text(n));
+            {
+                TestDatabase db;
+                ASSERT_EQ(OvErrC_ok, open_for_writing(db, file)) << m_echo.str();
+                db.set_backup_count(slot.count);
+                ASSERT_NE(nullptr, ov_test_add_named(db, "Bread", "Add Bread"));
+                const std::string planted = backup(slot.planted);
+                ASSERT_EQ(0, ::unlink(planted.c_str()));
+                ASSERT_TRUE(kind.plant(planted));
+                ASSERT_EQ(OvErrC_ok, db.save()) << m_echo.str();
+                ASSERT_EQ(OvErrC_ok, db.close()) << m_echo.str();
+            }
+            // The backups as the rotation leaves them, and what was put there set aside whole.
+            std::map<std::string, std::string> expected = {{backup(0), opened}};
+            if (slot.count == 2)
+                expected[backup(1)] = kind.moved && slot.planted == 0
+                                          ? kind.read
+                                          : backup_text(slot.planted == 0 ? 1 : 0);
+            if (!kind.moved)
+                expected[backup(slot.planted) + ".ignored-1"] = kind.read;
+            std::map<std::string, std::string> found;
+            for (const std::string& entry : {backup(0), backup(1), backup(2),
+                                             backup(0) + ".ignored-1", backup(1) + ".ignored-1"})
+                if (entry_as_read(entry) != "none")
+                    found[entry] = entry_as_read(entry);
+            EXPECT_EQ(expected, found);
+            EXPECT_EQ("other", ov_test_read_file(other));
+
+            TestDatabase again;
+            ASSERT_EQ(OvErrC_ok, open_for_writing(again, file)) << m_echo.str();
+            EXPECT_EQ((std::vector<std::string>{"A", "Bread"}), ov_test_node_names(again));
+            ASSERT_EQ(OvErrC_ok, again.close()) << m_echo.str();
+            // A hard link set aside stays a name of the other file.
+            for (const auto& entry : found)
+                ov_test_remove_entry(entry.first);
+        }
+    }
 }
 
 TEST_F(SaveBackups, CountIsClampedWhenSetAndWhenRead)
