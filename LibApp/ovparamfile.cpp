@@ -1,15 +1,17 @@
 #include "ovparamfile.h"
 
+#include "fileutils.h"
 #include "ovdump.h"
 #include "ovdurablewrite.h"
 #include "overrfunctions.h"
+#include "overror.h"
 #include "textutils.h"
 
 #include <QLockFile>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <sstream>
 
 namespace Orvalin {
@@ -52,6 +54,14 @@ int invalid_line(const std::string& line, const std::string& path, int lineNumbe
 int could_not_read(const std::string& path)
 {
     return ov_err_warning(OvErrC_FileRead, OV_HERE, "Could not read %s", path.c_str());
+}
+
+// A settings file is read only as a regular file, so that a named pipe in its place never holds
+// the program up waiting for a writer; why says what it is instead.
+int refused(const std::string& path, const std::string& why)
+{
+    return ov_err_message(OvErrC_FileRead, OV_HERE, "The settings file %s cannot be used: it %s.",
+                          path.c_str(), why.c_str());
 }
 
 } // namespace
@@ -116,9 +126,18 @@ int OvParamFile::read(OvParamSet& current)
 {
     for (int i = 0; i < m_params.size(); ++i)
         m_params.get(i)->clear_values();
-    std::ifstream in(m_fileName, std::ios::binary);
-    if (!in)
+    std::string text;
+    std::string why;
+    if (!ov_file_read(m_fileName, text, &why)) {
+        if (!why.empty()) {
+            // Said, and the program goes on as without the file: the user can mend it.
+            refused(m_fileName, why);
+            OvError::instance()->run_handlers(false);
+            OvError::instance()->pop_error();
+        }
         return OvErrC_okEndOfFile;
+    }
+    std::istringstream in(text);
     std::string line;
     for (int lineNumber = 1; std::getline(in, line); ++lineNumber) {
         const std::string text = cleaned(line);
@@ -147,19 +166,31 @@ int OvParamFile::read(OvParamSet& current)
 int OvParamFile::write()
 {
     const std::string lockPath = m_fileName + kLockSuffix;
+    // The toolkit reads a lock it cannot make, and would wait on a named pipe in its place.
+    struct stat lockInfo = {};
+    if (::lstat(lockPath.c_str(), &lockInfo) == 0 && !S_ISREG(lockInfo.st_mode))
+        return ov_err_warning(OvErrC_FileCreate, OV_HERE,
+                              "Could not create the lock file %s: it %s", lockPath.c_str(),
+                              ov_file_not_regular(lockInfo).c_str());
     QLockFile lock(ov_to_qstring(lockPath));
     lock.setStaleLockTime(kLockStaleMs);
     if (!lock.tryLock(kLockWaitMs))
         return ov_err_warning(OvErrC_FileCreate, OV_HERE, "Could not create the lock file %s",
                               lockPath.c_str());
     std::ostringstream text;
-    std::ifstream in(m_fileName, std::ios::binary);
+    std::string existing;
+    std::string why;
     // Only a file that is not there may be written from nothing: one that cannot be read would
-    // lose every line that is not a value of this file.
-    if (!in && ::access(m_fileName.c_str(), F_OK) == 0)
-        return could_not_read(m_fileName);
+    // lose every line that is not a value of this file, and what is no file is left as it is.
+    if (!ov_file_read(m_fileName, existing, &why)) {
+        if (!why.empty())
+            return refused(m_fileName, why);
+        if (::access(m_fileName.c_str(), F_OK) == 0)
+            return could_not_read(m_fileName);
+    }
+    std::istringstream in(existing);
     std::string line;
-    for (int lineNumber = 1; in && std::getline(in, line); ++lineNumber) {
+    for (int lineNumber = 1; std::getline(in, line); ++lineNumber) {
         const std::string copy = cleaned(line);
         if (!is_parameter_line(copy)) {
             text << line << '\n';
@@ -173,9 +204,6 @@ int OvParamFile::write()
         if (!find_param(cleaned(name)))
             text << line << '\n';
     }
-    if (in.bad())
-        return could_not_read(m_fileName);
-    in.close();
     for (int i = 0; i < m_params.size(); ++i)
         if (!m_params.get(i)->get_name().empty())
             m_params.get(i)->write_values(text);

@@ -83,7 +83,10 @@ bool entry_exists(const std::string& path)
 
 FilePtr open_for_compare(const char* path)
 {
-    FilePtr file(path ? std::fopen(path, "rb") : nullptr, std::fclose);
+    const int fd = path ? ov_file_open_regular(path) : -1;
+    FilePtr file(fd >= 0 ? ::fdopen(fd, "rb") : nullptr, std::fclose);
+    if (fd >= 0 && !file)
+        ::close(fd);
     if (!file)
         ov_err_warning(OvErrC_FileOpen, OV_HERE, "ov_file_compare: Could not open %s for reading.",
                        path ? path : "");
@@ -150,9 +153,33 @@ bool read_and_close(int fd, std::string& data)
 
 } // namespace
 
-bool ov_file_read(const std::string& path, std::string& data)
+int ov_file_open_regular(const std::string& path, std::string* why)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (why)
+        why->clear();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat info = {};
+    const bool told = ::fstat(fd, &info) == 0;
+    // Read from here on as any file is, waiting for what it holds.
+    const int flags = told && S_ISREG(info.st_mode) ? ::fcntl(fd, F_GETFL) : -1;
+    if (flags != -1 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0)
+        return fd;
+    int error = errno;
+    if (told && !S_ISREG(info.st_mode)) {
+        if (why)
+            *why = ov_file_not_regular(info);
+        error = EINVAL;
+    }
+    ::close(fd);
+    errno = error;
+    return -1;
+}
+
+bool ov_file_read(const std::string& path, std::string& data, std::string* why)
+{
+    const int fd = ov_file_open_regular(path, why);
     return fd >= 0 && read_and_close(fd, data);
 }
 

@@ -36,8 +36,16 @@ int ov_file_compare(const std::string& first, const std::string& second);
 // True when the file's last byte is there and is not a line end: an append to it was cut short.
 // Only a regular file is looked at, no link followed: a pipe or a link has no last line.
 bool ov_file_ends_mid_line(const std::string& path);
-// The whole file into data, read in one piece; false when it cannot be opened or read.
-bool ov_file_read(const std::string& path, std::string& data);
+// Opens a file to read, a link followed, only when it is a regular file: the one way a file is
+// opened to be read. The open never waits (as it would on a named pipe with no writer, or on a
+// device), and the kind is told on the descriptor that is then read, so nothing can take the
+// file's place between the check and the read. Answers the descriptor, which the caller closes,
+// or -1: then errno is the system's reason, and why (when given) says, as ov_file_not_regular
+// does, what the entry is when it was opened but is no regular file, and is empty otherwise.
+int ov_file_open_regular(const std::string& path, std::string* why = nullptr);
+// The whole file into data, read in one piece; false when it cannot be opened or read, with why
+// as ov_file_open_regular gives it.
+bool ov_file_read(const std::string& path, std::string& data, std::string* why = nullptr);
 // Why an entry, as lstat (no link followed) or fstat tells it, is not a regular file, as the rest
 // of a sentence that names it: "is a symbolic link", "is a named pipe", "is a socket", "is a
 // device", "is a folder"; empty for a regular file.

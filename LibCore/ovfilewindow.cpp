@@ -1,17 +1,17 @@
 #include "ovfilewindow.h"
 
+#include "fileutils.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace Orvalin {
 
-OvFileWindow::OvFileWindow(const std::string& path, size_t room)
-    : m_fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC))
+OvFileWindow::OvFileWindow(const std::string& path, size_t room) : m_fd(ov_file_open_regular(path))
 {
     if (m_fd < 0)
         return;

@@ -32,11 +32,11 @@ size_t read_into(int fd, char* room, size_t size)
 
 OvWholeFile::OvWholeFile(const std::string& path)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ov_file_open_regular(path);
     if (fd < 0)
         return;
     struct stat info = {};
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+    if (::fstat(fd, &info) == 0 && info.st_size > 0) {
         // Room of its own, not zeroed first: a mapping of the file cache meets a fresh 4 KB page
         // every few lines, and each costs more than reading the page in does; the heap gives a
         // room this large in large pages where the system's tunable asks for them. Nor can a

@@ -7,7 +7,9 @@
 #include "ovtesterror.h"
 #include "ovtestparams.h"
 
+#include <csignal>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <vector>
@@ -197,6 +199,49 @@ TEST_F(ApplicationTest, ConfigurationInTheWorkingDirectoryIsNotRead)
     const std::string output = ov_test_read_file(out_path());
     EXPECT_EQ(0u, output.find("start finance= system="));
     EXPECT_EQ(std::string::npos, output.find("stray"));
+}
+
+// Opened, a named pipe waits for a writer for ever: at either settings file the program would
+// never start. It is said, naming the file, and the start goes on as without that file.
+TEST_F(ApplicationTest, APipeOrALinkToOneAtEitherSettingsFileIsSaidAndTheStartGoesOn)
+{
+    // A copy of the program in a folder of the test's own, beside which its system file lies.
+    const std::string program = m_home.path("bin") + "/" + ov_file_name(OV_TEST_APP);
+    ASSERT_EQ(OvErrC_ok, ov_make_directory(m_home.path("bin"), true));
+    ASSERT_EQ(OvErrC_ok, ov_file_copy(OV_TEST_APP, program, false));
+    ASSERT_EQ(0, ::chmod(program.c_str(), 0755));
+    ASSERT_EQ(OvErrC_ok, ov_make_directory(data_dir(), true));
+    const std::string pipe = m_home.path("pipe");
+    ASSERT_EQ(0, ::mkfifo(pipe.c_str(), 0600));
+    const std::string user = data_dir() + "/SampleApp.cfg";
+    const std::string system = m_home.path("bin") + "/SampleApp.cfg";
+    for (const std::string& settings : {user, system}) {
+        for (const bool link : {false, true}) {
+            SCOPED_TRACE(settings + (link ? " a link to a pipe" : " a pipe"));
+            ASSERT_EQ(0, link ? ::symlink(pipe.c_str(), settings.c_str())
+                              : ::mkfifo(settings.c_str(), 0600));
+            const std::string out = out_path();
+            int signal = 0;
+            const int status = ov_test_run_child(
+                [&] {
+                    ::alarm(kTestHeldUpSeconds); // kept through the exec
+                    const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+                    ::dup2(fd, STDOUT_FILENO);
+                    ::dup2(fd, STDERR_FILENO);
+                    ::close(fd);
+                    ::execl(program.c_str(), program.c_str(), "--noLastDBLoad", nullptr);
+                    ::_exit(127);
+                },
+                &signal);
+            EXPECT_EQ(0, status) << (signal == SIGALRM ? "held up" : "ended");
+            const std::string output = ov_test_read_file(out);
+            EXPECT_NE(std::string::npos, output.find("The settings file " + settings +
+                                                     " cannot be used: it is a named pipe."))
+                << output;
+            EXPECT_NE(std::string::npos, output.find("start finance= system=" + system)) << output;
+            ASSERT_EQ(0, ::unlink(settings.c_str()));
+        }
+    }
 }
 
 TEST_F(ApplicationTest, ParameterErrorPrintsTheUsageThenTheUserTextAgain)

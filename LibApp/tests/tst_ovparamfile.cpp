@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <sstream>
+#include <vector>
 
 using namespace Orvalin;
 
@@ -22,9 +23,10 @@ namespace {
 
 // A configuration file of the finance definitions with one more option, "width", that a stored
 // setting can reach through its tag.
-OvParamFile finance_file(const std::string& path, OvTestFinanceTargets& targets)
+OvParamFile finance_file(const std::string& path, OvTestFinanceTargets& targets,
+                         bool userConfig = true)
 {
-    OvParamFile file(path, true);
+    OvParamFile file(path, userConfig);
     OvParamOptionGroup view("View", "Window options.");
     view.add_option(OvParamOption("width", "Window width.", false, true, false));
     file.add_option_group(view);
@@ -366,6 +368,92 @@ TEST_F(ParamFileTest, UnreadableFileIsNotReplaced)
     EXPECT_EQ(OvErrDetails::make_value(OvErrC_FileRead, 2), file.write());
     ::chmod(path().c_str(), 0600);
     EXPECT_EQ(text, ov_test_read_file(path()));
+}
+
+namespace {
+
+// Keeps the text of every report the handlers are run for, while it is installed.
+class SaidTexts : public OvErrHandler
+{
+public:
+    SaidTexts() : OvErrHandler(false, true, false) { OvError::instance()->add_handler(this); }
+    ~SaidTexts() override { OvError::instance()->remove_handler(this); }
+    SaidTexts(const SaidTexts&) = delete;
+    SaidTexts& operator=(const SaidTexts&) = delete;
+
+    int handle(OvErrDetails& details) override
+    {
+        m_texts.push_back(details.get_details(OvErrAspect_Message));
+        return details.get_value();
+    }
+    std::vector<std::string> m_texts;
+};
+
+} // namespace
+
+// Opened, a named pipe waits for a writer for ever: at a settings file, or its lock, the program
+// would never start. Said and left as it is, and the file gives nothing.
+TEST_F(ParamFileTest, APipeOrALinkToOneIsSaidAndLeftAndNeitherReadNorRewritten)
+{
+    const std::string pipe = m_dir.filePath("pipe").toStdString();
+    ASSERT_EQ(0, ::mkfifo(pipe.c_str(), 0600));
+    ASSERT_EQ(0, ::symlink(pipe.c_str(), path().c_str()));
+    for (const bool userConfig : {true, false}) {
+        for (const std::string& file : {pipe, path()}) {
+            SCOPED_TRACE(file + (userConfig ? " user" : " system"));
+            const std::string said =
+                "The settings file " + file + " cannot be used: it is a named pipe.";
+            EXPECT_EQ("given nothing, said: " + said, ov_test_child_answer([&] {
+                          OvTestFinanceTargets targets;
+                          OvParamFile read = finance_file(file, targets, userConfig);
+                          OvParamSet current;
+                          read.add_definitions(current);
+                          const SaidTexts heard;
+                          const int rc = read.read(current);
+                          std::string answer = rc == OvErrC_okEndOfFile &&
+                                                       ov_test_set_values(current).empty() &&
+                                                       !m_error->has_error()
+                                                   ? "given nothing, said:"
+                                                   : "read, said:";
+                          for (const std::string& text : heard.m_texts)
+                              answer += " " + text;
+                          return answer;
+                      }));
+        }
+    }
+    // A rewrite after a setting changed, as a child answers it: its value and the first line of
+    // what it said.
+    const auto rewritten = [&] {
+        return ov_test_child_answer([&] {
+            OvTestFinanceTargets targets;
+            OvParamFile file = finance_file(path(), targets);
+            OvParamSet current;
+            file.add_definitions(current);
+            if (ov_err_is_error(file.set_tag_value(kOvParamSystemName, "k", "v")))
+                return std::string("not set");
+            const int rc = file.write();
+            const std::string details = m_error->get_details(OvErrAspect_Details);
+            return std::to_string(rc) + " " + details.substr(0, details.find('\n'));
+        });
+    };
+    EXPECT_EQ(std::to_string(OvErrDetails::make_value(OvErrC_FileRead, 1)) + " The settings file " +
+                  path() + " cannot be used: it is a named pipe.",
+              rewritten());
+    struct stat info = {};
+    ASSERT_EQ(0, ::lstat(path().c_str(), &info));
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    ASSERT_EQ(0, ::lstat(pipe.c_str(), &info));
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    EXPECT_EQ(QStringList(), others()); // no temporary, no lock
+
+    // Nor does the rewrite wait on its lock.
+    ASSERT_EQ(0, ::unlink(path().c_str()));
+    ASSERT_EQ(0, ::rename(pipe.c_str(), (path() + ".lock").c_str()));
+    ov_test_write_file(path(), "# mine\n");
+    EXPECT_EQ(std::to_string(OvErrDetails::make_value(OvErrC_FileCreate, 2)) +
+                  " Could not create the lock file " + path() + ".lock: it is a named pipe",
+              rewritten());
+    EXPECT_EQ("# mine\n", ov_test_read_file(path()));
 }
 
 TEST(ParamFile, CopiesCompareDefinitionsPathAndFlag)

@@ -1,12 +1,16 @@
 #include "fileutils.h"
 #include "ovdurablewrite.h"
 #include "overrfunctions.h"
+#include "ovfilewindow.h"
 #include "ovtestchild.h"
 #include "ovtestentries.h"
 #include "ovtesterror.h"
+#include "ovwholefile.h"
 
 #include <QTemporaryDir>
 
+#include <cerrno>
+#include <fcntl.h>
 #include <fstream>
 #include <iterator>
 #include <sys/stat.h>
@@ -144,6 +148,59 @@ TEST_F(FileHelpers, APipeIsToldToBeThereAndHasNoLastLineWithoutBeingOpened)
     ASSERT_EQ(0, ::symlink(path("plain").c_str(), path("link").c_str()));
     EXPECT_TRUE(ov_file_exists(path("link")));
     EXPECT_FALSE(ov_file_ends_mid_line(path("link")));
+}
+
+// Every way the library opens a file to read: at a named pipe, reached directly or through a
+// link, each would wait for a writer for ever; what is no regular file is refused as what it is.
+TEST_F(FileHelpers, EveryReadOfAPipeOrALinkToOneIsRefusedWithoutWaiting)
+{
+    const std::string plain = write("plain", "text\n");
+    ASSERT_EQ(0, ::mkfifo(path("pipe").c_str(), 0600));
+    ASSERT_TRUE(ov_test_make_entry(OvTestEntry::Folder, path("folder")));
+    ASSERT_EQ(0, ::symlink(path("pipe").c_str(), path("link to pipe").c_str()));
+    ASSERT_EQ(0, ::symlink(plain.c_str(), path("link to plain").c_str()));
+    struct Case {
+        const char* name;
+        const char* why; // empty: read
+    };
+    const Case kCases[] = {
+        {"plain", ""},
+        {"link to plain", ""},
+        {"pipe", "is a named pipe"},
+        {"link to pipe", "is a named pipe"},
+        {"folder", "is a folder"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = path(c.name);
+        const std::string expected =
+            *c.why ? std::string("refused: ") + c.why + ", nothing read, 10"
+                   : std::string("read, no waiting after the open: text\n, 0");
+        EXPECT_EQ(expected, ov_test_child_answer([&] {
+                      std::string why;
+                      const int fd = ov_file_open_regular(file, &why);
+                      std::string answer;
+                      if (fd >= 0) {
+                          answer = (::fcntl(fd, F_GETFL) & O_NONBLOCK) ? "read, not blocking: "
+                                                                       : "read, no waiting "
+                                                                         "after the open: ";
+                          ::close(fd);
+                      } else {
+                          answer = "refused: " + why + ", ";
+                      }
+                      std::string data;
+                      const OvWholeFile whole(file);
+                      OvFileWindow window(file);
+                      const bool read = ov_file_read(file, data);
+                      if (read != whole.is_open() || read != window.is_open() ||
+                          (read && (data != whole.text() || data != window.text())))
+                          return std::string("the readers differ");
+                      answer += read ? data : "nothing read";
+                      return answer + ", " + std::to_string(ov_file_compare(file, plain));
+                  }));
+    }
+    EXPECT_EQ(-1, ov_file_open_regular(path("missing")));
+    EXPECT_EQ(ENOENT, errno);
 }
 
 TEST_F(FileHelpers, AFileIsTheUsersOwnOnlyAsARegularFileOfTheUserThatNoOneElseMayWrite)

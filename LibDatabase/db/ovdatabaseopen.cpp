@@ -8,6 +8,7 @@
 #include <fstream>
 #include <memory>
 #include <new>
+#include <unistd.h>
 
 namespace Orvalin {
 
@@ -17,6 +18,21 @@ int already_loaded(const std::string& location, const std::string& completeFile)
 {
     return ov_err_error(OvErrC_DatabaseAlreadyLoaded, location, "Database file %s already loaded.",
                         completeFile.c_str());
+}
+
+// Only a regular file is read as a database, however it is reached: opened to be read, a named
+// pipe would hold the open up for ever waiting for a writer. Told on a descriptor opened without
+// waiting; the reads that follow open the file in the same way.
+int check_regular(const std::string& fileName)
+{
+    std::string why;
+    const int fd = ov_file_open_regular(fileName, &why);
+    if (fd >= 0)
+        ::close(fd);
+    if (why.empty())
+        return OvErrC_ok;
+    return ov_err_message(OvErrC_FileOpen, OV_HERE, "The file %s cannot be used: it %s.",
+                          fileName.c_str(), why.c_str());
 }
 
 // Holds commits out of the journal for as long as it lives.
@@ -196,7 +212,10 @@ int OvDatabase::open(const std::string& fileName, bool readOnly, bool createIfMi
             rollback.keep();
             return OvErrC_ok;
         }
-        // Nothing is read, made or taken before the side files are known to be the user's own.
+        // Nothing is read, made or taken before the file is known to be one and its side files
+        // the user's own.
+        if (exists && ov_err_is_error(check_regular(fileName)))
+            return ov_err_pass(OV_HERE, nullptr);
         if (ov_err_is_error(d.m_fileNames.check_side_files(!readOnly, loadJournal)))
             return ov_err_pass(OV_HERE, nullptr);
         if (!readOnly && ov_err_is_error(d.m_lock.take(fileName, d.m_fileNames.lock_file())))

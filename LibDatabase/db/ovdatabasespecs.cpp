@@ -2,6 +2,7 @@
 // binding every stored object to its specification, the generated "Default" and "TopLevel",
 // and the specification files that carry specifications and queries.
 
+#include "fileutils.h"
 #include "ovdatabase.h"
 #include "ovdatabase_p.h"
 #include "ovdurablewrite.h"
@@ -11,7 +12,6 @@
 #include "textutils.h"
 
 #include <algorithm>
-#include <fstream>
 #include <sstream>
 #include <unordered_map>
 #include <unordered_set>
@@ -649,10 +649,19 @@ int OvDatabase::delete_spec(int specId)
 int OvDatabase::read_spec_file(const std::string& fileName)
 {
     try {
-        std::ifstream in(fileName, std::ios::binary);
-        if (!in)
+        // Read whole and first, so that a file cut short by a failed read adds nothing, and
+        // only as a regular file, which an open never waits for.
+        std::string text;
+        std::string why;
+        if (!ov_file_read(fileName, text, &why)) {
+            if (!why.empty())
+                return ov_err_message(OvErrC_FileOpen, OV_HERE,
+                                      "The file %s cannot be used: it %s.", fileName.c_str(),
+                                      why.c_str());
             return ov_err_message(OvErrC_FileCreate, OV_HERE, "Could not open the file %s",
                                   fileName.c_str());
+        }
+        std::istringstream in(text);
         // A file is schema, never code to run: nothing it adds runs a trigger.
         FlagScope noTriggers(m_impl->m_triggersSuspended);
         SpecFileReader reader(*this, fileName);
@@ -665,9 +674,6 @@ int OvDatabase::read_spec_file(const std::string& fileName)
             line.erase(std::remove(line.begin(), line.end(), '\r'), line.end());
             rc = reader.read_line(line, lineNo);
         }
-        if (!ov_err_is_error(rc) && in.bad())
-            rc = ov_err_message(OvErrC_FileRead, OV_HERE, "Could not read the file %s",
-                                fileName.c_str());
         if (!ov_err_is_error(rc))
             rc = reader.finish(lineNo);
         // The whole import is one undo step; what was stored before a failure stays in it.

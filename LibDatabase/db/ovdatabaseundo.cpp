@@ -37,10 +37,7 @@ int step_changed(const OvDBIndex& index, bool undo)
 class BlockFile
 {
 public:
-    explicit BlockFile(const std::string& path)
-        : m_path(path), m_fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC))
-    {
-    }
+    explicit BlockFile(const std::string& path) : m_path(path), m_fd(ov_file_open_regular(path)) {}
     ~BlockFile()
     {
         if (m_fd >= 0)

@@ -281,6 +281,59 @@ TEST_F(SideFiles, APipeASocketOrAFolderAtASideFileNameIsRefusedWithoutWaiting)
     EXPECT_FALSE(ov_file_exists(made));
 }
 
+// The file itself, reached directly or through a link, and the specification file an open reads:
+// opened, a named pipe in place of either would hold the open up for ever.
+TEST_F(SideFiles, APipeOrALinkToOneAsTheFileOrItsSpecificationFileIsRefusedWithoutWaiting)
+{
+    ASSERT_NO_FATAL_FAILURE(make_file(m_file, {"Mine"}));
+    const std::string pipe = path("pipe");
+    ASSERT_TRUE(ov_test_make_entry(OvTestEntry::Pipe, pipe));
+    ASSERT_EQ(0, ::symlink(pipe.c_str(), path("link").c_str()));
+    ASSERT_TRUE(ov_test_make_entry(OvTestEntry::Folder, path("folder")));
+    struct Case {
+        std::string file;
+        std::string specFile;
+        std::string refused; // what is named
+        const char* why;
+    };
+    const Case kCases[] = {
+        {pipe, "", pipe, "is a named pipe"},
+        {path("link"), "", path("link"), "is a named pipe"},
+        {path("folder"), "", path("folder"), "is a folder"},
+        {m_file, pipe, pipe, "is a named pipe"},
+        {m_file, path("link"), path("link"), "is a named pipe"},
+    };
+    // What the caller reads of a refusal: its code and severity, and the text.
+    const auto answer = [this](int rc) {
+        if (!ov_err_is_error(rc))
+            return std::string("opened");
+        return std::to_string(OvErrDetails::value_code(rc)) + " " +
+               std::to_string(OvErrDetails::value_severity(rc)) + " " +
+               m_error->get_details(OvErrAspect_Message);
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.file + " " + c.specFile);
+        const auto before = listing();
+        const std::string refused = std::to_string(OvErrC_FileOpen) + " 1 The file " + c.refused +
+                                    " cannot be used: it " + c.why + ".";
+        EXPECT_EQ(refused, ov_test_child_answer([&] {
+                      TestDatabase db;
+                      const int rc =
+                          db.open_file(c.file, false, std::string(), true,
+                                       db.partial_file_exists(c.file), true, c.specFile, false);
+                      return answer(rc) + (db.is_loaded() ? ", loaded" : "");
+                  }));
+        EXPECT_EQ(refused, ov_test_child_answer([&] {
+                      TestDatabase db;
+                      return answer(db.open_read_only(c.file, true, true, c.specFile, false));
+                  }));
+        EXPECT_EQ(before, listing());
+    }
+    TestDatabase db;
+    ASSERT_EQ(OvErrC_ok, open_for_writing(db, m_file, false)) << m_echo.str();
+    EXPECT_EQ(std::vector<std::string>{"Mine"}, ov_test_node_names(db));
+}
+
 // Written through a link, the journal with every change would stay where the link points.
 TEST_F(SideFiles, ALinkAtTheJournalOrIndexIsRefusedAndNothingIsWrittenWhereItPoints)
 {

@@ -1,5 +1,7 @@
+#include "ovtestchild.h"
 #include "ovtestdbmanager.h"
 #include "ovtestdialogdriver.h"
+#include "ovtestentries.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unistd.h>
 
 using namespace Orvalin;
 
@@ -161,4 +164,41 @@ TEST_F(DBManagerStart, ANamedFileThatCannotBeOpenedIsAnsweredToTheCaller)
     EXPECT_FALSE(window.isVisible());
     EXPECT_FALSE(window.get_timer().isActive());
     EXPECT_TRUE(m_handler.errors().empty());
+}
+
+// Opened, a named pipe waits for a writer for ever, and no window would ever appear: at the file
+// named on the command line, or at the most recent file, reached directly or through a link.
+TEST_F(DBManagerStart, APipeOrALinkToOneAsTheNamedOrTheRecentFileIsRefusedWithoutWaiting)
+{
+    const std::string pipe = path("pipe.ovf");
+    ASSERT_TRUE(ov_test_make_entry(OvTestEntry::Pipe, pipe));
+    const std::string link = path("link.ovf");
+    ASSERT_EQ(0, ::symlink(pipe.c_str(), link.c_str()));
+    for (const std::string& file : {pipe, link}) {
+        for (const bool recent : {false, true}) {
+            SCOPED_TRACE(file + (recent ? " as the recent file" : " named"));
+            const std::string said = "The file " + file + " cannot be used: it is a named pipe.";
+            // The named file's failure is the caller's to show; the recent one's is shown, and
+            // the window starts without a file.
+            const std::string expected = recent ? "shown: " + said + "; started, shown, no file"
+                                                : "refused: " + said + ", hidden, no file";
+            EXPECT_EQ(expected, ov_test_child_answer([&] {
+                          store_recent(recent ? file : std::string());
+                          TestManager& window = make_window();
+                          OvTestDialogDriver driver;
+                          if (recent)
+                              driver.arm("Warning", {"OK"});
+                          const int rc =
+                              window.startup(recent ? std::string() : file, false, kInterval, "");
+                          std::string answer;
+                          for (const auto& seen : driver.seen())
+                              answer += "shown: " + seen.text.toStdString() + "; ";
+                          answer += ov_err_is_error(rc) ? "refused: " + ov_err_get_message()
+                                                        : std::string("started");
+                          answer += window.isVisible() ? ", shown" : ", hidden";
+                          return answer +
+                                 (database_of(window).is_loaded() ? ", loaded" : ", no file");
+                      }));
+        }
+    }
 }
