@@ -241,8 +241,8 @@ int BalanceQt::fill_list(QTreeWidget* list)
         // The rows go in at once and are drawn once, when all are in.
         list->setUpdatesEnabled(false);
         FinanceListRows& kept = clearedList ? d.m_clearedRows : d.m_openRows;
-        const bool anew = kept.show(*list, db, {statementId, all ? 1 : 0, newestFirst ? 1 : 0, 0},
-                                    std::move(rows), shown, side, d.m_icons);
+        kept.show(*list, db, {statementId, all ? 1 : 0, newestFirst ? 1 : 0, 0}, std::move(rows),
+                  shown, side, d.m_icons);
         list->clearSelection();
         QTreeWidgetItem* remembered = nullptr;
         for (size_t i = 0; i < kept.rows().size(); ++i) {
@@ -254,12 +254,12 @@ int BalanceQt::fill_list(QTreeWidget* list)
         }
         if (remembered)
             list->setCurrentItem(remembered, 0, QItemSelectionModel::NoUpdate);
-        if (anew)
-            ov_finance_size_columns(list, FinanceListItem::kColumnCount);
-        if (remembered)
-            list->scrollToItem(remembered);
-        else
+        if (remembered) {
+            ov_finance_scroll_to(*list, remembered);
+        } else {
             list->verticalScrollBar()->setValue(scrollPosition);
+            ov_finance_size_columns(*list);
+        }
         list->setUpdatesEnabled(true);
     } catch (OvErrDetails& e) {
         ov_err_rethrow(e, OV_HERE);

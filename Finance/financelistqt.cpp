@@ -6,7 +6,12 @@
 #include "transaction.h"
 #include "transactionqt.h"
 
+#include <QCoreApplication>
+#include <QEvent>
+#include <QHeaderView>
 #include <QList>
+#include <QMetaObject>
+#include <QPoint>
 
 #include <algorithm>
 #include <utility>
@@ -32,7 +37,66 @@ QString money_text(double amount)
     return ov_to_qstring("$" + ov_money_to_text(amount));
 }
 
+// The first and the last row the columns are sized to: those in view, and around them as many as
+// make kOvFinanceSampleRows, centred on them where the list allows.
+std::pair<int, int> sampled_rows(const QTreeWidget& list)
+{
+    const int count = list.topLevelItemCount();
+    const QModelIndex top = list.indexAt(QPoint(0, 0));
+    const QModelIndex bottom = list.indexAt(QPoint(0, list.viewport()->height() - 1));
+    const int first = top.isValid() ? top.row() : 0;
+    const int last = bottom.isValid() ? bottom.row() : count - 1;
+    const int size = std::min(count, std::max(kOvFinanceSampleRows, last - first + 1));
+    const int start = std::clamp(first - (size - (last - first + 1)) / 2, 0, count - size);
+    return {start, start + size - 1};
+}
+
+// The view lays out its scroll bars and its viewport after a change of its rows or its columns'
+// widths only once the event loop comes back to it; until then a row scrolled to the bottom edge
+// falls out of view when a scroll bar comes.
+void settle_geometry(QTreeWidget& list)
+{
+    // The window's layouts give the list its size: a pane beside it may have grown.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    // The scroll ranges of the rows and columns as they are now, then the scroll bars and the
+    // viewport those ranges ask for.
+    QMetaObject::invokeMethod(&list, "updateGeometries", Qt::DirectConnection);
+    QEvent layout(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(&list, &layout);
+}
+
 } // namespace
+
+void ov_finance_size_columns(QTreeWidget& list)
+{
+    const int count = list.topLevelItemCount();
+    QHeaderView& header = *list.header();
+    const QAbstractItemModel& model = *list.model();
+    list.ensurePolished();
+    const auto [first, last] = count > 0 ? sampled_rows(list) : std::pair<int, int>(0, -1);
+    // The column the tree's lines are drawn in is as wide again as the indentation of a top-level
+    // row, as the view measures it.
+    const int treeColumn = list.treePosition() >= 0 ? list.treePosition() : header.logicalIndex(0);
+    const int indent = list.rootIsDecorated() ? list.indentation() : 0;
+    for (int column = 0; column < FinanceListItem::kColumnCount; ++column) {
+        int width = header.isHidden() ? 0 : header.sectionSizeHint(column);
+        for (int row = first; row <= last; ++row) {
+            auto* item = static_cast<FinanceListItem*>(list.topLevelItem(row));
+            width = std::max(width, item->cell_width(column, [&] {
+                return list.sizeHintForIndex(model.index(row, column)).width();
+            }) + (column == treeColumn ? indent : 0));
+        }
+        header.resizeSection(column, width);
+    }
+}
+
+void ov_finance_scroll_to(QTreeWidget& list, QTreeWidgetItem* row)
+{
+    list.scrollToItem(row);
+    ov_finance_size_columns(list);
+    settle_geometry(list);
+    list.scrollToItem(row);
+}
 
 int FinanceListSide::direction(const Transaction& t) const
 {
@@ -84,6 +148,7 @@ void FinanceListSide::make_rows(const OvPtrArray<Transaction>& transactions, dou
 
 FinanceListItem::FinanceListItem() : QTreeWidgetItem(UserType)
 {
+    m_widths.fill(kUnmeasured);
     // The count of columns an item tells (columnCount) is that of the values its base holds, and
     // the list's model tells its view of a changed item over those columns only: none without.
     QTreeWidgetItem::setData(kBalanceColumn, Qt::TextAlignmentRole, kAmountAlignment);
@@ -101,12 +166,14 @@ void FinanceListItem::set(int id, const Transaction* t, const FinanceListSide& s
     m_details = t != nullptr ? ov_to_qstring(t->get_display_text())
                              : QStringLiteral("Balance Carried Over");
     m_icon = m_way != 0 ? icons.get_icon(t->get_state(side.id())) : QIcon();
+    m_widths.fill(kUnmeasured);
     changed();
 }
 
 void FinanceListItem::set_running(double running)
 {
     m_running = running;
+    m_widths[kBalanceColumn] = kUnmeasured;
     changed();
 }
 
@@ -157,7 +224,7 @@ QVariant FinanceListItem::data(int column, int role) const
     return QTreeWidgetItem::data(column, role);
 }
 
-bool FinanceListRows::show(QTreeWidget& list, const OvDatabase& db,
+void FinanceListRows::show(QTreeWidget& list, const OvDatabase& db,
                            const FinanceListContext& context, std::vector<FinanceListRow> rows,
                            const std::vector<const Transaction*>& shown,
                            const FinanceListSide& side, const QtData& icons)
@@ -254,9 +321,7 @@ bool FinanceListRows::show(QTreeWidget& list, const OvDatabase& db,
         list.addTopLevelItems(items);
     }
     m_rows = std::move(rows);
-    const bool anew = !(m_context == context);
     m_context = context;
-    return anew;
 }
 
 void FinanceListRows::clear(QTreeWidget& list)

@@ -4,14 +4,15 @@
 #include "ovptrarray.h"
 #include "ovupdatecounter.h"
 
-#include <QHeaderView>
 #include <QIcon>
 #include <QString>
 #include <QTreeWidget>
 #include <QVariant>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -22,16 +23,18 @@ class OvDatabase;
 class QtData;
 class Transaction;
 
-// Sizes the first columns of a transaction list to their contents, measured on the rows in view
-// and this many more: measuring all of a long list's rows cost more than filling it.
+// A transaction list's columns are sized to the rows in view and as many around them as make this
+// many rows: a scroll near them finds their cells whole, and measuring every row of a long list
+// would cost more than filling it.
 constexpr int kOvFinanceSampleRows = 200;
 
-inline void ov_finance_size_columns(QTreeWidget* list, int columns)
-{
-    list->header()->setResizeContentsPrecision(kOvFinanceSampleRows);
-    for (int column = 0; column < columns; ++column)
-        list->resizeColumnToContents(column);
-}
+// Sizes the columns of a transaction list, every item of which is a FinanceListItem, to the cells
+// of those rows and to the headers, after a fill or a change alike; a scroll alone leaves them as
+// they are. A cell is measured once after it was written.
+void ov_finance_size_columns(QTreeWidget& list);
+// Scrolls the row into view, the columns sized to the rows it is among, with the viewport and the
+// scroll bars those widths leave.
+void ov_finance_scroll_to(QTreeWidget& list, QTreeWidgetItem* row);
 
 // A row of a transaction list: what it shows is made of the transaction as its stamp says and of
 // the balance after it, within the list's context.
@@ -88,7 +91,19 @@ public:
 
     QVariant data(int column, int role) const override;
 
+    // The width the cell of the column needs, as measure() gives it: measured again only after
+    // the cell was written.
+    template <class Measure> int cell_width(int column, Measure measure)
+    {
+        std::uint16_t& kept = m_widths[static_cast<std::size_t>(column)];
+        if (kept == kUnmeasured)
+            kept = static_cast<std::uint16_t>(std::clamp(measure(), 0, kUnmeasured - 1));
+        return kept;
+    }
+
 private:
+    static constexpr int kUnmeasured = 0xFFFF;
+
     // A row in a list tells the list's view what changed; one outside a list has nobody to tell.
     void changed();
 
@@ -100,6 +115,7 @@ private:
     double m_running = 0;
     QString m_details;
     QIcon m_icon;
+    std::array<std::uint16_t, kColumnCount> m_widths;
 };
 
 // What decides the rows beyond each row's own: the listed record and the View choices.
@@ -117,9 +133,8 @@ class FinanceListRows
 public:
     // Makes the list show the rows of the database's transactions, shown[i] the transaction of
     // rows[i] (null for a row of the list's own, the carried-over balance), each as the side's
-    // list shows it; true when it was filled for another context than before, so that the caller
-    // sizes its columns.
-    bool show(QTreeWidget& list, const OvDatabase& db, const FinanceListContext& context,
+    // list shows it.
+    void show(QTreeWidget& list, const OvDatabase& db, const FinanceListContext& context,
               std::vector<FinanceListRow> rows, const std::vector<const Transaction*>& shown,
               const FinanceListSide& side, const QtData& icons);
     // Empties the list.

@@ -401,14 +401,12 @@ int FinanceMainQt::fill_transaction_list(bool scrollToSelected)
     const QSignalBlocker blocker(list);
     // The rows go in at once and are drawn once, when all are in.
     list->setUpdatesEnabled(false);
-    const bool anew =
-        d.m_transactionRows.show(*list, *d.m_db, {listed, showAll ? 1 : 0, newestFirst ? 1 : 0, 0},
-                                 std::move(rows), shown, side, d.m_icons);
-    const bool scrolled = select_transactions(scrollToSelected);
-    if (anew)
-        ov_finance_size_columns(list, FinanceListItem::kColumnCount);
-    if (!scrolled)
+    d.m_transactionRows.show(*list, *d.m_db, {listed, showAll ? 1 : 0, newestFirst ? 1 : 0, 0},
+                             std::move(rows), shown, side, d.m_icons);
+    if (!select_transactions(scrollToSelected)) {
         list->verticalScrollBar()->setValue(position);
+        ov_finance_size_columns(*list);
+    }
     list->setUpdatesEnabled(true);
     m_ui->balanceField->setText(money_text(d.m_db->get_balance(acc, bud, 0, 0, OvDateSlot())));
     m_ui->clearedField->setText(money_text(
@@ -439,7 +437,7 @@ bool FinanceMainQt::select_transactions(bool scrollToSelected)
     }
     if (!scrollToSelected || scrollTo == nullptr)
         return false;
-    list->scrollToItem(scrollTo);
+    ov_finance_scroll_to(*list, scrollTo);
     return true;
 }
 
@@ -544,6 +542,9 @@ int FinanceMainQt::update_actions()
     return OvErrC_ok;
 }
 
+// A user's choice of another account or budget ends the selection of transactions: their rows
+// were chosen in another record's list, and a transfer or a moved transaction may be listed
+// again, drawn selected in a list whose commands act on the record.
 void FinanceMainQt::on_accountList_itemSelectionChanged()
 {
     CommandScope scope(*this);
@@ -557,6 +558,7 @@ void FinanceMainQt::on_accountList_itemSelectionChanged()
     }
     d.m_currentList = m_ui->accountList;
     d.m_budgets.clear();
+    d.m_transactions.clear();
     if (ov_slot_step(OV_HERE, [&] { return fill_budget_list(false); }) &&
         ov_slot_step(OV_HERE, [&] { return fill_transaction_list(false); }) &&
         ov_slot_step(OV_HERE, [&] { return update_actions(); })) {
@@ -578,6 +580,7 @@ void FinanceMainQt::on_budgetList_itemSelectionChanged()
     }
     d.m_currentList = m_ui->budgetList;
     d.m_accounts.clear();
+    d.m_transactions.clear();
     if (ov_slot_step(OV_HERE, [&] { return fill_account_list(false); }) &&
         ov_slot_step(OV_HERE, [&] { return fill_transaction_list(false); }) &&
         ov_slot_step(OV_HERE, [&] { return update_actions(); })) {

@@ -809,6 +809,66 @@ $(day_iso 0)|4.5|Ökostrom|"
     drv_check "exit 0" test "$DRV_STATUS" = 0
 }
 
+# The transaction list's part of the main window at its form size: width, height, left and top.
+TRANSACTION_LIST=734x437+486+141
+
+# The image of the transaction list as it is drawn now, once the screen stopped changing, kept
+# under the name; the screenshot taken first stays with the others.
+list_image()
+{
+    drv_shot "$1"
+    import -window "$DRV_MAIN" -crop "$TRANSACTION_LIST" +repage "$DRV_OUT/$DRV_SCENARIO-$1.png" \
+        2>/dev/null
+}
+
+# The two images of list_image are alike to the pixel.
+same_images()
+{
+    local differ
+    differ=$(compare -metric AE "$DRV_OUT/$DRV_SCENARIO-$1.png" "$DRV_OUT/$DRV_SCENARIO-$2.png" \
+        null: 2>&1)
+    [[ "${differ%% *}" == 0 ]]
+}
+
+# The transaction list after a change in place is drawn as a list filled anew draws it, its
+# columns sized to the rows: after the first booking in an empty account, a longer amount and
+# organisations Bulk Change made longer, it looks as after another account was chosen and this one
+# again.
+scenario_columns()
+{
+    drv_env columns
+    setup_books || return
+    click_account 0
+    drv_shot cheque-empty
+    book i first-booking Salary Employer 01/01/2024 1000 C F || return
+    local change
+    for change in first-booking longer-amount renamed; do
+        case $change in
+        longer-amount) book e longer-amount Groceries Market 02/01/2024 1234567.89 C F || return ;;
+        renamed)
+            drv_keys ctrl+b
+            drv_wait_window 'Bulk Change' || return
+            drv_type O
+            drv_keys Tab
+            drv_type Market
+            drv_keys Tab
+            drv_type 'Corner Market and Delicatessen of the Square'
+            drv_keys Return
+            drv_wait_gone 'Bulk Change'
+            ;;
+        esac
+        list_image "$change"
+        click_account 1
+        click_account 0
+        list_image "$change-anew"
+        drv_check "the list after $change is drawn as filled anew" \
+            same_images "$change" "$change-anew"
+    done
+    saved Delicatessen
+    quit_program
+    drv_check "exit 0" test "$DRV_STATUS" = 0
+}
+
 # Whether a window of the title is made, shown or not yet.
 made() { [[ -n "$(xdotool search --name "$1" 2>/dev/null)" ]]; }
 
@@ -890,4 +950,4 @@ $(day_iso 1)|$(field Kuchen am)|Cheque|" || return
     drv_check "exit 0" test "$DRV_STATUS" = 0
 }
 
-run_scenarios bookkeeping reconcile edits closing namesakes summary typeahead locale -- "$@"
+run_scenarios bookkeeping reconcile edits closing namesakes summary typeahead locale columns -- "$@"

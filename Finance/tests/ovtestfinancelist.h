@@ -3,8 +3,10 @@
 #include "textutils.h"
 
 #include <QByteArray>
+#include <QHeaderView>
 #include <QIcon>
 #include <QImage>
+#include <QPoint>
 #include <QTreeWidget>
 
 #include <string>
@@ -41,6 +43,40 @@ inline std::vector<std::string> ov_test_list_rows(const QTreeWidget& list)
         rows.push_back(line + (item->isSelected() ? " selected" : ""));
     }
     return rows;
+}
+
+// The widths of a list's columns, from the first.
+inline std::vector<int> ov_test_column_widths(const QTreeWidget& list)
+{
+    std::vector<int> widths;
+    for (int column = 0; column < list.columnCount(); ++column)
+        widths.push_back(list.header()->sectionSize(column));
+    return widths;
+}
+
+// The cells of the rows in view whose contents the view needs more room for than their columns
+// give, a line each: an empty list when every cell in view shows whole.
+inline std::vector<std::string> ov_test_cut_cells(const QTreeWidget& list)
+{
+    std::vector<std::string> cut;
+    const int count = list.topLevelItemCount();
+    const QModelIndex top = list.indexAt(QPoint(0, 0));
+    const QModelIndex bottom = list.indexAt(QPoint(0, list.viewport()->height() - 1));
+    const int last = bottom.isValid() ? bottom.row() : count - 1;
+    for (int row = top.isValid() ? top.row() : 0; row <= last; ++row) {
+        for (int column = 0; column < list.columnCount(); ++column) {
+            const QModelIndex index = list.model()->index(row, column);
+            // The first column also holds the indentation of the tree's top level.
+            const int needed = list.sizeHintForIndex(index).width() +
+                               (column == 0 && list.rootIsDecorated() ? list.indentation() : 0);
+            const int width = list.header()->sectionSize(column);
+            if (needed > width)
+                cut.push_back("row " + std::to_string(row) + " column " + std::to_string(column) +
+                              " \"" + ov_from_qstring(index.data().toString()) + "\" needs " +
+                              std::to_string(needed) + ", has " + std::to_string(width));
+        }
+    }
+    return cut;
 }
 
 } // namespace Orvalin

@@ -685,6 +685,51 @@ TEST_F(BalanceWindow, ListsAfterEachChangeAreThoseOfListsFilledAnew)
     EXPECT_TRUE(shown_errors().empty());
 }
 
+// After each change made in place both lists' columns are as wide as in a statement window
+// opened after it, and every cell shows whole: a booking with a longer text and amount, a longer
+// organisation, a row cleared into the lower list, and a delete.
+TEST_F(BalanceWindow, ColumnsAfterEachChangeAreThoseOfAWindowOpenedAfterIt)
+{
+    BalanceQt* window = open_statement(m_cheque, -1);
+    int booked = -1;
+    const struct Case {
+        const char* what;
+        std::function<void()> change;
+    } cases[] = {
+        {"a booking",
+         [&] {
+             booked = add_transaction('E', 1234567.5, m_cheque, m_food, date(2013, 5, 0),
+                                      "Groceries run", "", &m_file_db)
+                          ->get_id();
+             ASSERT_EQ(OvErrC_ok, m_file_db.commit("New Expense")) << m_echo.str();
+         }},
+        {"a longer organisation",
+         [&] {
+             tr(booked)->set_organisation("Corner Market and Delicatessen of the Square");
+             ASSERT_EQ(OvErrC_ok, m_file_db.commit("Bulk Change")) << m_echo.str();
+         }},
+        {"cleared",
+         [&] {
+             select(upper(window), {booked});
+             choose(window, "Transaction", "Clear");
+         }},
+        {"deleted", [&] { ASSERT_EQ(OvErrC_ok, m_file_db.delete_object(booked, "Delete")); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        ASSERT_EQ(OvErrC_ok, window->refresh()) << m_echo.str();
+        BalanceQt* fresh = open_statement(m_cheque, -1);
+        for (QTreeWidget* (*list)(BalanceQt*) : {&upper, &lower}) {
+            EXPECT_EQ(ov_test_column_widths(*list(fresh)), ov_test_column_widths(*list(window)));
+            EXPECT_EQ(std::vector<std::string>(), ov_test_cut_cells(*list(window)));
+        }
+        fresh->close();
+        run_deletions();
+    }
+    EXPECT_TRUE(shown_errors().empty());
+}
+
 } // namespace
 
 } // namespace Orvalin

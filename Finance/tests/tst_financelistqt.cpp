@@ -165,6 +165,51 @@ TEST_F(FinanceListItems, ARowWrittenInItsListTellsTheView)
     EXPECT_EQ(QStringLiteral("$1.00"), loose.text(FinanceListItem::kBalanceColumn));
 }
 
+// The columns are as wide as the view makes them to fit their contents and headers, the first
+// with the tree's indentation, and follow a row written again and a balance moved.
+TEST_F(FinanceListItems, ColumnsAreAsWideAsTheViewSizesThemToTheirContents)
+{
+    QTreeWidget list;
+    list.setHeaderLabels({QStringLiteral(" "), QStringLiteral("Date"), QStringLiteral("Details"),
+                          QStringLiteral("Debit"), QStringLiteral("Credit"),
+                          QStringLiteral("Balance")});
+    // The last column as wide as its contents, not as the room left.
+    list.header()->setStretchLastSection(false);
+    std::vector<FinanceListItem*> items;
+    for (int i = 0; i < 12; ++i) {
+        Transaction* t = add_transaction(i % 2 ? 'E' : 'I', 3.5 * i, m_bank, m_food,
+                                         date(2013, i, 1), "Row " + std::to_string(i));
+        ASSERT_NE(nullptr, t) << m_echo.str();
+        if (i == 3)
+            set_side(t, m_bank, Transaction::Cleared);
+        items.push_back(new FinanceListItem);
+        items.back()->set(t->get_id(), t, {m_bank, -1}, m_icons, 10.0 * i);
+        list.addTopLevelItem(items.back());
+    }
+    // What the view itself gives, measuring every row.
+    const auto contents = [&] {
+        list.header()->setResizeContentsPrecision(-1);
+        std::vector<int> widths;
+        for (int column = 0; column < FinanceListItem::kColumnCount; ++column) {
+            list.resizeColumnToContents(column);
+            widths.push_back(list.header()->sectionSize(column));
+            list.header()->resizeSection(column, 1);
+        }
+        return widths;
+    };
+    const std::vector<int> before = contents();
+    ov_finance_size_columns(list);
+    EXPECT_EQ(before, ov_test_column_widths(list));
+    Transaction* longer = add_transaction('E', 98765432.1, m_bank, m_food, date(2013, 5, 1),
+                                          "A row whose details are longer than any other's");
+    items[5]->set(longer->get_id(), longer, {m_bank, -1}, m_icons, 5);
+    items[7]->set_running(-12345678.25);
+    const std::vector<int> after = contents();
+    ASSERT_NE(before, after);
+    ov_finance_size_columns(list);
+    EXPECT_EQ(after, ov_test_column_widths(list));
+}
+
 } // namespace
 
 } // namespace Orvalin

@@ -11,6 +11,7 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMetaObject>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
 
@@ -684,6 +685,201 @@ TEST_F(FinanceMainLists, EveryKindOfChangeShowsAsAPassOverTheTransactions)
         ASSERT_NE(nullptr, row("accountList", m_cheque));
         EXPECT_EQ(scan(Transaction::New, Transaction::Locked, nullptr) + "  ",
                   row("accountList", m_cheque)->text(1));
+    }
+}
+
+} // namespace Orvalin
+
+namespace Orvalin {
+
+namespace {
+
+// The transaction list of a window made now, on the file, with the record's row clicked.
+std::unique_ptr<FinanceMainQt> fresh_window(FinanceDB& db, const char* name, int id)
+{
+    auto fresh = std::make_unique<FinanceMainQt>(&db);
+    EXPECT_EQ(OvErrC_ok, fresh->refresh());
+    click_row(*fresh, name, {id});
+    return fresh;
+}
+
+QTreeWidget& transactions_of(FinanceMainQt& window)
+{
+    return *ov_test_own_child<QTreeWidget>(window, "transactionList");
+}
+
+} // namespace
+
+// After each change made in place the transaction list's columns are as wide as in a window
+// filled after it, and every cell shows whole: the first booking in an empty account, a longer
+// amount, the organisations Bulk Change renames, and the changes taken back.
+TEST_F(FinanceMainLists, ColumnsAfterEachChangeAreThoseOfAWindowFilledAfterIt)
+{
+    const int spare = add_account("Spare", false, &m_file_db)->get_id();
+    ASSERT_EQ(OvErrC_ok, m_file_db.commit("Spare")) << m_echo.str();
+    ASSERT_EQ(OvErrC_ok, window().refresh()) << m_echo.str();
+    select("accountList", {spare});
+    std::vector<int> booked;
+    const auto book = [&](double amount, int day, const char* text) {
+        booked.push_back(
+            add_transaction('I', amount, spare, m_food, date(2024, 0, day), text, "", &m_file_db)
+                ->get_id());
+        return m_file_db.commit("New Income");
+    };
+    const struct Case {
+        const char* what;
+        std::function<int()> change;
+    } cases[] = {
+        {"the first booking", [&] { return book(1000, 0, "Salary"); }},
+        {"a longer amount",
+         [&] {
+             transaction(booked[0])->set_amount(1234567.89);
+             return m_file_db.commit("Edit Transaction");
+         }},
+        {"a second booking", [&] { return book(5, 1, "Groceries run"); }},
+        {"organisations renamed",
+         [&] {
+             for (const int id : booked)
+                 transaction(id)->set_organisation("Corner Market and Delicatessen of the Square");
+             return m_file_db.commit("Bulk Change");
+         }},
+        {"the rename undone", [&] { return m_file_db.undo(); }},
+        {"the longer amount deleted", [&] { return m_file_db.delete_object(booked[0], "Delete"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(OvErrC_ok, c.change()) << m_echo.str();
+        ASSERT_EQ(OvErrC_ok, window().refresh()) << m_echo.str();
+        const std::unique_ptr<FinanceMainQt> fresh = fresh_window(m_file_db, "accountList", spare);
+        EXPECT_EQ(ov_test_list_rows(transactions_of(*fresh)),
+                  ov_test_list_rows(*list("transactionList")));
+        EXPECT_EQ(ov_test_column_widths(transactions_of(*fresh)),
+                  ov_test_column_widths(*list("transactionList")));
+        EXPECT_EQ(std::vector<std::string>(), ov_test_cut_cells(*list("transactionList")));
+    }
+}
+
+// In a long list a change among the rows in view leaves every cell in view whole, and a scroll
+// alone leaves the columns as they are.
+TEST_F(FinanceMainLists, ColumnsFitTheRowsInViewAndStayWhileTheListOnlyScrolls)
+{
+    ASSERT_EQ(OvErrC_ok, window().show()) << m_echo.str();
+    window().resize(1000, 700);
+    constexpr int kRows = 600;
+    constexpr int kDaysPerMonth = 28;
+    const auto day = [](int i) {
+        return date(2014 + i / (12 * kDaysPerMonth), i / kDaysPerMonth % 12, i % kDaysPerMonth);
+    };
+    for (int i = 0; i < kRows; ++i)
+        add_transaction('E', 1, m_cheque, m_food, day(i), "Row", "", &m_file_db);
+    ASSERT_EQ(OvErrC_ok, m_file_db.commit("Rows")) << m_echo.str();
+    ASSERT_EQ(OvErrC_ok, window().refresh()) << m_echo.str();
+    select("accountList", {m_cheque});
+    QTreeWidget* transactions = list("transactionList");
+    transactions->scrollToBottom();
+    QCoreApplication::processEvents();
+    // Among the last rows, which are in view.
+    add_transaction('E', 1234567.5, m_cheque, m_food, day(kRows - 5),
+                    "A booking whose details need more room than any other row", "", &m_file_db);
+    ASSERT_EQ(OvErrC_ok, m_file_db.commit("New Expense")) << m_echo.str();
+    ASSERT_EQ(OvErrC_ok, window().refresh()) << m_echo.str();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(std::vector<std::string>(), ov_test_cut_cells(*transactions));
+    const std::vector<int> widths = ov_test_column_widths(*transactions);
+    transactions->scrollToTop();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(widths, ov_test_column_widths(*transactions));
+}
+
+// A found transaction is in view once the window has laid itself out: the columns its list is
+// sized to bring in a horizontal scroll bar, which takes its room from the viewport's bottom
+// edge, where the found row is scrolled to. Window heights of every remainder of a row's height.
+TEST_F(FinanceMainLists, AFoundRowIsInViewWithTheScrollBarsItsColumnsBring)
+{
+    for (int i = 0; i < 300; ++i)
+        add_transaction('E', 1, m_cheque, m_food, date(2014, i / 28, i % 28), "Row", "",
+                        &m_file_db);
+    const int found =
+        add_transaction('E', 7, m_cheque, m_food, date(2014, 11, 20),
+                        "Big one, with details that need more room than the list has for them "
+                        "in a window of this width, by far more than any other row needs",
+                        "", &m_file_db)
+            ->get_id();
+    ASSERT_EQ(OvErrC_ok, m_file_db.commit("Rows")) << m_echo.str();
+    // Whether the found row lies within the viewport, top to bottom.
+    const auto in_view = [&] {
+        QTreeWidget* transactions = list("transactionList");
+        const QRect shown = transactions->visualItemRect(row("transactionList", found));
+        return shown.top() >= 0 && shown.bottom() < transactions->viewport()->height();
+    };
+    // Above the window's least height, and over a row's height.
+    for (int height = 610; height < 635; ++height) {
+        SCOPED_TRACE(height);
+        make_window();
+        ASSERT_EQ(OvErrC_ok, window().show()) << m_echo.str();
+        window().resize(1500, height);
+        select("accountList", {m_cheque});
+        QCoreApplication::processEvents();
+        ASSERT_FALSE(list("transactionList")->horizontalScrollBar()->isVisible());
+        widget<QLineEdit>("searchField")->setText(QStringLiteral("Big one"));
+        action("actionFind")->trigger();
+        ASSERT_EQ(std::vector<int>{found}, selected("transactionList"));
+        EXPECT_TRUE(in_view());
+        const int viewportHeight = list("transactionList")->viewport()->height();
+        // The event loop lays out nothing the scroll did not know of.
+        QCoreApplication::processEvents();
+        EXPECT_EQ(viewportHeight, list("transactionList")->viewport()->height());
+        EXPECT_TRUE(list("transactionList")->horizontalScrollBar()->isVisible());
+        EXPECT_TRUE(in_view());
+        EXPECT_EQ(std::vector<std::string>(), ov_test_cut_cells(*list("transactionList")));
+    }
+}
+
+// Another account or budget chosen shows no transaction selected, as in a window where it is the
+// first chosen, though the transaction selected before is listed there too: moved there, a
+// transfer to it, or its budget. What the Delete button acts on is then the record, and a click
+// on the row selects it.
+TEST_F(FinanceMainLists, AnotherRecordChosenShowsTheRowsSelectedThatAFreshWindowShows)
+{
+    const int spare = add_account("Spare", false, &m_file_db)->get_id();
+    const int transfer =
+        add_transaction('A', 5, m_cheque, spare, date(2013, 0, 20), "To spare", "", &m_file_db)
+            ->get_id();
+    ASSERT_EQ(OvErrC_ok, m_file_db.commit("Spare")) << m_echo.str();
+    ASSERT_EQ(OvErrC_ok, window().refresh()) << m_echo.str();
+    const struct Case {
+        const char* what;
+        int selected;
+        std::function<void()> change;
+        const char* chosenList;
+        int chosen;
+        const char* tip;
+    } cases[] = {
+        {"moved there", m_income,
+         [&] {
+             OvTestDialogDriver driver;
+             driver.arm(QStringLiteral("Move Account"), {QStringLiteral("OK")});
+             action("actionMoveAccount")->trigger();
+             ASSERT_EQ(spare, transaction(m_income)->get_to_account());
+         },
+         "accountList", spare, "Delete the selected account"},
+        {"a transfer to it", transfer, [] {}, "accountList", spare, "Delete the selected account"},
+        {"its budget", m_expense, [] {}, "budgetList", m_rent, "Delete the selected budget"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        select("accountList", {m_cheque});
+        select("transactionList", {c.selected});
+        c.change();
+        select(c.chosenList, {c.chosen});
+        const std::unique_ptr<FinanceMainQt> fresh =
+            fresh_window(m_file_db, c.chosenList, c.chosen);
+        EXPECT_EQ(ov_test_list_rows(transactions_of(*fresh)),
+                  ov_test_list_rows(*list("transactionList")));
+        EXPECT_FALSE(list("transactionList")->selectionModel()->hasSelection());
+        EXPECT_EQ(0u, state("actionDelete").second.find(c.tip)) << state("actionDelete").second;
+        select("transactionList", {c.selected});
+        EXPECT_EQ(0u, state("actionDelete").second.find("Delete the selected transaction"));
     }
 }
 
