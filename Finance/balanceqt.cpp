@@ -1,21 +1,17 @@
 #include "balanceqt.h"
-#include "financemoveqt.h"
 
-#include "bulkchangeqt.h"
 #include "financedb.h"
 #include "financelistqt.h"
-#include "financemainqt.h"
 #include "financemoney.h"
 #include "ovaboutboxqt.h"
 #include "ovapplication.h"
+#include "ovdbmanagerqt.h"
 #include "ovdump.h"
 #include "overrdetails.h"
 #include "overrfunctions.h"
 #include "overror.h"
 #include "ovhelp.h"
 #include "ovidlist.h"
-#include "ovquestionqt.h"
-#include "ovsetcursorqt.h"
 #include "ovslotstepqt.h"
 #include "textutils.h"
 #include "transactionqt.h"
@@ -25,7 +21,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QMenu>
-#include <QMessageBox>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStyle>
@@ -48,13 +43,12 @@ std::string money_text(double amount)
     return "$" + ov_money_to_text(amount);
 }
 
-constexpr auto& ask_yes = ov_ask_yes_no;
-
 } // namespace
 
 struct BalanceQt::Impl {
-    Impl(FinanceDB* db, FinanceMainQt* main, int accountId, int budgetId)
-        : m_db(db), m_main(main), m_accountId(accountId), m_budgetId(budgetId)
+    Impl(FinanceDB* db, Owner* main, int accountId, int budgetId, BalanceQt& window)
+        : m_db(db), m_main(main), m_accountId(accountId), m_budgetId(budgetId),
+          m_commands(&window, window, db, m_icons)
     {
     }
 
@@ -62,7 +56,7 @@ struct BalanceQt::Impl {
     int statement_id() const { return m_accountId >= 0 ? m_accountId : m_budgetId; }
 
     FinanceDB* m_db;
-    FinanceMainQt* m_main;
+    Owner* m_main;
     int m_accountId;
     int m_budgetId;
     OvIdList m_transactions;
@@ -70,17 +64,19 @@ struct BalanceQt::Impl {
     // The rows of the open and of the cleared list, in their order.
     FinanceListRows m_openRows;
     FinanceListRows m_clearedRows;
+    FinanceCommandsQt m_commands;
 };
 
-BalanceQt::BalanceQt(FinanceDB* db, int accountId, int budgetId, FinanceMainQt* main)
-    : OvMainWindowQt(main), m_ui(std::make_unique<Ui::BalanceQt>()),
-      m_impl(std::make_unique<Impl>(db, main, accountId, budgetId))
+BalanceQt::BalanceQt(FinanceDB* db, int accountId, int budgetId, Owner* main)
+    : OvMainWindowQt(main ? &main->statement_owner() : nullptr),
+      m_ui(std::make_unique<Ui::BalanceQt>()),
+      m_impl(std::make_unique<Impl>(db, main, accountId, budgetId, *this))
 {
     m_ui->setupUi(this);
     reset(false);
 }
 
-BalanceQt* BalanceQt::create_hidden(FinanceDB* db, FinanceMainQt* main)
+BalanceQt* BalanceQt::create_hidden(FinanceDB* db, Owner* main)
 {
     auto* window = new BalanceQt(db, -1, -1, main);
     window->setAttribute(Qt::WA_DeleteOnClose);
@@ -166,6 +162,21 @@ int BalanceQt::get_budget_id() const
 const OvIdList& BalanceQt::get_selection() const
 {
     return m_impl->m_transactions;
+}
+
+const OvIdList& BalanceQt::selected_transactions() const
+{
+    return m_impl->m_transactions;
+}
+
+int BalanceQt::listed_account() const
+{
+    return m_impl->m_accountId;
+}
+
+int BalanceQt::listed_budget() const
+{
+    return m_impl->m_budgetId;
 }
 
 bool BalanceQt::is_file_loaded() const
@@ -318,7 +329,7 @@ int BalanceQt::update_actions()
               m_ui->actionTransactionAccount, m_ui->actionTransactionBudget,
               m_ui->actionTransactionBulkEdit, m_ui->actionMoveAccount, m_ui->actionClear,
               m_ui->actionUnClear, m_ui->actionBalance})
-            set_state(action, false, FinanceMainQt::kNoFileReason);
+            set_state(action, false, FinanceCommandsQt::kNoFileReason);
     } else {
         for (QAction* action : {m_ui->actionFileSave, m_ui->actionUndo, m_ui->actionRedo,
                                 m_ui->actionTransactionIncome, m_ui->actionTransactionExpense,
@@ -336,6 +347,9 @@ void BalanceQt::refresh_from_slot(const std::string& location)
 
 void BalanceQt::selection_changed(QTreeWidget* list)
 {
+    const FinanceCommandsQt::Scope scope(m_impl->m_commands);
+    if (!scope.entered())
+        return;
     OvIdList& selection = m_impl->m_transactions;
     selection.clear();
     for (const QTreeWidgetItem* item : list->selectedItems())
@@ -391,110 +405,46 @@ void BalanceQt::on_clearedList_itemActivated(QTreeWidgetItem* /*item*/, int /*co
 
 void BalanceQt::on_actionEdit_triggered()
 {
-    Impl& d = *m_impl;
-    if (!is_file_loaded())
-        return;
-    const int id = d.m_transactions.first_id();
-    if (d.m_db->get_transaction(id) && !ov_slot_step(OV_HERE, [&] {
-            return TransactionQt::edit(d.m_db, id, false, d.m_icons, this);
-        }))
-        return;
-    refresh_from_slot(OV_HERE);
-}
-
-void BalanceQt::new_transaction(char type)
-{
-    Impl& d = *m_impl;
-    if (!is_file_loaded())
-        return;
-    if (!ov_slot_step(OV_HERE, [&] {
-            return TransactionQt::create(d.m_db, type, d.m_accountId, d.m_budgetId, d.m_icons,
-                                         this);
-        }))
-        return;
-    refresh_from_slot(OV_HERE);
+    m_impl->m_commands.edit_transaction();
 }
 
 void BalanceQt::on_actionTransactionExpense_triggered()
 {
-    new_transaction(Transaction::Expense);
+    m_impl->m_commands.new_transaction(Transaction::Expense);
 }
 
 void BalanceQt::on_actionTransactionIncome_triggered()
 {
-    new_transaction(Transaction::Income);
+    m_impl->m_commands.new_transaction(Transaction::Income);
 }
 
 void BalanceQt::on_actionTransactionAccount_triggered()
 {
-    new_transaction(Transaction::AccountTransfer);
+    m_impl->m_commands.new_transaction(Transaction::AccountTransfer);
 }
 
 void BalanceQt::on_actionTransactionBudget_triggered()
 {
-    new_transaction(Transaction::BudgetTransfer);
-}
-
-void BalanceQt::change_states(bool clear)
-{
-    Impl& d = *m_impl;
-    if (!is_file_loaded())
-        return;
-    std::vector<int> ids;
-    d.m_transactions.get_ids(ids);
-    // Clearing never forces: a Locked side holding the same id (a transfer within the account)
-    // stays Locked, so a balanced statement is not reopened.
-    const int state = clear ? Transaction::Cleared : Transaction::New;
-    for (const int id : ids) {
-        Transaction* t = d.m_db->get_transaction(id);
-        if (!t)
-            continue;
-        int sideId = -1;
-        if (d.m_accountId >= 0) {
-            if (clear ? t->is_account_new(d.m_accountId) : t->is_account_cleared(d.m_accountId))
-                sideId = d.m_accountId;
-        } else if (d.m_budgetId >= 0 &&
-                   (clear ? t->is_budget_new(d.m_budgetId) : t->is_budget_cleared(d.m_budgetId))) {
-            sideId = d.m_budgetId;
-        }
-        if (sideId >= 0 &&
-            !ov_slot_step(OV_HERE, [&] { return t->set_state(sideId, state, false); }))
-            return;
-    }
-    const char* label = clear ? "Clear Transaction" : "UnClear Transaction";
-    if (!ov_slot_step(OV_HERE, [&] { return d.m_db->commit(label); }))
-        return;
-    refresh_from_slot(OV_HERE);
+    m_impl->m_commands.new_transaction(Transaction::BudgetTransfer);
 }
 
 void BalanceQt::on_actionClear_triggered()
 {
-    change_states(true);
+    m_impl->m_commands.change_states(true);
 }
 
 void BalanceQt::on_actionUnClear_triggered()
 {
-    change_states(false);
+    m_impl->m_commands.change_states(false);
 }
 
 void BalanceQt::on_actionBalance_triggered()
 {
-    Impl& d = *m_impl;
-    if (!is_file_loaded())
+    if (!m_impl->m_commands.balance())
         return;
-    if (d.m_accountId >= 0 && d.m_db->get_account(d.m_accountId)) {
-        if (ask_yes(this, "Balance Account", "Are you sure you want to balance this account?") &&
-            !ov_slot_step(OV_HERE,
-                          [&] { return d.m_db->lock_account_transactions(d.m_accountId); }))
-            return;
-    } else if (d.m_accountId < 0 && d.m_budgetId >= 0 && d.m_db->get_budget(d.m_budgetId)) {
-        if (ask_yes(this, "Balance Budget", "Are you sure you want to balance this budget?") &&
-            !ov_slot_step(OV_HERE, [&] { return d.m_db->lock_budget_transactions(d.m_budgetId); }))
-            return;
-    }
-    if (!ov_slot_step(OV_HERE, [&] { return d.m_db->commit("Balance"); }))
-        return;
-    if (d.m_main && !ov_slot_step(OV_HERE, [&] { return d.m_main->refresh(); }))
+    // The balanced statement is done: both windows show the locked sides, and this one closes.
+    Owner* main = m_impl->m_main;
+    if (main && !ov_slot_step(OV_HERE, [main] { return main->statement_owner().refresh(); }))
         return;
     if (!ov_slot_step(OV_HERE, [this] { return refresh(); }))
         return;
@@ -503,118 +453,60 @@ void BalanceQt::on_actionBalance_triggered()
 
 void BalanceQt::on_actionDelete_triggered()
 {
-    Impl& d = *m_impl;
-    if (!is_file_loaded() ||
-        !ask_yes(this, "Delete Transaction", "Are you sure you want to delete?"))
-        return;
-    std::vector<int> ids;
-    d.m_transactions.get_ids(ids);
-    for (const int id : ids) {
-        const Transaction* t = d.m_db->get_transaction(id);
-        if (!t)
-            continue;
-        std::string reason;
-        if (!t->can_delete(reason)) {
-            QMessageBox::warning(this, QStringLiteral("Delete transaction"), ov_to_qstring(reason),
-                                 QMessageBox::Ok);
-            continue;
-        }
-        // Each deletion is an undo step of its own.
-        if (!ov_slot_step(OV_HERE, [&] { return d.m_db->delete_object(id, "Delete transaction"); }))
-            return;
-    }
-    refresh_from_slot(OV_HERE);
+    m_impl->m_commands.delete_transactions();
 }
 
 void BalanceQt::on_actionMoveAccount_triggered()
 {
-    Impl& d = *m_impl;
-    if (!is_file_loaded())
-        return;
-    const bool accounts = d.m_accountId >= 0;
-    if (accounts || d.m_budgetId >= 0) {
-        const int source = accounts ? d.m_accountId : d.m_budgetId;
-        const int target = ov_finance_choose_move_target(this, *d.m_db, accounts, source);
-        if (target >= 0) {
-            std::vector<int> ids;
-            d.m_transactions.get_ids(ids);
-            if (!ov_slot_step(OV_HERE, [&] {
-                    return ov_finance_move_transactions(*d.m_db, ids, accounts, source, target);
-                }))
-                return;
-        }
-    }
-    if (!ov_slot_step(OV_HERE, [&] { return d.m_db->commit("Move Transaction"); }))
-        return;
-    refresh_from_slot(OV_HERE);
+    m_impl->m_commands.move_transactions();
 }
 
 void BalanceQt::on_actionTransactionBulkEdit_triggered()
 {
-    Impl& d = *m_impl;
-    if (!is_file_loaded())
-        return;
-    {
-        BulkChangeQt dialog(d.m_db, this);
-        dialog.exec();
-    }
-    if (!ov_slot_step(OV_HERE, [&] { return d.m_db->commit("Bulk Edit"); }))
-        return;
-    refresh_from_slot(OV_HERE);
+    m_impl->m_commands.bulk_edit();
 }
 
 void BalanceQt::on_actionAllTransactions_triggered()
 {
-    m_ui->actionNewestFirst->setChecked(m_ui->actionAllTransactions->isChecked());
-    refresh_from_slot(OV_HERE);
+    m_impl->m_commands.view_all_transactions(m_ui->actionAllTransactions, m_ui->actionNewestFirst);
 }
 
 void BalanceQt::on_actionNewestFirst_triggered()
 {
-    refresh_from_slot(OV_HERE);
-}
-
-void BalanceQt::undo_or_redo(bool undo)
-{
-    FinanceDB& db = *m_impl->m_db;
-    if (!is_file_loaded())
-        return;
-    const OvSetCursorQt cursor(Qt::WaitCursor);
-    if (!ov_slot_step(OV_HERE, [&] { return undo ? db.undo() : db.redo(); }))
-        return;
-    refresh_from_slot(OV_HERE);
+    m_impl->m_commands.view_changed();
 }
 
 void BalanceQt::on_actionUndo_triggered()
 {
-    undo_or_redo(true);
+    m_impl->m_commands.undo();
 }
 
 void BalanceQt::on_actionRedo_triggered()
 {
-    undo_or_redo(false);
+    m_impl->m_commands.redo();
 }
 
 void BalanceQt::on_actionFileSave_triggered()
 {
-    FinanceMainQt* main = m_impl->m_main;
-    if (!is_file_loaded() || (main && !ov_slot_step(OV_HERE, [main] { return main->save(); })))
+    Owner* main = m_impl->m_main;
+    if (!is_file_loaded() ||
+        (main && !ov_slot_step(OV_HERE, [main] { return main->statement_owner().save(); })))
         return;
     refresh_from_slot(OV_HERE);
 }
 
 void BalanceQt::on_actionFileClose_triggered()
 {
-    FinanceMainQt* main = m_impl->m_main;
-    if (main && !ov_slot_step(OV_HERE, [main] { return main->refresh(); }))
+    Owner* main = m_impl->m_main;
+    if (main && !ov_slot_step(OV_HERE, [main] { return main->statement_owner().refresh(); }))
         return;
     close();
 }
 
 void BalanceQt::on_actionFileQuit_triggered()
 {
-    FinanceMainQt* main = m_impl->m_main;
-    if (main && !ov_slot_step(OV_HERE, [main] { return main->quit(); }))
+    Owner* main = m_impl->m_main;
+    if (main && !ov_slot_step(OV_HERE, [main] { return main->statement_owner().quit(); }))
         return;
     refresh_from_slot(OV_HERE);
 }
@@ -633,7 +525,7 @@ void BalanceQt::on_actionManual_triggered()
 
 void BalanceQt::closeEvent(QCloseEvent* event)
 {
-    if (FinanceMainQt* main = m_impl->m_main)
+    if (Owner* main = m_impl->m_main)
         ov_slot_step(OV_HERE, [main] { return main->statement_closed(); });
     OvMainWindowQt::closeEvent(event);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "financecommandsqt.h"
 #include "ovmainwindowqt.h"
 
 #include <iosfwd>
@@ -18,7 +19,7 @@ class BalanceQt;
 namespace Orvalin {
 
 class FinanceDB;
-class FinanceMainQt;
+class OvDBManagerQt;
 class OvIdList;
 
 // The statement window, in which one account or one budget is reconciled against a bank
@@ -30,12 +31,28 @@ class OvIdList;
 // It belongs to the main window, works on that window's database and tells it when it closes;
 // the main window then shows itself again and forgets it (the window is deleted on close).
 // Without a loaded file every command that would commit or save does nothing, its action
-// disabled: a commit there would end the program.
-class BalanceQt : public OvMainWindowQt
+// disabled: a commit there would end the program. Its transaction commands are the main
+// window's, run for the statement's account or budget.
+class BalanceQt : public OvMainWindowQt, private FinanceCommandsQt::Window
 {
     Q_OBJECT
 
 public:
+    // What the statement window asks of the window that made it, the main window.
+    class Owner
+    {
+    public:
+        // The main window itself: the statement window's parent, the window whose file the
+        // statement's Save and Quit save and quit, and whose refresh hook Balance and Close run.
+        virtual OvDBManagerQt& statement_owner() = 0;
+        // The statement window has closed: the owner forgets it, shows itself again and
+        // refreshes.
+        virtual int statement_closed() = 0;
+
+    protected:
+        ~Owner() = default;
+    };
+
     // The user setting that, when "1", hides the main window while a statement is shown.
     static constexpr const char* kCloseMainKey = "CloseMainStatement";
     // The id of the "Balance Carried Over" row, in its rows and in the selection.
@@ -43,10 +60,10 @@ public:
 
     // A hidden window on the main window's database, main also its parent; ids of -1 name no
     // account or budget.
-    BalanceQt(FinanceDB* db, int accountId, int budgetId, FinanceMainQt* main);
+    BalanceQt(FinanceDB* db, int accountId, int budgetId, Owner* main);
     // The main window's statement window as it makes one, at its start and whenever it has
     // none: hidden, for no account or budget, deleted when it closes.
-    static BalanceQt* create_hidden(FinanceDB* db, FinanceMainQt* main);
+    static BalanceQt* create_hidden(FinanceDB* db, Owner* main);
     // A window of its own on the same database and main window, for no account or budget.
     BalanceQt(const BalanceQt& other);
     ~BalanceQt() override;
@@ -68,7 +85,7 @@ public:
     const OvIdList& get_selection() const;
 
     // Title, both lists with the balances, and the action states.
-    int refresh();
+    int refresh() override;
     // Rebuilds one list, its rows selected again by id, and both balance fields.
     int fill_list(QTreeWidget* list);
     int update_actions();
@@ -107,14 +124,13 @@ private slots:
 private:
     struct Impl;
 
-    bool is_file_loaded() const;
+    // What the transaction commands work on: the selection and the statement's record.
+    const OvIdList& selected_transactions() const override;
+    int listed_account() const override;
+    int listed_budget() const override;
+    bool is_file_loaded() const override;
     void selection_changed(QTreeWidget* list);
     void show_context_menu(QTreeWidget* list, const QPoint& pos);
-    void new_transaction(char type);
-    // Clear and Un-Clear: the statement's New (or Cleared) sides of the selection take the state,
-    // one undo step under the label.
-    void change_states(bool clear);
-    void undo_or_redo(bool undo);
     // A refresh under the slots' error convention, the failure traced to the slot's location.
     void refresh_from_slot(const std::string& location);
 

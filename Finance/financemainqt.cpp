@@ -42,7 +42,7 @@ const char* FinanceMainQt::total_label()
 
 FinanceMainQt::FinanceMainQt(FinanceDB* db, QWidget* parent)
     : OvDBManagerQt(db, parent), m_ui(std::make_unique<Ui::FinanceMainQt>()),
-      m_impl(std::make_unique<Impl>(db))
+      m_impl(std::make_unique<Impl>(db, *this))
 {
     ov_finance_init_resources();
     // The form names the window only when it has no name yet; the layout keys follow the name.
@@ -189,15 +189,28 @@ void FinanceMainQt::closeEvent(QCloseEvent* event)
 }
 
 FinanceMainQt::CommandScope::CommandScope(FinanceMainQt& window)
-    : m_window(window), m_entered(!window.m_impl->m_inCommand)
+    : FinanceCommandsQt::Scope(window.m_impl->m_commands)
 {
-    m_window.m_impl->m_inCommand = true;
 }
 
-FinanceMainQt::CommandScope::~CommandScope()
+const OvIdList& FinanceMainQt::selected_transactions() const
 {
-    if (m_entered)
-        m_window.m_impl->m_inCommand = false;
+    return m_impl->m_transactions;
+}
+
+int FinanceMainQt::listed_account() const
+{
+    return m_impl->m_accounts.first_id();
+}
+
+int FinanceMainQt::listed_budget() const
+{
+    return m_impl->m_budgets.first_id();
+}
+
+OvDBManagerQt& FinanceMainQt::statement_owner()
+{
+    return *this;
 }
 
 FinanceDB* FinanceMainQt::get_finance_db() const

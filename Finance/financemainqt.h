@@ -1,10 +1,13 @@
 #pragma once
 
+#include "balanceqt.h"
+#include "financecommandsqt.h"
 #include "ovdbmanagerqt.h"
 
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <iosfwd>
 #include <memory>
 
@@ -28,14 +31,17 @@ class FinanceDB;
 // recalculation and every command ends with.
 //
 // The form is built on construction; show restores the splitters and list columns stored under
-// the window's object name, which closing stores again.
-class FinanceMainQt : public OvDBManagerQt
+// the window's object name, which closing stores again. Its transaction commands are those of
+// the statement window too, run for the selected account or budget.
+class FinanceMainQt : public OvDBManagerQt,
+                      public BalanceQt::Owner,
+                      private FinanceCommandsQt::Window
 {
     Q_OBJECT
 
 public:
     // The reason of every action that needs a file while the window has none loaded.
-    static constexpr const char* kNoFileReason = "No file is loaded.";
+    static constexpr const char* kNoFileReason = FinanceCommandsQt::kNoFileReason;
     // The name of the TOTAL row of the lists and of the summary; the row is kept last by its id,
     // the database's own, not by its name.
     static const char* total_label();
@@ -61,12 +67,13 @@ public:
     // Rebuilds the three lists, the action states and the summary; the title names the file.
     int refresh() override;
     // The statement window has closed; it answers OvErrC_ok.
-    int statement_closed();
+    int statement_closed() override;
+    OvDBManagerQt& statement_owner() override;
 
     FinanceDB* get_finance_db() const;
     // Whether the window's database holds a file; without one every action that would save or
     // commit is disabled and such a command does nothing.
-    bool is_file_loaded() const;
+    bool is_file_loaded() const override;
 
     // The lists, each refilled from the database and its rows selected again by id.
     int fill_account_list(bool scrollToSelected);
@@ -137,22 +144,19 @@ private slots:
 private:
     struct Impl;
 
-    // Held by every command and list slot for its run. A modal box that one raises runs an event
-    // loop; a slot reached from there (the list or menu behind the box) must not run inside it.
-    class CommandScope
+    // Held by every command and list slot for its run; one for the window and its transaction
+    // commands.
+    class CommandScope : public FinanceCommandsQt::Scope
     {
     public:
         explicit CommandScope(FinanceMainQt& window);
-        ~CommandScope();
-        CommandScope(const CommandScope&) = delete;
-        CommandScope& operator=(const CommandScope&) = delete;
-        // False inside another command or slot of the window: the slot then does nothing.
-        bool entered() const { return m_entered; }
-
-    private:
-        FinanceMainQt& m_window;
-        bool m_entered;
     };
+
+    // What the transaction commands work on: the selected transactions, and the first selected
+    // account or budget.
+    const OvIdList& selected_transactions() const override;
+    int listed_account() const override;
+    int listed_budget() const override;
 
     // The tool bar in its order; only the first show calls it.
     void fill_tool_bar();
@@ -165,12 +169,10 @@ private:
     bool select_transactions(bool scrollToSelected);
     // Activation and context menus first make the list current and the other side unselected.
     int prepare_named_list(bool accounts);
-    // Clears (or un-clears) the listed side of every selected transaction and commits one undo
-    // step.
-    void change_selected_states(bool clear);
-    void show_context_menu(QWidget* list, const QPoint& pos, const QList<QAction*>& entries);
-    // New Expense, New Income and the two transfers: the dialog on a new transaction of the type.
-    void new_transaction(char type);
+    // The list's menu, once prepare (the list made current) and the actions' update have run
+    // under the command scope; a null entry stands for a separator.
+    void show_context_menu(QWidget* list, const QPoint& pos, const QList<QAction*>& entries,
+                           const std::function<int()>& prepare);
 
     std::unique_ptr<Ui::FinanceMainQt> m_ui;
     std::unique_ptr<Impl> m_impl;

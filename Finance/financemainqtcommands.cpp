@@ -1,7 +1,6 @@
 #include "financemainqt.h"
 
 #include "balanceqt.h"
-#include "bulkchangeqt.h"
 #include "financedb.h"
 #include "financemainqtimpl.h"
 #include "namededitqt.h"
@@ -11,13 +10,10 @@
 #include "ovhelp.h"
 #include "ovparam.h"
 #include "ovquestionqt.h"
-#include "ovsetcursorqt.h"
 #include "ovsettingsqt.h"
 #include "ovslotstepqt.h"
-#include "transactionqt.h"
 #include "ui_financemainqt.h"
 
-#include <QCoreApplication>
 #include <QMessageBox>
 
 #include <functional>
@@ -32,8 +28,6 @@ const char* const kFileCaptionOpen = "Select Finance Session";
 // Undo labels of the commands' own commits.
 const char* const kOpenAccountLabel = "Open Account";
 const char* const kOpenBudgetLabel = "Open Budget";
-const char* const kBulkEditLabel = "Bulk Edit";
-const char* const kBalanceLabel = "Balance";
 
 // What Close says for an account or a budget, and the label of its commit.
 struct ClosingTexts {
@@ -120,14 +114,6 @@ void into_window(FinanceMainQt* self, const std::function<int(FinanceMainQt&)>& 
     ov_slot_step(OV_HERE, [target] { return target->refresh(); });
 }
 
-// Once the transaction dialog closed, the window shows again what it showed behind it (the
-// window system asks for it once the window manager has taken the dialog's frame away), rather
-// than the dialog's image while it works on the change.
-void paint_behind_closed_dialog()
-{
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-}
-
 } // namespace
 
 void FinanceMainQt::on_actionFileNew_triggered()
@@ -205,10 +191,14 @@ void FinanceMainQt::on_actionFileQuit_triggered()
 
 void FinanceMainQt::on_actionEdit_triggered()
 {
+    Impl& d = *m_impl;
+    if (d.m_currentList == m_ui->transactionList) {
+        d.m_commands.edit_transaction();
+        return;
+    }
     const CommandScope scope(*this);
     if (!scope.entered() || !is_file_loaded())
         return;
-    Impl& d = *m_impl;
     const bool edited = ov_slot_step(OV_HERE, [&] {
         if (d.m_currentList == m_ui->accountList) {
             const int id = d.m_accounts.first_id();
@@ -218,13 +208,6 @@ void FinanceMainQt::on_actionEdit_triggered()
             const int id = d.m_budgets.first_id();
             if (d.m_db->get_budget(id))
                 return BudgetEditQt::edit(d.m_db, id, false, this);
-        } else if (d.m_currentList == m_ui->transactionList) {
-            const int id = d.m_transactions.first_id();
-            if (d.m_db->get_transaction(id)) {
-                const int rc = TransactionQt::edit(d.m_db, id, false, d.m_icons, this);
-                paint_behind_closed_dialog();
-                return rc;
-            }
         }
         return static_cast<int>(OvErrC_ok);
     });
@@ -234,25 +217,12 @@ void FinanceMainQt::on_actionEdit_triggered()
 
 void FinanceMainQt::on_actionUndo_triggered()
 {
-    const CommandScope scope(*this);
-    if (!scope.entered() || !is_file_loaded())
-        return;
-    const OvSetCursorQt cursor(Qt::WaitCursor);
-    // Every object is rebuilt: the window holds ids only, which refresh looks up again.
-    if (!ov_slot_step(OV_HERE, [this] { return m_impl->m_db->undo(); }))
-        return;
-    ov_slot_step(OV_HERE, [this] { return refresh(); });
+    m_impl->m_commands.undo();
 }
 
 void FinanceMainQt::on_actionRedo_triggered()
 {
-    const CommandScope scope(*this);
-    if (!scope.entered() || !is_file_loaded())
-        return;
-    const OvSetCursorQt cursor(Qt::WaitCursor);
-    if (!ov_slot_step(OV_HERE, [this] { return m_impl->m_db->redo(); }))
-        return;
-    ov_slot_step(OV_HERE, [this] { return refresh(); });
+    m_impl->m_commands.redo();
 }
 
 // The toolkit has toggled the action already; the lists read its state.
@@ -274,20 +244,12 @@ void FinanceMainQt::on_actionViewAllBudgets_triggered()
 
 void FinanceMainQt::on_actionAllTransactions_triggered()
 {
-    const CommandScope scope(*this);
-    if (!scope.entered())
-        return;
-    // All transactions come newest first; the locked ones only, oldest first.
-    m_ui->actionNewestFirst->setChecked(m_ui->actionAllTransactions->isChecked());
-    ov_slot_step(OV_HERE, [this] { return refresh(); });
+    m_impl->m_commands.view_all_transactions(m_ui->actionAllTransactions, m_ui->actionNewestFirst);
 }
 
 void FinanceMainQt::on_actionNewestFirst_triggered()
 {
-    const CommandScope scope(*this);
-    if (!scope.entered())
-        return;
-    ov_slot_step(OV_HERE, [this] { return refresh(); });
+    m_impl->m_commands.view_changed();
 }
 
 void FinanceMainQt::on_actionAccountCreate_triggered()
@@ -338,79 +300,33 @@ void FinanceMainQt::on_actionBudgetClose_triggered()
 
 void FinanceMainQt::on_actionTransactionExpense_triggered()
 {
-    new_transaction(Transaction::Expense);
+    m_impl->m_commands.new_transaction(Transaction::Expense);
 }
 
 void FinanceMainQt::on_actionTransactionIncome_triggered()
 {
-    new_transaction(Transaction::Income);
+    m_impl->m_commands.new_transaction(Transaction::Income);
 }
 
 void FinanceMainQt::on_actionTransactionAccount_triggered()
 {
-    new_transaction(Transaction::AccountTransfer);
+    m_impl->m_commands.new_transaction(Transaction::AccountTransfer);
 }
 
 void FinanceMainQt::on_actionTransactionBudget_triggered()
 {
-    new_transaction(Transaction::BudgetTransfer);
-}
-
-void FinanceMainQt::new_transaction(char type)
-{
-    const CommandScope scope(*this);
-    if (!scope.entered() || !is_file_loaded())
-        return;
-    Impl& d = *m_impl;
-    // The dialog commits the new transaction itself, or deletes it again.
-    if (!ov_slot_step(OV_HERE, [&] {
-            return TransactionQt::create(d.m_db, type, d.m_accounts.first_id(),
-                                         d.m_budgets.first_id(), d.m_icons, this);
-        }))
-        return;
-    paint_behind_closed_dialog();
-    ov_slot_step(OV_HERE, [this] { return refresh(); });
+    m_impl->m_commands.new_transaction(Transaction::BudgetTransfer);
 }
 
 void FinanceMainQt::on_actionTransactionBulkEdit_triggered()
 {
-    const CommandScope scope(*this);
-    if (!scope.entered() || !is_file_loaded())
-        return;
-    FinanceDB* db = m_impl->m_db;
-    {
-        BulkChangeQt dialog(db, this);
-        dialog.exec();
-    }
-    // The dialog's replacements become one undo step; after Cancel nothing is pending.
-    if (!ov_slot_step(OV_HERE, [db] { return db->commit(kBulkEditLabel); }))
-        return;
-    ov_slot_step(OV_HERE, [this] { return refresh(); });
+    m_impl->m_commands.bulk_edit();
 }
 
 void FinanceMainQt::on_actionBalance_triggered()
 {
-    const CommandScope scope(*this);
-    if (!scope.entered() || !is_file_loaded())
-        return;
-    FinanceDB* db = m_impl->m_db;
-    const int accountId = m_impl->m_accounts.first_id();
-    const int budgetId = m_impl->m_budgets.first_id();
-    // A selected account goes before a selected budget, even when it names no account.
-    const bool balanced = ov_slot_step(OV_HERE, [&] {
-        if (accountId >= 0) {
-            if (db->get_account(accountId) &&
-                ask(this, "Balance Account", "Are you sure you want to balance this account?"))
-                return db->lock_account_transactions(accountId);
-        } else if (db->get_budget(budgetId) &&
-                   ask(this, "Balance Budget", "Are you sure you want to balance this budget?")) {
-            return db->lock_budget_transactions(budgetId);
-        }
-        return static_cast<int>(OvErrC_ok);
-    });
-    if (!balanced || !ov_slot_step(OV_HERE, [db] { return db->commit(kBalanceLabel); }))
-        return;
-    ov_slot_step(OV_HERE, [this] { return refresh(); });
+    if (m_impl->m_commands.balance())
+        ov_slot_step(OV_HERE, [this] { return refresh(); });
 }
 
 void FinanceMainQt::on_actionStatement_triggered()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "financecommandsqt.h"
 #include "financelistqt.h"
 #include "financemainqt.h"
 #include "ovgraphicssceneqt.h"
@@ -80,7 +81,11 @@ struct ListBalances {
 
 // The window's private record, shared by the files that implement its parts.
 struct FinanceMainQt::Impl {
-    explicit Impl(FinanceDB* db) : m_db(db), m_scene(std::make_unique<OvGraphicsSceneQt>()) {}
+    Impl(FinanceDB* db, FinanceMainQt& window)
+        : m_db(db), m_scene(std::make_unique<OvGraphicsSceneQt>()),
+          m_commands(&window, window, db, m_icons)
+    {
+    }
 
     FinanceDB* m_db;
     OvIdList m_accounts;
@@ -99,8 +104,6 @@ struct FinanceMainQt::Impl {
     bool m_toolBarFilled = false;
     // What the summary shown was built from; empty before the first build and after a failed one.
     std::optional<SummaryInputs> m_summaryBuilt;
-    // Whether a command or list slot is running (CommandScope).
-    bool m_inCommand = false;
     // What each list was filled from last; empty before the first fill.
     std::optional<ListSource> m_accountsFilled;
     std::optional<ListSource> m_budgetsFilled;
@@ -108,6 +111,8 @@ struct FinanceMainQt::Impl {
     // The transaction list's rows, in its order.
     FinanceListRows m_transactionRows;
     std::optional<ListBalances> m_balances;
+    // The transaction commands, shared with the statement window; they hold the command scope.
+    FinanceCommandsQt m_commands;
 };
 
 } // namespace Orvalin

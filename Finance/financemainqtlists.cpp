@@ -1,5 +1,4 @@
 #include "financemainqt.h"
-#include "financemoveqt.h"
 
 #include "financedb.h"
 #include "financelistqt.h"
@@ -30,6 +29,7 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -282,7 +282,7 @@ int FinanceMainQt::refresh()
     // opens the next dialog.
     if (d.m_db->is_loaded() && !d.m_db->is_word_index_current())
         QTimer::singleShot(0, this, [this] {
-            if (m_impl->m_db->is_loaded() && !m_impl->m_inCommand)
+            if (m_impl->m_db->is_loaded() && !m_impl->m_commands.is_running())
                 (void)m_impl->m_db->word_index();
         });
     return OvErrC_ok;
@@ -647,24 +647,26 @@ void FinanceMainQt::on_budgetList_itemActivated(QTreeWidgetItem* /*item*/, int /
 
 void FinanceMainQt::on_transactionList_itemActivated(QTreeWidgetItem* /*item*/, int /*column*/)
 {
-    CommandScope scope(*this);
-    if (!scope.entered())
-        return;
-    Impl& d = *m_impl;
-    d.m_currentList = m_ui->transactionList;
-    const int id = d.m_transactions.first_id();
-    if (is_file_loaded() && d.m_db->get_transaction(id) != nullptr && !ov_slot_step(OV_HERE, [&] {
-            return TransactionQt::edit(d.m_db, id, false, d.m_icons, this);
-        }))
-        return;
-    ov_slot_step(OV_HERE, [&] { return refresh(); });
+    {
+        const CommandScope scope(*this);
+        if (!scope.entered())
+            return;
+        m_impl->m_currentList = m_ui->transactionList;
+    }
+    m_impl->m_commands.edit_transaction();
 }
 
 void FinanceMainQt::show_context_menu(QWidget* list, const QPoint& pos,
-                                      const QList<QAction*>& entries)
+                                      const QList<QAction*>& entries,
+                                      const std::function<int()>& prepare)
 {
-    if (!ov_slot_step(OV_HERE, [&] { return update_actions(); }))
-        return;
+    {
+        const CommandScope scope(*this);
+        if (!scope.entered() || !ov_slot_step(OV_HERE, prepare) ||
+            !ov_slot_step(OV_HERE, [&] { return update_actions(); }))
+            return;
+    }
+    // Outside the scope: the entry the user chooses runs its command inside the menu's loop.
     QMenu menu(this);
     for (QAction* entry : entries) {
         if (entry == nullptr)
@@ -677,87 +679,54 @@ void FinanceMainQt::show_context_menu(QWidget* list, const QPoint& pos,
 
 void FinanceMainQt::on_accountList_customContextMenuRequested(const QPoint& pos)
 {
-    CommandScope scope(*this);
-    if (!scope.entered() || !ov_slot_step(OV_HERE, [&] { return prepare_named_list(true); }))
-        return;
-    show_context_menu(m_ui->accountList, pos,
-                      {m_ui->actionAccountCreate, m_ui->actionEdit, m_ui->actionAccountClose,
-                       m_ui->actionDelete});
+    show_context_menu(
+        m_ui->accountList, pos,
+        {m_ui->actionAccountCreate, m_ui->actionEdit, m_ui->actionAccountClose, m_ui->actionDelete},
+        [this] { return prepare_named_list(true); });
 }
 
 void FinanceMainQt::on_budgetList_customContextMenuRequested(const QPoint& pos)
 {
-    CommandScope scope(*this);
-    if (!scope.entered() || !ov_slot_step(OV_HERE, [&] { return prepare_named_list(false); }))
-        return;
     show_context_menu(
         m_ui->budgetList, pos,
-        {m_ui->actionBudgetCreate, m_ui->actionEdit, m_ui->actionBudgetClose, m_ui->actionDelete});
+        {m_ui->actionBudgetCreate, m_ui->actionEdit, m_ui->actionBudgetClose, m_ui->actionDelete},
+        [this] { return prepare_named_list(false); });
 }
 
 void FinanceMainQt::on_transactionList_customContextMenuRequested(const QPoint& pos)
 {
-    CommandScope scope(*this);
-    if (!scope.entered())
-        return;
-    m_impl->m_currentList = m_ui->transactionList;
     // A null entry stands for a separator.
     show_context_menu(m_ui->transactionList, pos,
                       {m_ui->actionEdit, m_ui->actionTransactionBulkEdit, m_ui->actionMoveAccount,
                        m_ui->actionDelete, nullptr, m_ui->actionClear, m_ui->actionUnClear, nullptr,
                        m_ui->actionTransactionIncome, m_ui->actionTransactionExpense,
-                       m_ui->actionTransactionAccount, m_ui->actionTransactionBudget});
-}
-
-void FinanceMainQt::change_selected_states(bool clear)
-{
-    Impl& d = *m_impl;
-    const int acc = d.m_accounts.first_id();
-    const int bud = d.m_budgets.first_id();
-    std::vector<int> ids;
-    d.m_transactions.get_ids(ids);
-    for (const int id : ids) {
-        Transaction* t = d.m_db->get_transaction(id);
-        if (t == nullptr)
-            continue;
-        int side = -1;
-        if (acc >= 0 && (clear ? t->is_account_new(acc) : t->is_account_cleared(acc)))
-            side = acc;
-        else if (acc < 0 && bud >= 0 && (clear ? t->is_budget_new(bud) : t->is_budget_cleared(bud)))
-            side = bud;
-        // Not forced: a Locked side holding the same id (a transfer within one account) stays
-        // Locked, so a balanced statement is not reopened.
-        if (side >= 0 && !ov_slot_step(OV_HERE, [&] {
-                return t->set_state(side, clear ? Transaction::Cleared : Transaction::New, false);
-            }))
-            return;
-    }
-    if (ov_slot_step(OV_HERE, [&] {
-            return d.m_db->commit(clear ? "Clear Transaction" : "UnClear Transaction");
-        }))
-        ov_slot_step(OV_HERE, [&] { return refresh(); });
+                       m_ui->actionTransactionAccount, m_ui->actionTransactionBudget},
+                      [this] {
+                          m_impl->m_currentList = m_ui->transactionList;
+                          return static_cast<int>(OvErrC_ok);
+                      });
 }
 
 void FinanceMainQt::on_actionClear_triggered()
 {
-    CommandScope scope(*this);
-    if (scope.entered() && is_file_loaded())
-        change_selected_states(true);
+    m_impl->m_commands.change_states(true);
 }
 
 void FinanceMainQt::on_actionUnClear_triggered()
 {
-    CommandScope scope(*this);
-    if (scope.entered() && is_file_loaded())
-        change_selected_states(false);
+    m_impl->m_commands.change_states(false);
 }
 
 void FinanceMainQt::on_actionDelete_triggered()
 {
+    Impl& d = *m_impl;
+    if (d.m_currentList == m_ui->transactionList) {
+        d.m_commands.delete_transactions();
+        return;
+    }
     CommandScope scope(*this);
     if (!scope.entered() || !is_file_loaded())
         return;
-    Impl& d = *m_impl;
     const auto ask = [this](const char* title, const char* text) {
         return ov_ask_yes_no(this, title, text);
     };
@@ -774,52 +743,13 @@ void FinanceMainQt::on_actionDelete_triggered()
             ask("Delete Budget", "Are you sure you want to delete this budget?") &&
             !ov_slot_step(OV_HERE, [&] { return d.m_db->delete_object(id, "Delete Budget"); }))
             return;
-    } else if (d.m_currentList == m_ui->transactionList) {
-        if (!ask("Delete Transaction", "Are you sure you want to delete?"))
-            return;
-        std::vector<int> ids;
-        d.m_transactions.get_ids(ids);
-        for (const int id : ids) {
-            const Transaction* t = d.m_db->get_transaction(id);
-            if (t == nullptr)
-                continue;
-            std::string reason;
-            if (!t->can_delete(reason)) {
-                QMessageBox::warning(this, QStringLiteral("Delete transaction"),
-                                     ov_to_qstring(reason), QMessageBox::Ok);
-                continue;
-            }
-            if (!ov_slot_step(OV_HERE,
-                              [&] { return d.m_db->delete_object(id, "Delete transaction"); }))
-                return;
-        }
     }
     ov_slot_step(OV_HERE, [&] { return refresh(); });
 }
 
 void FinanceMainQt::on_actionMoveAccount_triggered()
 {
-    CommandScope scope(*this);
-    if (!scope.entered() || !is_file_loaded())
-        return;
-    Impl& d = *m_impl;
-    const int acc = d.m_accounts.first_id();
-    const int bud = d.m_budgets.first_id();
-    if (acc >= 0 || bud >= 0) {
-        const bool accounts = acc >= 0;
-        const int source = accounts ? acc : bud;
-        const int target = ov_finance_choose_move_target(this, *d.m_db, accounts, source);
-        if (target >= 0) {
-            std::vector<int> ids;
-            d.m_transactions.get_ids(ids);
-            if (!ov_slot_step(OV_HERE, [&] {
-                    return ov_finance_move_transactions(*d.m_db, ids, accounts, source, target);
-                }))
-                return;
-        }
-    }
-    if (ov_slot_step(OV_HERE, [&] { return d.m_db->commit("Move Transaction"); }))
-        ov_slot_step(OV_HERE, [&] { return refresh(); });
+    m_impl->m_commands.move_transactions();
 }
 
 void FinanceMainQt::on_actionFind_triggered()
