@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -28,6 +30,8 @@ constexpr size_t kLongestSideEnding =
     sizeof OvDB_IndexSuffix - 1 + sizeof OvDB_IgnoredSuffix - 1 + kIgnoredSetDigits;
 // Digits of the highest backup number looked for; longer is no name a rotation gave.
 constexpr size_t kMaxBackupDigits = 9;
+
+OvDBFileNames::OpenHook g_openHook = nullptr;
 
 } // namespace
 
@@ -131,18 +135,28 @@ int OvDBFileNames::set_aside_journal_files() const
     const auto aside = [](const std::string& name, int n) {
         return name + OvDB_IgnoredSuffix + std::to_string(n);
     };
+    // Any entry counts, a link too: what is moved is the name, never what it points to.
+    const auto there = [](const std::string& name) {
+        struct stat info = {};
+        return ::lstat(name.c_str(), &info) == 0;
+    };
     for (int n = 1; n <= kMaxIgnoredSets; ++n) {
         bool free = true;
         for (const std::string& file : files)
-            free = free && !ov_file_exists(aside(file, n));
+            free = free && !there(aside(file, n));
         if (!free)
             continue;
         for (const std::string& file : files) {
-            if (!ov_file_exists(file))
+            if (!there(file))
                 continue;
             if (ov_err_is_error(ov_file_rename(file, aside(file, n), false)))
                 return ov_err_pass(OV_HERE, nullptr);
-            ov_side_file_limit_mode(aside(file, n), m_targetFile);
+            // A journal or index with another name too is another file's: its mode stays. (The
+            // base copy shares its file with a backup.)
+            struct stat info = {};
+            if (file == base_name() ||
+                (::lstat(aside(file, n).c_str(), &info) == 0 && info.st_nlink == 1))
+                ov_side_file_limit_mode(aside(file, n), m_targetFile);
         }
         return OvErrC_ok;
     }
@@ -170,21 +184,60 @@ int OvDBFileNames::check_name_lengths() const
     return OvErrC_ok;
 }
 
+int OvDBFileNames::refuse(const std::string& completeFile, const std::string& sideFile,
+                          const std::string& why)
+{
+    return ov_err_message(OvErrC_SideFileRefused, OV_HERE,
+                          "The file %s cannot be used: its side file %s %s.", completeFile.c_str(),
+                          sideFile.c_str(), why.c_str());
+}
+
+int OvDBFileNames::writers_of(const std::string& completeFile)
+{
+    return ov_side_file_mode_limit(completeFile) & (S_IWGRP | S_IWOTH);
+}
+
 int OvDBFileNames::check_side_file(const std::string& completeFile, const std::string& sideFile,
                                    bool own)
 {
     struct stat info = {};
     if (sideFile.empty() || ::lstat(sideFile.c_str(), &info) != 0)
         return OvErrC_ok;
-    // Others may write a side file only as far as they may write the file itself.
     const std::string why =
-        own ? ov_file_not_own(info, ov_side_file_mode_limit(completeFile) & (S_IWGRP | S_IWOTH))
-            : ov_file_not_regular(info);
+        own ? ov_file_not_own(info, writers_of(completeFile)) : ov_file_not_regular(info);
     if (why.empty())
         return OvErrC_ok;
-    return ov_err_message(OvErrC_SideFileRefused, OV_HERE,
-                          "The file %s cannot be used: its side file %s %s.", completeFile.c_str(),
-                          sideFile.c_str(), why.c_str());
+    return refuse(completeFile, sideFile, why);
+}
+
+void OvDBFileNames::set_open_hook(OpenHook hook)
+{
+    g_openHook = hook;
+}
+
+int OvDBFileNames::open_side_file(const std::string& completeFile, const std::string& sideFile,
+                                  int& fd, struct stat& info, const OvKnownFile* known)
+{
+    if (g_openHook)
+        g_openHook(sideFile);
+    fd = ov_file_open_to_check(sideFile, info);
+    if (fd < 0) {
+        const int error = errno;
+        if (error == ELOOP)
+            return refuse(completeFile, sideFile, "is a symbolic link");
+        return error == ENOENT
+                   ? OvErrC_ok
+                   : ov_err_message(OvErrC_FileOpen, OV_HERE, "Could not open the file %s (%s)",
+                                    sideFile.c_str(), std::strerror(error));
+    }
+    std::string why = ov_file_not_own_only(info, writers_of(completeFile));
+    if (why.empty() && known)
+        why = known->differs(info);
+    if (why.empty())
+        return OvErrC_ok;
+    ::close(fd);
+    fd = -1;
+    return refuse(completeFile, sideFile, why);
 }
 
 int OvDBFileNames::check_side_files(bool forWriting, bool journalRead) const
