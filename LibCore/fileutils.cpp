@@ -122,6 +122,15 @@ int check_source_and_target(const std::string& from, const std::string& to, bool
 // The whole of an open file into data; false when a read failed. Closes the descriptor.
 bool read_and_close(int fd, std::string& data)
 {
+    const bool ok = ov_file_read(fd, data);
+    ::close(fd);
+    return ok;
+}
+
+} // namespace
+
+bool ov_file_read(int fd, std::string& data)
+{
     bool ok = true;
     // What one read gives: 0 at the end, and false in ok after a failure.
     const auto read_some = [fd, &ok](char* to, size_t size) -> size_t {
@@ -137,8 +146,9 @@ bool read_and_close(int fd, std::string& data)
     };
     struct stat info = {};
     data.clear();
-    if (::fstat(fd, &info) == 0 && info.st_size > 0)
-        data.resize(static_cast<size_t>(info.st_size));
+    const off_t at = ::lseek(fd, 0, SEEK_CUR);
+    if (::fstat(fd, &info) == 0 && at >= 0 && info.st_size > at)
+        data.resize(static_cast<size_t>(info.st_size - at));
     size_t used = 0;
     for (size_t got = 1; used < data.size() && got > 0; used += got)
         got = read_some(&data[used], data.size() - used);
@@ -147,11 +157,8 @@ bool read_and_close(int fd, std::string& data)
     std::vector<char> chunk(kReadChunk);
     for (size_t got = 1; ok && got > 0; data.append(chunk.data(), got))
         got = read_some(chunk.data(), chunk.size());
-    ::close(fd);
     return ok;
 }
-
-} // namespace
 
 int ov_file_open_regular(const std::string& path, std::string* why)
 {
@@ -217,15 +224,37 @@ std::string ov_file_not_own(const struct stat& info, int writers)
     return std::string();
 }
 
+std::string ov_file_not_own_only(const struct stat& info, int writers)
+{
+    std::string why = ov_file_not_own(info, writers);
+    if (why.empty() && info.st_nlink != 1)
+        why = "has " + std::to_string(info.st_nlink) + " hard links";
+    return why;
+}
+
+int ov_file_open_to_check(const std::string& path, struct stat& info)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    if (::fstat(fd, &info) != 0) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    return fd;
+}
+
 OvPrivateRead ov_file_read_private(const std::string& path, std::string& data)
 {
     data.clear();
     // Checked on the file that was opened, so that no other file can take its place meanwhile.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    struct stat info = {};
+    const int fd = ov_file_open_to_check(path, info);
     if (fd < 0)
         return errno == ELOOP ? OvPrivateRead::Refused : OvPrivateRead::Missing;
-    struct stat info = {};
-    if (::fstat(fd, &info) != 0 || !ov_file_not_own(info, 0).empty()) {
+    if (!ov_file_not_own(info, 0).empty()) {
         ::close(fd);
         return OvPrivateRead::Refused;
     }

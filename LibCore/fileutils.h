@@ -46,6 +46,14 @@ int ov_file_open_regular(const std::string& path, std::string* why = nullptr);
 // The whole file into data, read in one piece; false when it cannot be opened or read, with why
 // as ov_file_open_regular gives it.
 bool ov_file_read(const std::string& path, std::string& data, std::string* why = nullptr);
+// An open file into data, from where the descriptor stands to the end (the whole file, when just
+// opened); false when a read failed. The descriptor stays open.
+bool ov_file_read(int fd, std::string& data);
+// Opens a file to read that must be looked at before it is read: no link is followed (a link
+// fails with ELOOP) and no named pipe waits for a writer, and info comes from the descriptor,
+// so that what is checked is the file then read, whatever takes its name meanwhile. The
+// descriptor, or -1 with errno telling why.
+int ov_file_open_to_check(const std::string& path, struct stat& info);
 // Why an entry, as lstat (no link followed) or fstat tells it, is not a regular file, as the rest
 // of a sentence that names it: "is a symbolic link", "is a named pipe", "is a socket", "is a
 // device", "is a folder"; empty for a regular file.
@@ -56,6 +64,10 @@ std::string ov_file_not_regular(const struct stat& info);
 // above, or "is owned by another user (uid N)", "can be written by others (mode 0NNN)". The one
 // rule for every file the program reads back as its own: the clipboard, a database's side files.
 std::string ov_file_not_own(const struct stat& info, int writers);
+// The same for a file that the program writes in place (a journal, an index): also no other
+// name may share it, or "has N hard links", since a write through this name would change the
+// file under the other.
+std::string ov_file_not_own_only(const struct stat& info, int writers);
 
 // How a file that only its user may have written was found.
 enum class OvPrivateRead { Read, Missing, Refused };

@@ -102,16 +102,37 @@ void limit_mode(int fd, int limit)
 }
 
 // What is appended stays where it is written: never through a link (into another folder), into
-// a pipe or a device, nor, for a side file, into a file another user owns. The mode of the
-// user's own side file is brought in line by the append.
+// a pipe or a device, nor, for a side file, into a file another user owns or another name
+// shares, nor into another file than the one known. The mode of the user's own side file is
+// brought in line by the append.
 OvWriteResult check_appended(const std::string& path, const struct stat& info,
-                             const std::string& sideOf)
+                             const std::string& sideOf, OvKnownFile* known)
 {
-    const std::string why =
-        sideOf.empty() ? ov_file_not_regular(info) : ov_file_not_own(info, S_IWGRP | S_IWOTH);
+    std::string why =
+        sideOf.empty() ? ov_file_not_regular(info) : ov_file_not_own_only(info, S_IWGRP | S_IWOTH);
+    if (why.empty() && known)
+        why = known->differs(info);
     if (why.empty())
         return OvWriteResult();
+    if (known)
+        known->m_lost = true;
     return OvWriteResult{OvWriteFailure::Create, "Could not open " + path + ": it " + why};
+}
+
+// Opens a file to append to or cut; one that was known is never made anew.
+int open_known(const std::string& path, int flags, mode_t mode, OvKnownFile* known,
+               OvWriteResult& refused)
+{
+    const bool mayCreate = !known || !known->m_known;
+    const int fd = ::open(path.c_str(), flags | (mayCreate ? O_CREAT : 0), mode);
+    if (fd < 0 && !mayCreate && errno == ENOENT) {
+        known->m_lost = true;
+        refused = OvWriteResult{OvWriteFailure::Create,
+                                "Could not open " + path + ": it was removed by another program"};
+    } else if (fd < 0) {
+        refused = failed(OvWriteFailure::Create, "Could not open", path);
+    }
+    return fd;
 }
 
 } // namespace
@@ -281,28 +302,27 @@ void ov_side_file_limit_mode(const std::string& path, const std::string& mainFil
 }
 
 OvWriteResult ov_file_append_durable(const std::string& path, const std::string& data,
-                                     const std::string& sideOf)
+                                     const std::string& sideOf, OvKnownFile* known)
 {
     const int limit = sideOf.empty() ? kAllPermissions : ov_side_file_mode_limit(sideOf);
     struct stat existing = {};
     const bool created = ::lstat(path.c_str(), &existing) != 0;
     if (!created) {
-        const OvWriteResult refused = check_appended(path, existing, sideOf);
+        const OvWriteResult refused = check_appended(path, existing, sideOf, known);
         if (!refused)
             return refused;
     }
     if (created)
         ov_file_disk_step(OvDiskStep::Create, path);
-    const int fd =
-        ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
-               kNewFileMode & static_cast<mode_t>(limit));
+    OvWriteResult refused;
+    const int fd = open_known(path, O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+                              kNewFileMode & static_cast<mode_t>(limit), known, refused);
     if (fd < 0)
-        return failed(OvWriteFailure::Create, "Could not open", path);
+        return refused;
     // Looked at again once open: another entry may have taken the name meanwhile.
     struct stat opened = {};
-    const OvWriteResult refused = ::fstat(fd, &opened) == 0
-                                      ? check_appended(path, opened, sideOf)
-                                      : failed(OvWriteFailure::Create, "Could not open", path);
+    refused = ::fstat(fd, &opened) == 0 ? check_appended(path, opened, sideOf, known)
+                                        : failed(OvWriteFailure::Create, "Could not open", path);
     if (!refused) {
         ::close(fd);
         return refused;
@@ -317,6 +337,15 @@ OvWriteResult ov_file_append_durable(const std::string& path, const std::string&
         ov_file_disk_step(OvDiskStep::Sync, path);
     if (result && ::fdatasync(fd) != 0)
         result = failed(OvWriteFailure::Sync, "Could not sync", path);
+    // What a failed write left is the file's too: the caller cuts it off or goes on after it.
+    if (known) {
+        struct stat after = opened;
+        const bool sized = result || ::fstat(fd, &after) == 0;
+        if (result)
+            after.st_size += static_cast<off_t>(data.size());
+        known->take(opened, static_cast<std::int64_t>(after.st_size));
+        known->m_lost = !sized; // its length can no longer be told
+    }
     if (::close(fd) != 0 && result)
         result = failed(OvWriteFailure::Write, "Could not close", path);
     // A new file's name must reach the disk as well as its data.
@@ -325,19 +354,55 @@ OvWriteResult ov_file_append_durable(const std::string& path, const std::string&
     return result;
 }
 
-OvWriteResult ov_file_truncate_durable(const std::string& path, std::int64_t size)
+OvWriteResult ov_file_truncate_durable(const std::string& path, std::int64_t size,
+                                       OvKnownFile* known)
 {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return failed(OvWriteFailure::Create, "Could not open", path);
     OvWriteResult result;
+    const int fd =
+        known ? open_known(path, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0, known, result)
+              : ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return result ? failed(OvWriteFailure::Create, "Could not open", path) : result;
+    struct stat opened = {};
+    if (known) {
+        result = ::fstat(fd, &opened) == 0 ? check_appended(path, opened, std::string(), known)
+                                           : failed(OvWriteFailure::Create, "Could not open", path);
+        if (!result) {
+            ::close(fd);
+            return result;
+        }
+    }
     if (::ftruncate(fd, static_cast<off_t>(size)) != 0)
         result = failed(OvWriteFailure::Write, "Could not truncate", path);
     else if (::fdatasync(fd) != 0)
         result = failed(OvWriteFailure::Sync, "Could not sync", path);
+    if (known && result)
+        known->take(opened, size);
     if (::close(fd) != 0 && result)
         result = failed(OvWriteFailure::Write, "Could not close", path);
     return result;
+}
+
+void OvKnownFile::take(const struct stat& info, std::int64_t size)
+{
+    m_known = true;
+    m_lost = false;
+    m_device = static_cast<std::uint64_t>(info.st_dev);
+    m_inode = static_cast<std::uint64_t>(info.st_ino);
+    m_size = size;
+}
+
+std::string OvKnownFile::differs(const struct stat& info) const
+{
+    if (!m_known)
+        return std::string();
+    if (static_cast<std::uint64_t>(info.st_dev) != m_device ||
+        static_cast<std::uint64_t>(info.st_ino) != m_inode)
+        return "is another file than the one this program wrote";
+    if (static_cast<std::int64_t>(info.st_size) != m_size)
+        return "was changed by another program (it holds " + std::to_string(info.st_size) +
+               " bytes where this program left " + std::to_string(m_size) + ")";
+    return std::string();
 }
 
 } // namespace Orvalin

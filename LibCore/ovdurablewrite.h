@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 
 namespace Orvalin {
 
@@ -90,16 +91,41 @@ int ov_side_file_mode_limit(const std::string& mainFile);
 // does a file that is not there.
 void ov_side_file_limit_mode(const std::string& path, const std::string& mainFile);
 
+// What the program knows of a file that it alone writes, by appending (a journal, an index): the
+// file it read or wrote last, told by its identity, and that file's length since. An append or a
+// cut given it goes on with that file alone.
+struct OvKnownFile {
+    bool m_known = false; // nothing read or written yet: the name may be made anew
+    std::uint64_t m_device = 0;
+    std::uint64_t m_inode = 0;
+    std::int64_t m_size = 0;
+    // The last append or cut found the name no longer holding a file the program may write:
+    // gone, another file in its place, one with another name too, or one changed by another
+    // hand; nothing was written through it.
+    bool m_lost = false;
+
+    // The file as fstat tells it, with its length.
+    void take(const struct stat& info, std::int64_t size);
+    // Why the file as fstat tells it is not the one known; empty when it is (or none is known).
+    std::string differs(const struct stat& info) const;
+};
+
 // Appends to a file and makes the data durable before answering (journals and indexes). A new
 // file gets 0666 less the umask; given the file it belongs to (sideOf), it is a side file of
-// that file, created and kept within the rule above. No link is followed: a link, a pipe, a
-// device or a folder at path, and a side file that another user owns, are refused at the Create
-// step with a text naming the file and what it is.
+// that file, created and kept within the rule above, and no other name may share it. No link
+// is followed: a link, a pipe, a device or a folder at path, and a side file that another user
+// owns, are refused at the Create step with a text naming the file and what it is. Given what
+// is known of the file (known), the append goes only to that file, as long as it was left: a
+// name that no longer holds it is refused, and known marked lost; on success known holds the
+// file as the append left it.
 OvWriteResult ov_file_append_durable(const std::string& path, const std::string& data,
-                                     const std::string& sideOf = std::string());
+                                     const std::string& sideOf = std::string(),
+                                     OvKnownFile* known = nullptr);
 
 // Cuts an existing file back to its first size bytes and makes that durable before answering:
-// what an interrupted append left is taken off before the next append follows it.
-OvWriteResult ov_file_truncate_durable(const std::string& path, std::int64_t size);
+// what an interrupted append left is taken off before the next append follows it. Given what is
+// known of it, only that file is cut, as an append checks it.
+OvWriteResult ov_file_truncate_durable(const std::string& path, std::int64_t size,
+                                       OvKnownFile* known = nullptr);
 
 } // namespace Orvalin

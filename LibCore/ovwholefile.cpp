@@ -35,6 +35,18 @@ OvWholeFile::OvWholeFile(const std::string& path)
     const int fd = ov_file_open_regular(path);
     if (fd < 0)
         return;
+    read(fd);
+    ::close(fd);
+}
+
+OvWholeFile::OvWholeFile(int fd)
+{
+    if (fd >= 0)
+        read(fd);
+}
+
+void OvWholeFile::read(int fd)
+{
     struct stat info = {};
     if (::fstat(fd, &info) == 0 && info.st_size > 0) {
         // Room of its own, not zeroed first: a mapping of the file cache meets a fresh 4 KB page
@@ -44,13 +56,13 @@ OvWholeFile::OvWholeFile(const std::string& path)
         const size_t size = static_cast<size_t>(info.st_size);
         m_room.reset(new (std::nothrow) char[size]);
         if (m_room) {
-            const size_t read = read_into(fd, m_room.get(), size);
-            m_text = std::string_view(m_room.get(), read);
-            m_open = read == size;
+            const size_t got = read_into(fd, m_room.get(), size);
+            m_text = std::string_view(m_room.get(), got);
+            m_open = got == size;
         }
     }
-    ::close(fd);
-    if (!m_open && ov_file_read(path, m_read)) {
+    // Read again from its start, into a string.
+    if (!m_open && ::lseek(fd, 0, SEEK_SET) >= 0 && ov_file_read(fd, m_read)) {
         m_room.reset();
         m_text = m_read;
         m_open = true;

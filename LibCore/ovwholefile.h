@@ -13,6 +13,8 @@ class OvWholeFile
 {
 public:
     explicit OvWholeFile(const std::string& path);
+    // The file open at the descriptor, which stays open: for a file checked once it is open.
+    explicit OvWholeFile(int fd);
     ~OvWholeFile();
     OvWholeFile(const OvWholeFile&) = delete;
     OvWholeFile& operator=(const OvWholeFile&) = delete;
@@ -22,6 +24,8 @@ public:
     std::string_view text() const { return m_text; }
 
 private:
+    void read(int fd);
+
     bool m_open = false;
     std::unique_ptr<char[]> m_room; // the room read into
     std::string m_read;             // what a file that could not be read into the room holds

@@ -220,6 +220,7 @@ int OvDatabase::init(bool resetObjectPart)
     d.m_stampsBeforeEdit.clear();
     d.m_firstPartialWrite = true;
     d.m_journalTornFrom = -1;
+    d.m_journal = OvKnownFile();
     d.m_fileNames = OvDBFileNames();
     d.m_lock.release();
     d.m_readOnly = false;
@@ -268,6 +269,7 @@ int OvDatabase::close()
     // The next file's journal starts with the stream header again.
     d.m_firstPartialWrite = true;
     d.m_journalTornFrom = -1;
+    d.m_journal = OvKnownFile();
     d.m_fileNames.clear();
     return OvErrC_ok;
 }

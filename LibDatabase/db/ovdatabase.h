@@ -15,6 +15,7 @@ namespace Orvalin {
 
 class OvDBActionManager;
 class OvFileWindow;
+class OvWholeFile;
 class OvDBChecker;
 class OvDBContainerBase;
 class OvDBReadAhead;
@@ -373,7 +374,21 @@ private:
     // message "<path> contains invalid data.". A read that a journal's replay follows leaves
     // the parents to be linked after it.
     int read_file(const std::string& path, bool journalMode, bool skipBeforeLastSave,
-                  bool linkParents);
+                  bool linkParents, const OvWholeFile* journal = nullptr);
+    // Reads the journal, checked on the descriptor read, and then the index; journal stays
+    // empty when there is none.
+    int read_journal(std::unique_ptr<OvWholeFile>& journal);
+    // Replays the journal's text read by read_journal.
+    int replay_journal(const OvWholeFile& journal, bool skipBeforeLastSave);
+    // Whether the journal lacks the batch of a step its index holds as done or undone: it was
+    // cut short after the index recorded them, which no interrupted write does.
+    bool journal_cut_short(std::string_view journal) const;
+    // The journal or the index when it is no longer the file this database wrote (or there is
+    // a file where it wrote none); empty while both are its own.
+    std::string side_file_not_own() const;
+    // After a save that found them not its own: the journal, index and base copy go aside, and
+    // the journal starts again from the file just saved.
+    int restart_journal();
     // read_objects on a stream's whole text, or a file's: the blocks of the database's own
     // files are noted in the history when it is kept, and give the objects they add their
     // places.

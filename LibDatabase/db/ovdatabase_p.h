@@ -12,6 +12,7 @@
 #include "ovdbhistory.h"
 #include "ovdbindex.h"
 #include "ovdbspeclookup.h"
+#include "ovdurablewrite.h"
 #include "ovmutex.h"
 #include "ovobjectspec.h"
 #include "ovptrarrayindex.h"
@@ -89,6 +90,8 @@ struct OvDatabase::Impl {
     // Where the batch that an interrupted write cut short at the journal's end begins (-1 for
     // none): the next append cuts it off first, so that it never becomes whole.
     std::int64_t m_journalTornFrom = -1;
+    // The journal as this database read or appended to it last: appends go to that file alone.
+    OvKnownFile m_journal;
     OvUpdateStamp m_lastStructureChange = 0;
     std::int64_t m_additions = 0; // to m_object in this session: the place after the files'
     // While a block of a file is applied: its place, which an object it adds to m_object takes.

@@ -13,6 +13,7 @@
 #include "ovwholefile.h"
 #include "textutils.h"
 
+#include <algorithm>
 #include <climits>
 #include <forward_list>
 #include <istream>
@@ -24,6 +25,7 @@
 #include <vector>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace Orvalin {
 
@@ -141,6 +143,29 @@ void reserve_skipped_id(std::string_view block, int& nextId)
     const int id = OvDBObject::id_of_block(block);
     if (id >= 1 && id < INT_MAX && id >= nextId)
         nextId = id + 1;
+}
+
+// For each of the count steps, whether the journal's text holds a batch of it whole: a batch
+// cut short at the end, which the reading drops, holds none.
+std::vector<bool> steps_held(std::string_view text, int count)
+{
+    JournalParts parts;
+    find_torn_batches(text, parts);
+    std::vector<bool> held(static_cast<size_t>(std::max(count, 0)), false);
+    for (const auto& [begin, end] : parts.m_kept) {
+        const std::string_view part = text.substr(begin, end - begin);
+        for (size_t at = part.find(kTransactionLineStart); at != std::string_view::npos;
+             at = part.find(kTransactionLineStart, at + 1)) {
+            if (at > 0 && part[at - 1] != '\n')
+                continue;
+            const size_t from = at + kTransactionLineStart.size();
+            const int id = OvDBTransaction::id_from_label(
+                std::string(part.substr(from, part.find('\n', from) - from)));
+            if (id >= 0 && id < count)
+                held[static_cast<size_t>(id)] = true;
+        }
+    }
+    return held;
 }
 
 void warn_dropped(int batches, size_t bytes)
@@ -663,21 +688,33 @@ int OvDatabase::write_partial(const std::string& transactionName)
         return ov_err_pass(OV_HERE, nullptr);
     const std::string& journal = d.m_fileNames.get_partial_file();
     const OvUpdateStamp since = d.m_lastPartialWrite;
+    // A journal that is no longer the one this database wrote (removed, replaced, given another
+    // name) takes no batch: a batch after what another hand left would make a journal the
+    // program cannot read. Until the journal is back as it was, only a save keeps the changes.
+    const auto failed = [&](const OvWriteResult& result) {
+        return ov_err_error(OvErrC_FileWrite, OV_HERE,
+                            d.m_journal.m_lost
+                                ? "Failed write of %s (%s). Save the file to keep the changes."
+                                : "Failed write of %s (%s)",
+                            journal.c_str(), result.m_text.c_str());
+    };
     try {
         OvStringStream batch;
         struct stat before = {};
-        const bool exists = ::stat(journal.c_str(), &before) == 0;
+        const bool exists = d.m_journal.m_known || ::stat(journal.c_str(), &before) == 0;
+        std::int64_t size =
+            d.m_journal.m_known ? d.m_journal.m_size : static_cast<std::int64_t>(before.st_size);
         // The batch cut short at the end is no part of the journal: a batch appended after it
         // would complete its last line, and it would then read as whole.
-        if (exists && d.m_journalTornFrom >= 0 && before.st_size > d.m_journalTornFrom) {
-            const OvWriteResult cut = ov_file_truncate_durable(journal, d.m_journalTornFrom);
+        if (exists && d.m_journalTornFrom >= 0 && size > d.m_journalTornFrom) {
+            const OvWriteResult cut =
+                ov_file_truncate_durable(journal, d.m_journalTornFrom, &d.m_journal);
             if (!cut)
-                return ov_err_error(OvErrC_FileWrite, OV_HERE, "Failed write of %s (%s)",
-                                    journal.c_str(), cut.m_text.c_str());
-            before.st_size = static_cast<off_t>(d.m_journalTornFrom);
+                return failed(cut);
+            size = d.m_journalTornFrom;
         }
         d.m_journalTornFrom = -1;
-        const std::int64_t offset = exists ? static_cast<std::int64_t>(before.st_size) : 0;
+        const std::int64_t offset = exists ? size : 0;
         // A line cut short by an interrupted write must not swallow the batch's first line.
         if (ov_file_ends_mid_line(journal))
             batch << '\n';
@@ -690,8 +727,8 @@ int OvDatabase::write_partial(const std::string& transactionName)
         const std::string joinedLabel = joined ? joined->get_label() : std::string();
         if (ov_err_is_error(write_stream(batch, since, header, transactionName, joinedLabel)))
             return ov_err_pass(OV_HERE, nullptr);
-        const OvWriteResult appended =
-            ov_file_append_durable(journal, batch.text(), d.m_fileNames.get_target_file());
+        const OvWriteResult appended = ov_file_append_durable(
+            journal, batch.text(), d.m_fileNames.get_target_file(), &d.m_journal);
         if (!appended) {
             // Part of the batch may be on disk: the next append cuts it off and starts again
             // with the header, and the step it named never counts as done. Its changes go with
@@ -700,8 +737,7 @@ int OvDatabase::write_partial(const std::string& transactionName)
             d.m_journalTornFrom = offset;
             if (opens_step(transactionName, since))
                 d.m_dbIndex.add_failed_transaction(transactionName);
-            return ov_err_error(OvErrC_FileWrite, OV_HERE, "Failed write of %s (%s)",
-                                journal.c_str(), appended.m_text.c_str());
+            return failed(appended);
         }
         d.m_lastPartialWrite = OvUpdateCounter::get_main_counter(true);
         d.m_firstPartialWrite = false;
@@ -760,42 +796,89 @@ int OvDatabase::load_partial(bool skipBeforeLastSave)
     Impl& d = *m_impl;
     if (!d.m_isLoaded)
         return ov_db_not_loaded(OV_HERE, get_complete_file());
-    const std::string& journal = d.m_fileNames.get_partial_file();
     try {
-        if (get_complete_file().empty() || !ov_file_exists(journal))
+        std::unique_ptr<OvWholeFile> journal;
+        if (!get_complete_file().empty() && ov_err_is_error(read_journal(journal)))
+            return ov_err_pass(OV_HERE, nullptr);
+        if (!journal)
             return d.m_linksPending && ov_err_is_error(link_parents())
                        ? ov_err_pass(OV_HERE, nullptr)
                        : OvErrC_ok;
-        if (ov_err_is_error(d.m_dbIndex.read()))
-            return ov_err_pass(OV_HERE, nullptr);
-        if (ov_err_is_error(read_file(journal, true, skipBeforeLastSave, true)))
+        if (ov_err_is_error(replay_journal(*journal, skipBeforeLastSave)))
             return ov_err_pass(OV_HERE, nullptr);
     } catch (OvErrDetails& e) {
         ov_err_rethrow(e, OV_HERE);
     }
+    return OvErrC_ok;
+}
+
+int OvDatabase::read_journal(std::unique_ptr<OvWholeFile>& journal)
+{
+    Impl& d = *m_impl;
+    const std::string& name = d.m_fileNames.get_partial_file();
+    int fd = -1;
+    struct stat info = {};
+    if (ov_err_is_error(
+            OvDBFileNames::open_side_file(get_complete_file(), name, fd, info, &d.m_journal)))
+        return ov_err_pass(OV_HERE, nullptr);
+    if (fd < 0)
+        return OvErrC_ok;
+    try {
+        journal = std::make_unique<OvWholeFile>(fd);
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    ::close(fd);
+    if (!journal->is_open())
+        return ov_err_message(OvErrC_FileOpen, OV_HERE, "Could not open the file %s", name.c_str());
+    d.m_journal.take(info, static_cast<std::int64_t>(journal->text().size()));
+    if (ov_err_is_error(d.m_dbIndex.read()))
+        return ov_err_pass(OV_HERE, nullptr);
+    return OvErrC_ok;
+}
+
+int OvDatabase::replay_journal(const OvWholeFile& journal, bool skipBeforeLastSave)
+{
+    Impl& d = *m_impl;
+    if (ov_err_is_error(
+            read_file(d.m_fileNames.get_partial_file(), true, skipBeforeLastSave, true, &journal)))
+        return ov_err_pass(OV_HERE, nullptr);
     // The replayed changes are not in the complete file: the database counts as modified. They
     // are in the journal, so nothing is stamped for the next batch.
     d.m_lastFullWrite = OvDB_NoFullWrite;
     return OvErrC_ok;
 }
 
+bool OvDatabase::journal_cut_short(std::string_view journal) const
+{
+    const OvDBIndex& index = m_impl->m_dbIndex;
+    const int count = index.get_transaction_count();
+    const std::vector<bool> held = steps_held(journal, count);
+    for (int id = 0; id < count; ++id) {
+        const int status = index.get_status(id);
+        if ((status == OvDBTransaction::Done || status == OvDBTransaction::Undone) &&
+            !held[static_cast<size_t>(id)])
+            return true;
+    }
+    return false;
+}
+
 int OvDatabase::read_file(const std::string& path, bool journalMode, bool skipBeforeLastSave,
-                          bool linkParents)
+                          bool linkParents, const OvWholeFile* journal)
 {
     // A journal is read whole, to find the batches an interrupted write cut short; a complete
     // file, by far the longer, a part at a time.
-    std::unique_ptr<OvWholeFile> whole;
     std::unique_ptr<OvFileWindow> parts;
-    if (journalMode)
-        whole = std::make_unique<OvWholeFile>(path);
-    else
+    if (!journalMode)
         parts = std::make_unique<OvFileWindow>(path);
-    if (whole ? !whole->is_open() : !parts->is_open())
+    if (journalMode ? !journal || !journal->is_open() : !parts->is_open())
         return ov_err_message(OvErrC_FileOpen, OV_HERE, "Could not open the file %s", path.c_str());
     int rc = OvErrC_ok;
     try {
-        rc = whole ? read_text(whole->text(), journalMode, skipBeforeLastSave, true, linkParents)
-                   : read_file_in_parts(*parts, linkParents);
+        rc = journalMode
+                 ? read_text(journal->text(), journalMode, skipBeforeLastSave, true, linkParents)
+                 : read_file_in_parts(*parts, linkParents);
     } catch (OvErrDetails& e) {
         ov_err_set_message("%s contains invalid data.", path.c_str());
         ov_err_rethrow(e, OV_HERE);
@@ -827,6 +910,7 @@ int OvDatabase::discard_partial_file(const std::string& fileName)
         return ov_err_pass(OV_HERE, nullptr);
     d.m_firstPartialWrite = true;
     d.m_journalTornFrom = -1;
+    d.m_journal = OvKnownFile();
     return OvErrC_ok;
 }
 

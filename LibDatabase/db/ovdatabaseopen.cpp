@@ -2,6 +2,7 @@
 #include "ovdatabase.h"
 #include "ovdatabase_p.h"
 #include "overrdetails.h"
+#include "ovwholefile.h"
 #include "textutils.h"
 
 #include <cstdio>
@@ -86,7 +87,8 @@ public:
           m_isResolved(m_d.m_isResolved), m_backupCount(m_d.m_backupCount),
           m_backupSaved(m_d.m_backupSaved), m_ownsSideFiles(m_d.m_ownsSideFiles),
           m_journalFilesIgnored(m_d.m_journalFilesIgnored), m_appType(m_d.m_appType),
-          m_comment(m_d.m_comment), m_databaseFileVersion(m_d.m_databaseFileVersion)
+          m_comment(m_d.m_comment), m_databaseFileVersion(m_d.m_databaseFileVersion),
+          m_journal(m_d.m_journal)
     {
     }
     Rollback(const Rollback&) = delete;
@@ -148,6 +150,7 @@ private:
         m_d.m_appType = m_appType;
         m_d.m_comment = m_comment;
         m_d.m_databaseFileVersion = m_databaseFileVersion;
+        m_d.m_journal = m_journal;
     }
 
     OvDatabase& m_database;
@@ -173,6 +176,7 @@ private:
     const std::string m_appType;
     const std::string m_comment;
     const int m_databaseFileVersion;
+    const OvKnownFile m_journal;
 };
 
 // Every way in: names the files, creates a missing file when asked, takes the lock of a file
@@ -234,7 +238,24 @@ int OvDatabase::open(const std::string& fileName, bool readOnly, bool createIfMi
         // base copy when there is one: the copy is the file as it was when the journal began,
         // so every done step applies and no saved but undone step comes back.
         const bool journalDeleted = checkLeftovers && deleteLeftovers && !keepJournal;
-        const bool replay = loadJournal && !journalDeleted && partial_file_exists(std::string());
+        bool replay = loadJournal && !journalDeleted && partial_file_exists(std::string());
+        // Read first, with its index: one cut short after its index recorded its steps would
+        // rebuild an older state than the complete file holds, which the next save would write
+        // over it. The file then opens as it was last saved, and the journal goes aside.
+        std::unique_ptr<OvWholeFile> journal;
+        if (replay && ov_err_is_error(read_journal(journal)))
+            return ov_err_pass(OV_HERE, nullptr);
+        if (journal && journal_cut_short(journal->text())) {
+            ov_err_warning(OvErrC_FileTooShort, OV_HERE,
+                           "The journal %s ends before the steps its index records: it was cut "
+                           "short after they were written. %s opens as it was last saved; the "
+                           "journal is set aside as %s%s<n> before the first change.",
+                           d.m_fileNames.get_partial_file().c_str(), fileName.c_str(),
+                           d.m_fileNames.get_partial_file().c_str(), OvDB_IgnoredSuffix);
+            journal.reset();
+            take_file_name(fileName);
+        }
+        replay = replay && journal;
         const std::string base = d.m_fileNames.base_name();
         const bool fromBase = replay && ov_file_exists(base);
         // Only a file that can change keeps the history its undo steps read back.
@@ -245,8 +266,9 @@ int OvDatabase::open(const std::string& fileName, bool readOnly, bool createIfMi
         d.m_isLoaded = true;
         d.m_lastPartialWrite = OvUpdateCounter::get_main_counter(true);
         d.m_lastFullWrite = d.m_lastPartialWrite;
-        if (replay && ov_err_is_error(load_partial(!fromBase)))
+        if (replay && ov_err_is_error(replay_journal(*journal, !fromBase)))
             return ov_err_pass(OV_HERE, nullptr);
+        journal.reset();
         if (!expectedType.empty() && expectedType != d.m_appType)
             return ov_err_message(OvErrC_WrongAppType, OV_HERE,
                                   "%s is not a %s data file (it is a %s data file).",
@@ -365,6 +387,7 @@ void OvDatabase::take_file_name(const std::string& fileName)
     d.m_ownsSideFiles = false;
     d.m_journalFilesIgnored = false;
     d.m_journalTornFrom = -1;
+    d.m_journal = OvKnownFile();
 }
 
 const std::string& OvDatabase::start_file() const

@@ -24,6 +24,8 @@
 #include <string_view>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace Orvalin {
 
 namespace {
@@ -149,8 +151,12 @@ int OvDatabase::save_file(bool mayTakeBaseCopy)
         // accepts.
         if (ov_err_is_error(check_parent_links()))
             return ov_err_pass(OV_HERE, nullptr);
-        // An undo after the save rebuilds from the journal: it must hold what is saved.
-        if (changed_since(d.m_lastPartialWrite) && ov_err_is_error(write_partial(std::string())))
+        // An undo after the save rebuilds from the journal: it must hold what is saved. A
+        // journal or index that is no longer this database's own holds nothing more: the save
+        // keeps every change, and the journal then starts again from it.
+        const bool restart = !side_file_not_own().empty();
+        if (!restart && changed_since(d.m_lastPartialWrite) &&
+            ov_err_is_error(write_partial(std::string())))
             return ov_err_pass(OV_HERE, nullptr);
         step_done("flushed");
 
@@ -193,7 +199,7 @@ int OvDatabase::save_file(bool mayTakeBaseCopy)
             checked = true;
             step_done("new written");
             try {
-                checkRc = keep_previous_file(written, pieces, mayTakeBaseCopy);
+                checkRc = keep_previous_file(written, pieces, mayTakeBaseCopy && !restart);
             } catch (...) {
                 thrown = std::current_exception();
                 return false;
@@ -222,7 +228,7 @@ int OvDatabase::save_file(bool mayTakeBaseCopy)
         if (ov_err_is_error(rotate_backups()))
             return ov_err_pass(OV_HERE, nullptr);
         step_done("backups rotated");
-        if (ov_err_is_error(d.m_dbIndex.mark_saved()))
+        if (ov_err_is_error(restart ? restart_journal() : d.m_dbIndex.mark_saved()))
             return ov_err_pass(OV_HERE, nullptr);
         step_done("marked saved");
         d.m_lastPartialWrite = OvUpdateCounter::get_main_counter(true);
@@ -235,6 +241,47 @@ int OvDatabase::save_file(bool mayTakeBaseCopy)
     } catch (OvErrDetails& e) {
         ov_err_rethrow(e, OV_HERE);
     }
+    return OvErrC_ok;
+}
+
+namespace {
+
+// Whether the name still holds the file as it was known, or none where none was: looked at by
+// name, since an append checks the file it opens again.
+bool still_own(const std::string& path, const OvKnownFile& known)
+{
+    struct stat info = {};
+    if (::lstat(path.c_str(), &info) != 0)
+        return !known.m_known;
+    return ov_file_not_own_only(info, S_IWGRP | S_IWOTH).empty() && known.differs(info).empty();
+}
+
+} // namespace
+
+std::string OvDatabase::side_file_not_own() const
+{
+    const Impl& d = *m_impl;
+    if (!still_own(d.m_fileNames.get_partial_file(), d.m_journal))
+        return d.m_fileNames.get_partial_file();
+    if (!still_own(d.m_fileNames.get_index_file(), d.m_dbIndex.get_known_file()))
+        return d.m_fileNames.get_index_file();
+    return std::string();
+}
+
+int OvDatabase::restart_journal()
+{
+    Impl& d = *m_impl;
+    if (ov_err_is_error(d.m_fileNames.set_aside_journal_files()))
+        return ov_err_pass(OV_HERE, nullptr);
+    // The file just saved holds every step: the steps, the base copy and the history go, and
+    // the next batch begins a journal of its own with the header.
+    d.m_dbIndex.reset(false);
+    d.m_dbIndex.set_file_name(d.m_fileNames.get_index_file(), d.m_fileNames.get_target_file());
+    d.m_fileNames.forget_base_file();
+    d.m_history.clear();
+    d.m_journal = OvKnownFile();
+    d.m_firstPartialWrite = true;
+    d.m_journalTornFrom = -1;
     return OvErrC_ok;
 }
 

@@ -108,6 +108,13 @@ int OvDatabase::change_step(bool undo)
             return ov_db_read_only(OV_HERE);
         if (!(undo ? can_undo() : can_redo()))
             return OvErrC_ok;
+        // The step's status goes into the index, and its objects come back from the journal.
+        const std::string notOwn = side_file_not_own();
+        if (!notOwn.empty())
+            return ov_err_error(OvErrC_FileWrite, OV_HERE,
+                                "%s is no longer the file this program wrote. Save the file to "
+                                "keep the changes.",
+                                notOwn.c_str());
         if (!ov_file_exists(start_file()))
             return ov_err_message(OvErrC_FileOpen, OV_HERE, "Could not open the file %s",
                                   start_file().c_str());

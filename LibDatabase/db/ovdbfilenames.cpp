@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -43,6 +45,8 @@ std::string not_side_file(const std::string& completeFile, const struct stat& in
     return own ? ov_file_not_own(info, ov_side_file_mode_limit(completeFile) & (S_IWGRP | S_IWOTH))
                : ov_file_not_regular(info);
 }
+
+OvDBFileNames::OpenHook g_openHook = nullptr;
 
 } // namespace
 
@@ -143,18 +147,28 @@ bool OvDBFileNames::has_journal_files() const
 int OvDBFileNames::set_aside_journal_files() const
 {
     const std::string files[] = {m_partialFile, m_indexFile, base_name()};
+    // Any entry counts, a link too: what is moved is the name, never what it points to.
+    const auto there = [](const std::string& name) {
+        struct stat info = {};
+        return ::lstat(name.c_str(), &info) == 0;
+    };
     for (int n = 1; n <= kMaxIgnoredSets; ++n) {
         bool free = true;
         for (const std::string& file : files)
-            free = free && !ov_file_exists(ignored_name(file, n));
+            free = free && !there(ignored_name(file, n));
         if (!free)
             continue;
         for (const std::string& file : files) {
-            if (!ov_file_exists(file))
+            if (!there(file))
                 continue;
             if (ov_err_is_error(ov_file_rename(file, ignored_name(file, n), false)))
                 return ov_err_pass(OV_HERE, nullptr);
-            ov_side_file_limit_mode(ignored_name(file, n), m_targetFile);
+            // A journal or index with another name too is another file's: its mode stays. (The
+            // base copy shares its file with a backup.)
+            struct stat info = {};
+            if (file == base_name() ||
+                (::lstat(ignored_name(file, n).c_str(), &info) == 0 && info.st_nlink == 1))
+                ov_side_file_limit_mode(ignored_name(file, n), m_targetFile);
         }
         return OvErrC_ok;
     }
@@ -214,6 +228,19 @@ int OvDBFileNames::check_name_lengths() const
     return OvErrC_ok;
 }
 
+int OvDBFileNames::refuse(const std::string& completeFile, const std::string& sideFile,
+                          const std::string& why)
+{
+    return ov_err_message(OvErrC_SideFileRefused, OV_HERE,
+                          "The file %s cannot be used: its side file %s %s.", completeFile.c_str(),
+                          sideFile.c_str(), why.c_str());
+}
+
+int OvDBFileNames::writers_of(const std::string& completeFile)
+{
+    return ov_side_file_mode_limit(completeFile) & (S_IWGRP | S_IWOTH);
+}
+
 int OvDBFileNames::check_side_file(const std::string& completeFile, const std::string& sideFile,
                                    bool own)
 {
@@ -223,9 +250,37 @@ int OvDBFileNames::check_side_file(const std::string& completeFile, const std::s
     const std::string why = not_side_file(completeFile, info, own);
     if (why.empty())
         return OvErrC_ok;
-    return ov_err_message(OvErrC_SideFileRefused, OV_HERE,
-                          "The file %s cannot be used: its side file %s %s.", completeFile.c_str(),
-                          sideFile.c_str(), why.c_str());
+    return refuse(completeFile, sideFile, why);
+}
+
+void OvDBFileNames::set_open_hook(OpenHook hook)
+{
+    g_openHook = hook;
+}
+
+int OvDBFileNames::open_side_file(const std::string& completeFile, const std::string& sideFile,
+                                  int& fd, struct stat& info, const OvKnownFile* known)
+{
+    if (g_openHook)
+        g_openHook(sideFile);
+    fd = ov_file_open_to_check(sideFile, info);
+    if (fd < 0) {
+        const int error = errno;
+        if (error == ELOOP)
+            return refuse(completeFile, sideFile, "is a symbolic link");
+        return error == ENOENT
+                   ? OvErrC_ok
+                   : ov_err_message(OvErrC_FileOpen, OV_HERE, "Could not open the file %s (%s)",
+                                    sideFile.c_str(), std::strerror(error));
+    }
+    std::string why = ov_file_not_own_only(info, writers_of(completeFile));
+    if (why.empty() && known)
+        why = known->differs(info);
+    if (why.empty())
+        return OvErrC_ok;
+    ::close(fd);
+    fd = -1;
+    return refuse(completeFile, sideFile, why);
 }
 
 int OvDBFileNames::check_side_files(bool forWriting, bool journalRead) const

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace Orvalin {
 
 class OvDBIndex;
+struct OvKnownFile;
 
 // The names of a database's side files, derived from its complete file and partial directory,
 // and the check for (or clean-up of) side files left by an earlier opening. A complete file
@@ -48,6 +50,19 @@ public:
     // severity 1), or OvErrC_ok when the side file is not there.
     static int check_side_file(const std::string& completeFile, const std::string& sideFile,
                                bool own);
+    // Opens the journal or the index to be read, and checks the descriptor that is then read,
+    // so that no file put in its place after any earlier look is read as the user's records: a
+    // regular file of the user's own, under this one name, that no one may write who may not
+    // write the file itself. fd is -1 when there is none, which is no error; a refusal is
+    // worded as check_side_file words it.
+    // Given what is known of the file (one this database read or wrote before), only that file
+    // is read.
+    static int open_side_file(const std::string& completeFile, const std::string& sideFile, int& fd,
+                              struct stat& info, const OvKnownFile* known = nullptr);
+    // Told of each journal or index just before open_side_file opens it; a test installs one to
+    // put another file in its place there.
+    using OpenHook = void (*)(const std::string& sideFile);
+    static void set_open_hook(OpenHook hook);
 
     // The name as given; the target is the file that saves replace.
     const std::string& get_complete_file() const { return m_completeFile; }
@@ -87,7 +102,15 @@ public:
     // no session loaded is moved: nothing of it is lost, and it takes no name the file uses.
     int set_aside(const std::string& path) const;
 
+    // The base copy is no longer where the journal began: the journal starts again from the
+    // complete file.
+    void forget_base_file() { m_baseFile.clear(); }
+
 private:
+    static int refuse(const std::string& completeFile, const std::string& sideFile,
+                      const std::string& why);
+    // What others may write of a side file: as much as they may write the file itself.
+    static int writers_of(const std::string& completeFile);
     int check_name_lengths() const;
     std::string side_name(const std::string& completeFile, const char* suffix) const;
 

@@ -1,5 +1,6 @@
 #include "ovdbindex.h"
 #include "fileutils.h"
+#include "ovdbfilenames.h"
 #include "ovdump.h"
 #include "ovdurablewrite.h"
 #include "overrdetails.h"
@@ -7,10 +8,11 @@
 #include "ovsrlvalue.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <sstream>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace Orvalin {
 
@@ -109,6 +111,7 @@ void OvDBIndex::reset(bool resetBase)
         OvObject::reset();
     m_fileName.clear();
     m_sideOf.clear();
+    m_file = OvKnownFile();
     m_transaction.clear();
     m_lastSave = -1;
     m_queued.clear();
@@ -137,8 +140,10 @@ std::ostream& OvDBIndex::dump(std::ostream& out, int indent) const
 
 int OvDBIndex::set_file_name(const std::string& fileName, const std::string& sideOf)
 {
-    if (fileName != m_fileName)
+    if (fileName != m_fileName) {
         m_queued.clear();
+        m_file = OvKnownFile();
+    }
     m_fileName = fileName;
     m_sideOf = sideOf;
     return OvErrC_ok;
@@ -167,7 +172,7 @@ int OvDBIndex::append_records(const std::string& records)
     if (g_appendHook)
         g_appendHook(m_fileName, text);
     // The records are on disk before the operation that caused them reports success.
-    const OvWriteResult appended = ov_file_append_durable(m_fileName, text, m_sideOf);
+    const OvWriteResult appended = ov_file_append_durable(m_fileName, text, m_sideOf, &m_file);
     if (!appended)
         return ov_err_error(OvErrC_FileCreate, OV_HERE, "Could not create the file %s (%s)",
                             m_fileName.c_str(), appended.m_text.c_str());
@@ -358,14 +363,27 @@ const OvDBTransaction* OvDBIndex::get_transaction(int id) const
 
 int OvDBIndex::read()
 {
-    if (m_fileName.empty() || !ov_file_exists(m_fileName))
+    if (m_fileName.empty())
         return OvErrC_ok;
-    std::ifstream file(m_fileName, std::ios::binary);
-    const std::string onDisk{std::istreambuf_iterator<char>(file),
-                             std::istreambuf_iterator<char>()};
-    if (!file.is_open() || file.bad())
+    int fd = -1;
+    struct stat info = {};
+    if (ov_err_is_error(OvDBFileNames::open_side_file(m_sideOf, m_fileName, fd, info, &m_file)))
+        return ov_err_pass(OV_HERE, nullptr);
+    if (fd < 0)
+        return OvErrC_ok;
+    std::string onDisk;
+    bool read = false;
+    try {
+        read = ov_file_read(fd, onDisk);
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    ::close(fd);
+    if (!read)
         return ov_err_error(OvErrC_FileRead, OV_HERE, "Could not read the file %s",
                             m_fileName.c_str());
+    m_file.take(info, static_cast<std::int64_t>(onDisk.size()));
     const WholeRecords whole = whole_records(onDisk);
     if (whole.m_dropped > 0)
         ov_err_warning(OvErrC_FileTooShort, OV_HERE,

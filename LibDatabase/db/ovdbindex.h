@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ovdbtransaction.h"
+#include "ovdurablewrite.h"
 #include "ovptrarray.h"
 #include "ovstored.h"
 
@@ -69,6 +70,9 @@ public:
     // The step an undo would undo; null when none is done.
     const OvDBTransaction* get_newest_done() const;
 
+    // The file as this index read or appended to it last.
+    const OvKnownFile& get_known_file() const { return m_file; }
+
     int append_transaction_record(OvDBTransaction* transaction);
     // The save mark; one that cannot be written stays queued for the next append.
     int append_index_record();
@@ -90,6 +94,7 @@ private:
 
     std::string m_fileName;
     std::string m_sideOf;
+    OvKnownFile m_file; // the file read or appended to last
     OvPtrArray<OvDBTransaction> m_transaction{true};
     int m_lastSave = -1;
     // Records of what already holds elsewhere (a batch in the journal, a saved file) that are not

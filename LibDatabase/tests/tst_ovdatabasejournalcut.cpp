@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace Orvalin {
@@ -169,6 +172,82 @@ TEST_F(JournalCut, BatchCutAtAnyByteStaysDroppedAfterTheNextCommit)
         ASSERT_EQ(OvErrC_ok, db.undo()) << details();
         EXPECT_EQ(committed, ov_test_node_names(db));
         ASSERT_EQ(OvErrC_ok, db.close()) << details();
+    }
+}
+
+// A journal cut short after its index recorded its steps (by a copy, a sync tool, a bad sector;
+// never by an interrupted write, which comes before the index learns of the step), at each of
+// its line starts and inside each line: the open never shows less than the complete file holds,
+// nor does the next save write less over it. One that lacks a step its index holds opens as the
+// file was last saved, says so naming the journal, and is set aside by the first change.
+TEST_F(JournalCut, JournalCutBeforeWhatItsIndexRecordsNeverOpensOlderThanTheFile)
+{
+    make_file(m_file, {"A"});
+    std::map<std::string, std::string> session; // the files a crash leaves, by suffix
+    {
+        TestDatabase db;
+        ASSERT_EQ(OvErrC_ok, open(db, m_file)) << details();
+        ASSERT_NE(nullptr, ov_test_add_named(db, "B", "Add B")) << details();
+        ASSERT_NE(nullptr, ov_test_add_named(db, "C", "Add C")) << details();
+        // The base copy is the file with A alone; the complete file holds A, B and C.
+        ASSERT_EQ(OvErrC_ok, db.save()) << details();
+        ASSERT_NE(nullptr, ov_test_add_named(db, "D", std::string())) << details();
+        ASSERT_NE(nullptr, ov_test_add_named(db, "E", "Add D and E")) << details();
+        for (const char* suffix : {"", OvDB_PartialSuffix, OvDB_IndexSuffix, OvDB_BaseSuffix})
+            session[suffix] = ov_test_read_file(m_file + suffix);
+    }
+    const std::string& journal = session[OvDB_PartialSuffix];
+    const size_t lastBatch = journal.find("\n!Transaction!2:") + 1;
+    ASSERT_NE(0u, lastBatch) << journal;
+    const std::vector<std::string> saved{"A", "B", "C"};
+    // Every line start, and inside every line; the save after it from each line start.
+    std::vector<std::pair<size_t, bool>> cuts;
+    for (size_t line = 0; line < journal.size(); line = journal.find('\n', line) + 1) {
+        cuts.emplace_back(line, true);
+        cuts.emplace_back(line + (journal.find('\n', line) - line) / 2, false);
+    }
+    cuts.emplace_back(journal.size(), true);
+    const std::string crashed = path("crashed.ovf");
+    const std::string crashedJournal = crashed + OvDB_PartialSuffix;
+    for (const auto& [cut, thenSave] : cuts) {
+        SCOPED_TRACE("journal cut at byte " + std::to_string(cut) + " of " +
+                     std::to_string(journal.size()));
+        for (const auto& [suffix, bytes] : session)
+            ov_test_write_file(crashed + suffix,
+                               suffix == OvDB_PartialSuffix ? bytes.substr(0, cut) : bytes);
+        for (const char* suffix : {OvDB_PartialSuffix, OvDB_IndexSuffix, OvDB_BaseSuffix})
+            ::unlink((crashed + suffix + OvDB_IgnoredSuffix + "1").c_str());
+        m_echo.str("");
+        TestDatabase db;
+        ASSERT_FALSE(ov_err_is_error(open(db, crashed))) << details();
+        const std::vector<std::string> names = ov_test_node_names(db);
+        EXPECT_TRUE(std::includes(names.begin(), names.end(), saved.begin(), saved.end()))
+            << ::testing::PrintToString(names);
+        const bool older = cut <= lastBatch;
+        if (older) {
+            EXPECT_EQ(saved, names);
+            EXPECT_NE(std::string::npos,
+                      m_echo.str().find("The journal " + crashedJournal +
+                                        " ends before the steps its index records"))
+                << m_echo.str();
+        }
+        if (!thenSave)
+            continue;
+        // The next change sets the journal aside; the next save writes no less than it held.
+        ASSERT_NE(nullptr, ov_test_add_named(db, "After", "Add After")) << details();
+        if (older) {
+            EXPECT_EQ(journal.substr(0, cut),
+                      ov_test_read_file(crashedJournal + OvDB_IgnoredSuffix + "1"));
+        }
+        ASSERT_EQ(OvErrC_ok, db.save()) << details();
+        ASSERT_EQ(OvErrC_ok, db.close()) << details();
+        TestDatabase reopened;
+        ASSERT_EQ(OvErrC_ok, open(reopened, crashed, false)) << details();
+        std::vector<std::string> expected = names;
+        expected.push_back("After");
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(expected, ov_test_node_names(reopened));
+        ASSERT_EQ(OvErrC_ok, reopened.close()) << details();
     }
 }
 

@@ -627,8 +627,9 @@ struct RefusedOpen {
 // names and contents, and some after the opening had begun to change its side files.
 TEST_F(DatabaseOpen, RefusedOpenLeavesTheDatabaseAsItWasAndTouchesNoFile)
 {
-    const std::string badBatch =
-        std::string(OvDB_Magic) + "\n!Version!0\n@O:\n{NoSuchClass\n!I!7\n}\n";
+    // The batch of the step its index records, so that the journal is no older than its index.
+    const std::string badBatch = std::string(OvDB_Magic) +
+                                 "\n!Version!0\n!Transaction!0:Count\n@O:\n{NoSuchClass\n!I!7\n}\n";
     const RefusedOpen cases[] = {
         {"another application's file, journal replayed", true, "", nullptr, false, true, true,
          false, OvErrC_WrongAppType},

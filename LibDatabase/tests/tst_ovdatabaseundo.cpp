@@ -996,9 +996,12 @@ TEST_F(UndoFile, FailedReloadLeavesTheDatabaseAndTheStepAsTheyWere)
         {"complete file damaged", false, "", false, true, " contains invalid data."},
         {"base copy missing", true, OvDB_BaseSuffix, true, true, ""},
         {"base copy damaged, redo", true, OvDB_BaseSuffix, false, false, " contains invalid data."},
-        {"journal damaged", false, OvDB_PartialSuffix, false, true, " contains invalid data."},
+        // A journal changed by another hand is not read, nor written after; once it is back as
+        // it was, it is.
+        {"journal damaged", false, OvDB_PartialSuffix, false, true,
+         " is no longer the file this program wrote."},
         {"journal damaged, redo", true, OvDB_PartialSuffix, false, false,
-         " contains invalid data."},
+         " is no longer the file this program wrote."},
     };
     return_on_all();
     for (const BrokenCase& c : cases) {
@@ -1022,8 +1025,11 @@ TEST_F(UndoFile, FailedReloadLeavesTheDatabaseAndTheStepAsTheyWere)
         const std::string broken = file + c.suffix;
         const std::string bytes = ov_test_read_file(broken);
         ASSERT_FALSE(bytes.empty());
+        const bool journal = c.suffix == std::string(OvDB_PartialSuffix);
         if (c.removed)
             ASSERT_EQ(0, std::remove(broken.c_str()));
+        else if (journal)
+            std::ofstream(broken, std::ios::binary | std::ios::trunc) << kNoDatabase;
         else
             replace_file(broken, kNoDatabase);
 
@@ -1040,8 +1046,8 @@ TEST_F(UndoFile, FailedReloadLeavesTheDatabaseAndTheStepAsTheyWere)
         EXPECT_EQ(statuses, statuses_on_disk(file));
 
         // The step is still there to undo or redo once the file is back.
-        if (c.suffix == std::string(OvDB_PartialSuffix))
-            replace_file(broken, bytes + ov_test_read_file(broken).substr(sizeof kNoDatabase - 1));
+        if (journal)
+            std::ofstream(broken, std::ios::binary | std::ios::trunc) << bytes;
         else
             replace_file(broken, bytes);
         ASSERT_EQ(OvErrC_ok, c.undo ? db().undo() : db().redo()) << m_echo.str();
