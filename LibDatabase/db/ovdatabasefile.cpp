@@ -18,6 +18,7 @@
 #include <istream>
 #include <iterator>
 #include <memory>
+#include <new>
 #include <string_view>
 #include <typeinfo>
 #include <utility>
@@ -663,8 +664,10 @@ int OvDatabase::write_partial(const std::string& transactionName)
         return ov_err_pass(OV_HERE, nullptr);
     const std::string& journal = d.m_fileNames.get_partial_file();
     const OvUpdateStamp since = d.m_lastPartialWrite;
+    std::int64_t offset = -1; // where the batch goes, once known
     try {
         OvStringStream batch;
+        batch.exceptions(std::ios::badbit); // a batch that cannot grow is out of memory, thrown
         struct stat before = {};
         const bool exists = ::stat(journal.c_str(), &before) == 0;
         // The batch cut short at the end is no part of the journal: a batch appended after it
@@ -677,7 +680,7 @@ int OvDatabase::write_partial(const std::string& transactionName)
             before.st_size = static_cast<off_t>(d.m_journalTornFrom);
         }
         d.m_journalTornFrom = -1;
-        const std::int64_t offset = exists ? static_cast<std::int64_t>(before.st_size) : 0;
+        offset = exists ? static_cast<std::int64_t>(before.st_size) : 0;
         // A line cut short by an interrupted write must not swallow the batch's first line.
         if (ov_file_ends_mid_line(journal))
             batch << '\n';
@@ -721,6 +724,17 @@ int OvDatabase::write_partial(const std::string& transactionName)
             return ov_err_pass(OV_HERE, nullptr);
     } catch (OvErrDetails& e) {
         ov_err_rethrow(e, OV_HERE);
+    } catch (const std::bad_alloc&) {
+        // As a failed append, wherever the batch got to: the next append cuts off what of it
+        // may be on disk, and its changes go with the next batch. What the history learnt of
+        // it is no longer known to be right.
+        if (offset >= 0) {
+            d.m_firstPartialWrite = true;
+            d.m_journalTornFrom = offset;
+            d.m_lastPartialWrite = since;
+            d.m_history.clear();
+        }
+        return ov_db_out_of_memory(OV_HERE);
     }
     return OvErrC_ok;
 }
