@@ -202,7 +202,9 @@ public:
     // The sync's errno, 0 when it succeeded.
     int wait()
     {
-        (void)m_task.wait(); // fsync raises nothing and throws nothing
+        // fsync raises nothing and throws nothing: a task that failed had no memory to begin.
+        if (m_task.wait().failed())
+            m_error = ENOMEM;
         return m_error;
     }
 

@@ -33,27 +33,6 @@ void forget_pool_after_fork()
         g_forsaken.store(pool);
 }
 
-QThreadPool& pool()
-{
-    static std::once_flag forked;
-    std::call_once(forked, [] { ::pthread_atfork(nullptr, nullptr, forget_pool_after_fork); });
-    QThreadPool* made = g_pool.load(std::memory_order_acquire);
-    if (made)
-        return *made;
-    static std::mutex making;
-    const std::lock_guard<std::mutex> lock(making);
-    made = g_pool.load();
-    if (!made) {
-        // Room for the workers of several operations at once, each of which takes at most one
-        // for each further core: the reading of a file beside its part reader, a save's check
-        // beside the sync of what it checks.
-        made = new QThreadPool;
-        made->setMaxThreadCount(2 * std::max(QThread::idealThreadCount(), 1));
-        g_pool.store(made, std::memory_order_release);
-    }
-    return *made;
-}
-
 // A task as the pool runs it. Handed over through m_handed, which a sanitizer of threads sees,
 // since the pool's own hand-over lies in the toolkit's code.
 class Runnable : public QRunnable
@@ -72,6 +51,82 @@ private:
     std::function<void()> m_task;
     std::atomic<bool> m_handed{false};
 };
+
+// Makes each of the pool's workers at once, a task holding each until all are asked for, so that
+// no two of them go to one worker. A worker whose thread the system could not make stays counted
+// by the pool, which then has one fewer.
+void make_workers(QThreadPool& pool)
+{
+    struct Gate {
+        std::mutex guard;
+        std::condition_variable opened;
+        bool open = false;
+    };
+    struct Opening {
+        ~Opening()
+        {
+            {
+                const std::lock_guard<std::mutex> lock(m_gate->guard);
+                m_gate->open = true;
+            }
+            m_gate->opened.notify_all();
+        }
+        std::shared_ptr<Gate> m_gate;
+    };
+    const Opening opening{std::make_shared<Gate>()};
+    for (int i = 0; i < pool.maxThreadCount(); ++i) {
+        auto held = std::make_unique<Runnable>([gate = opening.m_gate] {
+            std::unique_lock<std::mutex> lock(gate->guard);
+            gate->opened.wait(lock, [&gate] { return gate->open; });
+        });
+        held->hand_over();
+        if (!pool.tryStart(held.get()))
+            return;
+        (void)held.release(); // the pool's
+    }
+}
+
+QThreadPool& pool()
+{
+    static std::once_flag forked;
+    std::call_once(forked, [] { ::pthread_atfork(nullptr, nullptr, forget_pool_after_fork); });
+    QThreadPool* made = g_pool.load(std::memory_order_acquire);
+    if (made)
+        return *made;
+    static std::mutex making;
+    const std::lock_guard<std::mutex> lock(making);
+    made = g_pool.load();
+    if (!made) {
+        // Room for the workers of several operations at once, each of which takes at most one
+        // for each further core: the reading of a file beside its part reader, a save's check
+        // beside the sync of what it checks.
+        made = new QThreadPool;
+        made->setMaxThreadCount(2 * std::max(QThread::idealThreadCount(), 1));
+        // The workers are made at once and kept: the toolkit's start of a thread can fail, or
+        // end the program, where memory is short, and the pool never starts one after this.
+        made->setExpiryTimeout(-1);
+        g_pool.store(made, std::memory_order_release);
+        make_workers(*made);
+    }
+    return *made;
+}
+
+// Tasks a test holds back from the pool, as the pool holds those of workers it could not start.
+std::atomic<bool> g_holding{false};
+std::mutex g_heldGuard;
+std::vector<Runnable*> g_held;
+
+// Hands the runnable to the pool, which owns it once this answers true.
+bool try_start(Runnable* runnable)
+{
+    runnable->hand_over();
+    if (g_holding.load()) {
+        const std::lock_guard<std::mutex> lock(g_heldGuard);
+        g_held.push_back(runnable);
+        return true;
+    }
+    return pool().tryStart(runnable);
+}
 
 } // namespace
 
@@ -112,7 +167,35 @@ int OvExecOutcome::report()
 struct OvExecTasks::Shared {
     std::mutex guard;
     std::condition_variable ended;
-    size_t running = 0;
+};
+
+// A task started, shared by the tasks and the runnable the pool holds, which may begin it after
+// the tasks have ended.
+struct OvExecTasks::Task {
+    enum State : unsigned char { kUnbegun, kRunning, kEnded };
+
+    explicit Task(std::function<void()> work) : m_work(std::move(work)) {}
+
+    // Whoever begins the task first runs it, on the thread it is on; false for the other.
+    bool begin(Shared& shared)
+    {
+        const std::lock_guard<std::mutex> lock(shared.guard);
+        if (m_state != kUnbegun)
+            return false;
+        m_state = kRunning;
+        return true;
+    }
+    void run(Shared& shared)
+    {
+        m_outcome.run(m_work);
+        const std::lock_guard<std::mutex> lock(shared.guard);
+        m_state = kEnded;
+        shared.ended.notify_all();
+    }
+
+    const std::function<void()> m_work;
+    OvExecOutcome m_outcome;
+    State m_state = kUnbegun; // under the shared lock
 };
 
 OvExecTasks::OvExecTasks() : m_shared(std::make_shared<Shared>()) {}
@@ -124,24 +207,18 @@ OvExecTasks::~OvExecTasks()
 
 bool OvExecTasks::start(std::function<void()> task)
 {
-    m_outcomes.push_back(std::make_unique<OvExecOutcome>());
-    auto* runnable = new Runnable(
-        [shared = m_shared, outcome = m_outcomes.back().get(), task = std::move(task)] {
-            outcome->run(task);
-            const std::lock_guard<std::mutex> lock(shared->guard);
-            --shared->running;
-            shared->ended.notify_all();
+    try {
+        m_tasks.reserve(m_tasks.size() + 1);
+        auto started = std::make_shared<Task>(std::move(task));
+        auto runnable = std::make_unique<Runnable>([shared = m_shared, started] {
+            if (started->begin(*shared))
+                started->run(*shared);
         });
-    {
-        const std::lock_guard<std::mutex> lock(m_shared->guard);
-        ++m_shared->running;
-    }
-    runnable->hand_over();
-    if (!pool().tryStart(runnable)) {
-        delete runnable;
-        m_outcomes.pop_back();
-        const std::lock_guard<std::mutex> lock(m_shared->guard);
-        --m_shared->running;
+        if (!try_start(runnable.get()))
+            return false;
+        (void)runnable.release(); // the pool's
+        m_tasks.push_back(std::move(started));
+    } catch (const std::bad_alloc&) {
         return false;
     }
     ++m_started;
@@ -150,15 +227,22 @@ bool OvExecTasks::start(std::function<void()> task)
 
 OvExecOutcome OvExecTasks::wait()
 {
+    for (const std::shared_ptr<Task>& task : m_tasks)
+        if (task->begin(*m_shared))
+            task->run(*m_shared);
     {
         std::unique_lock<std::mutex> lock(m_shared->guard);
-        m_shared->ended.wait(lock, [this] { return m_shared->running == 0; });
+        m_shared->ended.wait(lock, [this] {
+            return std::all_of(
+                m_tasks.begin(), m_tasks.end(),
+                [](const std::shared_ptr<Task>& task) { return task->m_state == Task::kEnded; });
+        });
     }
     OvExecOutcome first;
-    for (std::unique_ptr<OvExecOutcome>& outcome : m_outcomes)
-        if (!first.failed() && outcome->failed())
-            first = std::move(*outcome);
-    m_outcomes.clear();
+    for (const std::shared_ptr<Task>& task : m_tasks)
+        if (!first.failed() && task->m_outcome.failed())
+            first = std::move(task->m_outcome);
+    m_tasks.clear();
     return first;
 }
 
@@ -272,9 +356,35 @@ unsigned ov_exec_workers(unsigned most)
 
 void ov_exec_let_run(std::function<void()> task)
 {
-    auto* runnable = new Runnable([task = std::move(task)] { OvExecOutcome().run(task); });
+    auto runnable =
+        std::make_unique<Runnable>([task = std::move(task)] { OvExecOutcome().run(task); });
+    if (g_holding.load()) {
+        if (try_start(runnable.get()))
+            (void)runnable.release(); // held
+        return;
+    }
     runnable->hand_over();
-    pool().start(runnable);
+    pool().start(runnable.release());
+}
+
+void ov_exec_make_workers()
+{
+    (void)pool();
+}
+
+void ov_exec_test_hold_starts(bool on)
+{
+    g_holding.store(on);
+    if (on)
+        return;
+    std::vector<Runnable*> held;
+    {
+        const std::lock_guard<std::mutex> lock(g_heldGuard);
+        held.swap(g_held);
+    }
+    for (Runnable* runnable : held)
+        pool().start(runnable);
+    pool().waitForDone();
 }
 
 size_t ov_walk_range_count(int count, int minLength, unsigned threads)
@@ -307,12 +417,13 @@ OvExecOutcome ov_walk_ranges(int count, size_t ranges,
         walk_range(0);
     for (size_t range = started; range < ranges; ++range)
         walk_range(range);
-    // The tasks' own outcomes are empty: each range keeps its outcome in its place.
-    (void)tasks.wait();
+    // A task's own outcome is empty unless it could not begin its range (no memory for its
+    // scope): each range keeps its outcome in its place.
+    OvExecOutcome unwalked = tasks.wait();
     for (OvExecOutcome& outcome : outcomes)
         if (outcome.failed())
             return std::move(outcome);
-    return OvExecOutcome();
+    return unwalked;
 }
 
 } // namespace Orvalin

@@ -65,6 +65,10 @@ private:
 
 // Tasks on workers beside their caller, each in an error scope of its own. Ends once every task
 // it started has ended.
+//
+// A task no worker has begun by the time its caller waits for it is the caller's: the caller
+// runs it itself, and the worker that begins it later finds it done. No wait is for a worker
+// that cannot start, whatever keeps it from starting (the system could not make its thread).
 class OvExecTasks
 {
 public:
@@ -74,19 +78,22 @@ public:
     OvExecTasks& operator=(const OvExecTasks&) = delete;
 
     // Starts task on a free worker, its outcome numbered in the order of starting; false when
-    // no worker is free, and the caller then does the task's share itself.
+    // no worker is free, or no memory is left to hand it one, and the caller then does the
+    // task's share itself. Nothing is started, and nothing changed, where it answers false.
     bool start(std::function<void()> task);
     // The tasks started so far, also those already waited for.
     size_t started() const { return m_started; }
 
-    // Waits for every task started; the first failing task's outcome, in the order of starting
-    // (empty when none failed). The others' are dropped: one operation has one error.
+    // Waits for every task started, running on the caller's thread those no worker has begun;
+    // the first failing task's outcome, in the order of starting (empty when none failed). The
+    // others' are dropped: one operation has one error.
     [[nodiscard]] OvExecOutcome wait();
 
 private:
     struct Shared;
+    struct Task;
     std::shared_ptr<Shared> m_shared;
-    std::vector<std::unique_ptr<OvExecOutcome>> m_outcomes; // of the tasks not yet waited for
+    std::vector<std::shared_ptr<Task>> m_tasks; // those not yet waited for
     size_t m_started = 0;
 };
 
@@ -188,6 +195,16 @@ private:
 // The workers a task may take beside its caller: one for each further core, up to most; none on
 // a machine of one core.
 unsigned ov_exec_workers(unsigned most);
+
+// Makes the executor's workers, which it keeps from then on: a program does so at its start,
+// while memory is plentiful, since the toolkit's start of a thread is not safe where it runs out.
+// Otherwise the first task makes them.
+void ov_exec_make_workers();
+
+// Tests only: while on, every task handed to the pool is held and never begun, as the pool holds
+// the task of a worker whose thread the system could not make; off hands those held to the pool,
+// where they begin late, and returns once the pool has run them.
+void ov_exec_test_hold_starts(bool on);
 
 // Runs task on a worker and lets it end there, nobody waiting: it waits for a free worker, if need
 // be, without holding up the caller. What it raises or throws is dropped: it must not fail in a

@@ -1,5 +1,7 @@
 #include "overrfunctions.h"
 #include "ovexecutor.h"
+#include "ovtestallocfail.h"
+#include "ovtestchild.h"
 #include "ovtesterror.h"
 
 #include <gtest/gtest.h>
@@ -338,6 +340,115 @@ TEST(MapInOrder, MapLeftEarlyEndsItsWorkers)
             EXPECT_GE(8, mapped.load());
         }
     }
+}
+
+// The executor's three kinds of work, each on 3 workers: tasks, a walk and a map taken to its end.
+// Each answers the number of things it found wrong: a task not run once, a range walked twice
+// or, in a walk that did not fail, not at all, a part that gave neither its own result nor a
+// failure.
+int run_tasks()
+{
+    std::atomic<int> runs{0};
+    OvExecTasks tasks;
+    for (int i = 0; i < 3; ++i)
+        if (!tasks.start([&runs] { ++runs; }))
+            ++runs; // the caller's share
+    // A task whose scope could not be made failed, and did not run.
+    const OvExecOutcome outcome = tasks.wait();
+    return runs == 3 || (runs < 3 && outcome.failed()) ? 0 : 1;
+}
+
+int run_walk()
+{
+    std::vector<std::atomic<int>> walked(4);
+    const OvExecOutcome outcome =
+        ov_walk_ranges(400, walked.size(), [&](size_t range, int, int) { ++walked[range]; });
+    // A walk that failed has not walked each range.
+    return static_cast<int>(std::count_if(walked.begin(), walked.end(), [&](const auto& w) {
+        return w > 1 || (w == 0 && !outcome.failed());
+    }));
+}
+
+int run_map()
+{
+    constexpr size_t kParts = 30;
+    int wrong = 0;
+    OvExecMapInOrder<MappedPart> map(
+        kParts, 3, 4, [](size_t part, MappedPart& result) { result.m_value = mapped_value(part); },
+        kUnset);
+    for (size_t part = 0; part < kParts; ++part) {
+        OvExecOutcome failure;
+        const MappedPart* result = map.take(part, failure, OvExecUnbegun::kMapHere);
+        if (result ? result->m_value != mapped_value(part) : !failure.failed())
+            ++wrong;
+        try {
+            (void)failure.report();
+        } catch (const std::bad_alloc&) {
+            // the part's own failure, given to the caller
+        }
+    }
+    return wrong;
+}
+
+const std::function<int()> kExecutorWork[] = {run_tasks, run_walk, run_map};
+
+// Work whose workers never begin, as where the system cannot make a worker's thread and the pool
+// holds the task all the same: every piece ends, the caller doing what no worker began, each
+// once, on its own thread; the held tasks that begin later find theirs done. A map left before
+// its first take ends too.
+TEST(ExecutorStarts, WorkNoWorkerBeganIsTheCallersAndEnds)
+{
+    EXPECT_EQ("0 0 0 0 0", ov_test_child_answer([] {
+                  ov_exec_test_hold_starts(true);
+                  std::string told;
+                  for (const std::function<int()>& work : kExecutorWork)
+                      told += std::to_string(work()) + " ";
+                  std::thread::id ranOn;
+                  int runs = 0;
+                  {
+                      OvExecTasks tasks;
+                      (void)tasks.start([&] {
+                          ++runs;
+                          ranOn = std::this_thread::get_id();
+                      });
+                      (void)tasks.wait();
+                  }
+                  {
+                      OvExecMapInOrder<MappedPart> left(
+                          100, 3, 4, [](size_t, MappedPart&) {}, kUnset);
+                  }
+                  ov_exec_test_hold_starts(false);
+                  told += std::to_string(runs == 1 && ranOn == std::this_thread::get_id() ? 0 : 1);
+                  told += runs == 1 ? " 0" : " 1";
+                  return told;
+              }));
+}
+
+// A failed allocation at each step of the work in turn, on the caller's thread (the starts of
+// the workers, the map's ring, the scopes): the work throws it or gives every result, or its
+// outcome holds it, and it never waits for a worker that was not started. The workers are made
+// first, as a program makes them at its start.
+TEST(ExecutorStarts, FailedAllocationAtEachStepEndsTheWork)
+{
+    EXPECT_EQ("0 0 0 ", ov_test_child_answer([] {
+                  ov_exec_make_workers();
+                  std::string told;
+                  for (const std::function<int()>& work : kExecutorWork) {
+                      int wrong = 0;
+                      for (size_t step = 0; step < 10000; ++step) {
+                          const OvTestAllocFail fail(step);
+                          try {
+                              wrong += work();
+                          } catch (const std::bad_alloc&) {
+                              // the work's failure, told its caller
+                          }
+                          if (!fail.failed())
+                              break;
+                      }
+                      told += std::to_string(wrong) + " ";
+                  }
+                  return told;
+              }));
 }
 
 } // namespace Orvalin

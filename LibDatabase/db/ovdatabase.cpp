@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <new>
 #include <ostream>
 #include <unordered_map>
 #include <unordered_set>
@@ -1664,6 +1665,8 @@ int OvDatabase::commit_edit(int id, const std::string& transactionName)
             return ov_err_pass(OV_HERE, nullptr);
     } catch (OvErrDetails& e) {
         ov_err_rethrow(e, OV_HERE);
+    } catch (const std::bad_alloc&) {
+        return ov_db_out_of_memory(OV_HERE); // the changes wait for the next commit
     }
     return OvErrC_ok;
 }

@@ -38,6 +38,13 @@ inline int ov_db_read_only(const std::string& location)
     return ov_err_error(OvErrC_DatabaseReadOnly, location, "This database was opened read-only.");
 }
 
+// A commit, an undo, a redo or a save that ran out of memory: that operation's failure, a
+// message as for a file too large to open.
+inline int ov_db_out_of_memory(const std::string& location)
+{
+    return ov_err_message(OvErrC_OutOfMemory, location, "The system has run out of memory.");
+}
+
 // The last complete write of a database whose files replay what memory holds but whose complete
 // file does not (after a journal replay, an undo or a redo): older than every stamp, so that the
 // database counts as modified until it is saved, while no object waits for the journal.

@@ -19,6 +19,7 @@
 #include <istream>
 #include <iterator>
 #include <memory>
+#include <new>
 #include <string_view>
 #include <typeinfo>
 #include <utility>
@@ -698,8 +699,10 @@ int OvDatabase::write_partial(const std::string& transactionName)
                                 : "Failed write of %s (%s)",
                             journal.c_str(), result.m_text.c_str());
     };
+    std::int64_t offset = -1; // where the batch goes, once known
     try {
         OvStringStream batch;
+        batch.exceptions(std::ios::badbit); // a batch that cannot grow is out of memory, thrown
         struct stat before = {};
         const bool exists = d.m_journal.m_known || ::stat(journal.c_str(), &before) == 0;
         std::int64_t size =
@@ -714,7 +717,7 @@ int OvDatabase::write_partial(const std::string& transactionName)
             size = d.m_journalTornFrom;
         }
         d.m_journalTornFrom = -1;
-        const std::int64_t offset = exists ? size : 0;
+        offset = exists ? size : 0;
         // A line cut short by an interrupted write must not swallow the batch's first line.
         if (ov_file_ends_mid_line(journal))
             batch << '\n';
@@ -757,6 +760,17 @@ int OvDatabase::write_partial(const std::string& transactionName)
             return ov_err_pass(OV_HERE, nullptr);
     } catch (OvErrDetails& e) {
         ov_err_rethrow(e, OV_HERE);
+    } catch (const std::bad_alloc&) {
+        // As a failed append, wherever the batch got to: the next append cuts off what of it
+        // may be on disk, and its changes go with the next batch. What the history learnt of
+        // it is no longer known to be right.
+        if (offset >= 0) {
+            d.m_firstPartialWrite = true;
+            d.m_journalTornFrom = offset;
+            d.m_lastPartialWrite = since;
+            d.m_history.clear();
+        }
+        return ov_db_out_of_memory(OV_HERE);
     }
     return OvErrC_ok;
 }

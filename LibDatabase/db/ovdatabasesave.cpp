@@ -19,6 +19,7 @@
 #include <forward_list>
 #include <functional>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -240,6 +241,10 @@ int OvDatabase::save_file(bool mayTakeBaseCopy)
         }
     } catch (OvErrDetails& e) {
         ov_err_rethrow(e, OV_HERE);
+    } catch (const std::bad_alloc&) {
+        // As a save that failed at that step: the journal holds every committed change until
+        // the save mark, and the database counts as modified until a save succeeds.
+        return ov_db_out_of_memory(OV_HERE);
     }
     return OvErrC_ok;
 }

@@ -10,6 +10,7 @@
 #include <forward_list>
 #include <map>
 #include <memory>
+#include <new>
 #include <string_view>
 #include <vector>
 
@@ -31,6 +32,21 @@ int step_changed(const OvDBIndex& index, bool undo)
         if (index.get_status(id) == OvDBTransaction::Undone)
             return id;
     return OvDBHistory::kNoStep;
+}
+
+// Takes back the change of a step's status that failed, where the index on disk has it changed:
+// it is read again first, since a rebuild that failed may have left it part read.
+void take_back_step(OvDBIndex& index, bool undo, int step, int status)
+{
+    if (step == OvDBHistory::kNoStep)
+        return;
+    try {
+        if (ov_err_is_error(index.read()) || index.get_status(step) == status)
+            return;
+        undo ? index.redo() : index.undo();
+    } catch (...) {
+        // Out of memory again, or an error that throws: the failure reported is the step's own.
+    }
 }
 
 // A file of the database, opened once for the blocks read back from it.
@@ -103,6 +119,9 @@ int OvDatabase::redo()
 int OvDatabase::change_step(bool undo)
 {
     Impl& d = *m_impl;
+    // The step whose status changes and its status before, once known.
+    int step = OvDBHistory::kNoStep;
+    int status = -1;
     try {
         if (d.m_readOnly)
             return ov_db_read_only(OV_HERE);
@@ -121,23 +140,39 @@ int OvDatabase::change_step(bool undo)
         // Changes not yet committed join the step now newest, and go or stay with it.
         if (changed_since(d.m_lastPartialWrite) && ov_err_is_error(write_partial(std::string())))
             return ov_err_pass(OV_HERE, nullptr);
-        const int step = step_changed(d.m_dbIndex, undo);
+        step = step_changed(d.m_dbIndex, undo);
+        if (step != OvDBHistory::kNoStep)
+            status = d.m_dbIndex.get_status(step);
         const bool known =
             d.m_history.files_unchanged(start_file(), d.m_fileNames.get_partial_file());
         if (ov_err_is_error(undo ? d.m_dbIndex.undo() : d.m_dbIndex.redo()))
             return ov_err_pass(OV_HERE, nullptr);
+        // A step that ran out of memory while its objects took their states, some of them
+        // changed, is rebuilt from the files as one whose files do not hold what the history
+        // says.
+        const auto apply = [this, step] {
+            try {
+                return apply_step(step);
+            } catch (const std::bad_alloc&) {
+                return OvErrDetails::make_value(OvErrC_OutOfMemory, OvErrSeverity_Error);
+            }
+        };
         int rc = OvErrC_ok;
         try {
-            rc = known ? apply_step(step) : reload();
-            if (known && ov_err_is_error(rc))
+            rc = known ? apply() : reload();
+            if (known && ov_err_is_error(rc)) {
+                // What the step read in place before it failed is read again from the files:
+                // none of it is a change for the journal.
+                d.m_lastPartialWrite = OvUpdateCounter::get_main_counter(true);
                 rc = reload();
+            }
         } catch (OvErrDetails&) {
-            undo ? d.m_dbIndex.redo() : d.m_dbIndex.undo();
+            take_back_step(d.m_dbIndex, undo, step, status);
             throw;
         }
         if (ov_err_is_error(rc)) {
             const int failure = ov_err_pass(OV_HERE, nullptr);
-            undo ? d.m_dbIndex.redo() : d.m_dbIndex.undo();
+            take_back_step(d.m_dbIndex, undo, step, status);
             return failure;
         }
         // Modified, but not stamped: memory is what the files replay. A stamped database object
@@ -146,6 +181,10 @@ int OvDatabase::change_step(bool undo)
         d.m_lastFullWrite = OvDB_NoFullWrite;
     } catch (OvErrDetails& e) {
         ov_err_rethrow(e, OV_HERE);
+    } catch (const std::bad_alloc&) {
+        // Memory holds what it held, a rebuild that failed having restored what it replaced.
+        take_back_step(d.m_dbIndex, undo, step, status);
+        return ov_db_out_of_memory(OV_HERE);
     }
     return OvErrC_ok;
 }
@@ -357,7 +396,9 @@ int OvDatabase::reload()
 {
     Impl& d = *m_impl;
     try {
-        if (ov_err_is_error(write_partial(std::string())))
+        // Only what changed: a batch of no change, joined to the step now newest, would outlast
+        // a change of step that fails and is taken back.
+        if (changed_since(d.m_lastPartialWrite) && ov_err_is_error(write_partial(std::string())))
             return ov_err_pass(OV_HERE, nullptr);
         std::map<int, OvUpdateStamp> stamps;
         for (int i = 0; i < d.m_object.length(); ++i)
@@ -368,9 +409,6 @@ int OvDatabase::reload()
         if (ov_err_is_error(clear_containers()))
             return ov_err_pass(OV_HERE, nullptr);
         OvPtrArrayIndex<OvDBObject> previous(true);
-        previous.swap(d.m_object);
-        // The rebuild holds the same objects but for one step's.
-        d.m_object.reserve(previous.length());
         const bool wasResolved = d.m_isResolved;
         const auto restore = [&]() {
             clear_containers();
@@ -382,18 +420,21 @@ int OvDatabase::reload()
             d.m_isLoaded = true;
             d.m_isResolved = wasResolved;
         };
+        previous.swap(d.m_object);
         d.m_isLoaded = false;
         d.m_isResolved = false;
-        d.m_history.begin(start_file(), d.m_fileNames.get_partial_file());
         int rc = OvErrC_ok;
         try {
+            // The rebuild holds the same objects but for one step's.
+            d.m_object.reserve(previous.length());
+            d.m_history.begin(start_file(), d.m_fileNames.get_partial_file());
             rc = read_file(start_file(), false, false, false);
             if (!ov_err_is_error(rc)) {
                 d.m_isLoaded = true;
                 rc = load_partial(false);
             }
-        } catch (OvErrDetails&) {
-            restore();
+        } catch (...) {
+            restore(); // also where memory ran out: the objects it replaced come back whole
             throw;
         }
         if (ov_err_is_error(rc)) {

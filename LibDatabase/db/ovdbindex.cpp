@@ -6,6 +6,7 @@
 #include "overrdetails.h"
 #include "ovserialisationentry.h"
 #include "ovsrlvalue.h"
+#include "ovstringstream.h"
 
 #include <algorithm>
 #include <memory>
@@ -156,10 +157,11 @@ const std::string& OvDBIndex::get_file_name() const
 
 int OvDBIndex::record_text(const std::string& tag, const OvObject& record, std::string& text) const
 {
-    std::ostringstream out;
+    OvStringStream out;
+    out.exceptions(std::ios::badbit); // a text that cannot grow is out of memory, thrown
     if (ov_err_is_error(ov_srl_write_object(tag, record, out)))
         return ov_err_pass(OV_HERE, nullptr);
-    text += out.str();
+    text += out.text();
     return OvErrC_ok;
 }
 
@@ -398,6 +400,7 @@ int OvDBIndex::read()
     // Every record takes several lines, so no honest id reaches the file's line count.
     const int lineCount = static_cast<int>(std::count(text.begin(), text.end(), '\n')) + 1;
     std::istringstream in(text);
+    in.exceptions(std::ios::badbit); // a record that cannot be held is out of memory, thrown
     try {
         int rc = read_entries(in);
         if (ov_err_is_error(rc)) {

@@ -65,31 +65,45 @@ bool OvDBPartReader::produce(Part& part)
     }
 }
 
+bool OvDBPartReader::produce_held(std::unique_lock<std::mutex>& lock, Part& part)
+{
+    m_producing = true;
+    lock.unlock();
+    bool made = false;
+    try {
+        made = produce(part);
+    } catch (...) {
+        lock.lock();
+        m_producing = false;
+        m_done = true; // nobody produces past a part that was lost
+        m_changed.notify_all();
+        throw;
+    }
+    lock.lock();
+    m_producing = false;
+    m_done = !made || m_ended;
+    m_changed.notify_all();
+    return made;
+}
+
 void OvDBPartReader::run()
 {
     try {
+        std::unique_lock<std::mutex> lock(m_guard);
+        m_workerBegan = true;
         for (;;) {
-            Part part;
-            {
-                std::unique_lock<std::mutex> lock(m_guard);
-                m_changed.wait(lock, [this] { return m_stop || m_ready.size() < kReadyParts; });
-                if (m_stop)
-                    return;
-                if (!m_spare.empty()) {
-                    part = std::move(m_spare.back());
-                    m_spare.pop_back();
-                }
-            }
-            const bool made = produce(part);
-            {
-                const std::lock_guard<std::mutex> lock(m_guard);
-                if (made)
-                    m_ready.push_back(std::move(part));
-                m_done = !made || m_ended;
-            }
-            m_changed.notify_all();
-            if (!made || m_ended)
+            m_changed.wait(lock, [this] {
+                return m_stop || m_done || (!m_producing && m_ready.size() < kReadyParts);
+            });
+            if (m_stop || m_done)
                 return;
+            Part part;
+            if (!m_spare.empty()) {
+                part = std::move(m_spare.back());
+                m_spare.pop_back();
+            }
+            if (produce_held(lock, part))
+                m_ready.push_back(std::move(part));
         }
     } catch (...) {
         {
@@ -109,17 +123,27 @@ bool OvDBPartReader::next(std::string_view& text, std::int64_t& offset)
     } else {
         std::unique_lock<std::mutex> lock(m_guard);
         m_spare.push_back(std::move(m_taken));
-        m_changed.wait(lock, [this] { return !m_ready.empty() || m_done; });
-        if (m_ready.empty()) {
+        m_changed.wait(lock, [this] { return !m_ready.empty() || m_done || !m_producing; });
+        if (!m_ready.empty()) {
+            m_taken = std::move(m_ready.front());
+            m_ready.pop_front();
             lock.unlock();
-            if (ov_err_is_error(m_tasks.wait().report()))
+            m_changed.notify_all();
+        } else if (m_done) {
+            const bool workerBegan = m_workerBegan;
+            lock.unlock();
+            // A task that failed before it began (no memory for its scope) lost no part: the
+            // reading produced them all.
+            OvExecOutcome outcome = m_tasks.wait();
+            if (workerBegan && ov_err_is_error(outcome.report()))
                 m_failed = true;
             return false;
+        } else {
+            m_taken = std::move(m_spare.back());
+            m_spare.pop_back();
+            if (!produce_held(lock, m_taken))
+                return false;
         }
-        m_taken = std::move(m_ready.front());
-        m_ready.pop_front();
-        lock.unlock();
-        m_changed.notify_all();
     }
     text = m_taken.text;
     offset = m_taken.offset;

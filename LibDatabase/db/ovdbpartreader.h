@@ -27,7 +27,9 @@ public:
     static constexpr size_t kReadyParts = 2;
 
     // The window is the reader's until it ends; without a worker (none asked for, or none
-    // free), each part is read and cut when it is asked for.
+    // free), each part is read and cut when it is asked for. Where the reading asks for a part
+    // while nobody produces one (the worker has not begun, or never will), it produces the part
+    // itself: it waits only for a part being produced.
     OvDBPartReader(OvFileWindow& file, bool onThread);
     // Stops the worker, however far it read.
     ~OvDBPartReader();
@@ -49,6 +51,9 @@ private:
 
     // Reads and cuts the next part into part; false after the last or on a failed read.
     bool produce(Part& part);
+    // Produces into part, holding the file as its producer: the lock is open while it reads
+    // and held again once it has, the end then noted. Under the lock.
+    bool produce_held(std::unique_lock<std::mutex>& lock, Part& part);
     void run();
 
     OvFileWindow& m_file;
@@ -62,7 +67,9 @@ private:
     std::deque<Part> m_ready;
     std::vector<Part> m_spare; // taken parts whose room the next parts reuse
     Part m_taken;
-    bool m_done = false; // the worker produces no more: m_ready holds all there is
+    bool m_done = false;        // nobody produces more: m_ready holds all there is
+    bool m_producing = false;   // a part is being produced, on the worker or by the reading
+    bool m_workerBegan = false; // its outcome is then the reading's
     bool m_stop = false;
     OvExecTasks m_tasks; // last: ended first, while what the task uses still lasts
 };

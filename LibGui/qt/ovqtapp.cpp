@@ -4,11 +4,14 @@
 #include "overrdetails.h"
 #include "overrfunctions.h"
 #include "overror.h"
+#include "ovexecutor.h"
 #include "ovstyleqt.h"
 #include "textutils.h"
 
 #include <QFileOpenEvent>
 #include <QStyle>
+
+#include <new>
 
 namespace Orvalin {
 
@@ -16,6 +19,8 @@ OvQtApp::OvQtApp(int& argc, char** argv) : QApplication(argc, argv)
 {
     // The style the desktop or the command line chose, with faded disabled icons.
     setStyle(new OvStyleQt(style()->objectName()));
+    // Now, while memory is plentiful: the workers are kept for the whole run.
+    ov_exec_make_workers();
 }
 
 OvQtApp::~OvQtApp() = default;
@@ -41,6 +46,22 @@ bool OvQtApp::event(QEvent* event)
     if (ov_err_is_error(rc) && ov_err_is_error(OvError::instance()->run_handlers(false)))
         QCoreApplication::exit(1);
     return true;
+}
+
+bool OvQtApp::notify(QObject* receiver, QEvent* event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::bad_alloc&) {
+        // What the handler held is freed by now, which leaves room to tell the user.
+        try {
+            ov_err_message(OvErrC_OutOfMemory, OV_HERE, "The system has run out of memory.");
+        } catch (OvErrDetails&) {
+            // The thrown error is the latest recorded one; it is shown like an answered one.
+        }
+        OvError::instance()->run_handlers(false);
+        return false;
+    }
 }
 
 } // namespace Orvalin

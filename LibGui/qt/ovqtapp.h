@@ -19,6 +19,10 @@ public:
     void set_application(OvApplicationQt* app) { m_app = app; }
 
     bool event(QEvent* event) override;
+    // Delivers every event of the program: a command or any other handler that runs out of
+    // memory fails with "The system has run out of memory.", shown as any command's failure,
+    // and the program goes on.
+    bool notify(QObject* receiver, QEvent* event) override;
 
 private:
     OvApplicationQt* m_app = nullptr;

@@ -1,0 +1,110 @@
+#include "ovtestallocfail.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include <dlfcn.h>
+
+namespace {
+
+// Per thread: the allocations left before the one that fails, -1 for none, and whether it came.
+thread_local long t_left = -1;
+thread_local bool t_failed = false;
+
+// The toolkit's own allocations are left out: its objects are not safe against a failed
+// allocation in their constructors, and the program ends there whatever the caller does.
+bool in_toolkit(const void* caller)
+{
+    Dl_info info = {};
+    return ::dladdr(caller, &info) != 0 && info.dli_fname &&
+           std::strstr(info.dli_fname, "libQt5") != nullptr;
+}
+
+void* allocate(std::size_t size, const void* caller)
+{
+    if (t_left >= 0 && !in_toolkit(caller) && t_left-- == 0) {
+        t_failed = true;
+        throw std::bad_alloc();
+    }
+    for (;;) {
+        if (void* memory = std::malloc(size ? size : 1))
+            return memory;
+        const std::new_handler handler = std::get_new_handler();
+        if (!handler)
+            throw std::bad_alloc();
+        handler();
+    }
+}
+
+void* allocate_nothrow(std::size_t size, const void* caller) noexcept
+{
+    try {
+        return allocate(size, caller);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+} // namespace
+
+void* operator new(std::size_t size)
+{
+    return allocate(size, __builtin_return_address(0));
+}
+void* operator new[](std::size_t size)
+{
+    return allocate(size, __builtin_return_address(0));
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    return allocate_nothrow(size, __builtin_return_address(0));
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
+{
+    return allocate_nothrow(size, __builtin_return_address(0));
+}
+void operator delete(void* memory) noexcept
+{
+    std::free(memory);
+}
+void operator delete[](void* memory) noexcept
+{
+    std::free(memory);
+}
+void operator delete(void* memory, std::size_t) noexcept
+{
+    std::free(memory);
+}
+void operator delete[](void* memory, std::size_t) noexcept
+{
+    std::free(memory);
+}
+void operator delete(void* memory, const std::nothrow_t&) noexcept
+{
+    std::free(memory);
+}
+void operator delete[](void* memory, const std::nothrow_t&) noexcept
+{
+    std::free(memory);
+}
+
+namespace Orvalin {
+
+OvTestAllocFail::OvTestAllocFail(size_t count)
+{
+    t_failed = false;
+    t_left = static_cast<long>(count);
+}
+
+OvTestAllocFail::~OvTestAllocFail()
+{
+    t_left = -1;
+}
+
+bool OvTestAllocFail::failed() const
+{
+    return t_failed;
+}
+
+} // namespace Orvalin
