@@ -2,8 +2,8 @@
 # The finance program's acceptance run in a real X window, part two: a week's bookkeeping through
 # the transaction dialog, reconciling an account, finding, moving, deleting and bulk-renaming
 # with undo and redo, closing and reopening accounts and budgets, booking among accounts of one
-# name, the summary tab with its comma-separated export, and a short part under a comma-decimal
-# locale. Run it in an X server:
+# name, the summary tab with its comma-separated export, a short part under a comma-decimal
+# locale, and the transaction list after changes made in place. Run it in an X server:
 #   xvfb-run -a -s "-screen 0 1600x1200x24" Finance/acceptance/acceptance_bookkeeping.sh \
 #       build/Finance/OrvalinFinance /tmp/shots [scenario...]
 # With scenario names only those run. It answers 0 when every check passed; the screenshots,
@@ -333,6 +333,25 @@ closed_is()
         grep -o -- '!isClosed![0-9]*' | cut -d'!' -f3)" == "$3" ]]
 }
 
+# Blank points of the first transaction's row below "Balance Carried Over" and of the second
+# account's row, in their balance columns (pixels from the top left of the main window's inside).
+MOVED_ROW_BLANK=(950 188)
+SAVINGS_ROW_BLANK=(300 118)
+
+# The main window is drawn light at the point, as a row not selected is, each of red, green and
+# blue at least 200 of 255; a selected row is drawn in a dark colour.
+light_at()
+{
+    local colour
+    colour=$(import -window "$DRV_MAIN" png:- 2>/dev/null |
+        convert - -format "%[fx:int(255*min(min(p{$1,$2}.r,p{$1,$2}.g),p{$1,$2}.b))]" info:)
+    [[ "$colour" =~ ^[0-9]+$ ]] && ((colour >= 200))
+}
+
+# Both rows as a user sees them: the moved transaction's not selected, the chosen account's
+# selected.
+moved_row_unselected() { light_at "${MOVED_ROW_BLANK[@]}" && ! light_at "${SAVINGS_ROW_BLANK[@]}"; }
+
 saved_field_is()
 {
     drv_keys ctrl+s
@@ -394,6 +413,9 @@ scenario_edits()
     drv_check "and the other transactions" field_is Bread fa "$cheque"
     click_account 1
     drv_shot savings-after-move
+    # The expense was the selected row in Cheque's list; Savings was chosen since, so nothing of
+    # its list is drawn selected.
+    drv_check "the moved row is not drawn selected in Savings" moved_row_unselected
     drv_click "${UNDO_BUTTON[@]}"
     drv_shot move-undone
     drv_check "Undo moves it back" drv_poll saved_field_is Groceries fa "$cheque"

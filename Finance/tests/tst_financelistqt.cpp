@@ -6,6 +6,7 @@
 #include "transactionqt.h"
 
 #include <QSignalSpy>
+#include <QStyledItemDelegate>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -208,6 +209,55 @@ TEST_F(FinanceListItems, ColumnsAreAsWideAsTheViewSizesThemToTheirContents)
     ASSERT_NE(before, after);
     ov_finance_size_columns(list);
     EXPECT_EQ(after, ov_test_column_widths(list));
+}
+
+// Sizing a long list measures the rows in view and around them, up to the sample, each cell once
+// after it was written: a change costs the cells it wrote, whatever the list's length.
+TEST_F(FinanceListItems, SizingMeasuresTheSampleOnceAndThenTheCellsWrittenSince)
+{
+    // Counts the cells the view measures.
+    class CountingDelegate : public QStyledItemDelegate
+    {
+    public:
+        QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+        {
+            ++m_measured;
+            return QStyledItemDelegate::sizeHint(option, index);
+        }
+        mutable int m_measured = 0;
+    };
+    Transaction* t = add_transaction('E', 4, m_bank, m_food, date(2013, 3, 1), "Milk");
+    ASSERT_NE(nullptr, t) << m_echo.str();
+    // As the windows' lists: the rows' height is measured on one row.
+    QTreeWidget list;
+    list.setUniformRowHeights(true);
+    list.setColumnCount(FinanceListItem::kColumnCount);
+    CountingDelegate counting;
+    list.setItemDelegate(&counting);
+    constexpr int kRows = 5 * kOvFinanceSampleRows;
+    std::vector<FinanceListItem*> items;
+    for (int i = 0; i < kRows; ++i) {
+        items.push_back(new FinanceListItem);
+        items.back()->set(t->get_id(), t, {m_bank, -1}, m_icons, i);
+        list.addTopLevelItem(items.back());
+    }
+    list.doItemsLayout();
+    const auto measured = [&] {
+        counting.m_measured = 0;
+        ov_finance_size_columns(list);
+        return counting.m_measured;
+    };
+    EXPECT_EQ(kOvFinanceSampleRows * FinanceListItem::kColumnCount, measured());
+    EXPECT_EQ(0, measured());
+    items[3]->set(t->get_id(), t, {m_bank, -1}, m_icons, 7);
+    EXPECT_EQ(FinanceListItem::kColumnCount, measured());
+    for (FinanceListItem* item : items)
+        item->set_running(-1);
+    EXPECT_EQ(kOvFinanceSampleRows, measured());
+    // Rows far from the view are not measured.
+    items[kRows - 1]->set(t->get_id(), t, {m_bank, -1}, m_icons, 7);
+    EXPECT_EQ(0, measured());
+    list.setItemDelegate(nullptr);
 }
 
 } // namespace
