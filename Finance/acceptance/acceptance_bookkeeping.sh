@@ -269,6 +269,19 @@ scenario_reconcile()
     drv_keys shift+u
     drv_shot uncleared
     drv_check "Un-Clear takes it back" drv_poll saved_state Salary ts 0
+    # The list's own menu runs the command chosen from it: its fifth entry, Clear. The menu opens
+    # with no entry active, so the first Down makes the first entry active.
+    drv_activate
+    drv_point $(row "${TRANSACTION_ROW[@]}" 0)
+    xdotool click 3
+    drv_shot context-menu
+    list_position 5
+    drv_shot context-menu-clear
+    xdotool key --clearmodifiers Return
+    drv_shot context-cleared
+    drv_check "Clear from the list's menu marks it cleared" drv_poll saved_state Salary ts 10
+    drv_keys shift+u
+    drv_check "and Un-Clear takes it back again" drv_poll saved_state Salary ts 0
     drv_keys shift+c
     click_transaction 1
     drv_keys shift+c
