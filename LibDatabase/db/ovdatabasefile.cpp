@@ -700,6 +700,7 @@ int OvDatabase::write_partial(const std::string& transactionName)
                             journal.c_str(), result.m_text.c_str());
     };
     std::int64_t offset = -1; // where the batch goes, once known
+    bool onDisk = false;      // the whole batch is in the journal
     try {
         OvStringStream batch;
         batch.exceptions(std::ios::badbit); // a batch that cannot grow is out of memory, thrown
@@ -742,6 +743,7 @@ int OvDatabase::write_partial(const std::string& transactionName)
                 d.m_dbIndex.add_failed_transaction(transactionName);
             return failed(appended);
         }
+        onDisk = true;
         d.m_lastPartialWrite = OvUpdateCounter::get_main_counter(true);
         d.m_firstPartialWrite = false;
         const std::string stepLabel = opens_step(transactionName, since)
@@ -761,14 +763,16 @@ int OvDatabase::write_partial(const std::string& transactionName)
     } catch (OvErrDetails& e) {
         ov_err_rethrow(e, OV_HERE);
     } catch (const std::bad_alloc&) {
-        // As a failed append, wherever the batch got to: the next append cuts off what of it
-        // may be on disk, and its changes go with the next batch. What the history learnt of
-        // it is no longer known to be right.
-        if (offset >= 0) {
+        // Before the batch is whole on disk, as a failed append: the next append cuts off what
+        // of it may be there, and its changes go with the next batch. After, the batch stays:
+        // the index may already name its step, and a replay takes it as committed. Either way
+        // what the history learnt of it is no longer known to be right.
+        if (offset >= 0)
+            d.m_history.clear();
+        if (offset >= 0 && !onDisk) {
             d.m_firstPartialWrite = true;
             d.m_journalTornFrom = offset;
             d.m_lastPartialWrite = since;
-            d.m_history.clear();
         }
         return ov_db_out_of_memory(OV_HERE);
     }
