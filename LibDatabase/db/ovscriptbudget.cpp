@@ -10,8 +10,13 @@
 #include <QVariant>
 #include <QtCore/private/qthread_p.h>
 
+#include <fcntl.h>
+#include <time.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -19,30 +24,84 @@ namespace Orvalin {
 
 namespace {
 
-// How often a running script's engine checks the budget. It checks at the back edge of a loop:
-// the one hook inside a loop with an empty body, and the place where a stop takes effect.
+// How often the engine's own check falls due. It checks at the back edge of a loop: the one
+// hook inside a loop with an empty body.
 constexpr int kCheckIntervalMs = 10;
 
-std::int64_t steady_clock_ms()
+// Resident memory is read at most this often: a reading costs a few microseconds.
+constexpr std::int64_t kMemoryReadingIntervalMs = 5;
+
+// The coarse clock costs a few nanoseconds, little enough for a reading at every statement,
+// and moves on every few milliseconds, finely enough for a budget of seconds.
+std::int64_t coarse_clock_ms()
 {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// From the second field of /proc/self/statm, in pages; 0 when it cannot be read.
+std::int64_t resident_bytes()
+{
+    static const long kPageSize = sysconf(_SC_PAGESIZE);
+    const int fd = open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    char text[128];
+    const ssize_t got = read(fd, text, sizeof text - 1);
+    close(fd);
+    if (got <= 0)
+        return 0;
+    text[got] = 0;
+    const char* resident = std::strchr(text, ' ');
+    return resident ? std::strtoll(resident + 1, nullptr, 10) * kPageSize : 0;
 }
 
 // Evaluations run on the GUI thread.
 int g_budgetMs = kOvScriptTimeBudgetMs;
-OvScriptBudgetClock g_clock = steady_clock_ms;
+OvScriptBudgetClock g_clock;           // none: the coarse clock
+OvScriptMemoryReader g_memoryReader;   // none: the resident memory of the process
 std::vector<QScriptEngine*> g_running; // the engines evaluating, the innermost last
 std::int64_t g_deadline = 0;           // on the clock, for the outermost evaluation
+std::int64_t g_memoryLimit = 0;        // resident bytes past which the outermost one is spent
+std::int64_t g_memoryReadAt = 0;       // on the clock
+std::int64_t g_memoryRead = -1;        // the last reading; -1 before the first
 bool g_spent = false;
 
-// Spends the budget once the clock has reached the deadline; true when it is spent.
+std::int64_t read_clock()
+{
+    return g_clock ? g_clock() : coarse_clock_ms();
+}
+
+// The resident memory, read again once the last reading is older than the interval.
+std::int64_t memory_at(std::int64_t now)
+{
+    if (g_memoryRead < 0 || now - g_memoryReadAt >= kMemoryReadingIntervalMs ||
+        now < g_memoryReadAt) {
+        g_memoryRead = g_memoryReader ? g_memoryReader() : resident_bytes();
+        g_memoryReadAt = now;
+    }
+    return g_memoryRead;
+}
+
+// Spends the budget once the clock has reached the deadline or memory has grown past its
+// bound; true when it is spent.
 bool spend_if_due()
 {
-    if (!g_spent && g_clock() >= g_deadline)
-        g_spent = true;
+    if (g_spent)
+        return true;
+    const std::int64_t now = read_clock();
+    g_spent = now >= g_deadline || memory_at(now) > g_memoryLimit;
     return g_spent;
+}
+
+// Every hook of a run checks the budget and, once it is spent, stops the run: the engine then
+// unwinds at its next check of a pending exception (after any native call, among others) or
+// its own next check, whichever comes first.
+void stop_if_spent(QScriptEngine& engine)
+{
+    if (spend_if_due())
+        engine.abortEvaluation();
 }
 
 // The engine's check asks the thread's event dispatcher to process events. While a script runs
@@ -60,8 +119,8 @@ public:
     {
         if (flags & QEventLoop::WaitForMoreEvents)
             return m_own && m_own->processEvents(flags);
-        if (!g_running.empty() && spend_if_due())
-            g_running.back()->abortEvaluation();
+        if (!g_running.empty())
+            stop_if_spent(*g_running.back());
         return false;
     }
     bool hasPendingEvents() override { return m_own && m_own->hasPendingEvents(); }
@@ -156,6 +215,10 @@ QScriptValue checked_eval(QScriptContext* context, QScriptEngine* engine)
     const QScriptValue code = context->argument(0);
     if (!code.isString())
         return code;
+    if (spend_if_due()) {
+        engine->abortEvaluation();
+        return QScriptValue();
+    }
     QScriptContext* caller = context->parentContext();
     const QScriptValueList scopes = caller ? caller->scopeChain() : QScriptValueList();
     if (!scopes.isEmpty()) {
@@ -168,8 +231,13 @@ QScriptValue checked_eval(QScriptContext* context, QScriptEngine* engine)
             context->pushScope(scopes[i]);
         context->setThisObject(caller->thisObject());
     }
-    return engine->evaluate(ov_script_with_checkpoints(code.toString()));
+    const QScriptValue value = engine->evaluate(ov_script_with_checkpoints(code.toString()));
+    // A stop inside ends the nested evaluation alone; the caller unwinds as the call returns.
+    stop_if_spent(*engine);
+    return value;
 }
+
+QScriptValue original_function(QScriptEngine& engine);
 
 // Function(parameters..., body): the original constructor, given the texts with their
 // checkpoints. Each argument is made a text once, in order, as the original does.
@@ -184,32 +252,44 @@ QScriptValue checked_function(QScriptContext* context, QScriptEngine* engine)
     QScriptValueList arguments;
     for (const QString& text : ov_script_function_with_checkpoints(texts))
         arguments << QScriptValue(text);
-    return context->callee().data().call(QScriptValue(), arguments);
+    if (spend_if_due()) {
+        engine->abortEvaluation();
+        return QScriptValue();
+    }
+    return original_function(*engine).call(QScriptValue(), arguments);
 }
 
-// Also checks the budget at every entry into a function, however the function is reached. A
-// function called from native code (a getter or a setter, call and apply, a sort's comparison)
-// runs in a nested run of the interpreter, which counts its loop back edges afresh: in a
-// recursion through such calls the engine's own check never falls due. An entry after the
-// budget is spent aborts the evaluation, which the engine honours at the next back edge (the
-// checkpoints give every function one) or where the native code that made the call returns.
+// Checks the budget at every statement, at every entry into a function (also one called from
+// native code, as a getter, a setter, call and apply or a sort's comparison are, in a nested
+// run of the interpreter that counts its loop back edges afresh) and at every entry into a
+// native function the program put in place. The engine's own check waits for a count of back
+// edges, however slow each pass, and a for-in pass or a run of statements has none.
 // With an agent the engine no longer notes the line of an exception that is not an error object
 // (throw 'text'); the agent notes the line of the statement that throws one no handler takes,
 // for uncaught_exception_line.
 class BudgetAgent : public QScriptEngineAgent
 {
 public:
-    using QScriptEngineAgent::QScriptEngineAgent;
+    BudgetAgent(QScriptEngine* engine, const QScriptValue& function)
+        : QScriptEngineAgent(engine), m_function(function)
+    {
+    }
+
+    // The engine's own Function constructor, which no script reaches.
+    const QScriptValue& function() const { return m_function; }
 
     void functionEntry(qint64) override
     {
-        if (g_running.empty())
-            return;
-        if (g_spent || (++m_entries % kEntriesPerReading == 0 && spend_if_due()))
-            engine()->abortEvaluation();
+        if (!g_running.empty())
+            stop_if_spent(*engine());
     }
 
-    void positionChange(qint64, int lineNumber, int) override { m_line = lineNumber; }
+    void positionChange(qint64, int lineNumber, int) override
+    {
+        m_line = lineNumber;
+        if (!g_running.empty())
+            stop_if_spent(*engine());
+    }
 
     void exceptionThrow(qint64, const QScriptValue&, bool hasHandler) override
     {
@@ -218,28 +298,45 @@ public:
     }
 
 private:
-    static constexpr unsigned kEntriesPerReading = 1024; // a clock reading costs many entries
-    unsigned m_entries = 0;
+    QScriptValue m_function;
     int m_line = -1; // of the statement that runs
 };
 
-// Once for each engine: the checked eval and Function, and the agent.
+QScriptValue original_function(QScriptEngine& engine)
+{
+    return static_cast<BudgetAgent*>(engine.agent())->function();
+}
+
+// Once for each engine: the checked eval and Function, with the flags, length and name of the
+// engine's own, and the agent. The flags given to a property of the global object, or to one
+// that exists, are not applied; the language's own definition applies them.
 void prepare_engine(QScriptEngine& engine)
 {
     if (engine.property(kCheckedProperty).toBool())
         return;
     engine.setProperty(kCheckedProperty, true);
-    // The engine owns an agent made for it.
-    engine.setAgent(new BudgetAgent(&engine));
     QScriptValue global = engine.globalObject();
+    const QScriptValue original = global.property("Function");
+    const QScriptValue prototype = original.property("prototype");
+    QScriptValue hide = engine.evaluate("(function (o, n, v) { Object.defineProperty(o, n,"
+                                        " { value: v, writable: true, enumerable: false,"
+                                        " configurable: true }); })");
     const QScriptValue::PropertyFlags kFixed =
         QScriptValue::ReadOnly | QScriptValue::Undeletable | QScriptValue::SkipInEnumeration;
-    global.setProperty("eval", engine.newFunction(checked_eval, 1), kFixed);
-    QScriptValue original = global.property("Function");
-    QScriptValue function = engine.newFunction(checked_function, original.property("prototype"));
-    function.setData(original);
-    global.setProperty("Function", function, kFixed);
-    original.property("prototype").setProperty("constructor", function, kFixed);
+
+    // With no prototype given, a function has none, as eval has none.
+    QScriptValue eval = engine.newFunction(checked_eval, QScriptValue(), 1);
+    eval.setProperty("name", QString("eval"), kFixed);
+    hide.call(QScriptValue(), {global, QString("eval"), eval});
+
+    QScriptValue function = engine.newFunction(checked_function, QScriptValue(), 1);
+    function.setProperty("prototype", prototype, kFixed);
+    function.setProperty("name", QString("Function"), kFixed);
+    hide.call(QScriptValue(), {global, QString("Function"), function});
+    hide.call(QScriptValue(), {prototype, QString("constructor"), function});
+
+    // The engine owns an agent made for it.
+    engine.setAgent(new BudgetAgent(&engine, original));
 }
 
 // Counts the engine as evaluating, and has it check the budget, for the time of an evaluation.
@@ -281,8 +378,9 @@ OvScriptBudget::Outcome OvScriptBudget::evaluate(QScriptEngine& engine, const QS
         if (spend_if_due())
             return TimedOut;
     } else {
-        const std::int64_t now = g_clock();
+        const std::int64_t now = read_clock();
         g_deadline = now + g_budgetMs;
+        g_memoryLimit = memory_at(now) + kOvScriptMemoryBudgetBytes;
         g_spent = now >= g_deadline;
         if (g_spent)
             return TimedOut;
@@ -297,9 +395,13 @@ OvScriptBudget::Outcome OvScriptBudget::evaluate(QScriptEngine& engine, const QS
         value = engine.evaluate(ov_script_with_checkpoints(program), QString(), 1);
     }
     // Spent while it ran, by a stop or a refusal of it or of a run nested in it, or outlived in a
-    // call the engine cannot stop: its end is not what it would have been.
-    if (spend_if_due())
+    // call the engine cannot stop: its end is not what it would have been. The run this one is
+    // nested in stops too, as the native call that started this one returns.
+    if (spend_if_due()) {
+        if (!g_running.empty())
+            g_running.back()->abortEvaluation();
         return TimedOut;
+    }
     if (result)
         *result = value;
     return Finished;
@@ -343,7 +445,13 @@ void OvScriptBudget::set_time_budget(int ms)
 
 void OvScriptBudget::set_clock(OvScriptBudgetClock clock)
 {
-    g_clock = clock ? std::move(clock) : OvScriptBudgetClock(steady_clock_ms);
+    g_clock = std::move(clock);
+}
+
+void OvScriptBudget::set_memory_reader(OvScriptMemoryReader reader)
+{
+    g_memoryReader = std::move(reader);
+    g_memoryRead = -1;
 }
 
 } // namespace Orvalin

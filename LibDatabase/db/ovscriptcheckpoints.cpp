@@ -75,7 +75,8 @@ enum class Role {
     Name,            // an identifier
     Value,           // this, null, true, false
     Function,        // function
-    ConditionHead,   // if, while, for, with: their head is followed by a statement
+    ConditionHead,   // if, with: their head is followed by a statement
+    LoopHead,        // while, for: so is theirs, the body of a loop
     SwitchHead,      // switch
     CatchHead,       // catch
     Try,             // try
@@ -96,7 +97,7 @@ struct Keyword {
 
 const Keyword kKeywords[] = {
     {"function", Role::Function},    {"if", Role::ConditionHead},
-    {"while", Role::ConditionHead},  {"for", Role::ConditionHead},
+    {"while", Role::LoopHead},       {"for", Role::LoopHead},
     {"with", Role::ConditionHead},   {"switch", Role::SwitchHead},
     {"catch", Role::CatchHead},      {"try", Role::Try},
     {"finally", Role::Finally},      {"else", Role::StartsStatement},
@@ -174,7 +175,8 @@ private:
         ExprBody,      // the body of a function expression, getter or setter: an operator follows
         Object,        // an object literal
         Paren,         // a parenthesised expression or the arguments of a call
-        ConditionHead, // the head of if, while, for, with: a statement follows
+        ConditionHead, // the head of if, with: a statement follows
+        LoopHead,      // of while, for: the body of a loop follows
         SwitchHead,
         CatchHead,
         DeclParams, // the parameters of a function declaration
@@ -219,6 +221,25 @@ private:
                is_hex_digit(at(pos + 3)) && is_hex_digit(at(pos + 4)) && is_hex_digit(at(pos + 5));
     }
 
+    // A pass of a loop whose body is a block gives the engine no place to check (the reading of
+    // its condition and of a for-in's next name included) unless the block's first statement
+    // gives one. The engine gives none to an empty block, a block, a function declaration or
+    // a declaration without a value; the first token after the brace tells which may start.
+    void check_loop_body(ushort c)
+    {
+        bool checked = c == '}' || c == '{';
+        if (is_identifier_start(c)) {
+            int end = m_pos;
+            while (end < m_code.size() && is_identifier_part(at(end)))
+                ++end;
+            const Role role =
+                unicode_escape_at(end) ? Role::Name : role_of(m_code.midRef(m_pos, end - m_pos));
+            checked = role == Role::Declares || role == Role::Function;
+        }
+        if (checked)
+            m_offsets.push_back(m_loopBodyStart);
+    }
+
     // A statement ends where the engine inserts a semicolon.
     void end_statement()
     {
@@ -241,6 +262,12 @@ private:
         const Kind brace = m_brace;
         const bool afterDot = m_afterDot;
         const bool label = m_label;
+        const bool loopBody = m_loopBody;
+        m_loopBody = false;
+        if (m_loopBodyStart >= 0) {
+            check_loop_body(c);
+            m_loopBodyStart = -1;
+        }
         m_paren = Kind::Paren;
         m_brace = Kind::Top;
         m_afterDot = false;
@@ -263,7 +290,7 @@ private:
             skip_string(c);
             literal();
         } else {
-            punctuator(c, paren, brace, afterDeclaredName);
+            punctuator(c, paren, brace, loopBody, afterDeclaredName);
         }
     }
 
@@ -310,9 +337,11 @@ private:
             m_paren = m_next == Next::Operand ? Kind::ExprParams : Kind::DeclParams;
             break;
         case Role::ConditionHead:
+        case Role::LoopHead:
         case Role::SwitchHead:
         case Role::CatchHead:
             m_paren = role == Role::ConditionHead ? Kind::ConditionHead
+                      : role == Role::LoopHead    ? Kind::LoopHead
                       : role == Role::SwitchHead  ? Kind::SwitchHead
                                                   : Kind::CatchHead;
             break;
@@ -448,12 +477,12 @@ private:
         return -1;
     }
 
-    void punctuator(ushort c, Kind paren, Kind brace, bool afterDeclaredName)
+    void punctuator(ushort c, Kind paren, Kind brace, bool loopBody, bool afterDeclaredName)
     {
         ++m_pos;
         switch (c) {
         case '{':
-            open_brace(brace);
+            open_brace(brace, loopBody);
             break;
         case '}':
             close_brace();
@@ -527,8 +556,10 @@ private:
         }
     }
 
-    void open_brace(Kind brace)
+    void open_brace(Kind brace, bool loopBody)
     {
+        if (loopBody)
+            m_loopBodyStart = m_pos;
         Kind kind = brace;
         if (kind == Kind::Top) {
             begin_operand();
@@ -574,6 +605,9 @@ private:
             m_brace = Kind::ExprBody;
             break;
         case Kind::ConditionHead:
+            break;
+        case Kind::LoopHead:
+            m_loopBody = true;
             break;
         default:
             m_next = Next::Operator;
@@ -639,6 +673,8 @@ private:
     bool m_restricted = false;  // after return, throw, break, continue
     Kind m_paren = Kind::Paren; // what the next opening parenthesis opens
     Kind m_brace = Kind::Top;   // what the next opening brace opens; Top when the grammar decides
+    bool m_loopBody = false;    // after the head of a loop: a block that follows is its body
+    int m_loopBodyStart = -1;   // just after the brace of a loop body, until the next token
 };
 
 } // namespace

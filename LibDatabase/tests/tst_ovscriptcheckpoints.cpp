@@ -77,7 +77,13 @@ TEST(ScriptCheckpoints, GoAtTheStartOfEveryFunctionBodyAndEveryCatchAndFinallyBl
         "if (1) function f() {# }",
         "lbl: function f() {# }",
         // what does not
-        "if (a) { b(); } else { c(); } while (a) { } for (;;) { } do { } while (0); with (o) { }",
+        "if (a) { b(); } else { c(); } while (a) {# } for (;;) {# } do { } while (0); with (o) { }",
+        // loop bodies whose first statement gives the engine no place to check
+        "for (k in o) {# var x; } while (a) {# { b(); } } for (;;) {# function g() {# } }",
+        "while (a) {# /* c */ } for (;;) {# const c = 1; } for (;;) {#}",
+        // and those whose first statement does
+        "while (a) { b(); } for (k in o) { if (k) { } } for (;;) ; while (a) b();",
+        "for (;;) { v\\u0061r; } do { } while (a) for (;;) { lbl: ; }",
         "switch (a) { case 1: { break; } default: }",
         "var o = { a: { b: {} } }; { } lbl: { }",
         "x = a ? { b: 1 } : { c: function () {# } };",
@@ -139,7 +145,7 @@ TEST(ScriptCheckpoints, GoAtTheStartOfEveryFunctionBodyAndEveryCatchAndFinallyBl
         "{ a: function () {# } }",
         "({ a: function () {# } }).a / 2;",
         "x = { 'a': function () {# }, 1: function () {# }, b: {} / 2 };",
-        "for (var i = { a: 1 }; i; ) { }",
+        "for (var i = { a: 1 }; i; ) {# }",
         "var x = a ? function () {# } : 0; f(function () {# }, function () {# });",
         // unicode white space, line terminators and identifiers
         "var\u00a0x@3000=@2003{}@202F/1;function@1680f(){#}",
