@@ -259,14 +259,14 @@ QScriptValue checked_function(QScriptContext* context, QScriptEngine* engine)
     return original_function(*engine).call(QScriptValue(), arguments);
 }
 
-// Checks the budget at every statement, at every entry into a function (also one called from
-// native code, as a getter, a setter, call and apply or a sort's comparison are, in a nested
-// run of the interpreter that counts its loop back edges afresh) and at every entry into a
-// native function the program put in place. The engine's own check waits for a count of back
-// edges, however slow each pass, and a for-in pass or a run of statements has none.
-// With an agent the engine no longer notes the line of an exception that is not an error object
-// (throw 'text'); the agent notes the line of the statement that throws one no handler takes,
-// for uncaught_exception_line.
+// Checks the budget at every statement (also in a function called from native code, as a
+// getter, a setter, call and apply or a sort's comparison are, in a nested run of the
+// interpreter that counts its loop back edges afresh) and at every entry into a native function
+// the program put in place; a stop takes effect at every entry into a function. The engine's own
+// check waits for a count of back edges, however slow each pass, and a for-in pass or a run of
+// statements has none. With an agent the engine no longer notes the line of an exception that is
+// not an error object (throw 'text'); the agent notes the line of the statement that throws one no
+// handler takes, for uncaught_exception_line.
 class BudgetAgent : public QScriptEngineAgent
 {
 public:
@@ -278,10 +278,15 @@ public:
     // The engine's own Function constructor, which no script reaches.
     const QScriptValue& function() const { return m_function; }
 
-    void functionEntry(qint64) override
+    // A script function's statements read the clock; the entry only passes a stop on.
+    void functionEntry(qint64 scriptId) override
     {
-        if (!g_running.empty())
+        if (g_running.empty())
+            return;
+        if (scriptId == kNativeScript)
             stop_if_spent(*engine());
+        else if (g_spent)
+            engine()->abortEvaluation();
     }
 
     void positionChange(qint64, int lineNumber, int) override
@@ -298,6 +303,7 @@ public:
     }
 
 private:
+    static constexpr qint64 kNativeScript = -1; // the script of a native function
     QScriptValue m_function;
     int m_line = -1; // of the statement that runs
 };

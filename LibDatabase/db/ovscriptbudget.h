@@ -35,13 +35,14 @@ using OvScriptMemoryReader = std::function<std::int64_t()>;
 // milliseconds), the run is stopped there: the engine honours the stop after the native call
 // under way returns, or at its next check. So no run outlives its budget by more than the native
 // call the deadline falls in and the one after it: a built-in call the engine cannot interrupt,
-// such as new Array(1e8).join('x') (a few seconds and 2 GB), or several built-in calls within
-// one expression, which give no hook between them. Nor does a run hold more memory than the
-// bound and the one native call that asks for more in one go: new Array(4294967295).join('x')
-// asks for 8 GB. A run that outlived its budget in such a call ends TimedOut all the same,
-// nothing set after the budget ran out. No event is delivered while a script runs: a click or
-// a timer handled in the middle of a trigger script could delete the object it runs on, or
-// start another run inside it.
+// such as new Array(3e7).join('x') (20 s and 220 MB on a loaded machine), or the built-in calls
+// of one expression, which give no hook between them. Code the Function constructor builds
+// gives no statement hook either, only its checkpoints and entries into functions. Nor does a
+// run hold more memory than the bound and the one native call that asks for more in one go:
+// new Array(4294967295).join('x') builds a text of 8 GB. A run that outlived its budget in such a
+// call ends TimedOut all the same, nothing set after the budget ran out. No event is delivered
+// while a script runs: a click or a timer handled in the middle of a trigger script could delete
+// the object it runs on, or start another run inside it.
 class OvScriptBudget
 {
 public:

@@ -224,20 +224,39 @@ private:
     // A pass of a loop whose body is a block gives the engine no place to check (the reading of
     // its condition and of a for-in's next name included) unless the block's first statement
     // gives one. The engine gives none to an empty block, a block, a function declaration or
-    // a declaration without a value; the first token after the brace tells which may start.
+    // a declaration without a value; the first tokens after the brace tell which may start.
     void check_loop_body(ushort c)
     {
         bool checked = c == '}' || c == '{';
         if (is_identifier_start(c)) {
-            int end = m_pos;
-            while (end < m_code.size() && is_identifier_part(at(end)))
-                ++end;
+            const int end = word_end(m_pos);
             const Role role =
                 unicode_escape_at(end) ? Role::Name : role_of(m_code.midRef(m_pos, end - m_pos));
-            checked = role == Role::Declares || role == Role::Function;
+            checked =
+                role == Role::Function || (role == Role::Declares && !declares_with_value(end));
         }
         if (checked)
             m_offsets.push_back(m_loopBodyStart);
+    }
+
+    int word_end(int pos) const
+    {
+        while (pos < m_code.size() && is_identifier_part(at(pos)))
+            ++pos;
+        return pos;
+    }
+
+    // After var or const: a plain name and an equals sign, with white space alone between.
+    bool declares_with_value(int pos) const
+    {
+        while (is_white_space(at(pos)))
+            ++pos;
+        if (!is_identifier_start(at(pos)))
+            return false;
+        pos = word_end(pos);
+        while (is_white_space(at(pos)))
+            ++pos;
+        return at(pos) == '=' && at(pos + 1) != '=';
     }
 
     // A statement ends where the engine inserts a semicolon.

@@ -10,10 +10,12 @@ namespace Orvalin {
 // where a run can go on without passing a loop a check of its own: right after the opening
 // brace of every function body (declarations, expressions, getters and setters) and of every
 // catch and finally block it inserts an empty loop, which the engine checks whenever it is
-// reached. No line break is added, so line numbers in errors stay true, and a program is valid
-// exactly when it was. The one other change: every U+FEFF is dropped, as the engine drops them
-// before it reads a text; left in, a function compiled later from the text as it was can crash
-// the engine. Function.prototype.toString shows the inserted loops.
+// reached; so it does in the block of a while or for loop whose first statement gives the
+// engine no place to check (none, a block, a function or a var or const declaration). No line break
+// is added, so line numbers in errors stay true, and a program is valid exactly when it was. The
+// one other change: every U+FEFF is dropped, as the engine drops them before it reads a text; left
+// in, a function compiled later from the text as it was can crash the engine.
+// Function.prototype.toString shows the inserted loops.
 //
 // The program is read as the engine's lexer and parser read it: white space is tab, vertical
 // tab, form feed, space and every Unicode space separator; line terminators are LF, CR, U+2028

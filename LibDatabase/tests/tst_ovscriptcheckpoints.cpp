@@ -80,9 +80,11 @@ TEST(ScriptCheckpoints, GoAtTheStartOfEveryFunctionBodyAndEveryCatchAndFinallyBl
         "if (a) { b(); } else { c(); } while (a) {# } for (;;) {# } do { } while (0); with (o) { }",
         // loop bodies whose first statement gives the engine no place to check
         "for (k in o) {# var x; } while (a) {# { b(); } } for (;;) {# function g() {# } }",
-        "while (a) {# /* c */ } for (;;) {# const c = 1; } for (;;) {#}",
+        "while (a) {# /* c */ } for (;;) { const c = 1; } for (;;) {# const c; } for (;;) {#}",
         // and those whose first statement does
         "while (a) { b(); } for (k in o) { if (k) { } } for (;;) ; while (a) b();",
+        "for (;;) { var y = 1; } while (a) { var\ty\t= b, z; } for (;;) {# var y == 1; }",
+        "for (;;) { var y = 1; } while (a) { var\ty\t= b, z; } for (;;) {# var y == 1; }",
         "for (;;) { v\\u0061r; } do { } while (a) for (;;) { lbl: ; }",
         "switch (a) { case 1: { break; } default: }",
         "var o = { a: { b: {} } }; { } lbl: { }",
