@@ -33,7 +33,7 @@ constexpr std::int64_t kMemoryReadingIntervalMs = 5;
 
 // The coarse clock costs a few nanoseconds, little enough for a reading at every statement,
 // and moves on every few milliseconds, finely enough for a budget of seconds.
-std::int64_t coarse_clock_ms()
+inline std::int64_t coarse_clock_ms()
 {
     timespec now;
     clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
@@ -68,7 +68,7 @@ std::int64_t g_memoryReadAt = 0;       // on the clock
 std::int64_t g_memoryRead = -1;        // the last reading; -1 before the first
 bool g_spent = false;
 
-std::int64_t read_clock()
+inline std::int64_t read_clock()
 {
     return g_clock ? g_clock() : coarse_clock_ms();
 }
@@ -86,11 +86,15 @@ std::int64_t memory_at(std::int64_t now)
 
 // Spends the budget once the clock has reached the deadline or memory has grown past its
 // bound; true when it is spent.
-bool spend_if_due()
+inline bool spend_if_due()
 {
     if (g_spent)
         return true;
     const std::int64_t now = read_clock();
+    // Neither the deadline nor the next reading of memory is due.
+    if (now < g_deadline && now >= g_memoryReadAt &&
+        now - g_memoryReadAt < kMemoryReadingIntervalMs)
+        return false;
     g_spent = now >= g_deadline || memory_at(now) > g_memoryLimit;
     return g_spent;
 }
@@ -208,33 +212,79 @@ private:
 constexpr const char* kCheckedProperty = "ovScriptCheckpoints"; // set once an engine has them
 constexpr const char* kUncaughtLineProperty = "ovScriptUncaughtLine";
 
-// eval(text): runs the text with its checkpoints in the caller's scopes and with its this
-// object, as a direct call of the engine's own eval does.
+// The text with its checkpoints, evaluated as global code in a context of its own (a native
+// call's own context holds its caller's scopes), with the scopes given in front of the global
+// object, outermost first, and with the this object given (the global one when invalid). A
+// stop inside ends the nested evaluation alone; the caller unwinds as the call returns.
+QScriptValue evaluate_checked(QScriptEngine& engine, const QScriptValue& code,
+                              const QScriptValueList& scopes = QScriptValueList(),
+                              const QScriptValue& thisObject = QScriptValue())
+{
+    if (spend_if_due()) {
+        engine.abortEvaluation();
+        return QScriptValue();
+    }
+    QScriptContext* context = engine.pushContext();
+    context->setActivationObject(engine.globalObject());
+    for (const QScriptValue& scope : scopes)
+        context->pushScope(scope);
+    if (thisObject.isValid())
+        context->setThisObject(thisObject);
+    const QScriptValue value = engine.evaluate(ov_script_with_checkpoints(code.toString()));
+    engine.popContext();
+    stop_if_spent(engine);
+    return value;
+}
+
+// eval(text) called in any other way than by its name (an alias, (0, eval), call, apply, a
+// method): as the engine's own, it runs the text in the global scope with the global object as
+// this, and refuses another this.
 QScriptValue checked_eval(QScriptContext* context, QScriptEngine* engine)
 {
+    QScriptValue global = engine->globalObject();
+    if (!context->thisObject().strictlyEquals(global)) {
+        return context->throwValue(
+            global.property("EvalError")
+                .construct(QScriptValueList{QString(
+                    "The \"this\" value passed to eval must be the global object from which "
+                    "eval originated")}));
+    }
     const QScriptValue code = context->argument(0);
     if (!code.isString())
         return code;
-    if (spend_if_due()) {
-        engine->abortEvaluation();
-        return QScriptValue();
+    return evaluate_checked(*engine, code);
+}
+
+QScriptValue original_eval(QScriptEngine& engine);
+
+// f.__ovDirectEval__(...) stands for a direct call f(...) of what the name eval stands for in
+// the caller. The eval put in place runs the text in the caller's scopes, innermost first and
+// the global object last, with the caller's this, as the engine's own does when called so: its
+// declarations go where the caller's own would (the innermost activation, or the global
+// object). Anything else eval names there is called as the engine would call it.
+QScriptValue direct_eval(QScriptContext* context, QScriptEngine* engine)
+{
+    QScriptValue callee = context->thisObject();
+    if (!callee.strictlyEquals(original_eval(*engine))) {
+        QScriptValueList arguments;
+        for (int i = 0; i < context->argumentCount(); ++i)
+            arguments << context->argument(i);
+        return callee.call(QScriptValue(), arguments);
     }
+    const QScriptValue code = context->argument(0);
+    if (!code.isString())
+        return code;
+    const QScriptValue global = engine->globalObject();
     QScriptContext* caller = context->parentContext();
-    const QScriptValueList scopes = caller ? caller->scopeChain() : QScriptValueList();
-    if (!scopes.isEmpty()) {
-        // The caller's scopes, innermost first and the global object last, become this
-        // context's: the outermost one below the global object as its activation, where the
-        // text's declarations go unless a scope in front takes them, the others pushed before.
-        const int outermost = std::max(0, static_cast<int>(scopes.size()) - 2);
-        context->setActivationObject(scopes[outermost]);
-        for (int i = outermost - 1; i >= 0; --i)
-            context->pushScope(scopes[i]);
-        context->setThisObject(caller->thisObject());
+    const QScriptValueList chain = caller->scopeChain();
+    QScriptValueList scopes;
+    for (auto scope = chain.rbegin(); scope != chain.rend(); ++scope) {
+        if (!scope->strictlyEquals(global))
+            scopes << *scope;
     }
-    const QScriptValue value = engine->evaluate(ov_script_with_checkpoints(code.toString()));
-    // A stop inside ends the nested evaluation alone; the caller unwinds as the call returns.
-    stop_if_spent(*engine);
-    return value;
+    const QScriptValue thisObject = caller->thisObject();
+    return evaluate_checked(*engine, code, scopes,
+                            thisObject.strictlyEquals(global) ? QScriptValue() : thisObject);
 }
 
 QScriptValue original_function(QScriptEngine& engine);
@@ -270,13 +320,15 @@ QScriptValue checked_function(QScriptContext* context, QScriptEngine* engine)
 class BudgetAgent : public QScriptEngineAgent
 {
 public:
-    BudgetAgent(QScriptEngine* engine, const QScriptValue& function)
-        : QScriptEngineAgent(engine), m_function(function)
+    BudgetAgent(QScriptEngine* engine, const QScriptValue& function, const QScriptValue& eval)
+        : QScriptEngineAgent(engine), m_function(function), m_eval(eval)
     {
     }
 
     // The engine's own Function constructor, which no script reaches.
     const QScriptValue& function() const { return m_function; }
+    // The eval put in place.
+    const QScriptValue& eval() const { return m_eval; }
 
     // A script function's statements read the clock; the entry only passes a stop on.
     void functionEntry(qint64 scriptId) override
@@ -284,7 +336,7 @@ public:
         if (g_running.empty())
             return;
         if (scriptId == kNativeScript)
-            stop_if_spent(*engine());
+            stop_if_spent();
         else if (g_spent)
             engine()->abortEvaluation();
     }
@@ -293,7 +345,7 @@ public:
     {
         m_line = lineNumber;
         if (!g_running.empty())
-            stop_if_spent(*engine());
+            stop_if_spent();
     }
 
     void exceptionThrow(qint64, const QScriptValue&, bool hasHandler) override
@@ -303,14 +355,28 @@ public:
     }
 
 private:
+    // As the free function, asking for the engine only to stop it: the hooks run at every
+    // statement.
+    void stop_if_spent()
+    {
+        if (spend_if_due())
+            engine()->abortEvaluation();
+    }
+
     static constexpr qint64 kNativeScript = -1; // the script of a native function
     QScriptValue m_function;
+    QScriptValue m_eval;
     int m_line = -1; // of the statement that runs
 };
 
 QScriptValue original_function(QScriptEngine& engine)
 {
     return static_cast<BudgetAgent*>(engine.agent())->function();
+}
+
+QScriptValue original_eval(QScriptEngine& engine)
+{
+    return static_cast<BudgetAgent*>(engine.agent())->eval();
 }
 
 // Once for each engine: the checked eval and Function, with the flags, length and name of the
@@ -323,7 +389,7 @@ void prepare_engine(QScriptEngine& engine)
     engine.setProperty(kCheckedProperty, true);
     QScriptValue global = engine.globalObject();
     const QScriptValue original = global.property("Function");
-    const QScriptValue prototype = original.property("prototype");
+    QScriptValue prototype = original.property("prototype");
     QScriptValue hide = engine.evaluate("(function (o, n, v) { Object.defineProperty(o, n,"
                                         " { value: v, writable: true, enumerable: false,"
                                         " configurable: true }); })");
@@ -340,9 +406,11 @@ void prepare_engine(QScriptEngine& engine)
     function.setProperty("name", QString("Function"), kFixed);
     hide.call(QScriptValue(), {global, QString("Function"), function});
     hide.call(QScriptValue(), {prototype, QString("constructor"), function});
+    prototype.setProperty(kOvScriptDirectEval, engine.newFunction(direct_eval, QScriptValue()),
+                          kFixed);
 
     // The engine owns an agent made for it.
-    engine.setAgent(new BudgetAgent(&engine, original));
+    engine.setAgent(new BudgetAgent(&engine, original, eval));
 }
 
 // Counts the engine as evaluating, and has it check the budget, for the time of an evaluation.
@@ -398,7 +466,11 @@ OvScriptBudget::Outcome OvScriptBudget::evaluate(QScriptEngine& engine, const QS
         const RunScope run(engine);
         prepare_engine(engine);
         engine.setProperty(kUncaughtLineProperty, QVariant());
+        // In a context of its own, as global code: only then does the engine show a native
+        // function the program calls (a direct eval) the scopes of its with and catch blocks.
+        engine.pushContext()->setActivationObject(engine.globalObject());
         value = engine.evaluate(ov_script_with_checkpoints(program), QString(), 1);
+        engine.popContext();
     }
     // Spent while it ran, by a stop or a refusal of it or of a run nested in it, or outlived in a
     // call the engine cannot stop: its end is not what it would have been. The run this one is

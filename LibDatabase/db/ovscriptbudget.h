@@ -40,9 +40,17 @@ using OvScriptMemoryReader = std::function<std::int64_t()>;
 // gives no statement hook either, only its checkpoints and entries into functions. Nor does a
 // run hold more memory than the bound and the one native call that asks for more in one go:
 // new Array(4294967295).join('x') builds a text of 8 GB. A run that outlived its budget in such a
-// call ends TimedOut all the same, nothing set after the budget ran out. No event is delivered
-// while a script runs: a click or a timer handled in the middle of a trigger script could delete
-// the object it runs on, or start another run inside it.
+// call ends TimedOut all the same, nothing set after the budget ran out.
+//
+// Code built from text gets its checkpoints too: eval and Function are replaced by ones that add
+// them and otherwise look and act as the engine's own. A direct call, eval(...) by its name
+// (ov_script_with_checkpoints marks it), runs the text in the caller's scopes, those of with and
+// catch blocks included, with the caller's this; any other call runs it in the global scope. One
+// difference is left: where this is the global object, the text sees an object that stands for it,
+// with the same properties, but is not === to the program's this.
+//
+// No event is delivered while a script runs: a click or a timer handled in the middle of a trigger
+// script could delete the object it runs on, or start another run inside it.
 class OvScriptBudget
 {
 public:

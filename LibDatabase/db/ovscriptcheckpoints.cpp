@@ -5,6 +5,14 @@
 namespace Orvalin {
 
 const char* const kOvScriptCheckpoint = "while (0);";
+const char* const kOvScriptDirectEval = "__ovDirectEval__";
+
+namespace {
+// After the name of a direct call of eval. The call eval() in it is never made: it keeps the
+// engine laying out the function as one that calls eval, with its variables where the text run
+// looks for them.
+const char* const kDirectEvalCall = "[0 && eval() || \"__ovDirectEval__\"]";
+} // namespace
 
 namespace {
 
@@ -121,6 +129,12 @@ Role role_of(const QStringRef& word)
     return Role::Name;
 }
 
+// A text to insert, and where.
+struct Insertion {
+    int offset;
+    const char* text;
+};
+
 // Reads a program as the engine's lexer and parser do, as far as telling where each function
 // body and each catch and finally block begins needs it.
 class Reader
@@ -129,7 +143,7 @@ public:
     // The text with no byte order mark in it.
     explicit Reader(const QString& code) : m_code(code) {}
 
-    std::vector<int> read()
+    std::vector<Insertion> read()
     {
         m_levels.push_back(Level{Kind::Top});
         while (m_pos < m_code.size()) {
@@ -236,7 +250,7 @@ private:
                 role == Role::Function || (role == Role::Declares && !declares_with_value(end));
         }
         if (checked)
-            m_offsets.push_back(m_loopBodyStart);
+            m_offsets.push_back({m_loopBodyStart, kOvScriptCheckpoint});
     }
 
     int word_end(int pos) const
@@ -257,6 +271,17 @@ private:
         while (is_white_space(at(pos)))
             ++pos;
         return at(pos) == '=' && at(pos + 1) != '=';
+    }
+
+    // A direct call of eval is the name eval called: the engine runs the text in the caller's
+    // scopes only then. It is marked for the eval put in place, which cannot tell the call's
+    // form itself. Only white space and line breaks are looked across.
+    bool called_next() const
+    {
+        int pos = m_pos;
+        while (is_white_space(at(pos)) || is_line_terminator(at(pos)))
+            ++pos;
+        return at(pos) == '(';
     }
 
     // A statement ends where the engine inserts a semicolon.
@@ -282,7 +307,9 @@ private:
         const bool afterDot = m_afterDot;
         const bool label = m_label;
         const bool loopBody = m_loopBody;
+        const bool afterNew = m_afterNew;
         m_loopBody = false;
+        m_afterNew = false;
         if (m_loopBodyStart >= 0) {
             check_loop_body(c);
             m_loopBodyStart = -1;
@@ -301,7 +328,7 @@ private:
             level().declaration = Declaration::None;
 
         if (is_identifier_start(c) || unicode_escape_at(m_pos)) {
-            word(paren, afterDot, label);
+            word(paren, afterDot, label, afterNew);
         } else if (is_digit(c) || (c == '.' && is_digit(at(m_pos + 1)))) {
             skip_number();
             literal();
@@ -313,7 +340,7 @@ private:
         }
     }
 
-    void word(Kind paren, bool afterDot, bool label)
+    void word(Kind paren, bool afterDot, bool label, bool afterNew)
     {
         const int start = m_pos;
         bool escaped = false;
@@ -338,6 +365,8 @@ private:
         const Role role = escaped ? Role::Name : role_of(m_code.midRef(start, m_pos - start));
         if (role != Role::Infix)
             begin_operand();
+        if (role == Role::Name && !afterNew && decoded == QLatin1String("eval") && called_next())
+            m_offsets.push_back({m_pos, kDirectEvalCall});
         if (role == Role::Name) {
             if (label && !m_lineBreak) {
                 m_next = Next::Statement;
@@ -383,6 +412,7 @@ private:
             break;
         case Role::StartsOperand:
         case Role::Infix:
+            m_afterNew = m_code.midRef(start, m_pos - start) == QLatin1String("new");
             m_next = Next::Operand;
             break;
         case Role::Declares:
@@ -585,7 +615,7 @@ private:
             kind = m_next == Next::Operand ? Kind::Object : Kind::Block;
         }
         if (kind == Kind::CheckedBlock || kind == Kind::DeclBody || kind == Kind::ExprBody)
-            m_offsets.push_back(m_pos);
+            m_offsets.push_back({m_pos, kOvScriptCheckpoint});
         m_levels.push_back(Level{kind});
         m_next = kind == Kind::Object ? Next::Operand : Next::Statement;
     }
@@ -683,7 +713,7 @@ private:
     const QString& m_code;
     int m_pos = 0;
     std::vector<Level> m_levels;
-    std::vector<int> m_offsets;
+    std::vector<Insertion> m_offsets;
     Next m_next = Next::Statement;
     bool m_lineBreak = false;   // a line terminator since the token before
     bool m_atLineStart = true;  // nothing but white space since the line began
@@ -693,6 +723,7 @@ private:
     Kind m_paren = Kind::Paren; // what the next opening parenthesis opens
     Kind m_brace = Kind::Top;   // what the next opening brace opens; Top when the grammar decides
     bool m_loopBody = false;    // after the head of a loop: a block that follows is its body
+    bool m_afterNew = false;    // after new: a call that follows constructs
     int m_loopBodyStart = -1;   // just after the brace of a loop body, until the next token
 };
 
@@ -700,17 +731,17 @@ private:
 
 namespace {
 
-// The text with a checkpoint at each of the offsets, which are in increasing order.
-QString with_checkpoints_at(const QStringRef& text, const std::vector<int>& offsets)
+// The text with the insertions, which are in increasing order of their offsets.
+QString with_checkpoints_at(const QStringRef& text, const std::vector<Insertion>& insertions)
 {
     const QLatin1String checkpoint(kOvScriptCheckpoint);
     QString out;
-    out.reserve(text.size() + static_cast<int>(offsets.size()) * checkpoint.size());
+    out.reserve(text.size() + static_cast<int>(insertions.size()) * checkpoint.size());
     int copied = 0;
-    for (int offset : offsets) {
-        out += text.mid(copied, offset - copied);
-        out += checkpoint;
-        copied = offset;
+    for (const Insertion& insertion : insertions) {
+        out += text.mid(copied, insertion.offset - copied);
+        out += QLatin1String(insertion.text);
+        copied = insertion.offset;
     }
     out += text.mid(copied);
     return out;
@@ -752,16 +783,16 @@ QStringList ov_script_function_with_checkpoints(const QStringList& arguments)
 
     // The texts the engine adds hold no other brace: every other checkpoint follows a brace of
     // an argument.
-    std::vector<std::vector<int>> inserted(starts.size());
+    std::vector<std::vector<Insertion>> inserted(starts.size());
     bool outerChecked = false;
-    for (int offset : Reader(program).read()) {
-        if (offset == outerBody) {
+    for (const Insertion& insertion : Reader(program).read()) {
+        if (insertion.offset == outerBody) {
             outerChecked = true;
             continue;
         }
-        const auto after = std::upper_bound(starts.begin(), starts.end(), offset - 1);
+        const auto after = std::upper_bound(starts.begin(), starts.end(), insertion.offset - 1);
         const size_t argument = static_cast<size_t>(after - starts.begin()) - 1;
-        inserted[argument].push_back(offset - starts[argument]);
+        inserted[argument].push_back({insertion.offset - starts[argument], insertion.text});
     }
     QStringList out;
     for (int i = 0; i < texts.size(); ++i)

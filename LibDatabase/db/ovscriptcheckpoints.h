@@ -13,9 +13,10 @@ namespace Orvalin {
 // reached; so it does in the block of a while or for loop whose first statement gives the
 // engine no place to check (none, a block, a function or a var or const declaration). No line break
 // is added, so line numbers in errors stay true, and a program is valid exactly when it was. The
-// one other change: every U+FEFF is dropped, as the engine drops them before it reads a text; left
-// in, a function compiled later from the text as it was can crash the engine.
-// Function.prototype.toString shows the inserted loops.
+// other changes: a direct call of eval is marked (kOvScriptDirectEval), and every U+FEFF is
+// dropped, as the engine drops them before it reads a text; left in, a function compiled later
+// from the text as it was can crash the engine. Function.prototype.toString shows the inserted
+// loops and marks.
 //
 // The program is read as the engine's lexer and parser read it: white space is tab, vertical
 // tab, form feed, space and every Unicode space separator; line terminators are LF, CR, U+2028
@@ -38,5 +39,9 @@ QStringList ov_script_function_with_checkpoints(const QStringList& arguments);
 
 // The empty loop inserted.
 extern const char* const kOvScriptCheckpoint;
+// A direct call of eval, eval(...), becomes eval[0 && eval() || "__ovDirectEval__"](...), a
+// call of this property, which every function has: the engine's eval runs a text in the
+// caller's scopes only when called by its name, and the eval put in place learns it so.
+extern const char* const kOvScriptDirectEval;
 
 } // namespace Orvalin

@@ -165,6 +165,21 @@ OvScriptBudget::Outcome run_program(const QString& program, QString* text, doubl
     return outcome;
 }
 
+// Each program, run under the budget after the prelude, gives what it gives in a bare engine.
+template <size_t N>
+void expect_as_in_a_bare_engine(const char* const (&programs)[N], const char* prelude = "")
+{
+    for (const char* program : programs) {
+        SCOPED_TRACE(program);
+        QScriptEngine bare;
+        const QString expected = bare.evaluate(QString::fromLatin1(program)).toString();
+        QString value;
+        EXPECT_EQ(run_program(QString::fromLatin1(prelude) + program, &value),
+                  OvScriptBudget::Finished);
+        EXPECT_EQ(value.toStdString(), expected.toStdString());
+    }
+}
+
 class ScriptBudget : public ::testing::Test
 {
 protected:
@@ -463,20 +478,50 @@ TEST_F(ScriptBudget, CheckedEvalAndFunctionLookAsTheEnginesOwn)
         "Function('return 7') instanceof Function",
         "String(Function.prototype.call === (function () {}).call)",
     };
-    for (const char* probe : kProbes) {
-        SCOPED_TRACE(probe);
-        QScriptEngine bare;
-        const QString expected = bare.evaluate(QString::fromLatin1(probe)).toString();
-        QString value;
-        EXPECT_EQ(run_program(QString("delete nest; delete outlive_budget; delete runaway;"
-                                      " delete stall; delete rewind; delete probe;"
-                                      " delete stop_then_probe; delete start_timer;"
-                                      " delete run_event_loop; delete slow; delete grow;\n") +
-                                  probe,
-                              &value),
-                  OvScriptBudget::Finished);
-        EXPECT_EQ(value.toStdString(), expected.toStdString());
-    }
+    // The test's own functions out of the way, as they would be listed.
+    expect_as_in_a_bare_engine(kProbes, "delete nest; delete outlive_budget; delete runaway;"
+                                        " delete stall; delete rewind; delete probe;"
+                                        " delete stop_then_probe; delete start_timer;"
+                                        " delete run_event_loop; delete slow; delete grow;\n");
+}
+
+// Only a call by the name eval runs the text in the caller's scopes, with those of with and
+// catch blocks, and with the caller's this; every other form runs it in the global scope with
+// the global this, as the engine's own eval does.
+TEST_F(ScriptBudget, EvalMeansWhatItMeansInTheEngine)
+{
+    OvScriptBudget::set_time_budget(1 << 30);
+    const char* const kPrograms[] = {
+        "var x = 'global'; function f() { var x = 'local'; return (0, eval)('x'); } f()",
+        "var x = 'global'; function f() { var x = 'local'; var e = eval; return e('x'); } f()",
+        "var x = 'global'; (function () { var x = 'local'; return [eval.call(null, 'x'),"
+        " eval.apply(this, ['x']), this.eval('x'), ['x'].map(eval)[0], eval('x')].join(); })()",
+        "(function () { (0, eval)('var iv = 1'); return typeof iv; })() + typeof iv",
+        "(function () { eval('var dv = 1'); return typeof dv; })() + typeof dv",
+        "eval('var gv = 3'); typeof gv",
+        "var t = { m: function () { return [eval('this') === t, (0, eval)('this') === t]; } };"
+        " t.m().join()",
+        "eval('this').Math === Math && (0, eval)('this').Math === Math",
+        "var x = 'g'; var o = { x: 'o' }; with (o) { eval('x'); }",
+        "var x = 'g'; with ({ x: 'w' }) { eval('var x = \"set\"'); } x",
+        "(function () { var x = 'l'; with ({ x: 'w' }) return eval('x'); })()",
+        "(function () { var x = 'l'; with ({ x: 'w' }) return (0, eval)('typeof x'); })()",
+        "try { throw 'c'; } catch (x) { eval('x'); }",
+        "(function () { try { throw 'fc'; } catch (x) { return eval('x'); } })()",
+        "(function () { var eval = function (s) { return 'mine ' + s; }; return eval('x'); })()",
+        "with ({ eval: function (s) { return 'with ' + s; } }) eval('x')",
+        "try { eval.call({}, '1'); } catch (e) { e.name + ': ' + e.message }",
+        "function f() { return eval('arguments.length'); } f(1, 2, 3)",
+        "function outer() { function inner() { eval('var z = 2'); return typeof z; }"
+        " return inner() + typeof z; } outer()",
+        "var s = 'ev' + 'al'; this[s]('1 + 1')",
+        "eval\n('1 + 2')",
+        "[eval(42), typeof eval()].join()",
+        "Function('var x = \"fl\"; return [eval(\"x\"), (0, eval)(\"typeof x\")].join()')()",
+        "var e = eval; e('function gd() { return 5; }'); gd()",
+        "(function () { eval('function ld() { return 6; }'); return ld(); })() + typeof ld",
+    };
+    expect_as_in_a_bare_engine(kPrograms);
 }
 
 TEST_F(ScriptBudget, StopSpendsTheBudgetForTheRestOfTheOutermostRun)
