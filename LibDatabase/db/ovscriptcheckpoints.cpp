@@ -1,6 +1,7 @@
 #include "ovscriptcheckpoints.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace Orvalin {
 
@@ -90,32 +91,47 @@ enum class Role {
 };
 
 struct Keyword {
-    const char* word;
+    QLatin1String word;
     Role role;
 };
 
 const Keyword kKeywords[] = {
-    {"function", Role::Function},    {"if", Role::ConditionHead},
-    {"while", Role::ConditionHead},  {"for", Role::ConditionHead},
-    {"with", Role::ConditionHead},   {"switch", Role::SwitchHead},
-    {"catch", Role::CatchHead},      {"try", Role::Try},
-    {"finally", Role::Finally},      {"else", Role::StartsStatement},
-    {"do", Role::StartsStatement},   {"debugger", Role::StartsStatement},
-    {"return", Role::Restricted},    {"throw", Role::Restricted},
-    {"break", Role::Jump},           {"continue", Role::Jump},
-    {"typeof", Role::StartsOperand}, {"new", Role::StartsOperand},
-    {"delete", Role::StartsOperand}, {"void", Role::StartsOperand},
-    {"case", Role::StartsOperand},   {"in", Role::Infix},
-    {"instanceof", Role::Infix},     {"var", Role::Declares},
-    {"const", Role::Declares},       {"default", Role::Default},
-    {"this", Role::Value},           {"null", Role::Value},
-    {"true", Role::Value},           {"false", Role::Value},
+    {QLatin1String("function"), Role::Function},
+    {QLatin1String("if"), Role::ConditionHead},
+    {QLatin1String("while"), Role::ConditionHead},
+    {QLatin1String("for"), Role::ConditionHead},
+    {QLatin1String("with"), Role::ConditionHead},
+    {QLatin1String("switch"), Role::SwitchHead},
+    {QLatin1String("catch"), Role::CatchHead},
+    {QLatin1String("try"), Role::Try},
+    {QLatin1String("finally"), Role::Finally},
+    {QLatin1String("else"), Role::StartsStatement},
+    {QLatin1String("do"), Role::StartsStatement},
+    {QLatin1String("debugger"), Role::StartsStatement},
+    {QLatin1String("return"), Role::Restricted},
+    {QLatin1String("throw"), Role::Restricted},
+    {QLatin1String("break"), Role::Jump},
+    {QLatin1String("continue"), Role::Jump},
+    {QLatin1String("typeof"), Role::StartsOperand},
+    {QLatin1String("new"), Role::StartsOperand},
+    {QLatin1String("delete"), Role::StartsOperand},
+    {QLatin1String("void"), Role::StartsOperand},
+    {QLatin1String("case"), Role::StartsOperand},
+    {QLatin1String("in"), Role::Infix},
+    {QLatin1String("instanceof"), Role::Infix},
+    {QLatin1String("var"), Role::Declares},
+    {QLatin1String("const"), Role::Declares},
+    {QLatin1String("default"), Role::Default},
+    {QLatin1String("this"), Role::Value},
+    {QLatin1String("null"), Role::Value},
+    {QLatin1String("true"), Role::Value},
+    {QLatin1String("false"), Role::Value},
 };
 
 Role role_of(const QStringRef& word)
 {
     for (const Keyword& keyword : kKeywords)
-        if (word == QLatin1String(keyword.word))
+        if (word == keyword.word)
             return keyword.role;
     return Role::Name;
 }
@@ -166,7 +182,7 @@ private:
     enum class Next { Statement, Operand, Operator };
 
     // Each open bracket, and what its closing one leads to.
-    enum class Kind {
+    enum class Kind : std::uint8_t {
         Top,
         Block,         // also switch bodies and try blocks
         CheckedBlock,  // a catch or a finally block
@@ -182,14 +198,15 @@ private:
         Bracket
     };
 
-    enum class Declaration { None, Name, AfterName, Initialiser }; // of var and const
-    enum class Property { Name, Accessor, AfterName, Value };      // of object literals
+    // Of var and const, and of object literals.
+    enum class Declaration : std::uint8_t { None, Name, AfterName, Initialiser };
+    enum class Property : std::uint8_t { Name, Accessor, AfterName, Value };
 
     struct Level {
         Kind kind;
-        int questions = 0; // conditional operators waiting for their colon
         Declaration declaration = Declaration::None;
         Property property = Property::Name;
+        int questions = 0; // conditional operators waiting for their colon
     };
 
     ushort at(int pos) const { return pos < m_code.size() ? m_code[pos].unicode() : 0; }
@@ -271,13 +288,11 @@ private:
     {
         const int start = m_pos;
         bool escaped = false;
-        QString decoded;
         while (m_pos < m_code.size()) {
             if (is_identifier_part(at(m_pos))) {
-                decoded += m_code[m_pos++];
+                ++m_pos;
             } else if (unicode_escape_at(m_pos)) {
                 escaped = true;
-                decoded += QChar(m_code.midRef(m_pos + 2, 4).toUShort(nullptr, 16));
                 m_pos += 6;
             } else {
                 break;
@@ -287,9 +302,12 @@ private:
             m_next = Next::Operator; // a property name
             return;
         }
-        if (property_name(decoded == QLatin1String("get") || decoded == QLatin1String("set")))
+        const QStringRef written = m_code.midRef(start, m_pos - start);
+        const QString decoded = escaped ? decoded_name(written) : QString();
+        const QStringRef name = escaped ? QStringRef(&decoded) : written;
+        if (property_name(name == QLatin1String("get") || name == QLatin1String("set")))
             return;
-        const Role role = escaped ? Role::Name : role_of(m_code.midRef(start, m_pos - start));
+        const Role role = escaped ? Role::Name : role_of(written);
         if (role != Role::Infix)
             begin_operand();
         if (role == Role::Name) {
@@ -345,6 +363,21 @@ private:
             m_next = Next::Operator;
             break;
         }
+    }
+
+    // A name as written with escapes, as it reads.
+    static QString decoded_name(const QStringRef& written)
+    {
+        QString name;
+        for (int i = 0; i < written.size(); ++i) {
+            if (written.at(i) == QLatin1Char('\\')) {
+                name += QChar(written.mid(i + 2, 4).toUShort(nullptr, 16));
+                i += 5;
+            } else {
+                name += written.at(i);
+            }
+        }
+        return name;
     }
 
     // A name in an object literal where a property's name goes, and the name of a getter or a
@@ -423,29 +456,54 @@ private:
 
     // The end of the regular expression whose first slash is at pos, flags included; -1 when
     // a line ends first. A slash inside a class does not end it.
-    int regexp_end(int pos) const
+    int regexp_end(int pos)
     {
-        bool escaped = false;
-        bool inClass = false;
-        for (++pos; pos < m_code.size(); ++pos) {
-            const ushort c = at(pos);
-            if (is_line_terminator(c))
-                return -1;
-            if (escaped) {
-                escaped = false;
-            } else if (c == '/' && !inClass) {
-                for (++pos; pos < m_code.size() && is_identifier_part(at(pos));)
-                    ++pos;
-                return pos;
-            } else if (c == '[') {
-                inClass = true;
-            } else if (c == ']') {
-                inClass = false;
-            } else if (c == '\\') {
-                escaped = true;
+        if (pos >= m_regexpsTo)
+            read_regexp_ends(pos);
+        while (m_regexpEnds[m_nextRegexp].slash < pos)
+            ++m_nextRegexp;
+        return m_regexpEnds[m_nextRegexp].end;
+    }
+
+    // Where a regular expression would end that began at each slash from pos to the line's end,
+    // worked out backwards from there. A slash that turns out to be a division may be followed
+    // by others on its line, each of which may begin one: read afresh from each, an unclosed
+    // class would make the reading quadratic. The reader only moves forward, so the rest of one
+    // line is all it ever needs at a time.
+    void read_regexp_ends(int pos)
+    {
+        int to = pos;
+        while (to < m_code.size() && !is_line_terminator(at(to)))
+            ++to;
+        m_regexpsTo = to;
+        m_regexpEnds.clear();
+        m_nextRegexp = 0;
+        // Where one read on from the next position and the one after would end, outside a class
+        // ([0]) and inside one ([1]).
+        int next[2] = {-1, -1};
+        int afterNext[2] = {-1, -1};
+        int flagsEnd = to; // the first position after this one that is no part of a name
+        for (int i = to - 1; i >= pos; --i) {
+            const ushort c = at(i);
+            if (c == '/')
+                m_regexpEnds.push_back({i, next[0]});
+            int here[2];
+            for (int inClass = 0; inClass < 2; ++inClass) {
+                if (c == '\\')
+                    here[inClass] = i + 1 < to ? afterNext[inClass] : -1;
+                else if (c == '/' && !inClass)
+                    here[inClass] = flagsEnd;
+                else if (c == '[' || c == ']')
+                    here[inClass] = next[c == '['];
+                else
+                    here[inClass] = next[inClass];
             }
+            std::copy(next, next + 2, afterNext);
+            std::copy(here, here + 2, next);
+            if (!is_identifier_part(c))
+                flagsEnd = i;
         }
-        return -1;
+        std::reverse(m_regexpEnds.begin(), m_regexpEnds.end());
     }
 
     void punctuator(ushort c, Kind paren, Kind brace, bool afterDeclaredName)
@@ -639,6 +697,15 @@ private:
     bool m_restricted = false;  // after return, throw, break, continue
     Kind m_paren = Kind::Paren; // what the next opening parenthesis opens
     Kind m_brace = Kind::Top;   // what the next opening brace opens; Top when the grammar decides
+    // Of each slash from where read_regexp_ends began to m_regexpsTo, a line's end, where a
+    // regular expression it began would end; m_nextRegexp is the next one the reading can reach.
+    struct RegexpEnd {
+        int slash;
+        int end;
+    };
+    std::vector<RegexpEnd> m_regexpEnds;
+    size_t m_nextRegexp = 0;
+    int m_regexpsTo = 0;
 };
 
 } // namespace

@@ -149,10 +149,34 @@ TEST(ScriptCheckpoints, GoAtTheStartOfEveryFunctionBodyAndEveryCatchAndFinallyBl
         // programs the engine refuses: the reading goes on
         "'unterminated\nfunction f() {# }",
         "x = / unterminated\nfunction f() {# }",
+        // slashes where an operand may start that close on their line or not
+        "x = /[/[/[/[\nfunction f() {# }",
+        "x = /[/[/[ function () { } /]/ function g() {# }",
+        "x = /\\/\\/\\/\nfunction f() {# }",
+        "x = [/[/, /a/, function () {# }]",
+        "x = /[ function () {# }\n/[/ + function () {# }",
+        "x = /[\\]/ function () {# }\nfunction f() {# }",
+        "x = (/[/(/[/(/[/ function () {# })",
+        "x = /[/[/[/]/.test(s) / function () {# }",
+        "f(/[, function () {# }, /[, function () {# })",
     };
     for (const char* marked : kCases) {
         SCOPED_TRACE(marked);
         EXPECT_EQ(shown(ov_script_with_checkpoints(plain(marked))), shown(checked(marked)));
+    }
+}
+
+// Each slash of such a line begins a regular expression that never closes; read afresh from each
+// to the line's end, the text took minutes.
+TEST(ScriptCheckpoints, LongLinesOfSlashesThatCloseNoRegularExpressionAreReadThrough)
+{
+    const char* const kPieces[] = {"/[", "/\\", "[/"};
+    for (const char* piece : kPieces) {
+        SCOPED_TRACE(piece);
+        const QString line = QStringLiteral("x = ") + QString(piece).repeated(100000);
+        const QString marked = line + " function () {# }\nfunction f() {# }";
+        EXPECT_EQ(ov_script_with_checkpoints(QString(marked).remove('#')),
+                  QString(marked).replace('#', QLatin1String(kOvScriptCheckpoint)));
     }
 }
 
@@ -647,6 +671,9 @@ const char* const kWritten[] = {
     "{ a: function () {} }",
     "var t = 1 ? { a: 1 } : { b: 2 }; t.a",
     "lbl: for (var i = 0; i < 3; i++) { if (i) continue lbl; } i",
+    "try { eval(new Array(20000).join('/[')) } catch (e) { e.name }",
+    "try { eval('x = ' + new Array(20000).join('/\\\\') + '\\n1') } catch (e) { e.name }",
+    "var f = Function(new Array(20000).join('/[') + '\\nreturn 1'); f()",
 };
 
 } // namespace
