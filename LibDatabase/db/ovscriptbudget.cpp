@@ -1,6 +1,7 @@
 #include "ovscriptbudget.h"
 
 #include "ovscriptcheckpoints.h"
+#include "ovscriptregexpdepth.h"
 
 #include <QAbstractEventDispatcher>
 #include <QScriptContext>
@@ -240,6 +241,7 @@ void prepare_engine(QScriptEngine& engine)
     function.setData(original);
     global.setProperty("Function", function, kFixed);
     original.property("prototype").setProperty("constructor", function, kFixed);
+    ov_script_guard_regexp_depth(engine);
 }
 
 // Counts the engine as evaluating, and has it check the budget, for the time of an evaluation.

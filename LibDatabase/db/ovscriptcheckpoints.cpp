@@ -1,5 +1,7 @@
 #include "ovscriptcheckpoints.h"
 
+#include "ovscriptregexpdepth.h"
+
 #include <algorithm>
 #include <cstdint>
 
@@ -136,6 +138,14 @@ Role role_of(const QStringRef& word)
     return Role::Name;
 }
 
+// A change to the text: the characters from start to end replaced by the text; a checkpoint
+// replaces none.
+struct Edit {
+    int start;
+    int end;
+    QLatin1String text;
+};
+
 // Reads a program as the engine's lexer and parser do, as far as telling where each function
 // body and each catch and finally block begins needs it.
 class Reader
@@ -144,7 +154,8 @@ public:
     // The text with no byte order mark in it.
     explicit Reader(const QString& code) : m_code(code) {}
 
-    std::vector<int> read()
+    // The checkpoints and the literals refused, in the order of the text.
+    std::vector<Edit> read()
     {
         m_levels.push_back(Level{Kind::Top});
         while (m_pos < m_code.size()) {
@@ -172,7 +183,7 @@ public:
                 m_atLineStart = false;
             }
         }
-        return std::move(m_offsets);
+        return std::move(m_edits);
     }
 
 private:
@@ -593,7 +604,7 @@ private:
             kind = m_next == Next::Operand ? Kind::Object : Kind::Block;
         }
         if (kind == Kind::CheckedBlock || kind == Kind::DeclBody || kind == Kind::ExprBody)
-            m_offsets.push_back(m_pos);
+            m_edits.push_back({m_pos, m_pos, QLatin1String(kOvScriptCheckpoint)});
         m_levels.push_back(Level{kind});
         m_next = kind == Kind::Object ? Next::Operand : Next::Statement;
     }
@@ -669,12 +680,24 @@ private:
             const int end = regexp_end(m_pos - 1);
             // One that a line ends first is refused by the engine; read on as after a division.
             if (end >= 0) {
+                refuse_if_too_deep(end);
                 m_pos = end;
                 m_next = Next::Operator;
                 return;
             }
         }
         m_next = Next::Operand;
+    }
+
+    // A literal nested too deeply to compile, which ends at end, becomes the expression that
+    // throws its error.
+    void refuse_if_too_deep(int end)
+    {
+        int closing = end - 1;
+        while (at(closing) != '/')
+            --closing; // back over the flags
+        if (ov_regexp_depth(m_code.midRef(m_pos, closing - m_pos)) > kOvScriptMaxRegExpDepth)
+            m_edits.push_back({m_pos - 1, end, QLatin1String(kOvScriptRegExpRefusal)});
     }
 
     static bool is_brace(Kind kind)
@@ -688,7 +711,7 @@ private:
     const QString& m_code;
     int m_pos = 0;
     std::vector<Level> m_levels;
-    std::vector<int> m_offsets;
+    std::vector<Edit> m_edits;
     Next m_next = Next::Statement;
     bool m_lineBreak = false;   // a line terminator since the token before
     bool m_atLineStart = true;  // nothing but white space since the line began
@@ -712,17 +735,19 @@ private:
 
 namespace {
 
-// The text with a checkpoint at each of the offsets, which are in increasing order.
-QString with_checkpoints_at(const QStringRef& text, const std::vector<int>& offsets)
+// The text with the edits, which are in the order of the text, made.
+QString edited(const QStringRef& text, const std::vector<Edit>& edits)
 {
-    const QLatin1String checkpoint(kOvScriptCheckpoint);
+    int added = 0;
+    for (const Edit& edit : edits)
+        added += edit.text.size() - (edit.end - edit.start);
     QString out;
-    out.reserve(text.size() + static_cast<int>(offsets.size()) * checkpoint.size());
+    out.reserve(text.size() + added);
     int copied = 0;
-    for (int offset : offsets) {
-        out += text.mid(copied, offset - copied);
-        out += checkpoint;
-        copied = offset;
+    for (const Edit& edit : edits) {
+        out += text.mid(copied, edit.start - copied);
+        out += edit.text;
+        copied = edit.end;
     }
     out += text.mid(copied);
     return out;
@@ -738,7 +763,7 @@ QString without_byte_order_marks(const QString& text)
 QString ov_script_with_checkpoints(const QString& program)
 {
     const QString code = without_byte_order_marks(program);
-    return with_checkpoints_at(QStringRef(&code), Reader(code).read());
+    return edited(QStringRef(&code), Reader(code).read());
 }
 
 QStringList ov_script_function_with_checkpoints(const QStringList& arguments)
@@ -764,20 +789,38 @@ QStringList ov_script_function_with_checkpoints(const QStringList& arguments)
 
     // The texts the engine adds hold no other brace: every other checkpoint follows a brace of
     // an argument.
-    std::vector<std::vector<int>> inserted(starts.size());
+    std::vector<std::vector<Edit>> inserted(starts.size());
+    const auto argument_at = [&starts](int offset) {
+        return static_cast<size_t>(std::upper_bound(starts.begin(), starts.end(), offset) -
+                                   starts.begin()) -
+               1;
+    };
     bool outerChecked = false;
-    for (int offset : Reader(program).read()) {
-        if (offset == outerBody) {
+    for (const Edit& edit : Reader(program).read()) {
+        if (edit.start == outerBody) {
             outerChecked = true;
             continue;
         }
-        const auto after = std::upper_bound(starts.begin(), starts.end(), offset - 1);
-        const size_t argument = static_cast<size_t>(after - starts.begin()) - 1;
-        inserted[argument].push_back(offset - starts[argument]);
+        const size_t first = argument_at(edit.start - (edit.start == edit.end ? 1 : 0));
+        const size_t last = edit.start == edit.end ? first : argument_at(edit.end - 1);
+        const int start = edit.start - starts[first];
+        if (first == last) {
+            inserted[first].push_back({start, edit.end - starts[first], edit.text});
+            continue;
+        }
+        // A literal refused that spans arguments: what the engine puts between them goes into
+        // a comment.
+        inserted[first].push_back({start, start, edit.text});
+        inserted[first].push_back(
+            {start, static_cast<int>(texts[static_cast<int>(first)].size()), QLatin1String("/*")});
+        for (size_t i = first + 1; i < last; ++i)
+            inserted[i].push_back(
+                {0, static_cast<int>(texts[static_cast<int>(i)].size()), QLatin1String("")});
+        inserted[last].push_back({0, edit.end - starts[last], QLatin1String("*/")});
     }
     QStringList out;
     for (int i = 0; i < texts.size(); ++i)
-        out << with_checkpoints_at(QStringRef(&texts[i]), inserted[static_cast<size_t>(i)]);
+        out << edited(QStringRef(&texts[i]), inserted[static_cast<size_t>(i)]);
     if (outerChecked)
         out.last().prepend(QLatin1String(kOvScriptCheckpoint));
     return out;

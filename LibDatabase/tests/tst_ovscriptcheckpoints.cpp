@@ -1,6 +1,7 @@
 #include "ovdbscript.h"
 #include "ovscriptbudget.h"
 #include "ovscriptcheckpoints.h"
+#include "ovscriptregexpdepth.h"
 #include "ovtestscriptbudget.h"
 #include "ovtestscriptnode.h"
 #include "ovvariable.h"
@@ -178,6 +179,29 @@ TEST(ScriptCheckpoints, LongLinesOfSlashesThatCloseNoRegularExpressionAreReadThr
         EXPECT_EQ(ov_script_with_checkpoints(QString(marked).remove('#')),
                   QString(marked).replace('#', QLatin1String(kOvScriptCheckpoint)));
     }
+}
+
+// The engine would overflow its stack compiling it; it throws its error where it is evaluated.
+TEST(ScriptCheckpoints, ALiteralNestedTooDeeplyBecomesTheExpressionThatRefusesIt)
+{
+    const QString open = QString("(").repeated(kOvScriptMaxRegExpDepth + 1);
+    const QString close = QString(")").repeated(kOvScriptMaxRegExpDepth + 1);
+    const QString refusal = QLatin1String(kOvScriptRegExpRefusal);
+    const QString checkpoint = QLatin1String(kOvScriptCheckpoint);
+    const QString atLimit = "x = /" + open.mid(1) + 'a' + close.mid(1) + "/g; function f() { }";
+    EXPECT_EQ(ov_script_with_checkpoints(atLimit),
+              QString(atLimit).replace("{ }", "{" + checkpoint + " }"));
+    EXPECT_EQ(ov_script_with_checkpoints("x = /[(]" + open + 'a' + close + "/gi.test(s) / 2;"),
+              "x = " + refusal + ".test(s) / 2;");
+
+    // Read as the program the constructor joins, the literal takes in a comma between two
+    // arguments (which the engine refuses), and the comma goes into a comment.
+    const QStringList arguments = {"x){ return /" + open, 'a' + close + "/.test(x); }//", ""};
+    const QStringList expected = {"x){" + checkpoint + " return " + refusal + "/*",
+                                  "*/.test(x); }//", ""};
+    EXPECT_EQ(ov_script_function_with_checkpoints(arguments), expected);
+    EXPECT_EQ(ov_script_function_with_checkpoints({"return /" + open + 'a' + close + '/'}),
+              QStringList(checkpoint + "return " + refusal));
 }
 
 TEST(ScriptCheckpoints, FunctionConstructorArgumentsAreReadAsTheOneProgramTheyMake)

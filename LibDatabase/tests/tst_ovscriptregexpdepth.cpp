@@ -1,0 +1,189 @@
+#include "ovscriptbudget.h"
+#include "ovscriptregexpdepth.h"
+#include "ovtestchild.h"
+#include "ovtestscriptbudget.h"
+
+#include <QScriptEngine>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace Orvalin {
+
+namespace {
+
+// A pattern of groups nested depth deep around one character.
+QString nested(int depth)
+{
+    return QString("(").repeated(depth) + 'a' + QString(")").repeated(depth);
+}
+
+// What the program gives in an engine of its own run under the budget, the guards installed;
+// in a child process, since a pattern the guards let through could end the program.
+std::string guarded_value(const QString& program)
+{
+    return ov_test_child_answer([&program] {
+        const OvShortScriptBudget budget(1 << 30);
+        QScriptEngine engine;
+        QScriptValue value;
+        const OvScriptBudget::Outcome outcome = OvScriptBudget::evaluate(engine, program, &value);
+        if (outcome != OvScriptBudget::Finished)
+            return std::string("not finished");
+        return (engine.hasUncaughtException() ? "threw " : "") + value.toString().toStdString();
+    });
+}
+
+std::string bare_value(const QString& program)
+{
+    QScriptEngine engine;
+    const QScriptValue value = engine.evaluate(program);
+    return (engine.hasUncaughtException() ? "threw " : "") + value.toString().toStdString();
+}
+
+} // namespace
+
+TEST(ScriptRegExpDepth, IsTheDeepestNestingOfGroupsAsTheEngineReadsThem)
+{
+    // Whether the engine takes the pattern shows how it read each parenthesis: a group left open
+    // is a pattern it refuses.
+    struct Case {
+        const char* pattern;
+        int depth;
+        bool valid;
+    };
+    const Case kCases[] = {
+        {"", 0, true},
+        {"a", 0, true},
+        {"(a)", 1, true},
+        {"((a))(b)", 2, true},
+        {"(?:(?=(?!a)))|(b)", 3, true},
+        {"\\((a)", 1, true},
+        {"\\\\((a))", 2, true},
+        {"[(]", 0, true},
+        {"[\\](]", 0, true},
+        {"[^(]", 0, true},
+        {"[](a)", 1, true}, // an empty class, then a group
+        {"[](", 1, false},
+        {"[^](", 1, false},
+        {"[[(]](a)", 1, true},
+        {"(a))((b))", 2, false},
+        {"(((", 3, false},
+        {"[(((", 0, false}, // a class left open
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.pattern);
+        const QString pattern = QString::fromLatin1(c.pattern);
+        EXPECT_EQ(ov_regexp_depth(QStringRef(&pattern)), c.depth);
+        QScriptEngine engine;
+        engine.globalObject().setProperty("p", pattern);
+        EXPECT_EQ(engine.evaluate("try { new RegExp(p); true } catch (e) { false }").toBool(),
+                  c.valid);
+    }
+}
+
+// Every way a script compiles a pattern, with one nested a step past the limit and with one deep
+// enough to overflow the stack, is refused with a SyntaxError the script catches.
+TEST(ScriptRegExpDepth, EveryRouteRefusesAPatternNestedTooDeeply)
+{
+    const char* const kRoutes[] = {
+        "RegExp(deep)",
+        "new RegExp(deep, 'g')",
+        "new (/x/.constructor)(deep)",
+        "new RegExp.prototype.constructor(deep)",
+        "/a/.compile(deep)",
+        "'a'.match(deep)",
+        "'a'.search(deep)",
+        "'a'.match({ toString: function () { return deep; } })",
+        "String.prototype.search.call(5, deep)",
+        // literals, in the program and in code made from text
+        "LITERAL.test('a')",
+        "(function () { return LITERAL; })()",
+        "eval('LITERAL')",
+        "eval('(function () { return LITERAL; })')()",
+        "Function('return LITERAL')()",
+        "new Function('x', 'return LITERALgi.test(x)')('a')",
+    };
+    const char* const kRefused = "SyntaxError: Regular expression nested too deeply";
+    for (const int depth : {kOvScriptMaxRegExpDepth + 1, 30000}) {
+        const QString deep = nested(depth);
+        for (const char* route : kRoutes) {
+            SCOPED_TRACE(std::to_string(depth) + " " + route);
+            const QString program =
+                QString("var deep = '%1'; try { %2; 'accepted' } catch (e) { e.name + ': ' + "
+                        "e.message }")
+                    .arg(deep, QString(route).replace("LITERAL", '/' + deep + '/'));
+            EXPECT_EQ(guarded_value(program), kRefused);
+        }
+    }
+}
+
+TEST(ScriptRegExpDepth, PatternsAtTheLimitWorkAsTheEngineHasThem)
+{
+    const QString atLimit = nested(kOvScriptMaxRegExpDepth);
+    const char* const kPrograms[] = {
+        "[RegExp(p).test('a'), new RegExp(p).exec('a').length, /b/.compile(p),"
+        " 'xa'.match(p).index, 'xa'.search(p), LITERAL.test('a')].join()",
+        "Function('return LITERALg.test(\"a\")')()",
+        // split and replace take a text as it is, never as a pattern
+        "var deep = new Array(30001).join('(');"
+        " [('a' + deep + 'b').split(deep).join('|'), ('a' + deep).replace(deep, 'b')].join()",
+    };
+    for (const char* program : kPrograms) {
+        SCOPED_TRACE(program);
+        const QString text = QString("var p = '%1'; ").arg(atLimit) +
+                             QString(program).replace("LITERAL", '/' + atLimit + '/');
+        EXPECT_EQ(guarded_value(text), bare_value(text));
+    }
+}
+
+// What a script sees of the functions guarded is what the engine has.
+TEST(ScriptRegExpDepth, GuardedFunctionsKeepTheEnginesNamesLengthsAndProperties)
+{
+    const char* const kPrograms[] = {
+        "[RegExp.name, RegExp.length, RegExp.prototype.compile.name,"
+        " RegExp.prototype.compile.length, String.prototype.match.name,"
+        " String.prototype.match.length, String.prototype.search.name,"
+        " String.prototype.search.length].join()",
+        "String(RegExp) + String(String.prototype.match)",
+        "[/x/ instanceof RegExp, new RegExp('a') instanceof RegExp, /x/.constructor === RegExp,"
+        " RegExp.prototype.constructor === RegExp, RegExp('a', 'g').global,"
+        " Object.getPrototypeOf(RegExp) === Function.prototype].join()",
+        "var s = ''; for (var p in this) if (p === 'RegExp') s += p; s",
+        "var s = ''; for (var p in RegExp) s += p + ','; s",
+        "var s = ''; for (var p in String.prototype) s += p + ','; s",
+        "var s = ''; for (var p in RegExp.prototype) s += p + ','; s",
+        "var d = Object.getOwnPropertyDescriptor(this, 'RegExp');"
+        " [d.writable, d.enumerable, d.configurable].join()",
+        "var d = Object.getOwnPropertyDescriptor(String.prototype, 'match');"
+        " [d.writable, d.enumerable, d.configurable].join()",
+        "var d = Object.getOwnPropertyDescriptor(RegExp.prototype, 'compile');"
+        " [d.writable, d.enumerable, d.configurable].join()",
+        "var d = Object.getOwnPropertyDescriptor(RegExp.prototype, 'constructor');"
+        " [d.writable, d.enumerable, d.configurable].join()",
+        // the last match, read and written through the engine's own RegExp
+        "/(a)(b)/.test('xab'); [RegExp.$1, RegExp.$2, RegExp.lastMatch, RegExp.leftContext,"
+        " RegExp.input, RegExp['$&']].join()",
+        "RegExp.input = 'zz'; [RegExp.input, /z/.exec()].join()",
+        "RegExp.$1 = 'no'; /(c)/.exec('c'); RegExp.$1",
+        // errors and the order in which arguments become texts
+        "try { RegExp.prototype.compile.call({}, 'a') } catch (e) { e.name }",
+        "try { new RegExp(/a/, 'g') } catch (e) { e.name }",
+        "try { 'a'.match('(') } catch (e) { e.name }",
+        "try { new RegExp('(') } catch (e) { e.name + e.message }",
+        "var r = /a/g; [RegExp(r) === r, new RegExp(r) === r, new RegExp().source,"
+        " RegExp(undefined).source].join()",
+        "[String.prototype.match.call(5, '5'), new String('abc').match('b'), 'abc'.match(),"
+        " 'a.c'.search('.'), 'abc'.search()].join()",
+        "var o = ''; var t = { toString: function () { o += 't'; return 'abc'; } };"
+        " var p = { toString: function () { o += 'p'; return 'b'; } };"
+        " String.prototype.match.call(t, p); String.prototype.search.call(t, p); o",
+        "try { 'a'.match({ toString: function () { throw 'thrown'; } }) } catch (e) { e }",
+    };
+    for (const char* program : kPrograms) {
+        SCOPED_TRACE(program);
+        EXPECT_EQ(guarded_value(program), bare_value(program));
+    }
+}
+
+} // namespace Orvalin
