@@ -2,6 +2,7 @@
 
 #include "ovscriptcheckpoints.h"
 #include "ovscriptregexpdepth.h"
+#include "ovscriptthrowlines.h"
 
 #include <QAbstractEventDispatcher>
 #include <QScriptContext>
@@ -194,9 +195,8 @@ QScriptValue checked_function(QScriptContext* context, QScriptEngine* engine)
 // recursion through such calls the engine's own check never falls due. An entry after the
 // budget is spent aborts the evaluation, which the engine honours at the next back edge (the
 // checkpoints give every function one) or where the native code that made the call returns.
-// With an agent the engine no longer notes the line of an exception that is not an error object
-// (throw 'text'); the agent notes the line of the statement that throws one no handler takes,
-// for uncaught_exception_line.
+// With an agent the engine no longer notes the line of an uncaught exception; the agent notes it
+// as the engine would have, for uncaught_exception_line.
 class BudgetAgent : public QScriptEngineAgent
 {
 public:
@@ -210,18 +210,33 @@ public:
             engine()->abortEvaluation();
     }
 
-    void positionChange(qint64, int lineNumber, int) override { m_line = lineNumber; }
-
-    void exceptionThrow(qint64, const QScriptValue&, bool hasHandler) override
+    void scriptLoad(qint64 id, const QString& program, const QString&, int) override
     {
+        m_lines.script_loaded(id, program);
+    }
+    void scriptUnload(qint64 id) override { m_lines.script_unloaded(id); }
+    void contextPush() override { m_lines.context_pushed(); }
+    void contextPop() override { m_lines.context_popped(); }
+    void positionChange(qint64 scriptId, int lineNumber, int) override
+    {
+        m_lines.position(scriptId, lineNumber);
+    }
+    void exceptionCatch(qint64 scriptId, const QScriptValue& exception) override
+    {
+        m_lines.caught(scriptId, exception);
+    }
+
+    void exceptionThrow(qint64 scriptId, const QScriptValue& exception, bool hasHandler) override
+    {
+        const int line = m_lines.thrown(scriptId, exception);
         if (!hasHandler)
-            engine()->setProperty(kUncaughtLineProperty, m_line);
+            engine()->setProperty(kUncaughtLineProperty, line);
     }
 
 private:
     static constexpr unsigned kEntriesPerReading = 1024; // a clock reading costs many entries
     unsigned m_entries = 0;
-    int m_line = -1; // of the statement that runs
+    OvScriptThrowLines m_lines;
 };
 
 // Once for each engine: the checked eval and Function, and the agent.
@@ -311,11 +326,10 @@ int OvScriptBudget::uncaught_exception_line(const QScriptEngine& engine)
 {
     if (!engine.hasUncaughtException())
         return -1;
-    const int line = engine.uncaughtExceptionLineNumber();
-    if (line > 0)
-        return line;
+    // None is noted when the program itself did not compile.
     const QVariant noted = engine.property(kUncaughtLineProperty);
-    return noted.isValid() ? noted.toInt() : line;
+    return noted.isValid() && noted.toInt() > 0 ? noted.toInt()
+                                                : engine.uncaughtExceptionLineNumber();
 }
 
 bool OvScriptBudget::is_nested()

@@ -154,6 +154,15 @@ public:
     // The text with no byte order mark in it.
     explicit Reader(const QString& code) : m_code(code) {}
 
+    // Where an exception that a try or catch block lets through enters a block that handles it:
+    // the offset of its first statement, and for a finally block where the last code of that
+    // try or catch block begins, -1 for a catch block.
+    struct Handler {
+        int start;
+        int rethrow;
+    };
+    const std::vector<Handler>& handlers() const { return m_handlers; }
+
     // The checkpoints and the literals refused, in the order of the text.
     std::vector<Edit> read()
     {
@@ -218,6 +227,7 @@ private:
         Declaration declaration = Declaration::None;
         Property property = Property::Name;
         int questions = 0; // conditional operators waiting for their colon
+        int lastCode = -1; // where the last token that is code in the engine's sense began
     };
 
     ushort at(int pos) const { return pos < m_code.size() ? m_code[pos].unicode() : 0; }
@@ -282,6 +292,7 @@ private:
         if (afterDeclaredName)
             level().declaration = Declaration::None;
 
+        const int start = m_pos;
         if (is_identifier_start(c) || unicode_escape_at(m_pos)) {
             word(paren, afterDot, label);
         } else if (is_digit(c) || (c == '.' && is_digit(at(m_pos + 1)))) {
@@ -293,6 +304,10 @@ private:
         } else {
             punctuator(c, paren, brace, afterDeclaredName);
         }
+        // A brace or a semicolon is no code the engine runs; a closing brace passes on the last
+        // code in its block.
+        if (c != '{' && c != '}' && c != ';')
+            level().lastCode = start;
     }
 
     void word(Kind paren, bool afterDot, bool label)
@@ -348,6 +363,7 @@ private:
         case Role::Try:
         case Role::Finally:
             m_brace = role == Role::Try ? Kind::Block : Kind::CheckedBlock;
+            m_finally = role == Role::Finally;
             m_next = Next::Statement;
             break;
         case Role::StartsStatement:
@@ -605,6 +621,9 @@ private:
         }
         if (kind == Kind::CheckedBlock || kind == Kind::DeclBody || kind == Kind::ExprBody)
             m_edits.push_back({m_pos, m_pos, QLatin1String(kOvScriptCheckpoint)});
+        if (kind == Kind::CheckedBlock)
+            m_handlers.push_back({m_pos, m_finally ? m_closedBlockCode : -1});
+        m_finally = false;
         m_levels.push_back(Level{kind});
         m_next = kind == Kind::Object ? Next::Operand : Next::Statement;
     }
@@ -612,11 +631,22 @@ private:
     void close_brace()
     {
         Kind kind = Kind::Block;
+        int lastCode = -1;
         while (m_levels.size() > 1) {
             kind = level().kind;
+            lastCode = level().lastCode;
             m_levels.pop_back();
             if (is_brace(kind))
                 break;
+        }
+        // The engine runs a function declared where it is declared, and reads an object literal
+        // or a function expression as a whole.
+        if (kind == Kind::Block || kind == Kind::CheckedBlock) {
+            m_closedBlockCode = lastCode;
+            if (lastCode >= 0)
+                level().lastCode = lastCode;
+        } else if (kind == Kind::Object || kind == Kind::ExprBody) {
+            level().lastCode = m_pos - 1;
         }
         m_next = kind == Kind::Object || kind == Kind::ExprBody ? Next::Operator : Next::Statement;
     }
@@ -712,6 +742,9 @@ private:
     int m_pos = 0;
     std::vector<Level> m_levels;
     std::vector<Edit> m_edits;
+    std::vector<Handler> m_handlers;
+    int m_closedBlockCode = -1; // the last code of the block that closed last
+    bool m_finally = false;     // the next checked block is a finally block
     Next m_next = Next::Statement;
     bool m_lineBreak = false;   // a line terminator since the token before
     bool m_atLineStart = true;  // nothing but white space since the line began
@@ -764,6 +797,31 @@ QString ov_script_with_checkpoints(const QString& program)
 {
     const QString code = without_byte_order_marks(program);
     return edited(QStringRef(&code), Reader(code).read());
+}
+
+std::vector<OvScriptHandlerLine> ov_script_handler_lines(const QString& program)
+{
+    const QString code = without_byte_order_marks(program);
+    Reader reader(code);
+    reader.read();
+    // Where each line begins; a line break is one as the engine counts them.
+    std::vector<int> lineStarts = {0};
+    for (int pos = 0; pos < code.size();) {
+        const ushort c = code[pos].unicode();
+        const ushort next = pos + 1 < code.size() ? code[pos + 1].unicode() : 0;
+        pos += (c == '\r' && next == '\n') || (c == '\n' && next == '\r') ? 2 : 1;
+        if (is_line_terminator(c))
+            lineStarts.push_back(pos);
+    }
+    const auto line_of = [&lineStarts](int offset) {
+        return static_cast<int>(std::upper_bound(lineStarts.begin(), lineStarts.end(), offset) -
+                                lineStarts.begin());
+    };
+    std::vector<OvScriptHandlerLine> lines;
+    for (const auto& handler : reader.handlers())
+        lines.push_back(
+            {line_of(handler.start), handler.rethrow < 0 ? -1 : line_of(handler.rethrow)});
+    return lines;
 }
 
 QStringList ov_script_function_with_checkpoints(const QStringList& arguments)

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 namespace Orvalin {
 
 // The script engine checks its time budget only at the back edge of a loop, so a script made of
@@ -33,6 +35,17 @@ QString ov_script_with_checkpoints(const QString& program);
 // at the start of the body. The constructor given these builds the same program with its
 // checkpoints.
 QStringList ov_script_function_with_checkpoints(const QStringList& arguments);
+
+// A block that handles an exception, by the line its first statement is on, counted from 1: a
+// catch block (rethrowLine -1) or a finally block, with the line on which the engine throws
+// again an exception that reached it, which is the line of the last code of the try or catch
+// block before it, not the line that threw. The program is read as it is given, checkpoints
+// and all; OvScriptThrowLines needs these.
+struct OvScriptHandlerLine {
+    int line;
+    int rethrowLine;
+};
+std::vector<OvScriptHandlerLine> ov_script_handler_lines(const QString& program);
 
 // The empty loop inserted.
 extern const char* const kOvScriptCheckpoint;
