@@ -13,9 +13,11 @@ namespace Orvalin {
 // brace of every function body (declarations, expressions, getters and setters) and of every
 // catch and finally block it inserts an empty loop, which the engine checks whenever it is
 // reached. No line break is added, so line numbers in errors stay true, and a program is valid
-// exactly when it was. The one other change: every U+FEFF is dropped, as the engine drops them
-// before it reads a text; left in, a function compiled later from the text as it was can crash
-// the engine. Function.prototype.toString shows the inserted loops.
+// exactly when it was. Two other changes: every U+FEFF is dropped, as the engine drops them
+// before it reads a text (left in, a function compiled later from the text as it was can crash
+// the engine), and a regular expression literal nested deeper than kOvScriptMaxRegExpDepth, which
+// would overflow the engine's stack, becomes kOvScriptRegExpRefusal, which throws its
+// SyntaxError where the literal is evaluated. Function.prototype.toString shows these changes.
 //
 // The program is read as the engine's lexer and parser read it: white space is tab, vertical
 // tab, form feed, space and every Unicode space separator; line terminators are LF, CR, U+2028
