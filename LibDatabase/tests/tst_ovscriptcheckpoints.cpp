@@ -168,13 +168,13 @@ TEST(ScriptCheckpoints, GoAtTheStartOfEveryFunctionBodyAndEveryCatchAndFinallyBl
 }
 
 // Each slash of such a line begins a regular expression that never closes; read afresh from each
-// to the line's end, the text took minutes.
+// to the line's end, these texts took tens of minutes.
 TEST(ScriptCheckpoints, LongLinesOfSlashesThatCloseNoRegularExpressionAreReadThrough)
 {
     const char* const kPieces[] = {"/[", "/\\", "[/"};
     for (const char* piece : kPieces) {
         SCOPED_TRACE(piece);
-        const QString line = QStringLiteral("x = ") + QString(piece).repeated(100000);
+        const QString line = QStringLiteral("x = ") + QString(piece).repeated(300000);
         const QString marked = line + " function () {# }\nfunction f() {# }";
         EXPECT_EQ(ov_script_with_checkpoints(QString(marked).remove('#')),
                   QString(marked).replace('#', QLatin1String(kOvScriptCheckpoint)));
