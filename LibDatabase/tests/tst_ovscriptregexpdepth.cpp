@@ -5,6 +5,8 @@
 
 #include <QScriptEngine>
 
+#include <sys/resource.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -19,11 +21,22 @@ QString nested(int depth)
     return QString("(").repeated(depth) + 'a' + QString(")").repeated(depth);
 }
 
+// The stack a script may have at the least: an eighth of the main thread's, on which scripts run.
+constexpr rlim_t kSmallStack = 1 << 20;
+
+// Lets the stack of this process's main thread grow to so much only.
+void limit_stack(rlim_t bytes)
+{
+    const rlimit limit = {bytes, bytes};
+    ::setrlimit(RLIMIT_STACK, &limit);
+}
+
 // What the program gives in an engine of its own run under the budget, the guards installed;
 // in a child process, since a pattern the guards let through could end the program.
-std::string guarded_value(const QString& program)
+std::string guarded_value(const QString& program, rlim_t stack = RLIM_INFINITY)
 {
-    return ov_test_child_answer([&program] {
+    return ov_test_child_answer([&program, stack] {
+        limit_stack(stack);
         const OvShortScriptBudget budget(1 << 30);
         QScriptEngine engine;
         QScriptValue value;
@@ -118,8 +131,16 @@ TEST(ScriptRegExpDepth, EveryRouteRefusesAPatternNestedTooDeeply)
     }
 }
 
+// With room to spare: they compile on a small stack, where a pattern a few times deeper ends the
+// program.
 TEST(ScriptRegExpDepth, PatternsAtTheLimitWorkAsTheEngineHasThem)
 {
+    const QString deeper = QString("new RegExp('%1')").arg(nested(3 * kOvScriptMaxRegExpDepth));
+    EXPECT_EQ(ov_test_child_answer([&deeper] {
+                  limit_stack(kSmallStack);
+                  return bare_value(deeper);
+              }),
+              "ended");
     const QString atLimit = nested(kOvScriptMaxRegExpDepth);
     const char* const kPrograms[] = {
         "[RegExp(p).test('a'), new RegExp(p).exec('a').length, /b/.compile(p),"
@@ -133,7 +154,7 @@ TEST(ScriptRegExpDepth, PatternsAtTheLimitWorkAsTheEngineHasThem)
         SCOPED_TRACE(program);
         const QString text = QString("var p = '%1'; ").arg(atLimit) +
                              QString(program).replace("LITERAL", '/' + atLimit + '/');
-        EXPECT_EQ(guarded_value(text), bare_value(text));
+        EXPECT_EQ(guarded_value(text, kSmallStack), bare_value(text));
     }
 }
 
