@@ -5,11 +5,15 @@
 
 #include <QScriptEngine>
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
+#include <vector>
 
 namespace Orvalin {
 
@@ -31,20 +35,37 @@ void limit_stack(rlim_t bytes)
     ::setrlimit(RLIMIT_STACK, &limit);
 }
 
-// What the program gives in an engine of its own run under the budget, the guards installed;
-// in a child process, since a pattern the guards let through could end the program.
-std::string guarded_value(const QString& program, rlim_t stack = RLIM_INFINITY)
+// What each program gives in an engine of its own run under the budget, the guards installed;
+// in a child process, since a pattern the guards let through could end the program (then each
+// answer is "ended"). One child for all: a fork copies no thread but the caller.
+std::vector<std::string> guarded_values(const std::vector<QString>& programs,
+                                        rlim_t stack = RLIM_INFINITY)
 {
-    return ov_test_child_answer([&program, stack] {
+    constexpr char kSeparator = '\x1e';
+    const std::string answer = ov_test_child_answer([&programs, stack] {
         limit_stack(stack);
         const OvShortScriptBudget budget(1 << 30);
-        QScriptEngine engine;
-        QScriptValue value;
-        const OvScriptBudget::Outcome outcome = OvScriptBudget::evaluate(engine, program, &value);
-        if (outcome != OvScriptBudget::Finished)
-            return std::string("not finished");
-        return (engine.hasUncaughtException() ? "threw " : "") + value.toString().toStdString();
+        std::string answers;
+        for (const QString& program : programs) {
+            QScriptEngine engine;
+            QScriptValue value;
+            if (OvScriptBudget::evaluate(engine, program, &value) != OvScriptBudget::Finished)
+                answers += "not finished";
+            else
+                answers += (engine.hasUncaughtException() ? "threw " : "") +
+                           value.toString().toStdString();
+            answers += kSeparator;
+        }
+        return answers;
     });
+    std::vector<std::string> values;
+    std::string::size_type from = 0;
+    for (std::string::size_type end; (end = answer.find(kSeparator, from)) != std::string::npos;
+         from = end + 1)
+        values.push_back(answer.substr(from, end - from));
+    if (values.size() != programs.size())
+        values.assign(programs.size(), answer);
+    return values;
 }
 
 std::string bare_value(const QString& program)
@@ -120,13 +141,16 @@ TEST(ScriptRegExpDepth, EveryRouteRefusesAPatternNestedTooDeeply)
     const char* const kRefused = "SyntaxError: Regular expression nested too deeply";
     for (const int depth : {kOvScriptMaxRegExpDepth + 1, 30000}) {
         const QString deep = nested(depth);
-        for (const char* route : kRoutes) {
-            SCOPED_TRACE(std::to_string(depth) + " " + route);
-            const QString program =
+        std::vector<QString> programs;
+        for (const char* route : kRoutes)
+            programs.push_back(
                 QString("var deep = '%1'; try { %2; 'accepted' } catch (e) { e.name + ': ' + "
                         "e.message }")
-                    .arg(deep, QString(route).replace("LITERAL", '/' + deep + '/'));
-            EXPECT_EQ(guarded_value(program), kRefused);
+                    .arg(deep, QString(route).replace("LITERAL", '/' + deep + '/')));
+        const std::vector<std::string> values = guarded_values(programs);
+        for (size_t i = 0; i < programs.size(); ++i) {
+            SCOPED_TRACE(std::to_string(depth) + " " + kRoutes[i]);
+            EXPECT_EQ(values[i], kRefused);
         }
     }
 }
@@ -138,6 +162,8 @@ TEST(ScriptRegExpDepth, PatternsAtTheLimitWorkAsTheEngineHasThem)
     const QString deeper = QString("new RegExp('%1')").arg(nested(3 * kOvScriptMaxRegExpDepth));
     EXPECT_EQ(ov_test_child_answer([&deeper] {
                   limit_stack(kSmallStack);
+                  // The sanitizer's report of the overflow is no news.
+                  ::dup2(::open("/dev/null", O_WRONLY), STDERR_FILENO);
                   return bare_value(deeper);
               }),
               "ended");
@@ -150,11 +176,14 @@ TEST(ScriptRegExpDepth, PatternsAtTheLimitWorkAsTheEngineHasThem)
         "var deep = new Array(30001).join('(');"
         " [('a' + deep + 'b').split(deep).join('|'), ('a' + deep).replace(deep, 'b')].join()",
     };
-    for (const char* program : kPrograms) {
-        SCOPED_TRACE(program);
-        const QString text = QString("var p = '%1'; ").arg(atLimit) +
-                             QString(program).replace("LITERAL", '/' + atLimit + '/');
-        EXPECT_EQ(guarded_value(text, kSmallStack), bare_value(text));
+    std::vector<QString> texts;
+    for (const char* program : kPrograms)
+        texts.push_back(QString("var p = '%1'; ").arg(atLimit) +
+                        QString(program).replace("LITERAL", '/' + atLimit + '/'));
+    const std::vector<std::string> values = guarded_values(texts, kSmallStack);
+    for (size_t i = 0; i < texts.size(); ++i) {
+        SCOPED_TRACE(kPrograms[i]);
+        EXPECT_EQ(values[i], bare_value(texts[i]));
     }
 }
 
@@ -201,9 +230,11 @@ TEST(ScriptRegExpDepth, GuardedFunctionsKeepTheEnginesNamesLengthsAndProperties)
         " String.prototype.match.call(t, p); String.prototype.search.call(t, p); o",
         "try { 'a'.match({ toString: function () { throw 'thrown'; } }) } catch (e) { e }",
     };
-    for (const char* program : kPrograms) {
-        SCOPED_TRACE(program);
-        EXPECT_EQ(guarded_value(program), bare_value(program));
+    const std::vector<QString> programs(std::begin(kPrograms), std::end(kPrograms));
+    const std::vector<std::string> values = guarded_values(programs);
+    for (size_t i = 0; i < programs.size(); ++i) {
+        SCOPED_TRACE(kPrograms[i]);
+        EXPECT_EQ(values[i], bare_value(programs[i]));
     }
 }
 
