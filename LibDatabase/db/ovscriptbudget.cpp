@@ -1,6 +1,8 @@
 #include "ovscriptbudget.h"
 
 #include "ovscriptcheckpoints.h"
+#include "ovscriptregexpdepth.h"
+#include "ovscriptthrowlines.h"
 
 #include <QAbstractEventDispatcher>
 #include <QScriptContext>
@@ -314,9 +316,9 @@ QScriptValue checked_function(QScriptContext* context, QScriptEngine* engine)
 // interpreter that counts its loop back edges afresh) and at every entry into a native function
 // the program put in place; a stop takes effect at every entry into a function. The engine's own
 // check waits for a count of back edges, however slow each pass, and a for-in pass or a run of
-// statements has none. With an agent the engine no longer notes the line of an exception that is
-// not an error object (throw 'text'); the agent notes the line of the statement that throws one no
-// handler takes, for uncaught_exception_line.
+// statements has none. With an agent the engine no longer notes the line of an uncaught
+// exception; the agent follows its events to note it as the engine would have, for
+// uncaught_exception_line.
 class BudgetAgent : public QScriptEngineAgent
 {
 public:
@@ -341,17 +343,29 @@ public:
             engine()->abortEvaluation();
     }
 
-    void positionChange(qint64, int lineNumber, int) override
+    void scriptLoad(qint64 id, const QString& program, const QString&, int) override
     {
-        m_line = lineNumber;
+        m_lines.script_loaded(id, program);
+    }
+    void scriptUnload(qint64 id) override { m_lines.script_unloaded(id); }
+    void contextPush() override { m_lines.context_pushed(); }
+    void contextPop() override { m_lines.context_popped(); }
+    void positionChange(qint64 scriptId, int lineNumber, int) override
+    {
+        m_lines.position(scriptId, lineNumber);
         if (!g_running.empty())
             stop_if_spent();
     }
-
-    void exceptionThrow(qint64, const QScriptValue&, bool hasHandler) override
+    void exceptionCatch(qint64 scriptId, const QScriptValue& exception) override
     {
+        m_lines.caught(scriptId, exception);
+    }
+
+    void exceptionThrow(qint64 scriptId, const QScriptValue& exception, bool hasHandler) override
+    {
+        const int line = m_lines.thrown(scriptId, exception);
         if (!hasHandler)
-            engine()->setProperty(kUncaughtLineProperty, m_line);
+            engine()->setProperty(kUncaughtLineProperty, line);
     }
 
 private:
@@ -366,7 +380,7 @@ private:
     static constexpr qint64 kNativeScript = -1; // the script of a native function
     QScriptValue m_function;
     QScriptValue m_eval;
-    int m_line = -1; // of the statement that runs
+    OvScriptThrowLines m_lines;
 };
 
 QScriptValue original_function(QScriptEngine& engine)
@@ -408,6 +422,8 @@ void prepare_engine(QScriptEngine& engine)
     hide.call(QScriptValue(), {prototype, QString("constructor"), function});
     prototype.setProperty(kOvScriptDirectEval, engine.newFunction(direct_eval, QScriptValue()),
                           kFixed);
+
+    ov_script_guard_regexp_depth(engine);
 
     // The engine owns an agent made for it.
     engine.setAgent(new BudgetAgent(&engine, original, eval));
@@ -489,11 +505,10 @@ int OvScriptBudget::uncaught_exception_line(const QScriptEngine& engine)
 {
     if (!engine.hasUncaughtException())
         return -1;
-    const int line = engine.uncaughtExceptionLineNumber();
-    if (line > 0)
-        return line;
+    // None is noted when the program itself did not compile.
     const QVariant noted = engine.property(kUncaughtLineProperty);
-    return noted.isValid() ? noted.toInt() : line;
+    return noted.isValid() && noted.toInt() > 0 ? noted.toInt()
+                                                : engine.uncaughtExceptionLineNumber();
 }
 
 bool OvScriptBudget::is_nested()

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 namespace Orvalin {
 
 // The script engine checks its time budget only at the back edge of a loop, so a script made of
@@ -13,10 +15,12 @@ namespace Orvalin {
 // reached; so it does in the block of a while or for loop whose first statement gives the
 // engine no place to check (none, a block, a function or a var or const declaration). No line break
 // is added, so line numbers in errors stay true, and a program is valid exactly when it was. The
-// other changes: a direct call of eval is marked (kOvScriptDirectEval), and every U+FEFF is
-// dropped, as the engine drops them before it reads a text; left in, a function compiled later
-// from the text as it was can crash the engine. Function.prototype.toString shows the inserted
-// loops and marks.
+// other changes: a direct call of eval is marked (kOvScriptDirectEval); every U+FEFF is dropped,
+// as the engine drops them before it reads a text (left in, a function compiled later from the
+// text as it was can crash the engine); and a regular expression literal nested deeper than
+// kOvScriptMaxRegExpDepth, which would overflow the engine's stack, becomes
+// kOvScriptRegExpRefusal, which throws its SyntaxError where the literal is evaluated.
+// Function.prototype.toString shows these changes.
 //
 // The program is read as the engine's lexer and parser read it: white space is tab, vertical
 // tab, form feed, space and every Unicode space separator; line terminators are LF, CR, U+2028
@@ -36,6 +40,17 @@ QString ov_script_with_checkpoints(const QString& program);
 // at the start of the body. The constructor given these builds the same program with its
 // checkpoints.
 QStringList ov_script_function_with_checkpoints(const QStringList& arguments);
+
+// A block that handles an exception, by the line its first statement is on, counted from 1: a
+// catch block (rethrowLine -1) or a finally block, with the line on which the engine throws
+// again an exception that reached it, which is the line of the last code of the try or catch
+// block before it, not the line that threw. The program is read as it is given, checkpoints
+// and all; OvScriptThrowLines needs these.
+struct OvScriptHandlerLine {
+    int line;
+    int rethrowLine;
+};
+std::vector<OvScriptHandlerLine> ov_script_handler_lines(const QString& program);
 
 // The empty loop inserted.
 extern const char* const kOvScriptCheckpoint;
