@@ -55,31 +55,39 @@ void OvScriptThrowLines::context_popped()
         m_pending.end());
 }
 
+// At the first statement of the block that handles the exception caught, its checkpoint. Where
+// a catch block begins on the same line, which of them it is stays unknown.
+void OvScriptThrowLines::enter_handler(qint64 script, int line)
+{
+    int rethrowLine = 0;
+    for (const OvScriptHandlerLine& handler : handlers_of(script)) {
+        if (handler.line != line)
+            continue;
+        if (handler.rethrowLine < 0 || (rethrowLine > 0 && rethrowLine != handler.rethrowLine))
+            rethrowLine = -1;
+        else if (rethrowLine == 0)
+            rethrowLine = handler.rethrowLine;
+    }
+    if (rethrowLine > 0) {
+        m_pending.push_back({script, m_depth, m_entered, rethrowLine});
+        keep_newest(m_pending, kPendingKept);
+    }
+}
+
 void OvScriptThrowLines::position(qint64 script, int line)
 {
-    if (m_entering == script) {
-        // The first statement of the block that handles it, its checkpoint. Where a catch block
-        // begins on the same line, which of them it is stays unknown.
-        int rethrowLine = 0;
-        for (const OvScriptHandlerLine& handler : handlers_of(script)) {
-            if (handler.line != line)
-                continue;
-            if (handler.rethrowLine < 0 || (rethrowLine > 0 && rethrowLine != handler.rethrowLine))
-                rethrowLine = -1;
-            else if (rethrowLine == 0)
-                rethrowLine = handler.rethrowLine;
-        }
-        if (rethrowLine > 0) {
-            m_pending.push_back({script, m_depth, m_entered, rethrowLine});
-            keep_newest(m_pending, kPendingKept);
-        }
+    // At every statement: what is known to be empty is not emptied again.
+    if (m_entering != 0) {
+        if (m_entering == script)
+            enter_handler(script, line);
+        m_entering = 0;
+        m_entered = QScriptValue();
     }
-    m_entering = 0;
-    m_entered = QScriptValue();
     if (m_notRun == script)
         m_notRun = 0;
     m_line = line;
-    m_thrown = QScriptValue();
+    if (m_thrown.isValid())
+        m_thrown = QScriptValue();
 }
 
 void OvScriptThrowLines::caught(qint64 script, const QScriptValue& exception)

@@ -42,6 +42,7 @@ private:
     };
 
     const std::vector<OvScriptHandlerLine>& handlers_of(qint64 script);
+    void enter_handler(qint64 script, int line);
 
     QHash<qint64, QString> m_programs; // of the scripts loaded, read when one handles an exception
     QHash<qint64, std::vector<OvScriptHandlerLine>> m_handlers;
