@@ -10,6 +10,7 @@ namespace Orvalin {
 // no outcome depends on the machine's speed: every reading answers the clock's time and then
 // moves it on by one step, so a runaway script is stopped after the same number of checks
 // anywhere; advance() and set_time() let time pass, or turn it back, in a test's own code.
+// Resident memory stays as it is unless the test gives a reading of its own, which it ends.
 class OvShortScriptBudget
 {
 public:
@@ -27,6 +28,7 @@ public:
     }
     ~OvShortScriptBudget()
     {
+        OvScriptBudget::set_memory_reader(nullptr);
         OvScriptBudget::set_clock(nullptr);
         OvScriptBudget::set_time_budget(m_saved);
     }
@@ -34,6 +36,7 @@ public:
     OvShortScriptBudget& operator=(const OvShortScriptBudget&) = delete;
 
     void advance(std::int64_t ms) { m_now += ms; }
+    std::int64_t now() const { return m_now; } // without reading the clock
     void set_time(std::int64_t ms) { m_now = ms; }
     int readings() const { return m_readings; }
 

@@ -1,6 +1,8 @@
 #include "ovscriptbudget.h"
 
 #include "ovscriptcheckpoints.h"
+#include "ovscriptregexpdepth.h"
+#include "ovscriptthrowlines.h"
 
 #include <QAbstractEventDispatcher>
 #include <QScriptContext>
@@ -10,8 +12,13 @@
 #include <QVariant>
 #include <QtCore/private/qthread_p.h>
 
+#include <fcntl.h>
+#include <time.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -19,30 +26,88 @@ namespace Orvalin {
 
 namespace {
 
-// How often a running script's engine checks the budget. It checks at the back edge of a loop:
-// the one hook inside a loop with an empty body, and the place where a stop takes effect.
+// How often the engine's own check falls due. It checks at the back edge of a loop: the one
+// hook inside a loop with an empty body.
 constexpr int kCheckIntervalMs = 10;
 
-std::int64_t steady_clock_ms()
+// Resident memory is read at most this often: a reading costs a few microseconds.
+constexpr std::int64_t kMemoryReadingIntervalMs = 5;
+
+// The coarse clock costs a few nanoseconds, little enough for a reading at every statement,
+// and moves on every few milliseconds, finely enough for a budget of seconds.
+inline std::int64_t coarse_clock_ms()
 {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// From the second field of /proc/self/statm, in pages; 0 when it cannot be read.
+std::int64_t resident_bytes()
+{
+    static const long kPageSize = sysconf(_SC_PAGESIZE);
+    const int fd = open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    char text[128];
+    const ssize_t got = read(fd, text, sizeof text - 1);
+    close(fd);
+    if (got <= 0)
+        return 0;
+    text[got] = 0;
+    const char* resident = std::strchr(text, ' ');
+    return resident ? std::strtoll(resident + 1, nullptr, 10) * kPageSize : 0;
 }
 
 // Evaluations run on the GUI thread.
 int g_budgetMs = kOvScriptTimeBudgetMs;
-OvScriptBudgetClock g_clock = steady_clock_ms;
+OvScriptBudgetClock g_clock;           // none: the coarse clock
+OvScriptMemoryReader g_memoryReader;   // none: the resident memory of the process
 std::vector<QScriptEngine*> g_running; // the engines evaluating, the innermost last
 std::int64_t g_deadline = 0;           // on the clock, for the outermost evaluation
+std::int64_t g_memoryLimit = 0;        // resident bytes past which the outermost one is spent
+std::int64_t g_memoryReadAt = 0;       // on the clock
+std::int64_t g_memoryRead = -1;        // the last reading; -1 before the first
 bool g_spent = false;
 
-// Spends the budget once the clock has reached the deadline; true when it is spent.
-bool spend_if_due()
+inline std::int64_t read_clock()
 {
-    if (!g_spent && g_clock() >= g_deadline)
-        g_spent = true;
+    return g_clock ? g_clock() : coarse_clock_ms();
+}
+
+// The resident memory, read again once the last reading is older than the interval.
+std::int64_t memory_at(std::int64_t now)
+{
+    if (g_memoryRead < 0 || now - g_memoryReadAt >= kMemoryReadingIntervalMs ||
+        now < g_memoryReadAt) {
+        g_memoryRead = g_memoryReader ? g_memoryReader() : resident_bytes();
+        g_memoryReadAt = now;
+    }
+    return g_memoryRead;
+}
+
+// Spends the budget once the clock has reached the deadline or memory has grown past its
+// bound; true when it is spent.
+inline bool spend_if_due()
+{
+    if (g_spent)
+        return true;
+    const std::int64_t now = read_clock();
+    // Neither the deadline nor the next reading of memory is due.
+    if (now < g_deadline && now >= g_memoryReadAt &&
+        now - g_memoryReadAt < kMemoryReadingIntervalMs)
+        return false;
+    g_spent = now >= g_deadline || memory_at(now) > g_memoryLimit;
     return g_spent;
+}
+
+// Every hook of a run checks the budget and, once it is spent, stops the run: the engine then
+// unwinds at its next check of a pending exception (after any native call, among others) or
+// its own next check, whichever comes first.
+void stop_if_spent(QScriptEngine& engine)
+{
+    if (spend_if_due())
+        engine.abortEvaluation();
 }
 
 // The engine's check asks the thread's event dispatcher to process events. While a script runs
@@ -60,8 +125,8 @@ public:
     {
         if (flags & QEventLoop::WaitForMoreEvents)
             return m_own && m_own->processEvents(flags);
-        if (!g_running.empty() && spend_if_due())
-            g_running.back()->abortEvaluation();
+        if (!g_running.empty())
+            stop_if_spent(*g_running.back());
         return false;
     }
     bool hasPendingEvents() override { return m_own && m_own->hasPendingEvents(); }
@@ -149,27 +214,82 @@ private:
 constexpr const char* kCheckedProperty = "ovScriptCheckpoints"; // set once an engine has them
 constexpr const char* kUncaughtLineProperty = "ovScriptUncaughtLine";
 
-// eval(text): runs the text with its checkpoints in the caller's scopes and with its this
-// object, as a direct call of the engine's own eval does.
+// The text with its checkpoints, evaluated as global code in a context of its own (a native
+// call's own context holds its caller's scopes), with the scopes given in front of the global
+// object, outermost first, and with the this object given (the global one when invalid). A
+// stop inside ends the nested evaluation alone; the caller unwinds as the call returns.
+QScriptValue evaluate_checked(QScriptEngine& engine, const QScriptValue& code,
+                              const QScriptValueList& scopes = QScriptValueList(),
+                              const QScriptValue& thisObject = QScriptValue())
+{
+    if (spend_if_due()) {
+        engine.abortEvaluation();
+        return QScriptValue();
+    }
+    QScriptContext* context = engine.pushContext();
+    context->setActivationObject(engine.globalObject());
+    for (const QScriptValue& scope : scopes)
+        context->pushScope(scope);
+    if (thisObject.isValid())
+        context->setThisObject(thisObject);
+    const QScriptValue value = engine.evaluate(ov_script_with_checkpoints(code.toString()));
+    engine.popContext();
+    stop_if_spent(engine);
+    return value;
+}
+
+// eval(text) called in any other way than by its name (an alias, (0, eval), call, apply, a
+// method): as the engine's own, it runs the text in the global scope with the global object as
+// this, and refuses another this.
 QScriptValue checked_eval(QScriptContext* context, QScriptEngine* engine)
 {
+    QScriptValue global = engine->globalObject();
+    if (!context->thisObject().strictlyEquals(global)) {
+        return context->throwValue(
+            global.property("EvalError")
+                .construct(QScriptValueList{QString(
+                    "The \"this\" value passed to eval must be the global object from which "
+                    "eval originated")}));
+    }
     const QScriptValue code = context->argument(0);
     if (!code.isString())
         return code;
-    QScriptContext* caller = context->parentContext();
-    const QScriptValueList scopes = caller ? caller->scopeChain() : QScriptValueList();
-    if (!scopes.isEmpty()) {
-        // The caller's scopes, innermost first and the global object last, become this
-        // context's: the outermost one below the global object as its activation, where the
-        // text's declarations go unless a scope in front takes them, the others pushed before.
-        const int outermost = std::max(0, static_cast<int>(scopes.size()) - 2);
-        context->setActivationObject(scopes[outermost]);
-        for (int i = outermost - 1; i >= 0; --i)
-            context->pushScope(scopes[i]);
-        context->setThisObject(caller->thisObject());
-    }
-    return engine->evaluate(ov_script_with_checkpoints(code.toString()));
+    return evaluate_checked(*engine, code);
 }
+
+QScriptValue original_eval(QScriptEngine& engine);
+
+// f.__ovDirectEval__(...) stands for a direct call f(...) of what the name eval stands for in
+// the caller. The eval put in place runs the text in the caller's scopes, innermost first and
+// the global object last, with the caller's this, as the engine's own does when called so: its
+// declarations go where the caller's own would (the innermost activation, or the global
+// object). Anything else eval names there is called as the engine would call it.
+QScriptValue direct_eval(QScriptContext* context, QScriptEngine* engine)
+{
+    QScriptValue callee = context->thisObject();
+    if (!callee.strictlyEquals(original_eval(*engine))) {
+        QScriptValueList arguments;
+        for (int i = 0; i < context->argumentCount(); ++i)
+            arguments << context->argument(i);
+        return callee.call(QScriptValue(), arguments);
+    }
+    const QScriptValue code = context->argument(0);
+    if (!code.isString())
+        return code;
+    const QScriptValue global = engine->globalObject();
+    QScriptContext* caller = context->parentContext();
+    const QScriptValueList chain = caller->scopeChain();
+    QScriptValueList scopes;
+    for (auto scope = chain.rbegin(); scope != chain.rend(); ++scope) {
+        if (!scope->strictlyEquals(global))
+            scopes << *scope;
+    }
+    const QScriptValue thisObject = caller->thisObject();
+    return evaluate_checked(*engine, code, scopes,
+                            thisObject.strictlyEquals(global) ? QScriptValue() : thisObject);
+}
+
+QScriptValue original_function(QScriptEngine& engine);
 
 // Function(parameters..., body): the original constructor, given the texts with their
 // checkpoints. Each argument is made a text once, in order, as the original does.
@@ -184,62 +304,129 @@ QScriptValue checked_function(QScriptContext* context, QScriptEngine* engine)
     QScriptValueList arguments;
     for (const QString& text : ov_script_function_with_checkpoints(texts))
         arguments << QScriptValue(text);
-    return context->callee().data().call(QScriptValue(), arguments);
+    if (spend_if_due()) {
+        engine->abortEvaluation();
+        return QScriptValue();
+    }
+    return original_function(*engine).call(QScriptValue(), arguments);
 }
 
-// Also checks the budget at every entry into a function, however the function is reached. A
-// function called from native code (a getter or a setter, call and apply, a sort's comparison)
-// runs in a nested run of the interpreter, which counts its loop back edges afresh: in a
-// recursion through such calls the engine's own check never falls due. An entry after the
-// budget is spent aborts the evaluation, which the engine honours at the next back edge (the
-// checkpoints give every function one) or where the native code that made the call returns.
-// With an agent the engine no longer notes the line of an exception that is not an error object
-// (throw 'text'); the agent notes the line of the statement that throws one no handler takes,
-// for uncaught_exception_line.
+// Checks the budget at every statement (also in a function called from native code, as a
+// getter, a setter, call and apply or a sort's comparison are, in a nested run of the
+// interpreter that counts its loop back edges afresh) and at every entry into a native function
+// the program put in place; a stop takes effect at every entry into a function. The engine's own
+// check waits for a count of back edges, however slow each pass, and a for-in pass or a run of
+// statements has none. With an agent the engine no longer notes the line of an uncaught
+// exception; the agent follows its events to note it as the engine would have, for
+// uncaught_exception_line.
 class BudgetAgent : public QScriptEngineAgent
 {
 public:
-    using QScriptEngineAgent::QScriptEngineAgent;
+    BudgetAgent(QScriptEngine* engine, const QScriptValue& function, const QScriptValue& eval)
+        : QScriptEngineAgent(engine), m_function(function), m_eval(eval)
+    {
+    }
 
-    void functionEntry(qint64) override
+    // The engine's own Function constructor, which no script reaches.
+    const QScriptValue& function() const { return m_function; }
+    // The eval put in place.
+    const QScriptValue& eval() const { return m_eval; }
+
+    // A script function's statements read the clock; the entry only passes a stop on.
+    void functionEntry(qint64 scriptId) override
     {
         if (g_running.empty())
             return;
-        if (g_spent || (++m_entries % kEntriesPerReading == 0 && spend_if_due()))
+        if (scriptId == kNativeScript)
+            stop_if_spent();
+        else if (g_spent)
             engine()->abortEvaluation();
     }
 
-    void positionChange(qint64, int lineNumber, int) override { m_line = lineNumber; }
-
-    void exceptionThrow(qint64, const QScriptValue&, bool hasHandler) override
+    void scriptLoad(qint64 id, const QString& program, const QString&, int) override
     {
+        m_lines.script_loaded(id, program);
+    }
+    void scriptUnload(qint64 id) override { m_lines.script_unloaded(id); }
+    void contextPush() override { m_lines.context_pushed(); }
+    void contextPop() override { m_lines.context_popped(); }
+    void positionChange(qint64 scriptId, int lineNumber, int) override
+    {
+        m_lines.position(scriptId, lineNumber);
+        if (!g_running.empty())
+            stop_if_spent();
+    }
+    void exceptionCatch(qint64 scriptId, const QScriptValue& exception) override
+    {
+        m_lines.caught(scriptId, exception);
+    }
+
+    void exceptionThrow(qint64 scriptId, const QScriptValue& exception, bool hasHandler) override
+    {
+        const int line = m_lines.thrown(scriptId, exception);
         if (!hasHandler)
-            engine()->setProperty(kUncaughtLineProperty, m_line);
+            engine()->setProperty(kUncaughtLineProperty, line);
     }
 
 private:
-    static constexpr unsigned kEntriesPerReading = 1024; // a clock reading costs many entries
-    unsigned m_entries = 0;
-    int m_line = -1; // of the statement that runs
+    // As the free function, asking for the engine only to stop it: the hooks run at every
+    // statement.
+    void stop_if_spent()
+    {
+        if (spend_if_due())
+            engine()->abortEvaluation();
+    }
+
+    static constexpr qint64 kNativeScript = -1; // the script of a native function
+    QScriptValue m_function;
+    QScriptValue m_eval;
+    OvScriptThrowLines m_lines;
 };
 
-// Once for each engine: the checked eval and Function, and the agent.
+QScriptValue original_function(QScriptEngine& engine)
+{
+    return static_cast<BudgetAgent*>(engine.agent())->function();
+}
+
+QScriptValue original_eval(QScriptEngine& engine)
+{
+    return static_cast<BudgetAgent*>(engine.agent())->eval();
+}
+
+// Once for each engine: the checked eval and Function, with the flags, length and name of the
+// engine's own, and the agent. The flags given to a property of the global object, or to one
+// that exists, are not applied; the language's own definition applies them.
 void prepare_engine(QScriptEngine& engine)
 {
     if (engine.property(kCheckedProperty).toBool())
         return;
     engine.setProperty(kCheckedProperty, true);
-    // The engine owns an agent made for it.
-    engine.setAgent(new BudgetAgent(&engine));
     QScriptValue global = engine.globalObject();
+    const QScriptValue original = global.property("Function");
+    QScriptValue prototype = original.property("prototype");
+    QScriptValue hide = engine.evaluate("(function (o, n, v) { Object.defineProperty(o, n,"
+                                        " { value: v, writable: true, enumerable: false,"
+                                        " configurable: true }); })");
     const QScriptValue::PropertyFlags kFixed =
         QScriptValue::ReadOnly | QScriptValue::Undeletable | QScriptValue::SkipInEnumeration;
-    global.setProperty("eval", engine.newFunction(checked_eval, 1), kFixed);
-    QScriptValue original = global.property("Function");
-    QScriptValue function = engine.newFunction(checked_function, original.property("prototype"));
-    function.setData(original);
-    global.setProperty("Function", function, kFixed);
-    original.property("prototype").setProperty("constructor", function, kFixed);
+
+    // With no prototype given, a function has none, as eval has none.
+    QScriptValue eval = engine.newFunction(checked_eval, QScriptValue(), 1);
+    eval.setProperty("name", QString("eval"), kFixed);
+    hide.call(QScriptValue(), {global, QString("eval"), eval});
+
+    QScriptValue function = engine.newFunction(checked_function, QScriptValue(), 1);
+    function.setProperty("prototype", prototype, kFixed);
+    function.setProperty("name", QString("Function"), kFixed);
+    hide.call(QScriptValue(), {global, QString("Function"), function});
+    hide.call(QScriptValue(), {prototype, QString("constructor"), function});
+    prototype.setProperty(kOvScriptDirectEval, engine.newFunction(direct_eval, QScriptValue()),
+                          kFixed);
+
+    ov_script_guard_regexp_depth(engine);
+
+    // The engine owns an agent made for it.
+    engine.setAgent(new BudgetAgent(&engine, original, eval));
 }
 
 // Counts the engine as evaluating, and has it check the budget, for the time of an evaluation.
@@ -281,8 +468,9 @@ OvScriptBudget::Outcome OvScriptBudget::evaluate(QScriptEngine& engine, const QS
         if (spend_if_due())
             return TimedOut;
     } else {
-        const std::int64_t now = g_clock();
+        const std::int64_t now = read_clock();
         g_deadline = now + g_budgetMs;
+        g_memoryLimit = memory_at(now) + kOvScriptMemoryBudgetBytes;
         g_spent = now >= g_deadline;
         if (g_spent)
             return TimedOut;
@@ -294,12 +482,20 @@ OvScriptBudget::Outcome OvScriptBudget::evaluate(QScriptEngine& engine, const QS
         const RunScope run(engine);
         prepare_engine(engine);
         engine.setProperty(kUncaughtLineProperty, QVariant());
+        // In a context of its own, as global code: only then does the engine show a native
+        // function the program calls (a direct eval) the scopes of its with and catch blocks.
+        engine.pushContext()->setActivationObject(engine.globalObject());
         value = engine.evaluate(ov_script_with_checkpoints(program), QString(), 1);
+        engine.popContext();
     }
     // Spent while it ran, by a stop or a refusal of it or of a run nested in it, or outlived in a
-    // call the engine cannot stop: its end is not what it would have been.
-    if (spend_if_due())
+    // call the engine cannot stop: its end is not what it would have been. The run this one is
+    // nested in stops too, as the native call that started this one returns.
+    if (spend_if_due()) {
+        if (!g_running.empty())
+            g_running.back()->abortEvaluation();
         return TimedOut;
+    }
     if (result)
         *result = value;
     return Finished;
@@ -309,11 +505,10 @@ int OvScriptBudget::uncaught_exception_line(const QScriptEngine& engine)
 {
     if (!engine.hasUncaughtException())
         return -1;
-    const int line = engine.uncaughtExceptionLineNumber();
-    if (line > 0)
-        return line;
+    // None is noted when the program itself did not compile.
     const QVariant noted = engine.property(kUncaughtLineProperty);
-    return noted.isValid() ? noted.toInt() : line;
+    return noted.isValid() && noted.toInt() > 0 ? noted.toInt()
+                                                : engine.uncaughtExceptionLineNumber();
 }
 
 bool OvScriptBudget::is_nested()
@@ -343,7 +538,13 @@ void OvScriptBudget::set_time_budget(int ms)
 
 void OvScriptBudget::set_clock(OvScriptBudgetClock clock)
 {
-    g_clock = clock ? std::move(clock) : OvScriptBudgetClock(steady_clock_ms);
+    g_clock = std::move(clock);
+}
+
+void OvScriptBudget::set_memory_reader(OvScriptMemoryReader reader)
+{
+    g_memoryReader = std::move(reader);
+    g_memoryRead = -1;
 }
 
 } // namespace Orvalin

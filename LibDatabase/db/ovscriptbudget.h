@@ -12,25 +12,52 @@ namespace Orvalin {
 
 constexpr int kOvScriptTimeBudgetMs = 2000; // far beyond any sound script: past it a runaway
 constexpr int kOvScriptMaxDepth = 32;       // deeper nesting of runs is a runaway recursion
+// Growth of the program's resident memory past which a run is a runaway: far beyond what any
+// sound script holds, far below what the machine it runs on has.
+constexpr std::int64_t kOvScriptMemoryBudgetBytes = std::int64_t(512) << 20;
 
-// The clock the script budget reads, in milliseconds from any fixed start; a steady clock unless
-// a caller gives another.
+// The clock the script budget reads, in milliseconds from any fixed start; the steady coarse
+// clock (it moves every few milliseconds) unless a caller gives another.
 using OvScriptBudgetClock = std::function<std::int64_t()>;
+// The program's resident memory in bytes; the kernel's figure unless a caller gives another.
+using OvScriptMemoryReader = std::function<std::int64_t()>;
 
-// Scripts come from files a user opens, so every evaluation runs under limits: a time budget,
-// shared by all evaluations nested inside the outermost one, and a bound on the nesting depth.
-// A runaway script is stopped and reported, never left to hang the program: the budget is checked
-// at loop back edges and at entries into functions (the program runs with the checkpoints of
-// ov_script_with_checkpoints), and a run that outlived it in a call the engine cannot interrupt
-// ends TimedOut all the same, nothing set after the budget ran out. No event is delivered while
-// a script runs: a click or a timer handled in the middle of a trigger script could delete the
-// object it runs on, or start another run inside it.
+// Scripts come from files a user opens, so every evaluation runs under limits: a budget of time
+// and of memory, shared by all evaluations nested inside the outermost one, and a bound on the
+// nesting depth. A runaway script is stopped and reported, never left to hang the program.
+//
+// The budget is read on its clock at every statement, at every entry into a function (a native
+// one the program put in place included) and at the engine's own checks at loop back edges (the
+// program runs with the checkpoints of ov_script_with_checkpoints, which give a place to check
+// to every function body, catch and finally block, and loop body with no statement of its
+// own). Once the deadline has passed, or resident memory has grown by more than
+// kOvScriptMemoryBudgetBytes since the outermost run began (read at most every few
+// milliseconds), the run is stopped there: the engine honours the stop after the native call
+// under way returns, or at its next check. So no run outlives its budget by more than the native
+// call the deadline falls in and the one after it: a built-in call the engine cannot interrupt,
+// such as new Array(3e7).join('x') (20 s and 220 MB on a loaded machine), or the built-in calls
+// of one expression, which give no hook between them. Code the Function constructor builds
+// gives no statement hook either, only its checkpoints and entries into functions. Nor does a
+// run hold more memory than the bound and the one native call that asks for more in one go:
+// new Array(4294967295).join('x') builds a text of 8 GB. A run that outlived its budget in such a
+// call ends TimedOut all the same, nothing set after the budget ran out.
+//
+// Code built from text gets its checkpoints too: eval and Function are replaced by ones that add
+// them and otherwise look and act as the engine's own. A direct call, eval(...) by its name
+// (ov_script_with_checkpoints marks it), runs the text in the caller's scopes, those of with and
+// catch blocks included, with the caller's this; any other call runs it in the global scope. One
+// difference is left: where this is the global object, the text sees an object that stands for it,
+// with the same properties, but is not === to the program's this.
+//
+// No event is delivered while a script runs: a click or a timer handled in the middle of a trigger
+// script could delete the object it runs on, or start another run inside it.
 class OvScriptBudget
 {
 public:
     enum Outcome {
         Finished, // the program ran to its end or to an uncaught exception
-        TimedOut, // the budget is spent: the program was stopped, refused, or outlived it
+        TimedOut, // the budget of time or memory is spent: the program was stopped, refused, or
+                  // outlived it
         TooDeep   // nested too deeply: the program was not started
     };
 
@@ -54,8 +81,10 @@ public:
     // The budget of an outermost evaluation in milliseconds; tests shorten it.
     static int time_budget();
     static void set_time_budget(int ms);
-    // A null clock reads the steady clock.
+    // A null clock reads the coarse steady clock.
     static void set_clock(OvScriptBudgetClock clock);
+    // A null reader reads the resident memory of the process.
+    static void set_memory_reader(OvScriptMemoryReader reader);
 
     static const char* const kTimeLimitText;
     static const char* const kDepthLimitText;

@@ -1,10 +1,21 @@
 #include "ovscriptcheckpoints.h"
 
+#include "ovscriptregexpdepth.h"
+
 #include <algorithm>
+#include <cstdint>
 
 namespace Orvalin {
 
 const char* const kOvScriptCheckpoint = "while (0);";
+const char* const kOvScriptDirectEval = "__ovDirectEval__";
+
+namespace {
+// After the name of a direct call of eval. The call eval() in it is never made: it keeps the
+// engine laying out the function as one that calls eval, with its variables where the text run
+// looks for them.
+const char* const kDirectEvalCall = "[0 && eval() || \"__ovDirectEval__\"]";
+} // namespace
 
 namespace {
 
@@ -75,7 +86,8 @@ enum class Role {
     Name,            // an identifier
     Value,           // this, null, true, false
     Function,        // function
-    ConditionHead,   // if, while, for, with: their head is followed by a statement
+    ConditionHead,   // if, with: their head is followed by a statement
+    LoopHead,        // while, for: so is theirs, the body of a loop
     SwitchHead,      // switch
     CatchHead,       // catch
     Try,             // try
@@ -90,35 +102,58 @@ enum class Role {
 };
 
 struct Keyword {
-    const char* word;
+    QLatin1String word;
     Role role;
 };
 
 const Keyword kKeywords[] = {
-    {"function", Role::Function},    {"if", Role::ConditionHead},
-    {"while", Role::ConditionHead},  {"for", Role::ConditionHead},
-    {"with", Role::ConditionHead},   {"switch", Role::SwitchHead},
-    {"catch", Role::CatchHead},      {"try", Role::Try},
-    {"finally", Role::Finally},      {"else", Role::StartsStatement},
-    {"do", Role::StartsStatement},   {"debugger", Role::StartsStatement},
-    {"return", Role::Restricted},    {"throw", Role::Restricted},
-    {"break", Role::Jump},           {"continue", Role::Jump},
-    {"typeof", Role::StartsOperand}, {"new", Role::StartsOperand},
-    {"delete", Role::StartsOperand}, {"void", Role::StartsOperand},
-    {"case", Role::StartsOperand},   {"in", Role::Infix},
-    {"instanceof", Role::Infix},     {"var", Role::Declares},
-    {"const", Role::Declares},       {"default", Role::Default},
-    {"this", Role::Value},           {"null", Role::Value},
-    {"true", Role::Value},           {"false", Role::Value},
+    {QLatin1String("function"), Role::Function},
+    {QLatin1String("if"), Role::ConditionHead},
+    {QLatin1String("while"), Role::LoopHead},
+    {QLatin1String("for"), Role::LoopHead},
+    {QLatin1String("with"), Role::ConditionHead},
+    {QLatin1String("switch"), Role::SwitchHead},
+    {QLatin1String("catch"), Role::CatchHead},
+    {QLatin1String("try"), Role::Try},
+    {QLatin1String("finally"), Role::Finally},
+    {QLatin1String("else"), Role::StartsStatement},
+    {QLatin1String("do"), Role::StartsStatement},
+    {QLatin1String("debugger"), Role::StartsStatement},
+    {QLatin1String("return"), Role::Restricted},
+    {QLatin1String("throw"), Role::Restricted},
+    {QLatin1String("break"), Role::Jump},
+    {QLatin1String("continue"), Role::Jump},
+    {QLatin1String("typeof"), Role::StartsOperand},
+    {QLatin1String("new"), Role::StartsOperand},
+    {QLatin1String("delete"), Role::StartsOperand},
+    {QLatin1String("void"), Role::StartsOperand},
+    {QLatin1String("case"), Role::StartsOperand},
+    {QLatin1String("in"), Role::Infix},
+    {QLatin1String("instanceof"), Role::Infix},
+    {QLatin1String("var"), Role::Declares},
+    {QLatin1String("const"), Role::Declares},
+    {QLatin1String("default"), Role::Default},
+    {QLatin1String("this"), Role::Value},
+    {QLatin1String("null"), Role::Value},
+    {QLatin1String("true"), Role::Value},
+    {QLatin1String("false"), Role::Value},
 };
 
 Role role_of(const QStringRef& word)
 {
     for (const Keyword& keyword : kKeywords)
-        if (word == QLatin1String(keyword.word))
+        if (word == keyword.word)
             return keyword.role;
     return Role::Name;
 }
+
+// A change to the text: the characters from start to end replaced by the text; a checkpoint
+// replaces none.
+struct Edit {
+    int start;
+    int end;
+    QLatin1String text;
+};
 
 // Reads a program as the engine's lexer and parser do, as far as telling where each function
 // body and each catch and finally block begins needs it.
@@ -128,7 +163,17 @@ public:
     // The text with no byte order mark in it.
     explicit Reader(const QString& code) : m_code(code) {}
 
-    std::vector<int> read()
+    // Where an exception that a try or catch block lets through enters a block that handles it:
+    // the offset of its first statement, and for a finally block where the last code of that
+    // try or catch block begins, -1 for a catch block.
+    struct Handler {
+        int start;
+        int rethrow;
+    };
+    const std::vector<Handler>& handlers() const { return m_handlers; }
+
+    // The checkpoints and the literals refused, in the order of the text.
+    std::vector<Edit> read()
     {
         m_levels.push_back(Level{Kind::Top});
         while (m_pos < m_code.size()) {
@@ -156,7 +201,7 @@ public:
                 m_atLineStart = false;
             }
         }
-        return std::move(m_offsets);
+        return std::move(m_edits);
     }
 
 private:
@@ -166,7 +211,7 @@ private:
     enum class Next { Statement, Operand, Operator };
 
     // Each open bracket, and what its closing one leads to.
-    enum class Kind {
+    enum class Kind : std::uint8_t {
         Top,
         Block,         // also switch bodies and try blocks
         CheckedBlock,  // a catch or a finally block
@@ -174,7 +219,8 @@ private:
         ExprBody,      // the body of a function expression, getter or setter: an operator follows
         Object,        // an object literal
         Paren,         // a parenthesised expression or the arguments of a call
-        ConditionHead, // the head of if, while, for, with: a statement follows
+        ConditionHead, // the head of if, with: a statement follows
+        LoopHead,      // of while, for: the body of a loop follows
         SwitchHead,
         CatchHead,
         DeclParams, // the parameters of a function declaration
@@ -182,14 +228,16 @@ private:
         Bracket
     };
 
-    enum class Declaration { None, Name, AfterName, Initialiser }; // of var and const
-    enum class Property { Name, Accessor, AfterName, Value };      // of object literals
+    // Of var and const, and of object literals.
+    enum class Declaration : std::uint8_t { None, Name, AfterName, Initialiser };
+    enum class Property : std::uint8_t { Name, Accessor, AfterName, Value };
 
     struct Level {
         Kind kind;
-        int questions = 0; // conditional operators waiting for their colon
         Declaration declaration = Declaration::None;
         Property property = Property::Name;
+        int questions = 0; // conditional operators waiting for their colon
+        int lastCode = -1; // where the last token that is code in the engine's sense began
     };
 
     ushort at(int pos) const { return pos < m_code.size() ? m_code[pos].unicode() : 0; }
@@ -219,6 +267,56 @@ private:
                is_hex_digit(at(pos + 3)) && is_hex_digit(at(pos + 4)) && is_hex_digit(at(pos + 5));
     }
 
+    // A pass of a loop whose body is a block gives the engine no place to check (the reading of
+    // its condition and of a for-in's next name included) unless the block's first statement
+    // gives one. The engine gives none to an empty block, a block, a function declaration or
+    // a declaration without a value; the first tokens after the brace tell which may start.
+    void check_loop_body(ushort c)
+    {
+        bool checked = c == '}' || c == '{';
+        if (is_identifier_start(c)) {
+            const int end = word_end(m_pos);
+            const Role role =
+                unicode_escape_at(end) ? Role::Name : role_of(m_code.midRef(m_pos, end - m_pos));
+            checked =
+                role == Role::Function || (role == Role::Declares && !declares_with_value(end));
+        }
+        if (checked)
+            m_edits.push_back(
+                {m_loopBodyStart, m_loopBodyStart, QLatin1String(kOvScriptCheckpoint)});
+    }
+
+    int word_end(int pos) const
+    {
+        while (pos < m_code.size() && is_identifier_part(at(pos)))
+            ++pos;
+        return pos;
+    }
+
+    // After var or const: a plain name and an equals sign, with white space alone between.
+    bool declares_with_value(int pos) const
+    {
+        while (is_white_space(at(pos)))
+            ++pos;
+        if (!is_identifier_start(at(pos)))
+            return false;
+        pos = word_end(pos);
+        while (is_white_space(at(pos)))
+            ++pos;
+        return at(pos) == '=' && at(pos + 1) != '=';
+    }
+
+    // A direct call of eval is the name eval called: the engine runs the text in the caller's
+    // scopes only then. It is marked for the eval put in place, which cannot tell the call's
+    // form itself. Only white space and line breaks are looked across.
+    bool called_next() const
+    {
+        int pos = m_pos;
+        while (is_white_space(at(pos)) || is_line_terminator(at(pos)))
+            ++pos;
+        return at(pos) == '(';
+    }
+
     // A statement ends where the engine inserts a semicolon.
     void end_statement()
     {
@@ -241,6 +339,14 @@ private:
         const Kind brace = m_brace;
         const bool afterDot = m_afterDot;
         const bool label = m_label;
+        const bool loopBody = m_loopBody;
+        const bool afterNew = m_afterNew;
+        m_loopBody = false;
+        m_afterNew = false;
+        if (m_loopBodyStart >= 0) {
+            check_loop_body(c);
+            m_loopBodyStart = -1;
+        }
         m_paren = Kind::Paren;
         m_brace = Kind::Top;
         m_afterDot = false;
@@ -254,8 +360,9 @@ private:
         if (afterDeclaredName)
             level().declaration = Declaration::None;
 
+        const int start = m_pos;
         if (is_identifier_start(c) || unicode_escape_at(m_pos)) {
-            word(paren, afterDot, label);
+            word(paren, afterDot, label, afterNew);
         } else if (is_digit(c) || (c == '.' && is_digit(at(m_pos + 1)))) {
             skip_number();
             literal();
@@ -263,21 +370,23 @@ private:
             skip_string(c);
             literal();
         } else {
-            punctuator(c, paren, brace, afterDeclaredName);
+            punctuator(c, paren, brace, loopBody, afterDeclaredName);
         }
+        // A brace or a semicolon is no code the engine runs; a closing brace passes on the last
+        // code in its block.
+        if (c != '{' && c != '}' && c != ';')
+            level().lastCode = start;
     }
 
-    void word(Kind paren, bool afterDot, bool label)
+    void word(Kind paren, bool afterDot, bool label, bool afterNew)
     {
         const int start = m_pos;
         bool escaped = false;
-        QString decoded;
         while (m_pos < m_code.size()) {
             if (is_identifier_part(at(m_pos))) {
-                decoded += m_code[m_pos++];
+                ++m_pos;
             } else if (unicode_escape_at(m_pos)) {
                 escaped = true;
-                decoded += QChar(m_code.midRef(m_pos + 2, 4).toUShort(nullptr, 16));
                 m_pos += 6;
             } else {
                 break;
@@ -287,11 +396,16 @@ private:
             m_next = Next::Operator; // a property name
             return;
         }
-        if (property_name(decoded == QLatin1String("get") || decoded == QLatin1String("set")))
+        const QStringRef written = m_code.midRef(start, m_pos - start);
+        const QString decoded = escaped ? decoded_name(written) : QString();
+        const QStringRef name = escaped ? QStringRef(&decoded) : written;
+        if (property_name(name == QLatin1String("get") || name == QLatin1String("set")))
             return;
-        const Role role = escaped ? Role::Name : role_of(m_code.midRef(start, m_pos - start));
+        const Role role = escaped ? Role::Name : role_of(written);
         if (role != Role::Infix)
             begin_operand();
+        if (role == Role::Name && !afterNew && name == QLatin1String("eval") && called_next())
+            m_edits.push_back({m_pos, m_pos, QLatin1String(kDirectEvalCall)});
         if (role == Role::Name) {
             if (label && !m_lineBreak) {
                 m_next = Next::Statement;
@@ -310,15 +424,18 @@ private:
             m_paren = m_next == Next::Operand ? Kind::ExprParams : Kind::DeclParams;
             break;
         case Role::ConditionHead:
+        case Role::LoopHead:
         case Role::SwitchHead:
         case Role::CatchHead:
             m_paren = role == Role::ConditionHead ? Kind::ConditionHead
+                      : role == Role::LoopHead    ? Kind::LoopHead
                       : role == Role::SwitchHead  ? Kind::SwitchHead
                                                   : Kind::CatchHead;
             break;
         case Role::Try:
         case Role::Finally:
             m_brace = role == Role::Try ? Kind::Block : Kind::CheckedBlock;
+            m_finally = role == Role::Finally;
             m_next = Next::Statement;
             break;
         case Role::StartsStatement:
@@ -335,6 +452,7 @@ private:
             break;
         case Role::StartsOperand:
         case Role::Infix:
+            m_afterNew = written == QLatin1String("new");
             m_next = Next::Operand;
             break;
         case Role::Declares:
@@ -345,6 +463,21 @@ private:
             m_next = Next::Operator;
             break;
         }
+    }
+
+    // A name as written with escapes, as it reads.
+    static QString decoded_name(const QStringRef& written)
+    {
+        QString name;
+        for (int i = 0; i < written.size(); ++i) {
+            if (written.at(i) == QLatin1Char('\\')) {
+                name += QChar(written.mid(i + 2, 4).toUShort(nullptr, 16));
+                i += 5;
+            } else {
+                name += written.at(i);
+            }
+        }
+        return name;
     }
 
     // A name in an object literal where a property's name goes, and the name of a getter or a
@@ -423,37 +556,62 @@ private:
 
     // The end of the regular expression whose first slash is at pos, flags included; -1 when
     // a line ends first. A slash inside a class does not end it.
-    int regexp_end(int pos) const
+    int regexp_end(int pos)
     {
-        bool escaped = false;
-        bool inClass = false;
-        for (++pos; pos < m_code.size(); ++pos) {
-            const ushort c = at(pos);
-            if (is_line_terminator(c))
-                return -1;
-            if (escaped) {
-                escaped = false;
-            } else if (c == '/' && !inClass) {
-                for (++pos; pos < m_code.size() && is_identifier_part(at(pos));)
-                    ++pos;
-                return pos;
-            } else if (c == '[') {
-                inClass = true;
-            } else if (c == ']') {
-                inClass = false;
-            } else if (c == '\\') {
-                escaped = true;
-            }
-        }
-        return -1;
+        if (pos >= m_regexpsTo)
+            read_regexp_ends(pos);
+        while (m_regexpEnds[m_nextRegexp].slash < pos)
+            ++m_nextRegexp;
+        return m_regexpEnds[m_nextRegexp].end;
     }
 
-    void punctuator(ushort c, Kind paren, Kind brace, bool afterDeclaredName)
+    // Where a regular expression would end that began at each slash from pos to the line's end,
+    // worked out backwards from there. A slash that turns out to be a division may be followed
+    // by others on its line, each of which may begin one: read afresh from each, an unclosed
+    // class would make the reading quadratic. The reader only moves forward, so the rest of one
+    // line is all it ever needs at a time.
+    void read_regexp_ends(int pos)
+    {
+        int to = pos;
+        while (to < m_code.size() && !is_line_terminator(at(to)))
+            ++to;
+        m_regexpsTo = to;
+        m_regexpEnds.clear();
+        m_nextRegexp = 0;
+        // Where one read on from the next position and the one after would end, outside a class
+        // ([0]) and inside one ([1]).
+        int next[2] = {-1, -1};
+        int afterNext[2] = {-1, -1};
+        int flagsEnd = to; // the first position after this one that is no part of a name
+        for (int i = to - 1; i >= pos; --i) {
+            const ushort c = at(i);
+            if (c == '/')
+                m_regexpEnds.push_back({i, next[0]});
+            int here[2];
+            for (int inClass = 0; inClass < 2; ++inClass) {
+                if (c == '\\')
+                    here[inClass] = i + 1 < to ? afterNext[inClass] : -1;
+                else if (c == '/' && !inClass)
+                    here[inClass] = flagsEnd;
+                else if (c == '[' || c == ']')
+                    here[inClass] = next[c == '['];
+                else
+                    here[inClass] = next[inClass];
+            }
+            std::copy(next, next + 2, afterNext);
+            std::copy(here, here + 2, next);
+            if (!is_identifier_part(c))
+                flagsEnd = i;
+        }
+        std::reverse(m_regexpEnds.begin(), m_regexpEnds.end());
+    }
+
+    void punctuator(ushort c, Kind paren, Kind brace, bool loopBody, bool afterDeclaredName)
     {
         ++m_pos;
         switch (c) {
         case '{':
-            open_brace(brace);
+            open_brace(brace, loopBody);
             break;
         case '}':
             close_brace();
@@ -527,15 +685,20 @@ private:
         }
     }
 
-    void open_brace(Kind brace)
+    void open_brace(Kind brace, bool loopBody)
     {
+        if (loopBody)
+            m_loopBodyStart = m_pos;
         Kind kind = brace;
         if (kind == Kind::Top) {
             begin_operand();
             kind = m_next == Next::Operand ? Kind::Object : Kind::Block;
         }
         if (kind == Kind::CheckedBlock || kind == Kind::DeclBody || kind == Kind::ExprBody)
-            m_offsets.push_back(m_pos);
+            m_edits.push_back({m_pos, m_pos, QLatin1String(kOvScriptCheckpoint)});
+        if (kind == Kind::CheckedBlock)
+            m_handlers.push_back({m_pos, m_finally ? m_closedBlockCode : -1});
+        m_finally = false;
         m_levels.push_back(Level{kind});
         m_next = kind == Kind::Object ? Next::Operand : Next::Statement;
     }
@@ -543,11 +706,22 @@ private:
     void close_brace()
     {
         Kind kind = Kind::Block;
+        int lastCode = -1;
         while (m_levels.size() > 1) {
             kind = level().kind;
+            lastCode = level().lastCode;
             m_levels.pop_back();
             if (is_brace(kind))
                 break;
+        }
+        // The engine runs a function declared where it is declared, and reads an object literal
+        // or a function expression as a whole.
+        if (kind == Kind::Block || kind == Kind::CheckedBlock) {
+            m_closedBlockCode = lastCode;
+            if (lastCode >= 0)
+                level().lastCode = lastCode;
+        } else if (kind == Kind::Object || kind == Kind::ExprBody) {
+            level().lastCode = m_pos - 1;
         }
         m_next = kind == Kind::Object || kind == Kind::ExprBody ? Next::Operator : Next::Statement;
     }
@@ -574,6 +748,9 @@ private:
             m_brace = Kind::ExprBody;
             break;
         case Kind::ConditionHead:
+            break;
+        case Kind::LoopHead:
+            m_loopBody = true;
             break;
         default:
             m_next = Next::Operator;
@@ -611,12 +788,24 @@ private:
             const int end = regexp_end(m_pos - 1);
             // One that a line ends first is refused by the engine; read on as after a division.
             if (end >= 0) {
+                refuse_if_too_deep(end);
                 m_pos = end;
                 m_next = Next::Operator;
                 return;
             }
         }
         m_next = Next::Operand;
+    }
+
+    // A literal nested too deeply to compile, which ends at end, becomes the expression that
+    // throws its error.
+    void refuse_if_too_deep(int end)
+    {
+        int closing = end - 1;
+        while (at(closing) != '/')
+            --closing; // back over the flags
+        if (ov_regexp_depth(m_code.midRef(m_pos, closing - m_pos)) > kOvScriptMaxRegExpDepth)
+            m_edits.push_back({m_pos - 1, end, QLatin1String(kOvScriptRegExpRefusal)});
     }
 
     static bool is_brace(Kind kind)
@@ -630,7 +819,10 @@ private:
     const QString& m_code;
     int m_pos = 0;
     std::vector<Level> m_levels;
-    std::vector<int> m_offsets;
+    std::vector<Edit> m_edits;
+    std::vector<Handler> m_handlers;
+    int m_closedBlockCode = -1; // the last code of the block that closed last
+    bool m_finally = false;     // the next checked block is a finally block
     Next m_next = Next::Statement;
     bool m_lineBreak = false;   // a line terminator since the token before
     bool m_atLineStart = true;  // nothing but white space since the line began
@@ -639,23 +831,37 @@ private:
     bool m_restricted = false;  // after return, throw, break, continue
     Kind m_paren = Kind::Paren; // what the next opening parenthesis opens
     Kind m_brace = Kind::Top;   // what the next opening brace opens; Top when the grammar decides
+    bool m_loopBody = false;    // after the head of a loop: a block that follows is its body
+    bool m_afterNew = false;    // after new: a call that follows constructs
+    int m_loopBodyStart = -1;   // just after the brace of a loop body, until the next token
+    // Of each slash from where read_regexp_ends began to m_regexpsTo, a line's end, where a
+    // regular expression it began would end; m_nextRegexp is the next one the reading can reach.
+    struct RegexpEnd {
+        int slash;
+        int end;
+    };
+    std::vector<RegexpEnd> m_regexpEnds;
+    size_t m_nextRegexp = 0;
+    int m_regexpsTo = 0;
 };
 
 } // namespace
 
 namespace {
 
-// The text with a checkpoint at each of the offsets, which are in increasing order.
-QString with_checkpoints_at(const QStringRef& text, const std::vector<int>& offsets)
+// The text with the edits, which are in the order of the text, made.
+QString edited(const QStringRef& text, const std::vector<Edit>& edits)
 {
-    const QLatin1String checkpoint(kOvScriptCheckpoint);
+    int added = 0;
+    for (const Edit& edit : edits)
+        added += edit.text.size() - (edit.end - edit.start);
     QString out;
-    out.reserve(text.size() + static_cast<int>(offsets.size()) * checkpoint.size());
+    out.reserve(text.size() + added);
     int copied = 0;
-    for (int offset : offsets) {
-        out += text.mid(copied, offset - copied);
-        out += checkpoint;
-        copied = offset;
+    for (const Edit& edit : edits) {
+        out += text.mid(copied, edit.start - copied);
+        out += edit.text;
+        copied = edit.end;
     }
     out += text.mid(copied);
     return out;
@@ -671,7 +877,32 @@ QString without_byte_order_marks(const QString& text)
 QString ov_script_with_checkpoints(const QString& program)
 {
     const QString code = without_byte_order_marks(program);
-    return with_checkpoints_at(QStringRef(&code), Reader(code).read());
+    return edited(QStringRef(&code), Reader(code).read());
+}
+
+std::vector<OvScriptHandlerLine> ov_script_handler_lines(const QString& program)
+{
+    const QString code = without_byte_order_marks(program);
+    Reader reader(code);
+    reader.read();
+    // Where each line begins; a line break is one as the engine counts them.
+    std::vector<int> lineStarts = {0};
+    for (int pos = 0; pos < code.size();) {
+        const ushort c = code[pos].unicode();
+        const ushort next = pos + 1 < code.size() ? code[pos + 1].unicode() : 0;
+        pos += (c == '\r' && next == '\n') || (c == '\n' && next == '\r') ? 2 : 1;
+        if (is_line_terminator(c))
+            lineStarts.push_back(pos);
+    }
+    const auto line_of = [&lineStarts](int offset) {
+        return static_cast<int>(std::upper_bound(lineStarts.begin(), lineStarts.end(), offset) -
+                                lineStarts.begin());
+    };
+    std::vector<OvScriptHandlerLine> lines;
+    for (const auto& handler : reader.handlers())
+        lines.push_back(
+            {line_of(handler.start), handler.rethrow < 0 ? -1 : line_of(handler.rethrow)});
+    return lines;
 }
 
 QStringList ov_script_function_with_checkpoints(const QStringList& arguments)
@@ -697,20 +928,38 @@ QStringList ov_script_function_with_checkpoints(const QStringList& arguments)
 
     // The texts the engine adds hold no other brace: every other checkpoint follows a brace of
     // an argument.
-    std::vector<std::vector<int>> inserted(starts.size());
+    std::vector<std::vector<Edit>> inserted(starts.size());
+    const auto argument_at = [&starts](int offset) {
+        return static_cast<size_t>(std::upper_bound(starts.begin(), starts.end(), offset) -
+                                   starts.begin()) -
+               1;
+    };
     bool outerChecked = false;
-    for (int offset : Reader(program).read()) {
-        if (offset == outerBody) {
+    for (const Edit& edit : Reader(program).read()) {
+        if (edit.start == outerBody) {
             outerChecked = true;
             continue;
         }
-        const auto after = std::upper_bound(starts.begin(), starts.end(), offset - 1);
-        const size_t argument = static_cast<size_t>(after - starts.begin()) - 1;
-        inserted[argument].push_back(offset - starts[argument]);
+        const size_t first = argument_at(edit.start - (edit.start == edit.end ? 1 : 0));
+        const size_t last = edit.start == edit.end ? first : argument_at(edit.end - 1);
+        const int start = edit.start - starts[first];
+        if (first == last) {
+            inserted[first].push_back({start, edit.end - starts[first], edit.text});
+            continue;
+        }
+        // A literal refused that spans arguments: what the engine puts between them goes into
+        // a comment.
+        inserted[first].push_back({start, start, edit.text});
+        inserted[first].push_back(
+            {start, static_cast<int>(texts[static_cast<int>(first)].size()), QLatin1String("/*")});
+        for (size_t i = first + 1; i < last; ++i)
+            inserted[i].push_back(
+                {0, static_cast<int>(texts[static_cast<int>(i)].size()), QLatin1String("")});
+        inserted[last].push_back({0, edit.end - starts[last], QLatin1String("*/")});
     }
     QStringList out;
     for (int i = 0; i < texts.size(); ++i)
-        out << with_checkpoints_at(QStringRef(&texts[i]), inserted[static_cast<size_t>(i)]);
+        out << edited(QStringRef(&texts[i]), inserted[static_cast<size_t>(i)]);
     if (outerChecked)
         out.last().prepend(QLatin1String(kOvScriptCheckpoint));
     return out;

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 namespace Orvalin {
 
 // The script engine checks its time budget only at the back edge of a loop, so a script made of
@@ -10,10 +12,15 @@ namespace Orvalin {
 // where a run can go on without passing a loop a check of its own: right after the opening
 // brace of every function body (declarations, expressions, getters and setters) and of every
 // catch and finally block it inserts an empty loop, which the engine checks whenever it is
-// reached. No line break is added, so line numbers in errors stay true, and a program is valid
-// exactly when it was. The one other change: every U+FEFF is dropped, as the engine drops them
-// before it reads a text; left in, a function compiled later from the text as it was can crash
-// the engine. Function.prototype.toString shows the inserted loops.
+// reached; so it does in the block of a while or for loop whose first statement gives the
+// engine no place to check (none, a block, a function or a var or const declaration). No line break
+// is added, so line numbers in errors stay true, and a program is valid exactly when it was. The
+// other changes: a direct call of eval is marked (kOvScriptDirectEval); every U+FEFF is dropped,
+// as the engine drops them before it reads a text (left in, a function compiled later from the
+// text as it was can crash the engine); and a regular expression literal nested deeper than
+// kOvScriptMaxRegExpDepth, which would overflow the engine's stack, becomes
+// kOvScriptRegExpRefusal, which throws its SyntaxError where the literal is evaluated.
+// Function.prototype.toString shows these changes.
 //
 // The program is read as the engine's lexer and parser read it: white space is tab, vertical
 // tab, form feed, space and every Unicode space separator; line terminators are LF, CR, U+2028
@@ -34,7 +41,22 @@ QString ov_script_with_checkpoints(const QString& program);
 // checkpoints.
 QStringList ov_script_function_with_checkpoints(const QStringList& arguments);
 
+// A block that handles an exception, by the line its first statement is on, counted from 1: a
+// catch block (rethrowLine -1) or a finally block, with the line on which the engine throws
+// again an exception that reached it, which is the line of the last code of the try or catch
+// block before it, not the line that threw. The program is read as it is given, checkpoints
+// and all; OvScriptThrowLines needs these.
+struct OvScriptHandlerLine {
+    int line;
+    int rethrowLine;
+};
+std::vector<OvScriptHandlerLine> ov_script_handler_lines(const QString& program);
+
 // The empty loop inserted.
 extern const char* const kOvScriptCheckpoint;
+// A direct call of eval, eval(...), becomes eval[0 && eval() || "__ovDirectEval__"](...), a
+// call of this property, which every function has: the engine's eval runs a text in the
+// caller's scopes only when called by its name, and the eval put in place learns it so.
+extern const char* const kOvScriptDirectEval;
 
 } // namespace Orvalin

@@ -30,8 +30,10 @@ OvShortScriptBudget* g_budget = nullptr; // the clock of the running test, when 
 std::unique_ptr<QTimer> g_scriptTimer;   // started by start_timer()
 bool g_scriptTimerFired = false;
 
-// Evaluates the program in a fresh engine offering the functions below; text takes its value.
-OvScriptBudget::Outcome run_program(const QString& program, QString* text = nullptr);
+// Evaluates the program in a fresh engine offering the functions below; text takes its value,
+// passes the value its global n has after it.
+OvScriptBudget::Outcome run_program(const QString& program, QString* text = nullptr,
+                                    double* passes = nullptr);
 
 // nest(): evaluates "nest()" again in an engine of its own, as a script calling a script would.
 QScriptValue nest(QScriptContext*, QScriptEngine*)
@@ -93,6 +95,26 @@ QScriptValue stop_then_probe(QScriptContext* context, QScriptEngine* engine)
     return QScriptValue();
 }
 
+// slow(): a native call that takes three steps of the clock, as a long join would; notes when
+// each began. Answers true, so that it can be a loop's condition.
+std::vector<std::int64_t> g_slowStarts;
+QScriptValue slow(QScriptContext*, QScriptEngine*)
+{
+    g_slowStarts.push_back(g_budget->now());
+    g_budget->advance(3 * OvShortScriptBudget::kStepMs);
+    return QScriptValue(true);
+}
+
+// grow(): makes the program's resident memory 100 MB larger, as a call that fills a string would.
+constexpr std::int64_t kGrowthBytes = std::int64_t(100) << 20;
+std::int64_t g_resident = 0;
+int g_memoryReadings = 0;
+QScriptValue grow(QScriptContext*, QScriptEngine*)
+{
+    g_resident += kGrowthBytes;
+    return QScriptValue(true);
+}
+
 // start_timer(): starts a timer that is due at once.
 QScriptValue start_timer(QScriptContext*, QScriptEngine*)
 {
@@ -112,7 +134,7 @@ QScriptValue run_event_loop(QScriptContext*, QScriptEngine*)
     return QScriptValue(true);
 }
 
-OvScriptBudget::Outcome run_program(const QString& program, QString* text)
+OvScriptBudget::Outcome run_program(const QString& program, QString* text, double* passes)
 {
     QScriptEngine engine;
     struct Function {
@@ -129,6 +151,8 @@ OvScriptBudget::Outcome run_program(const QString& program, QString* text)
         {"stop_then_probe", stop_then_probe},
         {"start_timer", start_timer},
         {"run_event_loop", run_event_loop},
+        {"slow", slow},
+        {"grow", grow},
     };
     for (const Function& function : kFunctions)
         engine.globalObject().setProperty(function.name, engine.newFunction(function.native));
@@ -136,7 +160,24 @@ OvScriptBudget::Outcome run_program(const QString& program, QString* text)
     const OvScriptBudget::Outcome outcome = OvScriptBudget::evaluate(engine, program, &value);
     if (text)
         *text = value.toString();
+    if (passes)
+        *passes = engine.globalObject().property("n").toNumber();
     return outcome;
+}
+
+// Each program, run under the budget after the prelude, gives what it gives in a bare engine.
+template <size_t N>
+void expect_as_in_a_bare_engine(const char* const (&programs)[N], const char* prelude = "")
+{
+    for (const char* program : programs) {
+        SCOPED_TRACE(program);
+        QScriptEngine bare;
+        const QString expected = bare.evaluate(QString::fromLatin1(program)).toString();
+        QString value;
+        EXPECT_EQ(run_program(QString::fromLatin1(prelude) + program, &value),
+                  OvScriptBudget::Finished);
+        EXPECT_EQ(value.toStdString(), expected.toStdString());
+    }
 }
 
 class ScriptBudget : public ::testing::Test
@@ -149,6 +190,13 @@ protected:
         g_deepest = 0;
         g_budget = &m_budget;
         g_scriptTimerFired = false;
+        g_slowStarts.clear();
+        g_resident = std::int64_t(3) << 30;
+        g_memoryReadings = 0;
+        OvScriptBudget::set_memory_reader([] {
+            ++g_memoryReadings;
+            return g_resident;
+        });
     }
     void TearDown() override
     {
@@ -245,6 +293,134 @@ TEST_F(ScriptBudget, RunawayOfCallsIsStoppedAtTheFirstCheckPastTheDeadline)
     }
 }
 
+// Runaways the engine's own check, which waits for a count of loop back edges, stops late or
+// never: passes with no back edge, or whose statements give the only hook. Each pass counts in
+// n and reads the clock at least once, so none runs past the first reading after the deadline.
+TEST_F(ScriptBudget, RunawayWithoutBackEdgesToCountIsStoppedAtTheFirstReadingPastTheDeadline)
+{
+    const QString kStraightRun =
+        QString("var n = 0;\n") + QString("n++; [1, 2].join('x');\n").repeated(400);
+    const QString kCallsInOneRun =
+        QString("var n = 0;\n") + QString("n++; slow();\n").repeated(400);
+    const QString kRunaways[] = {
+        // a built-in call in each pass, in the body, the condition or the step
+        "var n = 0; var a = [1, 2]; for (;; n++) a.join('x');",
+        "var n = 0; var a = [1, 2]; while (a.join('x') && ++n);",
+        "var n = 0; var a = [1, 2]; while (a.join('x') && ++n) {}",
+        "var n = 0; var a = [1, 2]; do {} while (a.join('x') && ++n)",
+        "var n = 0; var a = [1, 2]; for (; a.join('x') && ++n; ) {}",
+        "var n = 0; var a = [1, 2]; for (;; a.join('x'), n++) {}",
+        "var n = 0; for (;; n++) /^(a+)+$/.test('aaaa');",
+        "var n = 0; var a = ['b', 'a']; for (;; n++) a.slice().sort();",
+        // loop bodies that give the engine no statement
+        "var n = 0; while (++n) {}",
+        "var n = 0; for (;; ++n) { var z; }",
+        "var n = 0; for (;; ++n) { { } }",
+        "var n = 0; for (;; ++n) { function g() {} }",
+        "var n = 0; for (;; ++n) { /* nothing */ }",
+        // for-in passes
+        "var n = 0; var o = { a: 1, b: 2 }; for (;; n++) { for (var k in o) {} }",
+        "var n = 0; var o = { a: 1, b: 2 }; for (;;) { for (var k in o) n++; }",
+        "var n = 0; var o = { a: 1, b: 2 }; for (;;) { for (var k in o) { n++; } }",
+        "var n = 0; var o = { a: 1, b: 2 }; while (true) for (var k in o) ++n;",
+        // a straight run of calls, no loop at all
+        kStraightRun,
+        kCallsInOneRun,
+        // the same inside a function, code built from text and a getter
+        "var n = 0; (function () { var a = [1, 2]; while (a.join('x') && ++n) {} })();",
+        "var n = 0; eval(\"var a = [1, 2]; for (;; n++) a.join('x');\");",
+        "var n = 0; var o = { get x() { for (;; n++) [1].join(); } }; o.x;",
+    };
+    for (const QString& program : kRunaways) {
+        SCOPED_TRACE(program.left(120).toStdString());
+        m_budget.set_time(0);
+        const int before = m_budget.readings();
+        double passes = 0;
+        EXPECT_EQ(run_program(program, nullptr, &passes), OvScriptBudget::TimedOut);
+        EXPECT_LE(m_budget.readings() - before, kReadingsOfARunaway);
+        EXPECT_GE(passes, 1);
+        EXPECT_LE(passes, kReadingsOfARunaway);
+    }
+}
+
+// A slow native call in each pass or in a row: once a reading finds the deadline passed, at
+// most the call under way and the next one run. A call starts a step after the reading before
+// it, so one that starts a step past the deadline or later follows a reading that found it.
+TEST_F(ScriptBudget, SlowCallsRunNoMoreThanOnePastTheDeadline)
+{
+    const char* const kRunaways[] = {
+        "for (;;) slow();",
+        "while (slow());",
+        "while (slow()) {}",
+        "do {} while (slow())",
+        "for (; slow(); ) {}",
+        "for (;; slow()) {}",
+        "var o = { a: 1 }; for (;;) { for (var k in o) slow(); }",
+        "slow(), slow(), slow(), slow(), slow(), slow(), slow(), slow(), slow(), slow(), slow()",
+        "[slow(), slow(), slow(), slow(), slow(), slow(), slow(), slow(), slow(), slow(), slow()]",
+        "slow(); slow(); slow(); slow(); slow(); slow(); slow(); slow(); slow(); slow(); slow()",
+        "eval('for (;;) slow();')",
+        "[1, 2, 3].map(function () { for (;;) slow(); })",
+    };
+    for (const char* program : kRunaways) {
+        SCOPED_TRACE(program);
+        m_budget.set_time(0);
+        g_slowStarts.clear();
+        EXPECT_EQ(run_program(program), OvScriptBudget::TimedOut);
+        const auto late =
+            std::count_if(g_slowStarts.begin(), g_slowStarts.end(), [](std::int64_t start) {
+                return start >= kShortBudgetMs + OvShortScriptBudget::kStepMs;
+            });
+        EXPECT_LE(late, 1);
+        EXPECT_GE(g_slowStarts.size(), 2u);
+    }
+}
+
+// Growth of resident memory past the bound stops a run at the same points as the clock; growth
+// below it, or memory held before the run began, does not.
+TEST_F(ScriptBudget, RunThatGrowsMemoryPastItsBoundIsStopped)
+{
+    constexpr int kGrowthsWithin = static_cast<int>(kOvScriptMemoryBudgetBytes / kGrowthBytes);
+    const char* const kRunaways[] = {
+        "var n = 0; for (;;) { grow(); n++; }",
+        "var n = 0; while (grow() && ++n) {}",
+        "var n = 0; do {} while (grow() && ++n)",
+        "var n = 0; for (;; n++) grow();",
+        "var n = 0; eval('for (;; n++) grow();')",
+        "var n = 0; [1, 2].map(function () { for (;; n++) grow(); })",
+        "var n = 0; var s = 'x'; for (var i = 0; i < 40; i++) { s += s; s.charAt(1); grow(); n++; "
+        "}",
+        "var n = 0;\nn++; grow();\nn++; grow();\nn++; grow();\nn++; grow();\nn++; grow();\n"
+        "n++; grow();\nn++; grow();\nn++; grow();\nn++; grow();\nn++; grow();",
+    };
+    OvScriptBudget::set_time_budget(1 << 30);
+    for (const char* program : kRunaways) {
+        SCOPED_TRACE(program);
+        double passes = 0;
+        EXPECT_EQ(run_program(program, nullptr, &passes), OvScriptBudget::TimedOut);
+        EXPECT_GE(passes, kGrowthsWithin);
+        EXPECT_LE(passes, kGrowthsWithin + 1);
+    }
+    QString value;
+    EXPECT_EQ(run_program("grow(); grow(); grow(); grow(); grow(); 'within'", &value),
+              OvScriptBudget::Finished);
+    EXPECT_EQ(value, QString("within"));
+    // The bound counts from where the outermost run began.
+    EXPECT_EQ(run_program("grow(); grow(); grow(); grow(); grow(); 'within'", &value),
+              OvScriptBudget::Finished);
+}
+
+// Memory is read at most every few milliseconds on the budget's clock, not at every check.
+TEST_F(ScriptBudget, MemoryIsReadOnlyEveryFewMilliseconds)
+{
+    OvScriptBudget::set_clock([] { return std::int64_t(0); });
+    QString value;
+    EXPECT_EQ(run_program("var s = 0; for (var i = 0; i < 1000; i++) { s += i; } s", &value),
+              OvScriptBudget::Finished);
+    EXPECT_EQ(value, QString("499500"));
+    EXPECT_LE(g_memoryReadings, 1);
+}
+
 TEST_F(ScriptBudget, CheckpointsKeepWhatAProgramMeans)
 {
     struct Case {
@@ -275,6 +451,77 @@ TEST_F(ScriptBudget, CheckpointsKeepWhatAProgramMeans)
         EXPECT_EQ(run_program(c.program, &value), OvScriptBudget::Finished);
         EXPECT_EQ(value, QString(c.value));
     }
+}
+
+// The eval and Function put in place look as the engine's own do.
+TEST_F(ScriptBudget, CheckedEvalAndFunctionLookAsTheEnginesOwn)
+{
+    OvScriptBudget::set_time_budget(1 << 30);
+    const char* const kProbes[] = {
+        "var d = Object.getOwnPropertyDescriptor(this, 'eval');"
+        " [d.writable, d.enumerable, d.configurable].join()",
+        "var d = Object.getOwnPropertyDescriptor(this, 'Function');"
+        " [d.writable, d.enumerable, d.configurable].join()",
+        "var d = Object.getOwnPropertyDescriptor(Function, 'prototype');"
+        " [d.writable, d.enumerable, d.configurable].join()",
+        "var d = Object.getOwnPropertyDescriptor(Function.prototype, 'constructor');"
+        " [d.writable, d.enumerable, d.configurable, d.value === Function].join()",
+        "var s = []; for (var p in this) s.push(p); s.join()",
+        "[eval.length, eval.name, 'prototype' in eval, typeof eval.prototype].join()",
+        "[Function.length, Function.name, typeof Function.prototype].join()",
+        "Object.getOwnPropertyNames(Function).sort().join()",
+        "Object.getOwnPropertyNames(eval).sort().join()",
+        "'__qt_data__' in Function",
+        "Function.prototype = null; typeof Function.prototype",
+        "Object.getPrototypeOf(function () {}) === Function.prototype",
+        "(function () {}).constructor === Function",
+        "Function('return 7') instanceof Function",
+        "String(Function.prototype.call === (function () {}).call)",
+    };
+    // The test's own functions out of the way, as they would be listed.
+    expect_as_in_a_bare_engine(kProbes, "delete nest; delete outlive_budget; delete runaway;"
+                                        " delete stall; delete rewind; delete probe;"
+                                        " delete stop_then_probe; delete start_timer;"
+                                        " delete run_event_loop; delete slow; delete grow;\n");
+}
+
+// Only a call by the name eval runs the text in the caller's scopes, with those of with and
+// catch blocks, and with the caller's this; every other form runs it in the global scope with
+// the global this, as the engine's own eval does.
+TEST_F(ScriptBudget, EvalMeansWhatItMeansInTheEngine)
+{
+    OvScriptBudget::set_time_budget(1 << 30);
+    const char* const kPrograms[] = {
+        "var x = 'global'; function f() { var x = 'local'; return (0, eval)('x'); } f()",
+        "var x = 'global'; function f() { var x = 'local'; var e = eval; return e('x'); } f()",
+        "var x = 'global'; (function () { var x = 'local'; return [eval.call(null, 'x'),"
+        " eval.apply(this, ['x']), this.eval('x'), ['x'].map(eval)[0], eval('x')].join(); })()",
+        "(function () { (0, eval)('var iv = 1'); return typeof iv; })() + typeof iv",
+        "(function () { eval('var dv = 1'); return typeof dv; })() + typeof dv",
+        "eval('var gv = 3'); typeof gv",
+        "var t = { m: function () { return [eval('this') === t, (0, eval)('this') === t]; } };"
+        " t.m().join()",
+        "eval('this').Math === Math && (0, eval)('this').Math === Math",
+        "var x = 'g'; var o = { x: 'o' }; with (o) { eval('x'); }",
+        "var x = 'g'; with ({ x: 'w' }) { eval('var x = \"set\"'); } x",
+        "(function () { var x = 'l'; with ({ x: 'w' }) return eval('x'); })()",
+        "(function () { var x = 'l'; with ({ x: 'w' }) return (0, eval)('typeof x'); })()",
+        "try { throw 'c'; } catch (x) { eval('x'); }",
+        "(function () { try { throw 'fc'; } catch (x) { return eval('x'); } })()",
+        "(function () { var eval = function (s) { return 'mine ' + s; }; return eval('x'); })()",
+        "with ({ eval: function (s) { return 'with ' + s; } }) eval('x')",
+        "try { eval.call({}, '1'); } catch (e) { e.name + ': ' + e.message }",
+        "function f() { return eval('arguments.length'); } f(1, 2, 3)",
+        "function outer() { function inner() { eval('var z = 2'); return typeof z; }"
+        " return inner() + typeof z; } outer()",
+        "var s = 'ev' + 'al'; this[s]('1 + 1')",
+        "eval\n('1 + 2')",
+        "[eval(42), typeof eval()].join()",
+        "Function('var x = \"fl\"; return [eval(\"x\"), (0, eval)(\"typeof x\")].join()')()",
+        "var e = eval; e('function gd() { return 5; }'); gd()",
+        "(function () { eval('function ld() { return 6; }'); return ld(); })() + typeof ld",
+    };
+    expect_as_in_a_bare_engine(kPrograms);
 }
 
 TEST_F(ScriptBudget, StopSpendsTheBudgetForTheRestOfTheOutermostRun)

@@ -1,6 +1,7 @@
 #include "ovdbscript.h"
 #include "ovscriptbudget.h"
 #include "ovscriptcheckpoints.h"
+#include "ovscriptregexpdepth.h"
 #include "ovtestscriptbudget.h"
 #include "ovtestscriptnode.h"
 #include "ovvariable.h"
@@ -77,7 +78,15 @@ TEST(ScriptCheckpoints, GoAtTheStartOfEveryFunctionBodyAndEveryCatchAndFinallyBl
         "if (1) function f() {# }",
         "lbl: function f() {# }",
         // what does not
-        "if (a) { b(); } else { c(); } while (a) { } for (;;) { } do { } while (0); with (o) { }",
+        "if (a) { b(); } else { c(); } while (a) {# } for (;;) {# } do { } while (0); with (o) { }",
+        // loop bodies whose first statement gives the engine no place to check
+        "for (k in o) {# var x; } while (a) {# { b(); } } for (;;) {# function g() {# } }",
+        "while (a) {# /* c */ } for (;;) { const c = 1; } for (;;) {# const c; } for (;;) {#}",
+        // and those whose first statement does
+        "while (a) { b(); } for (k in o) { if (k) { } } for (;;) ; while (a) b();",
+        "for (;;) { var y = 1; } while (a) { var\ty\t= b, z; } for (;;) {# var y == 1; }",
+        "for (;;) { var y = 1; } while (a) { var\ty\t= b, z; } for (;;) {# var y == 1; }",
+        "for (;;) { v\\u0061r; } do { } while (a) for (;;) { lbl: ; }",
         "switch (a) { case 1: { break; } default: }",
         "var o = { a: { b: {} } }; { } lbl: { }",
         "x = a ? { b: 1 } : { c: function () {# } };",
@@ -139,7 +148,7 @@ TEST(ScriptCheckpoints, GoAtTheStartOfEveryFunctionBodyAndEveryCatchAndFinallyBl
         "{ a: function () {# } }",
         "({ a: function () {# } }).a / 2;",
         "x = { 'a': function () {# }, 1: function () {# }, b: {} / 2 };",
-        "for (var i = { a: 1 }; i; ) { }",
+        "for (var i = { a: 1 }; i; ) {# }",
         "var x = a ? function () {# } : 0; f(function () {# }, function () {# });",
         // unicode white space, line terminators and identifiers
         "var\u00a0x@3000=@2003{}@202F/1;function@1680f(){#}",
@@ -149,11 +158,58 @@ TEST(ScriptCheckpoints, GoAtTheStartOfEveryFunctionBodyAndEveryCatchAndFinallyBl
         // programs the engine refuses: the reading goes on
         "'unterminated\nfunction f() {# }",
         "x = / unterminated\nfunction f() {# }",
+        // slashes where an operand may start that close on their line or not
+        "x = /[/[/[/[\nfunction f() {# }",
+        "x = /[/[/[ function () { } /]/ function g() {# }",
+        "x = /\\/\\/\\/\nfunction f() {# }",
+        "x = [/[/, /a/, function () {# }]",
+        "x = /[ function () {# }\n/[/ + function () {# }",
+        "x = /[\\]/ function () {# }\nfunction f() {# }",
+        "x = (/[/(/[/(/[/ function () {# })",
+        "x = /[/[/[/]/.test(s) / function () {# }",
+        "f(/[, function () {# }, /[, function () {# })",
     };
     for (const char* marked : kCases) {
         SCOPED_TRACE(marked);
         EXPECT_EQ(shown(ov_script_with_checkpoints(plain(marked))), shown(checked(marked)));
     }
+}
+
+// Each slash of such a line begins a regular expression that never closes; read afresh from each
+// to the line's end, these texts took tens of minutes.
+TEST(ScriptCheckpoints, LongLinesOfSlashesThatCloseNoRegularExpressionAreReadThrough)
+{
+    const char* const kPieces[] = {"/[", "/\\", "[/"};
+    for (const char* piece : kPieces) {
+        SCOPED_TRACE(piece);
+        const QString line = QStringLiteral("x = ") + QString(piece).repeated(300000);
+        const QString marked = line + " function () {# }\nfunction f() {# }";
+        EXPECT_EQ(ov_script_with_checkpoints(QString(marked).remove('#')),
+                  QString(marked).replace('#', QLatin1String(kOvScriptCheckpoint)));
+    }
+}
+
+// The engine would overflow its stack compiling it; it throws its error where it is evaluated.
+TEST(ScriptCheckpoints, ALiteralNestedTooDeeplyBecomesTheExpressionThatRefusesIt)
+{
+    const QString open = QString("(").repeated(kOvScriptMaxRegExpDepth + 1);
+    const QString close = QString(")").repeated(kOvScriptMaxRegExpDepth + 1);
+    const QString refusal = QLatin1String(kOvScriptRegExpRefusal);
+    const QString checkpoint = QLatin1String(kOvScriptCheckpoint);
+    const QString atLimit = "x = /" + open.mid(1) + 'a' + close.mid(1) + "/g; function f() { }";
+    EXPECT_EQ(ov_script_with_checkpoints(atLimit),
+              QString(atLimit).replace("{ }", "{" + checkpoint + " }"));
+    EXPECT_EQ(ov_script_with_checkpoints("x = /[(]" + open + 'a' + close + "/gi.test(s) / 2;"),
+              "x = " + refusal + ".test(s) / 2;");
+
+    // Read as the program the constructor joins, the literal takes in a comma between two
+    // arguments (which the engine refuses), and the comma goes into a comment.
+    const QStringList arguments = {"x){ return /" + open, 'a' + close + "/.test(x); }//", ""};
+    const QStringList expected = {"x){" + checkpoint + " return " + refusal + "/*",
+                                  "*/.test(x); }//", ""};
+    EXPECT_EQ(ov_script_function_with_checkpoints(arguments), expected);
+    EXPECT_EQ(ov_script_function_with_checkpoints({"return /" + open + 'a' + close + '/'}),
+              QStringList(checkpoint + "return " + refusal));
 }
 
 TEST(ScriptCheckpoints, FunctionConstructorArgumentsAreReadAsTheOneProgramTheyMake)
@@ -647,6 +703,9 @@ const char* const kWritten[] = {
     "{ a: function () {} }",
     "var t = 1 ? { a: 1 } : { b: 2 }; t.a",
     "lbl: for (var i = 0; i < 3; i++) { if (i) continue lbl; } i",
+    "try { eval(new Array(20000).join('/[')) } catch (e) { e.name }",
+    "try { eval('x = ' + new Array(20000).join('/\\\\') + '\\n1') } catch (e) { e.name }",
+    "var f = Function(new Array(20000).join('/[') + '\\nreturn 1'); f()",
 };
 
 } // namespace
