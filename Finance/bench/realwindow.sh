@@ -14,6 +14,8 @@ bench=$(dirname "$0")
 watcher=$(realpath "$2")
 file=$(realpath "$3")
 set -- "$1" "$4" "${@:5}"
+# A step the window cannot take is told of within a minute.
+DRV_TIMEOUT=${DRV_TIMEOUT:-60}
 source "$bench/../acceptance/financerun.sh"
 shift 2
 steps=("$@")
@@ -83,7 +85,13 @@ step_start()
     drv_shot started
 }
 
-step_select() { timed_click select $(row "${ACCOUNT_ROW[@]}" 1); }
+# The first account, the larger one, from the second; the window starts on the first.
+step_select()
+{
+    drv_click $(row "${ACCOUNT_ROW[@]}" 1)
+    settle 2
+    timed_click select $(row "${ACCOUNT_ROW[@]}" 0)
+}
 
 step_expense()
 {
