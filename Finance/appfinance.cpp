@@ -22,6 +22,9 @@
 #include <QIcon>
 #include <QPointer>
 
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
 #include <ostream>
 
 namespace Orvalin {
@@ -241,6 +244,23 @@ int ov_finance_run(OvApplication& app)
         return ov_finance_exit_status(rc);
     OvSingleton<OvDebug>::delete_instance();
     return 0;
+}
+
+void ov_finance_end_process(int status)
+{
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    const OvPtrArray<FinanceDB>& pool = OvDBFactory<FinanceDB>::get_pool();
+    bool closed = true;
+    for (int i = 0; i < pool.length(); ++i)
+        closed = closed && !pool[i]->is_loaded();
+    if (closed) {
+        std::cout.flush();
+        std::cerr.flush();
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
+#endif
+    std::exit(status);
 }
 
 } // namespace Orvalin

@@ -72,4 +72,11 @@ int ov_finance_exit_status(int value);
 // thrown) at the entry point, and on success releases the debug log. Answers the exit status.
 int ov_finance_run(OvApplication& app);
 
+// Ends the process with the status, once the application and the toolkit objects are gone. When
+// every database of the pool is closed (its file saved or given up, its journal and lock gone),
+// nothing is left to write, and the process ends without destroying what outlives those objects:
+// the databases with the objects Quit left them and their indexes, which the system frees at
+// once. Otherwise, and in the sanitizer builds for their leak check, everything is destroyed.
+[[noreturn]] void ov_finance_end_process(int status);
+
 } // namespace Orvalin

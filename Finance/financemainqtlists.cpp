@@ -17,6 +17,7 @@
 #include "ui_financemainqt.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
@@ -279,9 +280,12 @@ int FinanceMainQt::refresh()
     }
     // A file's words take about half a second a million transactions to count, and a change's
     // few milliseconds to follow: once the window shows what it was asked for, not when the user
-    // opens the next dialog.
+    // opens the next dialog. Its paints wait behind every other event, so they go first.
     if (d.m_db->is_loaded() && !d.m_db->is_word_index_current())
         QTimer::singleShot(0, this, [this] {
+            if (!m_impl->m_db->is_loaded() || m_impl->m_commands.is_running())
+                return;
+            QCoreApplication::sendPostedEvents();
             if (m_impl->m_db->is_loaded() && !m_impl->m_commands.is_running())
                 (void)m_impl->m_db->word_index();
         });

@@ -408,8 +408,6 @@ void TransactionQt::give_keys_ahead()
 {
     Impl& d = *m_impl;
     // Before any key typed later: each to the field that has the focus when it comes.
-    if (!d.m_keysAhead.empty() && focusWidget() == nullptr)
-        d.m_ui.detailsField->setFocus(Qt::OtherFocusReason);
     const std::vector<std::unique_ptr<QKeyEvent>> keys = std::move(d.m_keysAhead);
     d.m_keysAhead.clear();
     for (const std::unique_ptr<QKeyEvent>& key : keys)
@@ -419,8 +417,10 @@ void TransactionQt::give_keys_ahead()
 void TransactionQt::changeEvent(QEvent* event)
 {
     OvDialogQt::changeEvent(event);
+    // Once the activation is done: the toolkit gives the focus back to the dialog's field only
+    // after this event, and nothing of the fill may come between.
     if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_impl->m_shown)
-        fill_words();
+        QTimer::singleShot(0, this, [this] { fill_words(); });
 }
 
 void TransactionQt::fill_words()
@@ -445,6 +445,11 @@ int TransactionQt::exec()
         qApp->removeEventFilter(&ahead);
         m_impl->m_keysAhead = std::move(ahead.m_keys);
     }
+    // The first field takes the keys from the start, before the dialog is shown: a key that
+    // comes before the window system gives the dialog the focus would go to the dialog itself
+    // and be lost, and the focus set once it has come would take the fields from under the keys.
+    if (focusWidget() == nullptr)
+        focusNextChild();
     return OvDialogQt::exec();
 }
 

@@ -7,6 +7,10 @@
 // ratios hold on any machine.
 //
 //   bench_Finance [--transactions=100000] [--years=10] [Google Benchmark options]
+//
+// With --make-file=PATH it only writes the file of that many transactions over --accounts=N
+// (2 by default), and with --main-account the first account is on every side an account takes,
+// as a household's one main account; the real-window benchmark opens such files.
 
 #include "financedb.h"
 #include "financemainqt.h"
@@ -24,6 +28,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -49,6 +54,9 @@ constexpr int kOrganisations = 200;
 constexpr unsigned kMaxCents = 50000; // amounts from 0.01 to 500.00
 const char* const kTransactionsFlag = "--transactions=";
 const char* const kYearsFlag = "--years=";
+const char* const kMakeFileFlag = "--make-file=";
+const char* const kAccountsFlag = "--accounts=";
+const char* const kMainAccountFlag = "--main-account";
 
 const Transaction::Type kTypes[] = {Transaction::Expense, Transaction::Income,
                                     Transaction::AccountTransfer, Transaction::BudgetTransfer};
@@ -57,6 +65,9 @@ const Transaction::State kStates[] = {Transaction::New, Transaction::Cleared, Tr
 
 int g_transactions = kDefaultTransactions;
 int g_years = kDefaultYears;
+int g_fileAccounts = kOvBenchOneLargeAccounts;
+bool g_mainAccount = false;
+const char* g_makeFile = nullptr;
 // Noon of the first of January after the years, so that the daily summary spans them.
 std::time_t g_now = 0;
 bool g_failed = false; // so that a run that checks the benchmark sees a failure
@@ -84,7 +95,9 @@ int pick_other(OvBenchSequence& random, const std::vector<int>& ids, int other)
     return ids[picked < at ? picked : picked + 1];
 }
 
-void fill(FinanceDB& db, int transactions, int accountCount)
+// With mainAccount the first account is on every side an account takes, a transfer's other
+// side aside.
+void fill(FinanceDB& db, int transactions, int accountCount, bool mainAccount = false)
 {
     std::vector<int> accounts;
     std::vector<int> budgets;
@@ -101,20 +114,21 @@ void fill(FinanceDB& db, int transactions, int accountCount)
         budgets.push_back(budget->get_id());
     }
     OvBenchSequence random;
+    const auto account = [&] { return mainAccount ? accounts.front() : pick(random, accounts); };
     for (int i = 0; i < transactions; ++i) {
         Transaction* t = nullptr;
         const Transaction::Type type = pick(random, kTypes);
         db.create_transaction(t, type);
         std::vector<int> sides;
         if (type == Transaction::Expense || type == Transaction::AccountTransfer) {
-            t->set_from_account(pick(random, accounts));
+            t->set_from_account(account());
             sides.push_back(t->get_from_account());
         }
         if (type == Transaction::AccountTransfer) {
             t->set_to_account(pick_other(random, accounts, t->get_from_account()));
             sides.push_back(t->get_to_account());
         } else if (type == Transaction::Income) {
-            t->set_to_account(pick(random, accounts));
+            t->set_to_account(account());
             sides.push_back(t->get_to_account());
         }
         if (type == Transaction::Expense || type == Transaction::BudgetTransfer) {
@@ -477,7 +491,8 @@ void BM_SaveMemory(benchmark::State& state)
 void take_flags(int& argc, char** argv)
 {
     const std::pair<const char*, int*> flags[] = {{kTransactionsFlag, &g_transactions},
-                                                  {kYearsFlag, &g_years}};
+                                                  {kYearsFlag, &g_years},
+                                                  {kAccountsFlag, &g_fileAccounts}};
     int kept = 1;
     for (int i = 1; i < argc; ++i) {
         bool taken = false;
@@ -486,10 +501,32 @@ void take_flags(int& argc, char** argv)
                 *value = std::atoi(argv[i] + std::strlen(flag));
                 taken = true;
             }
+        if (std::strncmp(argv[i], kMakeFileFlag, std::strlen(kMakeFileFlag)) == 0) {
+            g_makeFile = argv[i] + std::strlen(kMakeFileFlag);
+            taken = true;
+        } else if (std::strcmp(argv[i], kMainAccountFlag) == 0) {
+            g_mainAccount = taken = true;
+        }
         if (!taken)
             argv[kept++] = argv[i];
     }
     argc = kept;
+}
+
+// The file --make-file asks for; the exit status.
+int make_file()
+{
+    if (g_fileAccounts < 2) {
+        std::fprintf(stderr, "--accounts must be 2 or more (a transfer takes two)\n");
+        return EXIT_FAILURE;
+    }
+    FinanceDB db;
+    if (ov_err_is_error(db.create(g_makeFile, true, std::string(), false)))
+        return EXIT_FAILURE;
+    fill(db, g_transactions, g_fileAccounts, g_mainAccount);
+    const bool saved = !ov_err_is_error(db.save());
+    db.close();
+    return saved ? EXIT_SUCCESS : EXIT_FAILURE;
 }
 
 } // namespace
@@ -534,6 +571,8 @@ int main(int argc, char** argv)
     if (const std::optional<int> status = ov_bench_finance_start_child(argc, argv))
         return *status;
     take_flags(argc, argv);
+    if (g_makeFile != nullptr)
+        return make_file();
     // The window benchmarks need the toolkit; the test run sets the offscreen platform.
     QApplication app(argc, argv);
     OvDateSettings::instance()->set_time_zone(0);

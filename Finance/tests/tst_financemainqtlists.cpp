@@ -76,6 +76,39 @@ TEST_F(FinanceMainLists, WordsAreReadyOnceTheWindowShowedTheFileOrAChange)
     EXPECT_NE(words.end(), std::find(words.begin(), words.end(), "Groceries"));
 }
 
+// The words are counted after the window has painted the change: at a million transactions a
+// count takes half a second, which the lists on the screen must not wait for.
+TEST_F(FinanceMainLists, TheWindowPaintsAChangeBeforeItsWordsAreCounted)
+{
+    window().show();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(m_file_db.is_word_index_current());
+    struct PaintWatch : QObject {
+        const FinanceDB* db = nullptr;
+        const QWidget* window = nullptr;
+        bool painted = false;
+        bool countedFirst = false;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (!painted && event->type() == QEvent::Paint && watched->isWidgetType() &&
+                static_cast<QWidget*>(watched)->window() == window) {
+                painted = true;
+                countedFirst = db->is_word_index_current();
+            }
+            return false;
+        }
+    } watch;
+    watch.db = &m_file_db;
+    watch.window = &window();
+    qApp->installEventFilter(&watch);
+    add('E', 5, m_cheque, m_food, 3, "Groceries");
+    QCoreApplication::processEvents();
+    qApp->removeEventFilter(&watch);
+    EXPECT_TRUE(watch.painted);
+    EXPECT_FALSE(watch.countedFirst);
+    EXPECT_TRUE(m_file_db.is_word_index_current());
+}
+
 TEST_F(FinanceMainLists, AccountAndBudgetRowsWithTheirTotals)
 {
     EXPECT_EQ((std::vector<int>{m_cheque, total_id()}), ids("accountList"));

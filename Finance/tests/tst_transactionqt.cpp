@@ -596,6 +596,56 @@ TEST_F(TransactionDialog, KeysTypedBeforeTheDialogShowsGoToItsFields)
     EXPECT_EQ(QString(), behindField->text());
 }
 
+// Keys that come once the dialog shows, before the window system has given it the focus, and
+// the word lists filled after them: each key stays in the field it was typed into, the focus
+// where the last Tab left it, and no field's text is selected for the next key to replace.
+TEST_F(TransactionDialog, KeysBeforeTheFocusAndTheWordsAfterThemStayInTheirFields)
+{
+    constexpr int kWords = 2000; // descriptions and organisations that the typed texts begin
+    for (int i = 0; i < kWords; ++i)
+        add_transaction('E', 1, m_bank, m_food, date(2013, 0, 1),
+                        "Timed expense " + std::to_string(i), "Timing " + std::to_string(i));
+    const int rc = create('E', m_bank, m_food, [&](QDialog& dialog) {
+        QWindow* window = dialog.windowHandle();
+        ASSERT_NE(nullptr, window);
+        const auto post = [window](const QString& typed) {
+            for (const QChar c : typed) {
+                const int key = c == '\t' ? int(Qt::Key_Tab) : c.toUpper().unicode();
+                for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
+                    QCoreApplication::postEvent(window,
+                                                new QKeyEvent(type, key, Qt::NoModifier, c));
+            }
+        };
+        // The words come once the dialog has the focus, after these keys.
+        const QAbstractItemModel* words =
+            ov_test_field(dialog, "detailsField")->completer()->model();
+        ASSERT_EQ(0, words->rowCount());
+        post(QStringLiteral("Timed expense\tTiming\t1-Dec"));
+        constexpr int kMaxRounds = 1000; // a fault that loses an event fails, not hangs
+        for (int round = 0; round < kMaxRounds && words->rowCount() < kWords; ++round)
+            QCoreApplication::processEvents();
+        ASSERT_LE(kWords, words->rowCount());
+        QLineEdit* date = ov_test_field(dialog, "dateField");
+        EXPECT_EQ(date, QApplication::focusWidget());
+        // A key after the words goes on where the others stopped.
+        post(QStringLiteral("-2026"));
+        for (int round = 0; round < kMaxRounds && date->text().size() < 10; ++round)
+            QCoreApplication::processEvents();
+        const std::pair<const char*, const char*> typed[] = {{"detailsField", "Timed expense"},
+                                                             {"organisationField", "Timing"},
+                                                             {"dateField", "1-Dec-2026"},
+                                                             {"amountField", ""}};
+        for (const auto& [name, text] : typed) {
+            SCOPED_TRACE(name);
+            EXPECT_EQ(QString::fromLatin1(text), ov_test_field(dialog, name)->text());
+            EXPECT_FALSE(ov_test_field(dialog, name)->hasSelectedText());
+        }
+        EXPECT_EQ(date, QApplication::focusWidget());
+        ov_test_press(dialog, "cancelButton");
+    });
+    EXPECT_EQ(OvErrC_ok, rc);
+}
+
 TEST_F(TransactionDialog, AClosedPresetAccountGivesABlankFirstEntry)
 {
     const int old = add_account("Old", true)->get_id();

@@ -253,6 +253,14 @@ int OvDatabase::init(bool resetObjectPart)
 
 int OvDatabase::close()
 {
+    if (ov_err_is_error(close_leaving_objects()))
+        return ov_err_pass(OV_HERE, nullptr);
+    m_impl->m_leftObjects.clear();
+    return OvErrC_ok;
+}
+
+int OvDatabase::close_leaving_objects()
+{
     Impl& d = *m_impl;
     // Only this opening's own side files go; an ignored journal not yet set aside stays.
     if (d.m_ownsSideFiles && ov_err_is_error(check_leftover_files(d.m_journalFilesIgnored, true)))
@@ -263,6 +271,8 @@ int OvDatabase::close()
     d.m_lock.release();
     if (ov_err_is_error(clear_containers()))
         return ov_err_pass(OV_HERE, nullptr);
+    // Out of sight; those an earlier closing left go now.
+    d.m_leftObjects.swap(d.m_object);
     d.m_object.clear();
     d.m_history.clear();
     d.m_isLoaded = false;

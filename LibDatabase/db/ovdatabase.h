@@ -104,6 +104,10 @@ public:
     // Deletes the side files of a writable file, releases its lock, empties the database and
     // forgets the file's names; the settings, the transaction index and the database object stay.
     int close();
+    // The same, the stored objects kept out of sight until the database goes, or the process
+    // ends: a program that quits does not wait for a million objects to be freed one by one.
+    // The database reads as closed and empty.
+    int close_leaving_objects();
     static int create_instance(OvObject** out, const OvObject* from);
 
     OvDBChecker* get_checker();

@@ -84,6 +84,8 @@ struct OvDatabase::Impl {
     // Owns every stored object, keyed by id, in the order of their places (store orders): the
     // order a rebuild from the files gives them.
     OvPtrArrayIndex<OvDBObject> m_object{true};
+    // The objects of a file closed by close_leaving_objects, owned until the database goes.
+    OvPtrArrayIndex<OvDBObject> m_leftObjects{true};
     OvDBContainer<OvObjectSpec> m_objectSpec{OvDB_ObjectSpecTag};
     OvDBContainer<OvQuery> m_query{OvDB_QueryTag};
     int m_uniqueId = 0;

@@ -244,6 +244,40 @@ TEST_F(DatabaseObject, CloseDeletesSideFilesOnlyWhenWritable)
     }
 }
 
+// Quit's closing: the opening ends as with close, side files, lock and all, and the database
+// reads as empty; the objects it keeps out of sight go with it (the leak check sees to that),
+// and a file opened again is read anew.
+TEST_F(DatabaseObject, CloseLeavingObjectsEndsTheOpeningAndKeepsTheObjects)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string name = dir.path().toStdString() + "/a.ovf";
+    const auto open = [&name](OvDatabase& db) {
+        return db.open(name, false, false, std::string(), true, false, false, std::string(), false,
+                       false);
+    };
+    TestDatabase db;
+    ASSERT_EQ(OvErrC_ok, db.create(name, false, std::string(), false));
+    ASSERT_EQ(OvErrC_ok, db.add_object_spec(new OvObjectSpec(OvDB_DefaultSpec)));
+    ASSERT_EQ(OvErrC_ok, db.add_object(new TestNode, &db, TestDatabase::kItemTag, "", -1, ""));
+    ASSERT_EQ(OvErrC_ok, db.save());
+    std::ofstream(name + ".bpu") << "x\n";
+    ASSERT_EQ(OvErrC_ok, db.close_leaving_objects());
+    EXPECT_FALSE(db.is_loaded());
+    EXPECT_EQ("", db.get_complete_file());
+    EXPECT_FALSE(ov_file_exists(name + ".bpu"));
+    EXPECT_EQ(0, db.item_count());
+    {
+        // The lock is gone: another opening may write the file.
+        TestDatabase other;
+        ASSERT_EQ(OvErrC_ok, open(other));
+        EXPECT_EQ(1, other.item_count());
+        ASSERT_EQ(OvErrC_ok, other.close());
+    }
+    ASSERT_EQ(OvErrC_ok, open(db));
+    EXPECT_EQ(1, db.item_count());
+}
+
 // --- The object store ----------------------------------------------------------------------
 
 using ObjectStore = DatabaseFixture;

@@ -212,6 +212,8 @@ struct OvDBManagerQt::Impl {
     bool m_queryErrors = false;
     // Recalculations, saves and closings in progress.
     int m_busy = 0;
+    // Set by Quit: the closing leaves the database's objects to the end of the process.
+    bool m_quitting = false;
 };
 
 OvDBManagerQt::OvDBManagerQt(OvDatabase* database, QWidget* parent)
@@ -929,7 +931,8 @@ int OvDBManagerQt::save_if_modified()
             if (ov_err_is_error(write_recent_files()))
                 return ov_err_pass(OV_HERE, nullptr);
         }
-        if (ov_err_is_error(db.stop_thread()) || ov_err_is_error(db.close()))
+        if (ov_err_is_error(db.stop_thread()) ||
+            ov_err_is_error(d.m_quitting ? db.close_leaving_objects() : db.close()))
             return ov_err_pass(OV_HERE, nullptr);
     } catch (OvErrDetails& e) {
         ov_err_rethrow(e, OV_HERE);
@@ -951,7 +954,10 @@ int OvDBManagerQt::quit()
 {
     for (OvDBManagerQt* window = first_window(); window;) {
         OvDBManagerQt* next = window->next_window();
+        bool& quitting = window->m_impl->m_quitting;
+        quitting = true;
         const int rc = window->save_if_modified();
+        quitting = false;
         if (ov_err_is_error(rc))
             return ov_err_pass(OV_HERE, nullptr);
         if (rc == OvErrC_okCancel)

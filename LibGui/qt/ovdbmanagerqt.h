@@ -170,7 +170,8 @@ public:
     // File > Close: closes this window too unless it is the last one or keepWindow is set.
     int close_file(bool keepWindow);
     // File > Quit: closes every window of the chain in order, up to one whose closing is
-    // cancelled, then ends the event loop.
+    // cancelled, then ends the event loop. The databases' objects are left for the end of the
+    // process (OvDatabase::close_leaving_objects).
     int quit();
     bool is_modified() const;
     // Opens the schema window, offering to save a copy first.

@@ -1,0 +1,173 @@
+#!/usr/bin/env bash
+# The window's speed as its user sees it: the release program in a real X window under a window
+# manager, driven by X input (xdotool), each step timed by the screen watcher from the input to
+# the last change on the screen (ov_screenwatch). Run it in an X server:
+#   xvfb-run -a -s "-screen 0 1600x1200x24" Finance/bench/realwindow.sh \
+#       build-release/Finance/OrvalinFinance build-release/Finance/ov_screenwatch FILE OUT [STEP...]
+# FILE is copied for the run (bench_Finance --make-file makes one). Each step prints a line
+#   STEP first_ms=… last_ms=… gone_ms=… command_ms=… changes=… poll_ms=… load=…
+# with the load average beside it. Steps: start select expense edit delete undo redo daily save
+# quit (all, in this order, by default); a step the window cannot take is reported and skipped.
+set -uo pipefail
+
+bench=$(dirname "$0")
+watcher=$(realpath "$2")
+file=$(realpath "$3")
+set -- "$1" "$4" "${@:5}"
+# A step the window cannot take is told of within a minute.
+DRV_TIMEOUT=${DRV_TIMEOUT:-60}
+source "$bench/../acceptance/financerun.sh"
+shift 2
+steps=("$@")
+((${#steps[@]})) || steps=(start select expense edit delete undo redo daily save quit)
+
+# Points of the main window at its form size, as the acceptance runs click them.
+ACCOUNT_ROW=(57 101)
+ROW_HEIGHT=17
+SUMMARY_TAB=(622 85)
+TRANSACTIONS_TAB=(535 85)
+TRANSACTION_ROW=(690 188)
+BREAKDOWN_COMBO=(656 121)
+DELETE_BUTTON=(104 42)
+UNDO_BUTTON=(137 42)
+REDO_BUTTON=(172 42)
+TRANSACTION='Transaction Details'
+QUIET_MS=${QUIET_MS:-1500}
+
+row() { echo "$1" $(($2 + $3 * ROW_HEIGHT)); }
+
+# The point of the main window on the screen.
+screen_point()
+{
+    local left top
+    read -r left top < <(xwininfo -id "$DRV_MAIN" |
+        awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }
+             END { print x, y }')
+    echo $((left + $1)) $((top + $2))
+}
+
+load() { cut -d' ' -f1 /proc/loadavg; }
+
+# Times the command as the input of the step: one line of figures.
+watch()
+{
+    local name=$1
+    shift
+    local figures
+    figures=$("$watcher" --quiet "$QUIET_MS" "$@")
+    drv_log "$name $figures load=$(load)"
+}
+
+# Moves the pointer first, so that only the click is timed, not what hovering draws.
+timed_click()
+{
+    local name=$1 x y
+    read -r x y < <(screen_point "$2" "$3")
+    drv_activate "$DRV_MAIN"
+    xdotool mousemove --sync "$x" "$y"
+    sleep 0.5
+    watch "$name" --click
+}
+
+timed_keys() { watch "$1" --keys "${*:2}"; }
+
+settle() { sleep "${1:-1}"; }
+
+step_start()
+{
+    cp "$file" "$DRV_DOCS/OrvalinFinance/finance.ovf"
+    local pids="$DRV_ENV/pid"
+    # The program's output goes to files: the watcher's, which the step reads, ends with it.
+    (cd "$DRV_ENV/work" && watch start --quiet 3000 --background "$pids" -- \
+        bash -c 'exec "$0" >"$1" 2>"$2"' "$DRV_PROGRAM" "$DRV_ENV/run.out" "$DRV_ENV/run.err")
+    DRV_PID=$(cat "$pids")
+    main_window || return 1
+    drv_shot started
+}
+
+# The first account, the larger one, from the second; the window starts on the first.
+step_select()
+{
+    drv_click $(row "${ACCOUNT_ROW[@]}" 1)
+    settle 2
+    timed_click select $(row "${ACCOUNT_ROW[@]}" 0)
+}
+
+step_expense()
+{
+    drv_keys e
+    drv_wait_window "$TRANSACTION" || return 1
+    drv_type "Timed expense"
+    drv_keys Tab
+    drv_type "Timing"
+    drv_keys Tab
+    drv_type "1-Dec-2026"
+    drv_keys Tab
+    drv_type "12.34"
+    drv_keys Tab Tab
+    drv_type B
+    settle
+    timed_keys expense Return
+    drv_wait_gone "$TRANSACTION"
+    drv_shot expense
+}
+
+step_edit()
+{
+    drv_click $(row "${TRANSACTION_ROW[@]}" 0)
+    settle
+    drv_keys shift+e
+    drv_wait_window "$TRANSACTION" || return 1
+    drv_keys Tab Tab Tab ctrl+a
+    drv_type "23.45"
+    settle
+    timed_keys edit Return
+    drv_wait_gone "$TRANSACTION"
+    drv_shot edited
+}
+
+step_delete()
+{
+    drv_click $(row "${TRANSACTION_ROW[@]}" 1)
+    settle
+    drv_click "${DELETE_BUTTON[@]}"
+    drv_wait_window 'Delete Transaction' || return 1
+    settle
+    timed_keys delete y
+    drv_wait_gone 'Delete Transaction'
+    drv_shot deleted
+}
+
+step_undo() { timed_click undo "${UNDO_BUTTON[@]}"; }
+step_redo() { timed_click redo "${REDO_BUTTON[@]}"; }
+
+step_daily()
+{
+    drv_click "${SUMMARY_TAB[@]}"
+    settle 2
+    drv_click "${BREAKDOWN_COMBO[@]}"
+    settle
+    # The last entry of the combo is Daily.
+    timed_keys daily End Return
+    drv_shot daily
+    drv_click "${TRANSACTIONS_TAB[@]}"
+    settle 2
+}
+
+step_save() { timed_keys save ctrl+s; }
+
+step_quit()
+{
+    drv_activate "$DRV_MAIN"
+    watch quit --gone "$DRV_PID" --keys ctrl+q
+    DRV_PID=
+}
+
+drv_begin || exit 1
+drv_env realwindow
+mkdir -p "$DRV_DOCS/OrvalinFinance"
+for step in "${steps[@]}"; do
+    "step_$step" || drv_log "$step: not taken"
+    settle
+done
+drv_end
