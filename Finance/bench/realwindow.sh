@@ -128,7 +128,8 @@ step_edit()
 
 step_delete()
 {
-    drv_click $(row "${TRANSACTION_ROW[@]}" 1)
+    # A row of a New side: a cleared one cannot be deleted.
+    drv_click $(row "${TRANSACTION_ROW[@]}" "${DELETE_ROW:-1}")
     settle
     drv_click "${DELETE_BUTTON[@]}"
     drv_wait_window 'Delete Transaction' || return 1
