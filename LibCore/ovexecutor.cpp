@@ -11,9 +11,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <thread>
 #include <utility>
 
 namespace Orvalin {
@@ -52,6 +54,9 @@ private:
     std::atomic<bool> m_handed{false};
 };
 
+constexpr std::chrono::seconds kWorkersSettleLimit{2};       // far past any thread's start
+constexpr std::chrono::microseconds kWorkersSettlePoll{200}; // a small share of a start
+
 // Makes each of the pool's workers at once, a task holding each until all are asked for, so that
 // no two of them go to one worker. A worker whose thread the system could not make stays counted
 // by the pool, which then has one fewer.
@@ -73,17 +78,25 @@ void make_workers(QThreadPool& pool)
         }
         std::shared_ptr<Gate> m_gate;
     };
-    const Opening opening{std::make_shared<Gate>()};
-    for (int i = 0; i < pool.maxThreadCount(); ++i) {
-        auto held = std::make_unique<Runnable>([gate = opening.m_gate] {
-            std::unique_lock<std::mutex> lock(gate->guard);
-            gate->opened.wait(lock, [&gate] { return gate->open; });
-        });
-        held->hand_over();
-        if (!pool.tryStart(held.get()))
-            return;
-        (void)held.release(); // the pool's
+    {
+        const Opening opening{std::make_shared<Gate>()};
+        for (int i = 0; i < pool.maxThreadCount(); ++i) {
+            auto held = std::make_unique<Runnable>([gate = opening.m_gate] {
+                std::unique_lock<std::mutex> lock(gate->guard);
+                gate->opened.wait(lock, [&gate] { return gate->open; });
+            });
+            held->hand_over();
+            if (!pool.tryStart(held.get()))
+                break;
+            (void)held.release(); // the pool's
+        }
     }
+    // Until every worker is back waiting for work: a process forked meanwhile would copy the
+    // heap's lock half taken by a worker still starting, and hang at its first allocation. A
+    // worker whose thread never started stays counted as active, so the wait is bounded.
+    const auto deadline = std::chrono::steady_clock::now() + kWorkersSettleLimit;
+    while (pool.activeThreadCount() > 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(kWorkersSettlePoll);
 }
 
 QThreadPool& pool()
