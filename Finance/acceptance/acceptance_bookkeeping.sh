@@ -13,24 +13,6 @@ set -uo pipefail
 source "$(dirname "$0")/financerun.sh"
 shift 2
 
-TRANSACTION='Transaction Details'
-
-# Points of the main window at its form size (pixels from the top left of its inside).
-ACCOUNT_ROW=(57 101) # the first row of the account list; the next ones follow a row apart
-BUDGET_ROW=(57 464)
-ROW_HEIGHT=17
-TRANSACTIONS_TAB=(535 85)
-SUMMARY_TAB=(622 85)
-TRANSACTION_ROW=(690 188) # the first transaction below "Balance Carried Over"
-BREAKDOWN_COMBO=(656 121)
-REPORT_COMBO=(898 121)
-CUMULATIVE_BOX=(1013 121)
-AGGREGATE_BOX=(1119 121)
-UNDO_BUTTON=(137 42)
-REDO_BUTTON=(172 42)
-
-row() { echo "$1" $(($2 + $3 * ROW_HEIGHT)); }
-
 click_account() { drv_click $(row "${ACCOUNT_ROW[@]}" "$1"); }
 click_budget() { drv_click $(row "${BUDGET_ROW[@]}" "$1"); }
 click_transaction() { drv_click $(row "${TRANSACTION_ROW[@]}" "$1"); }
