@@ -495,6 +495,7 @@ int FinanceDB::get_transactions(int id, int maxState, int sortMode,
                            position);
     std::sort(keyed.begin(), keyed.end());
     out.clear();
+    out.reserve(static_cast<int>(keyed.size()));
     for (const auto& [key, position] : keyed)
         out.add(ts[position]);
     return OvErrC_ok;

@@ -20,9 +20,9 @@ namespace Orvalin {
 
 namespace {
 
-// An item written in the list costs a signal of its model and a row changed there costs a move
-// of every row after it: up to this many rows (or an eighth of the list) are changed in place,
-// more are taken out of the list, written and put back at once.
+// A row taken out of the list or put in costs a move of every row after it: up to this many rows
+// (or an eighth of the list) go and come in place, more are taken out of the list with the rows
+// kept, written and put back at once.
 constexpr std::size_t kInPlaceRows = 64;
 
 // Transactions lie scattered over the heap: each one's memory is asked for this many rows ahead
@@ -146,16 +146,30 @@ void FinanceListSide::make_rows(const OvPtrArray<Transaction>& transactions, dou
     }
 }
 
-FinanceListItem::FinanceListItem() : QTreeWidgetItem(UserType)
+namespace {
+
+// The count of columns an item tells (columnCount) is that of the values its base holds, and the
+// list's model tells its view of a changed item over those columns only: none without. Every row
+// shares the values of this one, which a copy takes without making its own.
+const QTreeWidgetItem& six_columns()
+{
+    static const QTreeWidgetItem item = [] {
+        QTreeWidgetItem made;
+        made.setData(FinanceListItem::kBalanceColumn, Qt::TextAlignmentRole, kAmountAlignment);
+        return made;
+    }();
+    return item;
+}
+
+} // namespace
+
+FinanceListItem::FinanceListItem() : QTreeWidgetItem(six_columns())
 {
     m_widths.fill(kUnmeasured);
-    // The count of columns an item tells (columnCount) is that of the values its base holds, and
-    // the list's model tells its view of a changed item over those columns only: none without.
-    QTreeWidgetItem::setData(kBalanceColumn, Qt::TextAlignmentRole, kAmountAlignment);
 }
 
 void FinanceListItem::set(int id, const Transaction* t, const FinanceListSide& side,
-                          const QtData& icons, double running)
+                          const QtData& icons, double running, bool tell)
 {
     m_id = id;
     m_running = running;
@@ -167,19 +181,19 @@ void FinanceListItem::set(int id, const Transaction* t, const FinanceListSide& s
                              : QStringLiteral("Balance Carried Over");
     m_icon = m_way != 0 ? icons.get_icon(t->get_state(side.id())) : QIcon();
     m_widths.fill(kUnmeasured);
-    changed();
+    changed(tell);
 }
 
-void FinanceListItem::set_running(double running)
+void FinanceListItem::set_running(double running, bool tell)
 {
     m_running = running;
     m_widths[kBalanceColumn] = kUnmeasured;
-    changed();
+    changed(tell);
 }
 
-void FinanceListItem::changed()
+void FinanceListItem::changed(bool tell)
 {
-    if (treeWidget() != nullptr)
+    if (tell && treeWidget() != nullptr)
         emitDataChanged();
 }
 
@@ -230,12 +244,13 @@ void FinanceListRows::show(QTreeWidget& list, const OvDatabase& db,
                            const FinanceListSide& side, const QtData& icons)
 {
     // Every item of these lists is one of this class's.
+    // Every row is written quietly: outside the list, or in it with the view told once after.
     const auto write = [&](QTreeWidgetItem& item, std::size_t index, bool runningOnly) {
         auto& row = static_cast<FinanceListItem&>(item);
         if (runningOnly)
-            row.set_running(rows[index].running);
+            row.set_running(rows[index].running, false);
         else
-            row.set(rows[index].id, shown[index], side, icons, rows[index].running);
+            row.set(rows[index].id, shown[index], side, icons, rows[index].running, false);
     };
     // The transactions an undo or a redo read anew keep their stamps.
     std::vector<int> read;
@@ -269,11 +284,10 @@ void FinanceListRows::show(QTreeWidget& list, const OvDatabase& db,
     const auto moved = [&](std::size_t index) {
         return m_rows[old_index(index)].running != rows[index].running;
     };
-    std::size_t writes = (oldCount - prefix - suffix) + (newEnd - prefix);
-    for (std::size_t index = 0; same && index < newCount; ++index)
-        if ((index < prefix || index >= newEnd) && (changed(index) || moved(index)))
-            ++writes;
-    if (same && writes <= std::max(kInPlaceRows, newCount / 8)) {
+    // The rows that go or come between the kept ends; a row taken out or put in moves every row
+    // after it in the list's model.
+    const std::size_t moves = (oldCount - prefix - suffix) + (newEnd - prefix);
+    if (same && moves <= std::max(kInPlaceRows, newCount / 8)) {
         for (std::size_t gone = prefix; gone < oldCount - suffix; ++gone)
             delete list.takeTopLevelItem(static_cast<int>(prefix));
         QList<QTreeWidgetItem*> added;
@@ -283,6 +297,11 @@ void FinanceListRows::show(QTreeWidget& list, const OvDatabase& db,
             added.append(item);
         }
         list.insertTopLevelItems(static_cast<int>(prefix), added);
+        // A row written in the list tells its model, which finds the row's place by a search
+        // once the rows before it moved, and the view, which asks the row's size again: a change
+        // early in a long list moves the balance of every row after it. The rows are written
+        // quietly and the view is told once; its rows keep their one height.
+        bool written = false;
         for (std::size_t index = 0; index < newCount; ++index) {
             if (index >= prefix && index < newEnd)
                 continue;
@@ -291,7 +310,12 @@ void FinanceListRows::show(QTreeWidget& list, const OvDatabase& db,
                 write(item, index, false);
             else if (moved(index))
                 write(item, index, true);
+            else
+                continue;
+            written = true;
         }
+        if (written)
+            list.viewport()->update();
     } else {
         // Items outside a list are written without a signal each.
         const QList<QTreeWidgetItem*> old = list.invisibleRootItem()->takeChildren();

@@ -83,11 +83,12 @@ public:
 
     FinanceListItem();
 
-    // The row of the transaction, or with none the "Balance Carried Over" row.
+    // The row of the transaction, or with none the "Balance Carried Over" row. A row in a list
+    // tells the list's view unless told not to, where the list's writer tells the view itself.
     void set(int id, const Transaction* t, const FinanceListSide& side, const QtData& icons,
-             double running);
+             double running, bool tell = true);
     // The balance after the row alone.
-    void set_running(double running);
+    void set_running(double running, bool tell = true);
 
     QVariant data(int column, int role) const override;
 
@@ -105,7 +106,7 @@ private:
     static constexpr int kUnmeasured = 0xFFFF;
 
     // A row in a list tells the list's view what changed; one outside a list has nobody to tell.
-    void changed();
+    void changed(bool tell);
 
     int m_id = -1;
     int m_way = 0; // as FinanceListSide::direction; 0 shows no amount and no icon

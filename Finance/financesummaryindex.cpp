@@ -234,6 +234,8 @@ const Series* FinanceSummaryIndex::Impl::series_asked(int accountId, int budgetI
         account ? FinanceRecordIndex::kFromAccount : FinanceRecordIndex::kFromBudget;
     const unsigned toBit = account ? FinanceRecordIndex::kToAccount : FinanceRecordIndex::kToBudget;
     return &current(found->second, entries->changed_at(), [&](auto accepted) {
+        // Grown once to the record's size rather than copied at each doubling.
+        sorted.reserve(entries->size());
         entries->for_each([&](const RecordEntry& entry) {
             // A side counts for its account and its budget when the state for the id is at
             // least New.

@@ -10,7 +10,8 @@
 //
 // With --make-file=PATH it only writes the file of that many transactions over --accounts=N
 // (2 by default), and with --main-account the first account is on every side an account takes,
-// as a household's one main account; the real-window benchmark opens such files.
+// as a household's one main account; the real-window benchmark opens such files. Without
+// --make-file, --main-account gives the file of two accounts that shape.
 
 #include "financedb.h"
 #include "financemainqt.h"
@@ -178,7 +179,8 @@ const BenchFile& bench_file(int accounts = kOvBenchSpreadAccounts)
         {
             FinanceDB db;
             db.create(made.path, true, std::string(), false);
-            fill(db, g_transactions, accounts);
+            fill(db, g_transactions, accounts,
+                 g_mainAccount && accounts == kOvBenchOneLargeAccounts);
             db.save();
             db.close();
         }

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QMetaObject>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
@@ -930,6 +931,71 @@ TEST_F(FinanceMainLists, AnotherRecordChosenShowsTheRowsSelectedThatAFreshWindow
         EXPECT_EQ(0u, state("actionDelete").second.find(c.tip)) << state("actionDelete").second;
         select("transactionList", {c.selected});
         EXPECT_EQ(0u, state("actionDelete").second.find("Delete the selected transaction"));
+    }
+}
+
+// A change early in a long list moves the balance of every row after it. The list moves no row
+// but those that went or came, and shows what a list filled anew shows, with the selection and
+// the scroll position it had and every cell in view whole.
+TEST_F(FinanceMainLists, AChangeEarlyInALongListMovesOnlyTheRowsThatWentOrCame)
+{
+    ASSERT_EQ(OvErrC_ok, window().show()) << m_echo.str();
+    window().resize(1000, 700);
+    const std::vector<int> added = add_many_rows(m_cheque, m_food, &m_file_db);
+    ASSERT_EQ(OvErrC_ok, m_file_db.commit("Rows")) << m_echo.str();
+    ASSERT_EQ(OvErrC_ok, window().refresh()) << m_echo.str();
+    select("accountList", {m_cheque});
+    select("transactionList", {added[70]});
+    QTreeWidget* transactions = list("transactionList");
+    transactions->scrollToItem(transactions->currentItem(), QAbstractItemView::PositionAtCenter);
+    QCoreApplication::processEvents();
+    const int position = transactions->verticalScrollBar()->value();
+    ASSERT_GT(position, 0);
+    QSignalSpy removed(transactions->model(), &QAbstractItemModel::rowsRemoved);
+    QSignalSpy inserted(transactions->model(), &QAbstractItemModel::rowsInserted);
+    // The count of rows the signals of the spy name.
+    const auto rows = [](const QSignalSpy& spy) {
+        int count = 0;
+        for (const QList<QVariant>& signal : spy)
+            count += signal.at(2).toInt() - signal.at(1).toInt() + 1;
+        return count;
+    };
+    const struct Case {
+        const char* what;
+        std::function<int()> change;
+        int removed;
+        int inserted;
+    } cases[] = {
+        {"the oldest amount",
+         [&] {
+             transaction(added[0])->set_amount(99);
+             return m_file_db.commit("Edit Transaction");
+         },
+         0, 0},
+        {"an early row deleted", [&] { return m_file_db.delete_object(added[1], "Delete"); }, 1, 0},
+        {"an early row booked",
+         [&] {
+             add_transaction('E', 2.5, m_cheque, m_food, date(2014, 0, 2), "Early", "", &m_file_db);
+             return m_file_db.commit("New Expense");
+         },
+         0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        removed.clear();
+        inserted.clear();
+        ASSERT_EQ(OvErrC_ok, c.change()) << m_echo.str();
+        ASSERT_EQ(OvErrC_ok, window().refresh()) << m_echo.str();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(c.removed, rows(removed));
+        EXPECT_EQ(c.inserted, rows(inserted));
+        EXPECT_EQ(position, transactions->verticalScrollBar()->value());
+        EXPECT_EQ(std::vector<int>{added[70]}, selected("transactionList"));
+        EXPECT_EQ(std::vector<std::string>(), ov_test_cut_cells(*transactions));
+        const std::unique_ptr<FinanceMainQt> fresh =
+            fresh_window(m_file_db, "accountList", m_cheque);
+        click_row(*fresh, "transactionList", {added[70]});
+        EXPECT_EQ(ov_test_list_rows(transactions_of(*fresh)), ov_test_list_rows(*transactions));
     }
 }
 
