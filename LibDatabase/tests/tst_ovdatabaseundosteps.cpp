@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -75,13 +77,16 @@ public:
 
     // The journal in a new file with the same bytes: the next undo or redo can no longer take
     // the texts of its step from where it saw them, and rebuilds the database from the files.
+    // The same bytes written again with another time: the history no longer trusts its places in
+    // the journal, while the journal stays the database's own file (a new file in its place
+    // would not be, whatever inode it happened to get).
     int replace_journal() const
     {
         const std::string journal = m_file + OvDB_PartialSuffix;
         const std::string bytes = ov_test_read_file(journal);
-        std::remove(journal.c_str());
         std::ofstream(journal, std::ios::binary | std::ios::trunc) << bytes;
-        return OvErrC_ok;
+        const struct timespec times[2] = {{0, UTIME_OMIT}, {1, 0}};
+        return ::utimensat(AT_FDCWD, journal.c_str(), times, 0) == 0 ? OvErrC_ok : OvErrC_FileWrite;
     }
 
     // As the index file holds them.
