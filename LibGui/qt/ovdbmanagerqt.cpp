@@ -29,6 +29,7 @@
 #include "ovquerycondregex.h"
 #include "ovqueryfield.h"
 #include "ovqueryresultqt.h"
+#include "ovquestionqt.h"
 #include "ovresourcesqt.h"
 #include "ovscriptbudget.h"
 #include "ovscripteditqt.h"
@@ -118,6 +119,7 @@ int ask(const char* title, const std::string& text, std::initializer_list<BoxBut
     }
     box.setDefaultButton(added[defaultIndex]);
     box.setEscapeButton(added[escapeIndex]);
+    ov_answer_keys_at_once(&box);
     box.exec();
     const auto found = std::find(added.begin(), added.end(), box.clickedButton());
     return found == added.end() ? escapeIndex : static_cast<int>(found - added.begin());
@@ -766,11 +768,10 @@ int OvDBManagerQt::create_file(const std::string& name, bool postLoadFlag)
                 return OvErrC_ok;
             if (answer == 2)
                 return OvErrC_okShutdown;
-            if (QMessageBox::question(
-                    this, QString::fromLatin1(kOverwriteTitle),
-                    ov_to_qstring("Overwriting will delete everything in " + fileName +
-                                  ".  Are you sure you want to continue?"),
-                    QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+            if (ov_ask(this, QString::fromLatin1(kOverwriteTitle),
+                       ov_to_qstring("Overwriting will delete everything in " + fileName +
+                                     ".  Are you sure you want to continue?"),
+                       QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
                 return OvErrC_ok;
             overwrite = true;
         }
@@ -980,11 +981,10 @@ int OvDBManagerQt::edit_specs()
     Impl& d = *m_impl;
     try {
         if (d.m_database->is_modified() &&
-            QMessageBox::question(
-                this, QStringLiteral("Spec Edit"),
-                QStringLiteral(
-                    "Do you want to save a copy of your data before you modify the specs?"),
-                QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) == QMessageBox::Yes &&
+            ov_ask(this, QStringLiteral("Spec Edit"),
+                   QStringLiteral(
+                       "Do you want to save a copy of your data before you modify the specs?"),
+                   QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) == QMessageBox::Yes &&
             ov_err_is_error(save()))
             return ov_err_pass(OV_HERE, nullptr);
         d.m_buildSpecs = true;

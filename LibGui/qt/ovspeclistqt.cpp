@@ -10,6 +10,7 @@
 #include "ovobjectspec.h"
 #include "ovquery.h"
 #include "ovqueryeditqt.h"
+#include "ovquestionqt.h"
 #include "ovresourcesqt.h"
 #include "ovslotstepqt.h"
 #include "ovspeceditqt.h"
@@ -277,10 +278,10 @@ int OvSpecListQt::confirm_close(bool* buildFailed)
     if (buildFailed)
         *buildFailed = false;
     if (m_impl->m_needApply) {
-        const QMessageBox::StandardButton answer = QMessageBox::question(
-            this, QString::fromLatin1(kApplyTitle),
-            QStringLiteral("Do you want to apply the spec changes?"),
-            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
+        const QMessageBox::StandardButton answer =
+            ov_ask(this, QString::fromLatin1(kApplyTitle),
+                   QStringLiteral("Do you want to apply the spec changes?"),
+                   QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
         if (answer == QMessageBox::Cancel)
             return OvErrC_ok;
         if (answer == QMessageBox::Yes) {
@@ -503,9 +504,8 @@ int OvSpecListQt::delete_selected(bool& refill)
         question += (i > 0 ? ", \"" : "\"") + name + "\"";
     }
     question += "?";
-    if (QMessageBox::question(this, QString::fromLatin1(kDeleteTitle), ov_to_qstring(question),
-                              QMessageBox::Yes | QMessageBox::No,
-                              QMessageBox::NoButton) != QMessageBox::Yes)
+    if (ov_ask(this, QString::fromLatin1(kDeleteTitle), ov_to_qstring(question),
+               QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton) != QMessageBox::Yes)
         return OvErrC_ok;
     // Each failure is told on its own; one the handlers do not resolve ends the command.
     const auto step = [&](const std::function<int()>& operation) {

@@ -51,7 +51,7 @@ TEST(QuestionQt, TheBoxStandsOverItsParentWithYesTheDefault)
     }
 }
 
-TEST(QuestionQt, YAndNAloneOrWithAltPressTheirButtonAndEscapeAnswersNo)
+TEST(QuestionQt, YAndNAloneOrWithAltAnswerOnTheKeyPressAndEscapeAndReturnToo)
 {
     QWidget window;
     const struct {
@@ -61,7 +61,7 @@ TEST(QuestionQt, YAndNAloneOrWithAltPressTheirButtonAndEscapeAnswersNo)
     } cases[] = {
         {Qt::Key_Y, Qt::NoModifier, true},       {Qt::Key_Y, Qt::AltModifier, true},
         {Qt::Key_N, Qt::NoModifier, false},      {Qt::Key_N, Qt::AltModifier, false},
-        {Qt::Key_Escape, Qt::NoModifier, false},
+        {Qt::Key_Escape, Qt::NoModifier, false}, {Qt::Key_Return, Qt::NoModifier, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(QKeySequence(static_cast<int>(c.modifiers) | c.key).toString().toStdString());
@@ -70,10 +70,38 @@ TEST(QuestionQt, YAndNAloneOrWithAltPressTheirButtonAndEscapeAnswersNo)
             dialog->activateWindow();
             QApplication::setActiveWindow(dialog);
             QTest::keyClick(dialog, c.key, c.modifiers);
-            // A button pressed by its letter shows itself pressed before it answers.
-            closed = QTest::qWaitFor([dialog] { return !dialog->isVisible(); }, 10000);
+            // The key answers at once: no button is held drawn pressed on a timer first.
+            closed = !dialog->isVisible();
         });
         EXPECT_TRUE(closed);
         EXPECT_EQ(c.yes, yes);
+    }
+}
+
+TEST(QuestionQt, AShortcutSetWithoutModifierClicksItsButtonOnTheKeyPress)
+{
+    for (const Qt::KeyboardModifiers modifiers :
+         {Qt::KeyboardModifiers(), Qt::KeyboardModifiers(Qt::AltModifier)}) {
+        SCOPED_TRACE(modifiers ? "with Alt" : "alone");
+        QMessageBox box(QMessageBox::Question, QString::fromLatin1(kTitle),
+                        QString::fromLatin1(kText), QMessageBox::NoButton, nullptr);
+        box.addButton(QStringLiteral("&Yes"), QMessageBox::AcceptRole);
+        QPushButton* quit = box.addButton(QStringLiteral("&Quit"), QMessageBox::RejectRole);
+        // The letter alone, or with Alt, as the shortcut.
+        quit->setShortcut(QKeySequence(static_cast<int>(modifiers) | Qt::Key_Q));
+        ov_answer_keys_at_once(&box);
+        bool closed = false;
+        OvTestDialogDriver driver;
+        driver.arm(QString::fromLatin1(kTitle),
+                   [&](QDialog* dialog) {
+                       dialog->activateWindow();
+                       QApplication::setActiveWindow(dialog);
+                       QTest::keyClick(dialog, Qt::Key_Q, modifiers);
+                       closed = !dialog->isVisible();
+                   },
+                   {});
+        box.exec();
+        EXPECT_TRUE(closed);
+        EXPECT_EQ(static_cast<QAbstractButton*>(quit), box.clickedButton());
     }
 }
