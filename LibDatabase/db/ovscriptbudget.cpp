@@ -243,6 +243,9 @@ QScriptValue evaluate_checked(QScriptEngine& engine, const QScriptValue& code,
 // this, and refuses another this.
 QScriptValue checked_eval(QScriptContext* context, QScriptEngine* engine)
 {
+    // Its message names the expression called, which a native function is not shown.
+    if (context->isCalledAsConstructor())
+        return context->throwError(QScriptContext::TypeError, QStringLiteral("Type error"));
     QScriptValue global = engine->globalObject();
     if (!context->thisObject().strictlyEquals(global)) {
         return context->throwValue(
@@ -260,24 +263,26 @@ QScriptValue checked_eval(QScriptContext* context, QScriptEngine* engine)
 QScriptValue original_eval(QScriptEngine& engine);
 
 // f.__ovDirectEval__(...) stands for a direct call f(...) of what the name eval stands for in
-// the caller. The eval put in place runs the text in the caller's scopes, innermost first and
-// the global object last, with the caller's this, as the engine's own does when called so: its
+// the caller; it is the script function kDirectEvalCaller makes, which calls this with f and its
+// arguments. The eval put in place runs the text in the caller's scopes, innermost first and the
+// global object last, with the caller's this, as the engine's own does when called so: its
 // declarations go where the caller's own would (the innermost activation, or the global
 // object). Anything else eval names there is called as the engine would call it.
 QScriptValue direct_eval(QScriptContext* context, QScriptEngine* engine)
 {
-    QScriptValue callee = context->thisObject();
-    if (!callee.strictlyEquals(original_eval(*engine))) {
-        QScriptValueList arguments;
-        for (int i = 0; i < context->argumentCount(); ++i)
-            arguments << context->argument(i);
+    QScriptValue callee = context->argument(0);
+    const QScriptValue given = context->argument(1);
+    QScriptValueList arguments;
+    const int count = given.property("length").toInt32();
+    for (int i = 0; i < count; ++i)
+        arguments << given.property(i);
+    if (!callee.strictlyEquals(original_eval(*engine)))
         return callee.call(QScriptValue(), arguments);
-    }
-    const QScriptValue code = context->argument(0);
+    const QScriptValue code = arguments.value(0);
     if (!code.isString())
         return code;
     const QScriptValue global = engine->globalObject();
-    QScriptContext* caller = context->parentContext();
+    QScriptContext* caller = context->parentContext()->parentContext();
     const QScriptValueList chain = caller->scopeChain();
     QScriptValueList scopes;
     for (auto scope = chain.rbegin(); scope != chain.rend(); ++scope) {
@@ -288,6 +293,18 @@ QScriptValue direct_eval(QScriptContext* context, QScriptEngine* engine)
     return evaluate_checked(*engine, code, scopes,
                             thisObject.strictlyEquals(global) ? QScriptValue() : thisObject);
 }
+
+// Makes the script function that stands between a direct call and direct_eval (run). A native
+// function cannot hand a script the global object: the script is given an object that stands for
+// it (proxy), which is not === to it. A script function can, so this one hands on the global
+// object in its place. Its statement is no statement of the program's (OvScriptThrowLines is
+// not shown it).
+constexpr const char* kDirectEvalCaller =
+    "(function (run, proxy) {\n"
+    "    var global = (function () { return this; })();\n"
+    "    return function () { var value = run(this, arguments); return value === proxy ? global"
+    " : value; };\n"
+    "})";
 
 QScriptValue original_function(QScriptEngine& engine);
 
@@ -345,13 +362,19 @@ public:
 
     void scriptLoad(qint64 id, const QString& program, const QString&, int) override
     {
-        m_lines.script_loaded(id, program);
+        if (program == QLatin1String(kDirectEvalCaller))
+            m_ownScript = id;
+        else
+            m_lines.script_loaded(id, program);
     }
     void scriptUnload(qint64 id) override { m_lines.script_unloaded(id); }
     void contextPush() override { m_lines.context_pushed(); }
     void contextPop() override { m_lines.context_popped(); }
     void positionChange(qint64 scriptId, int lineNumber, int) override
     {
+        // The program's statements alone: the entry into direct_eval reads the clock.
+        if (scriptId == m_ownScript)
+            return;
         m_lines.position(scriptId, lineNumber);
         if (!g_running.empty())
             stop_if_spent();
@@ -381,6 +404,7 @@ private:
     QScriptValue m_function;
     QScriptValue m_eval;
     OvScriptThrowLines m_lines;
+    qint64 m_ownScript = 0; // of kDirectEvalCaller
 };
 
 QScriptValue original_function(QScriptEngine& engine)
@@ -420,13 +444,16 @@ void prepare_engine(QScriptEngine& engine)
     function.setProperty("name", QString("Function"), kFixed);
     hide.call(QScriptValue(), {global, QString("Function"), function});
     hide.call(QScriptValue(), {prototype, QString("constructor"), function});
-    prototype.setProperty(kOvScriptDirectEval, engine.newFunction(direct_eval, QScriptValue()),
-                          kFixed);
 
     ov_script_guard_regexp_depth(engine);
 
     // The engine owns an agent made for it.
     engine.setAgent(new BudgetAgent(&engine, original, eval));
+    prototype.setProperty(
+        kOvScriptDirectEval,
+        engine.evaluate(kDirectEvalCaller)
+            .call(QScriptValue(), {engine.newFunction(direct_eval, QScriptValue()), global}),
+        kFixed);
 }
 
 // Counts the engine as evaluating, and has it check the budget, for the time of an evaluation.

@@ -54,9 +54,10 @@ std::vector<OvScriptHandlerLine> ov_script_handler_lines(const QString& program)
 
 // The empty loop inserted.
 extern const char* const kOvScriptCheckpoint;
-// A direct call of eval, eval(...), becomes eval[0 && eval() || "__ovDirectEval__"](...), a
-// call of this property, which every function has: the engine's eval runs a text in the
-// caller's scopes only when called by its name, and the eval put in place learns it so.
+// A direct call of eval, eval(...) or (eval)(...) (the name alone in grouping parentheses),
+// becomes eval[0 && eval() || "__ovDirectEval__"](...), a call of this property, which every
+// function has: the engine's eval runs a text in the caller's scopes only when called by its
+// name, and the eval put in place learns it so.
 extern const char* const kOvScriptDirectEval;
 
 } // namespace Orvalin

@@ -520,6 +520,15 @@ TEST_F(ScriptBudget, EvalMeansWhatItMeansInTheEngine)
         "Function('var x = \"fl\"; return [eval(\"x\"), (0, eval)(\"typeof x\")].join()')()",
         "var e = eval; e('function gd() { return 5; }'); gd()",
         "(function () { eval('function ld() { return 6; }'); return ld(); })() + typeof ld",
+        // the global object itself, as a direct call gives it
+        "var g = this; [eval('this') === g, eval('g') === g, (function () { return eval('this')"
+        " === g; })(), eval('(function () { return this; })()') === this].join()",
+        // the name alone in parentheses that group it is called directly too
+        "var x = 'g'; function f2(e) { return e; } (function () { var x = 'l'; return [(eval)('x'),"
+        " ((eval))('x'), ( eval )('x'), (eval)\n('x'), f2(eval)('x'), ((0, eval))('x'),"
+        " typeof (eval)('x'), ((eval)('x')), (x, (eval))('x')].join(); })()",
+        "var s = ''; try { new (eval)('1'); } catch (e) { s += e.name; }"
+        " try { new eval('1'); } catch (e) { s += e.name; } s",
     };
     expect_as_in_a_bare_engine(kPrograms);
 }
