@@ -6,6 +6,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QScriptContext>
+#include <QScriptContextInfo>
 #include <QScriptEngine>
 #include <QScriptEngineAgent>
 #include <QThread>
@@ -218,7 +219,10 @@ constexpr const char* kUncaughtLineProperty = "ovScriptUncaughtLine";
 // call's own context holds its caller's scopes), with the scopes given in front of the global
 // object, outermost first, and with the this object given (the global one when invalid). A
 // stop inside ends the nested evaluation alone; the caller unwinds as the call returns.
-QScriptValue evaluate_checked(QScriptEngine& engine, const QScriptValue& code,
+void text_called_from(QScriptEngine& engine, QScriptContext* caller);
+
+QScriptValue evaluate_checked(QScriptEngine& engine, QScriptContext* caller,
+                              const QScriptValue& code,
                               const QScriptValueList& scopes = QScriptValueList(),
                               const QScriptValue& thisObject = QScriptValue())
 {
@@ -226,6 +230,7 @@ QScriptValue evaluate_checked(QScriptEngine& engine, const QScriptValue& code,
         engine.abortEvaluation();
         return QScriptValue();
     }
+    text_called_from(engine, caller);
     QScriptContext* context = engine.pushContext();
     context->setActivationObject(engine.globalObject());
     for (const QScriptValue& scope : scopes)
@@ -234,6 +239,8 @@ QScriptValue evaluate_checked(QScriptEngine& engine, const QScriptValue& code,
         context->setThisObject(thisObject);
     const QScriptValue value = engine.evaluate(ov_script_with_checkpoints(code.toString()));
     engine.popContext();
+    if (!engine.hasUncaughtException())
+        text_called_from(engine, caller);
     stop_if_spent(engine);
     return value;
 }
@@ -257,7 +264,7 @@ QScriptValue checked_eval(QScriptContext* context, QScriptEngine* engine)
     const QScriptValue code = context->argument(0);
     if (!code.isString())
         return code;
-    return evaluate_checked(*engine, code);
+    return evaluate_checked(*engine, context->parentContext(), code);
 }
 
 QScriptValue original_eval(QScriptEngine& engine);
@@ -290,7 +297,7 @@ QScriptValue direct_eval(QScriptContext* context, QScriptEngine* engine)
             scopes << *scope;
     }
     const QScriptValue thisObject = caller->thisObject();
-    return evaluate_checked(*engine, code, scopes,
+    return evaluate_checked(*engine, caller, code, scopes,
                             thisObject.strictlyEquals(global) ? QScriptValue() : thisObject);
 }
 
@@ -325,6 +332,7 @@ QScriptValue checked_function(QScriptContext* context, QScriptEngine* engine)
         engine->abortEvaluation();
         return QScriptValue();
     }
+    text_called_from(*engine, context->parentContext());
     return original_function(*engine).call(QScriptValue(), arguments);
 }
 
@@ -379,6 +387,14 @@ public:
         if (!g_running.empty())
             stop_if_spent();
     }
+    // A text given to eval or Function begins, or eval's ended: what is thrown until a statement
+    // runs is thrown at the line of the call, in a statement that spans lines not the line the
+    // statement began on. The engine gives no line for a call made with new.
+    void text_called_from(QScriptContext* caller)
+    {
+        m_lines.called_from(QScriptContextInfo(caller).lineNumber());
+    }
+
     void exceptionCatch(qint64 scriptId, const QScriptValue& exception) override
     {
         m_lines.caught(scriptId, exception);
@@ -410,6 +426,11 @@ private:
 QScriptValue original_function(QScriptEngine& engine)
 {
     return static_cast<BudgetAgent*>(engine.agent())->function();
+}
+
+void text_called_from(QScriptEngine& engine, QScriptContext* caller)
+{
+    static_cast<BudgetAgent*>(engine.agent())->text_called_from(caller);
 }
 
 QScriptValue original_eval(QScriptEngine& engine)
