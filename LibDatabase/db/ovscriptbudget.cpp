@@ -220,6 +220,7 @@ constexpr const char* kUncaughtLineProperty = "ovScriptUncaughtLine";
 // object, outermost first, and with the this object given (the global one when invalid). A
 // stop inside ends the nested evaluation alone; the caller unwinds as the call returns.
 void text_called_from(QScriptEngine& engine, QScriptContext* caller);
+QString with_checkpoints(QScriptEngine& engine, const QString& program);
 
 QScriptValue evaluate_checked(QScriptEngine& engine, QScriptContext* caller,
                               const QScriptValue& code,
@@ -237,7 +238,7 @@ QScriptValue evaluate_checked(QScriptEngine& engine, QScriptContext* caller,
         context->pushScope(scope);
     if (thisObject.isValid())
         context->setThisObject(thisObject);
-    const QScriptValue value = engine.evaluate(ov_script_with_checkpoints(code.toString()));
+    const QScriptValue value = engine.evaluate(with_checkpoints(engine, code.toString()));
     engine.popContext();
     if (!engine.hasUncaughtException())
         text_called_from(engine, caller);
@@ -336,6 +337,80 @@ QScriptValue checked_function(QScriptContext* context, QScriptEngine* engine)
     return original_function(*engine).call(QScriptValue(), arguments);
 }
 
+// The texts as written of the programs with checkpoints the engine holds, for
+// Function.prototype.toString, which shows a function's text as written. Code the Function
+// constructor builds is not among them: the engine shows an agent no script of it.
+class WrittenTexts
+{
+public:
+    // The program with checkpoints the engine loads next.
+    void expect(const QString& withCheckpoints, const QString& written)
+    {
+        m_expected = {withCheckpoints, written};
+    }
+    void loaded(qint64 script, const QString& program)
+    {
+        if (program == m_expected.withCheckpoints && program != m_expected.written)
+            m_texts.insert(script, m_expected);
+        m_expected = Text();
+    }
+    void unloaded(qint64 script) { m_texts.remove(script); }
+
+    // The engine shows a function as "function name(parameters) body", the body as it stands in
+    // the program with a semicolon added before its closing brace where the last code has none.
+    QString as_written(const QString& shown) const
+    {
+        const int open = shown.indexOf(QLatin1Char('('));
+        const int close = shown.indexOf(QLatin1String(") {"), open);
+        if (!shown.startsWith(QLatin1String("function ")) || open < 0 || close < 0 ||
+            !shown.endsWith(QLatin1Char('}')))
+            return shown;
+        const int bodyStart = close + 2;
+        const QString body = shown.mid(bodyStart);
+        QStringList candidates = {body};
+        const int last = last_code(body);
+        if (last > 0 && body[last] == QLatin1Char(';'))
+            candidates << QString(body).remove(last, 1);
+        for (const QString& candidate : candidates) {
+            for (const Text& text : m_texts) {
+                for (int at = text.withCheckpoints.indexOf(candidate); at >= 0;
+                     at = text.withCheckpoints.indexOf(candidate, at + 1)) {
+                    const QString written = ov_script_text_as_written(
+                        text.written, text.withCheckpoints, at, at + candidate.size());
+                    if (!written.isNull())
+                        return shown.left(bodyStart) + with_semicolon(written);
+                }
+            }
+        }
+        return shown;
+    }
+
+private:
+    struct Text {
+        QString withCheckpoints;
+        QString written;
+    };
+
+    // Of the last character before the closing brace that is no space; 0 for none.
+    static int last_code(const QString& body)
+    {
+        int at = body.size() - 2;
+        while (at > 0 && body[at].isSpace())
+            --at;
+        return at;
+    }
+    static QString with_semicolon(const QString& body)
+    {
+        const int last = last_code(body);
+        if (last <= 0 || body[last] == QLatin1Char(';') || body[last] == QLatin1Char('}'))
+            return body;
+        return QString(body).insert(last + 1, QLatin1Char(';'));
+    }
+
+    Text m_expected;
+    QHash<qint64, Text> m_texts;
+};
+
 // Checks the budget at every statement (also in a function called from native code, as a
 // getter, a setter, call and apply or a sort's comparison are, in a nested run of the
 // interpreter that counts its loop back edges afresh) and at every entry into a native function
@@ -356,6 +431,14 @@ public:
     const QScriptValue& function() const { return m_function; }
     // The eval put in place.
     const QScriptValue& eval() const { return m_eval; }
+    // The engine's own Function.prototype.toString and call.
+    const QScriptValue& to_string() const { return m_toString; }
+    const QScriptValue& call() const { return m_call; }
+    void set_to_string(const QScriptValue& toString, const QScriptValue& call)
+    {
+        m_toString = toString;
+        m_call = call;
+    }
 
     // A script function's statements read the clock; the entry only passes a stop on.
     void functionEntry(qint64 scriptId) override
@@ -368,14 +451,21 @@ public:
             engine()->abortEvaluation();
     }
 
+    WrittenTexts& written() { return m_written; }
+
     void scriptLoad(qint64 id, const QString& program, const QString&, int) override
     {
+        m_written.loaded(id, program);
         if (program == QLatin1String(kDirectEvalCaller))
             m_ownScript = id;
         else
             m_lines.script_loaded(id, program);
     }
-    void scriptUnload(qint64 id) override { m_lines.script_unloaded(id); }
+    void scriptUnload(qint64 id) override
+    {
+        m_written.unloaded(id);
+        m_lines.script_unloaded(id);
+    }
     void contextPush() override { m_lines.context_pushed(); }
     void contextPop() override { m_lines.context_popped(); }
     void positionChange(qint64 scriptId, int lineNumber, int) override
@@ -419,7 +509,10 @@ private:
     static constexpr qint64 kNativeScript = -1; // the script of a native function
     QScriptValue m_function;
     QScriptValue m_eval;
+    QScriptValue m_toString;
+    QScriptValue m_call;
     OvScriptThrowLines m_lines;
+    WrittenTexts m_written;
     qint64 m_ownScript = 0; // of kDirectEvalCaller
 };
 
@@ -431,6 +524,26 @@ QScriptValue original_function(QScriptEngine& engine)
 void text_called_from(QScriptEngine& engine, QScriptContext* caller)
 {
     static_cast<BudgetAgent*>(engine.agent())->text_called_from(caller);
+}
+
+QString with_checkpoints(QScriptEngine& engine, const QString& program)
+{
+    QString checked = ov_script_with_checkpoints(program);
+    static_cast<BudgetAgent*>(engine.agent())->written().expect(checked, program);
+    return checked;
+}
+
+// Function.prototype.toString: the engine's, on this as it is given, with the function's text as
+// written.
+QScriptValue to_string_as_written(QScriptContext* context, QScriptEngine* engine)
+{
+    auto& agent = *static_cast<BudgetAgent*>(engine->agent());
+    QScriptValue call = agent.call();
+    const QScriptValue shown =
+        call.call(agent.to_string(), QScriptValueList() << context->thisObject());
+    if (engine->hasUncaughtException())
+        return engine->uncaughtException();
+    return agent.written().as_written(shown.toString());
 }
 
 QScriptValue original_eval(QScriptEngine& engine)
@@ -466,10 +579,17 @@ void prepare_engine(QScriptEngine& engine)
     hide.call(QScriptValue(), {global, QString("Function"), function});
     hide.call(QScriptValue(), {prototype, QString("constructor"), function});
 
+    const QScriptValue ownToString = prototype.property("toString");
+    QScriptValue toString = engine.newFunction(to_string_as_written, QScriptValue(), 0);
+    toString.setProperty("name", QString("toString"), kFixed);
+    hide.call(QScriptValue(), {prototype, QString("toString"), toString});
+
     ov_script_guard_regexp_depth(engine);
 
     // The engine owns an agent made for it.
-    engine.setAgent(new BudgetAgent(&engine, original, eval));
+    auto* agent = new BudgetAgent(&engine, original, eval);
+    agent->set_to_string(ownToString, prototype.property("call"));
+    engine.setAgent(agent);
     prototype.setProperty(
         kOvScriptDirectEval,
         engine.evaluate(kDirectEvalCaller)
@@ -533,7 +653,7 @@ OvScriptBudget::Outcome OvScriptBudget::evaluate(QScriptEngine& engine, const QS
         // In a context of its own, as global code: only then does the engine show a native
         // function the program calls (a direct eval) the scopes of its with and catch blocks.
         engine.pushContext()->setActivationObject(engine.globalObject());
-        value = engine.evaluate(ov_script_with_checkpoints(program), QString(), 1);
+        value = engine.evaluate(with_checkpoints(engine, program), QString(), 1);
         engine.popContext();
     }
     // Spent while it ran, by a stop or a refusal of it or of a run nested in it, or outlived in a

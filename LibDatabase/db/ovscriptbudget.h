@@ -50,6 +50,9 @@ using OvScriptMemoryReader = std::function<std::int64_t()>;
 // an object that stands for it, with the same properties, but not === to it; so where the value
 // of an eval called in any other way is the global object itself, as in (0, eval)('this'), the
 // caller gets that object. A direct call gives the global object itself.
+// Function.prototype.toString shows a function's text as written, without the checkpoints, except
+// for code the Function constructor builds: the engine shows no script of it, to which a record of
+// the text as written could be tied.
 //
 // No event is delivered while a script runs: a click or a timer handled in the middle of a trigger
 // script could delete the object it runs on, or start another run inside it.

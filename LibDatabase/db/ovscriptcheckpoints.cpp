@@ -911,6 +911,34 @@ QString ov_script_with_checkpoints(const QString& program)
     return edited(QStringRef(&code), Reader(code).read());
 }
 
+QString ov_script_text_as_written(const QString& program, const QString& withCheckpoints, int start,
+                                  int end)
+{
+    const QString code = without_byte_order_marks(program);
+    const std::vector<Edit> edits = Reader(code).read();
+    if (start < 0 || end <= start || edited(QStringRef(&code), edits) != withCheckpoints)
+        return QString();
+    // Where the characters at start and end - 1 came from, -1 for one the reading put in.
+    int from = -1;
+    int to = -1;
+    int shift = 0; // how much longer the text with checkpoints is before the edit
+    const auto place = [&shift](int at, int editStart, int& placed) {
+        if (placed < 0 && at < editStart + shift)
+            placed = at - shift;
+    };
+    for (const Edit& edit : edits) {
+        place(start, edit.start, from);
+        place(end - 1, edit.start, to);
+        const int editEnd = edit.start + shift + edit.text.size(); // in the text with checkpoints
+        if ((from < 0 && start < editEnd) || (to < 0 && end - 1 < editEnd))
+            return QString();
+        shift += edit.text.size() - (edit.end - edit.start);
+    }
+    place(start, code.size(), from);
+    place(end - 1, code.size(), to);
+    return from < 0 || to < 0 ? QString() : code.mid(from, to + 1 - from);
+}
+
 std::vector<OvScriptHandlerLine> ov_script_handler_lines(const QString& program)
 {
     const QString code = without_byte_order_marks(program);

@@ -20,7 +20,6 @@ namespace Orvalin {
 // text as it was can crash the engine); and a regular expression literal nested deeper than
 // kOvScriptMaxRegExpDepth, which would overflow the engine's stack, becomes
 // kOvScriptRegExpRefusal, which throws its SyntaxError where the literal is evaluated.
-// Function.prototype.toString shows these changes.
 //
 // The program is read as the engine's lexer and parser read it: white space is tab, vertical
 // tab, form feed, space and every Unicode space separator; line terminators are LF, CR, U+2028
@@ -40,6 +39,14 @@ QString ov_script_with_checkpoints(const QString& program);
 // at the start of the body. The constructor given these builds the same program with its
 // checkpoints.
 QStringList ov_script_function_with_checkpoints(const QStringList& arguments);
+
+// The part of the program as written from which the characters from start to end of the same
+// program with its checkpoints came, from the first one to the last, neither of which the reading
+// put in; a null string when withCheckpoints is not the program with its checkpoints or either
+// is one the reading put in. Function.prototype.toString shows a function's text as written by
+// this.
+QString ov_script_text_as_written(const QString& program, const QString& withCheckpoints, int start,
+                                  int end);
 
 // A block that handles an exception, by the line its first statement is on, counted from 1: a
 // catch block (rethrowLine -1) or a finally block, with the line on which the engine throws
