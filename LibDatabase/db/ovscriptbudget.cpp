@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -346,19 +347,46 @@ public:
     // The program with checkpoints the engine loads next.
     void expect(const QString& withCheckpoints, const QString& written)
     {
-        m_expected = {withCheckpoints, written};
+        m_expected = {withCheckpoints, written, nullptr};
     }
     void loaded(qint64 script, const QString& program)
     {
-        if (program == m_expected.withCheckpoints && program != m_expected.written)
+        if (program == m_expected.withCheckpoints && program != m_expected.written) {
             m_texts.insert(script, m_expected);
+            m_shown.clear();
+        }
         m_expected = Text();
     }
-    void unloaded(qint64 script) { m_texts.remove(script); }
+    void unloaded(qint64 script)
+    {
+        if (m_texts.remove(script) > 0)
+            m_shown.clear();
+    }
 
     // The engine shows a function as "function name(parameters) body", the body as it stands in
     // the program with a semicolon added before its closing brace where the last code has none.
-    QString as_written(const QString& shown) const
+    QString as_written(const QString& shown)
+    {
+        auto known = m_shown.find(shown);
+        if (known == m_shown.end()) {
+            if (m_shown.size() >= kShownKept)
+                m_shown.clear();
+            known = m_shown.insert(shown, found_as_written(shown));
+        }
+        return *known;
+    }
+
+private:
+    struct Text {
+        QString withCheckpoints;
+        QString written;
+        mutable std::shared_ptr<const OvScriptWrittenText> read; // once a toString needs it
+    };
+
+    // Each reading of a function's text reads its program again.
+    static constexpr int kShownKept = 256;
+
+    QString found_as_written(const QString& shown) const
     {
         const int open = shown.indexOf(QLatin1Char('('));
         const int close = shown.indexOf(QLatin1String(") {"), open);
@@ -375,8 +403,10 @@ public:
             for (const Text& text : m_texts) {
                 for (int at = text.withCheckpoints.indexOf(candidate); at >= 0;
                      at = text.withCheckpoints.indexOf(candidate, at + 1)) {
-                    const QString written = ov_script_text_as_written(
-                        text.written, text.withCheckpoints, at, at + candidate.size());
+                    if (!text.read)
+                        text.read = std::make_shared<const OvScriptWrittenText>(
+                            text.written, text.withCheckpoints);
+                    const QString written = text.read->part(at, at + candidate.size());
                     if (!written.isNull())
                         return shown.left(bodyStart) + with_semicolon(written);
                 }
@@ -384,12 +414,6 @@ public:
         }
         return shown;
     }
-
-private:
-    struct Text {
-        QString withCheckpoints;
-        QString written;
-    };
 
     // Of the last character before the closing brace that is no space; 0 for none.
     static int last_code(const QString& body)
@@ -409,6 +433,7 @@ private:
 
     Text m_expected;
     QHash<qint64, Text> m_texts;
+    QHash<QString, QString> m_shown; // the texts as written of those the engine showed lately
 };
 
 // Checks the budget at every statement (also in a function called from native code, as a

@@ -911,12 +911,21 @@ QString ov_script_with_checkpoints(const QString& program)
     return edited(QStringRef(&code), Reader(code).read());
 }
 
-QString ov_script_text_as_written(const QString& program, const QString& withCheckpoints, int start,
-                                  int end)
+OvScriptWrittenText::OvScriptWrittenText(const QString& program, const QString& withCheckpoints)
+    : m_code(without_byte_order_marks(program))
 {
-    const QString code = without_byte_order_marks(program);
-    const std::vector<Edit> edits = Reader(code).read();
-    if (start < 0 || end <= start || edited(QStringRef(&code), edits) != withCheckpoints)
+    const std::vector<Edit> edits = Reader(m_code).read();
+    if (edited(QStringRef(&m_code), edits) != withCheckpoints) {
+        m_code = QString();
+        return;
+    }
+    for (const Edit& edit : edits)
+        m_edits.push_back({edit.start, edit.end, edit.text.size()});
+}
+
+QString OvScriptWrittenText::part(int start, int end) const
+{
+    if (m_code.isNull() || start < 0 || end <= start)
         return QString();
     // Where the characters at start and end - 1 came from, -1 for one the reading put in.
     int from = -1;
@@ -926,17 +935,19 @@ QString ov_script_text_as_written(const QString& program, const QString& withChe
         if (placed < 0 && at < editStart + shift)
             placed = at - shift;
     };
-    for (const Edit& edit : edits) {
+    for (const Change& edit : m_edits) {
         place(start, edit.start, from);
         place(end - 1, edit.start, to);
-        const int editEnd = edit.start + shift + edit.text.size(); // in the text with checkpoints
+        const int editEnd = edit.start + shift + edit.length; // in the text with checkpoints
         if ((from < 0 && start < editEnd) || (to < 0 && end - 1 < editEnd))
             return QString();
-        shift += edit.text.size() - (edit.end - edit.start);
+        if (from >= 0 && to >= 0)
+            break;
+        shift += edit.length - (edit.end - edit.start);
     }
-    place(start, code.size(), from);
-    place(end - 1, code.size(), to);
-    return from < 0 || to < 0 ? QString() : code.mid(from, to + 1 - from);
+    place(start, m_code.size(), from);
+    place(end - 1, m_code.size(), to);
+    return from < 0 || to < 0 || to >= m_code.size() ? QString() : m_code.mid(from, to + 1 - from);
 }
 
 std::vector<OvScriptHandlerLine> ov_script_handler_lines(const QString& program)

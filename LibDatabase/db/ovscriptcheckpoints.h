@@ -40,13 +40,29 @@ QString ov_script_with_checkpoints(const QString& program);
 // checkpoints.
 QStringList ov_script_function_with_checkpoints(const QStringList& arguments);
 
-// The part of the program as written from which the characters from start to end of the same
-// program with its checkpoints came, from the first one to the last, neither of which the reading
-// put in; a null string when withCheckpoints is not the program with its checkpoints or either
-// is one the reading put in. Function.prototype.toString shows a function's text as written by
-// this.
-QString ov_script_text_as_written(const QString& program, const QString& withCheckpoints, int start,
-                                  int end);
+// A program as written beside the same with its checkpoints, read once: from which part of the
+// first a part of the second came. Function.prototype.toString shows a function's text as written
+// by it.
+class OvScriptWrittenText
+{
+public:
+    OvScriptWrittenText(const QString& program, const QString& withCheckpoints);
+
+    // The part of the program as written from which the characters from start to end of the
+    // text with checkpoints came, from the first one to the last, neither of which the reading
+    // put in; a null string when either is one the reading put in, or withCheckpoints is not
+    // the program with its checkpoints.
+    QString part(int start, int end) const;
+
+private:
+    struct Change {
+        int start; // in the program, as the reader's edits
+        int end;
+        int length; // of the text put in their place
+    };
+    QString m_code; // the program without byte order marks; null when no match
+    std::vector<Change> m_edits;
+};
 
 // A block that handles an exception, by the line its first statement is on, counted from 1: a
 // catch block (rethrowLine -1) or a finally block, with the line on which the engine throws

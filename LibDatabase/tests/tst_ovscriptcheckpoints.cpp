@@ -224,6 +224,7 @@ TEST(ScriptCheckpoints, TextAsWrittenIsWhatAPartWithCheckpointsCameFrom)
                             deep + "; }\nfunction g() {}";
     const QString checked = ov_script_with_checkpoints(program);
     const QString written = QString(program).remove(QChar(0xFEFF));
+    const OvScriptWrittenText text(program, checked);
     const auto part = [&checked](const QString& from, const QString& to) {
         const int start = checked.indexOf(from);
         return std::make_pair(start, checked.indexOf(to, start) + to.size());
@@ -243,14 +244,12 @@ TEST(ScriptCheckpoints, TextAsWrittenIsWhatAPartWithCheckpointsCameFrom)
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.range.first);
-        EXPECT_EQ(ov_script_text_as_written(program, checked, c.range.first, c.range.second),
-                  c.expected);
-        EXPECT_EQ(
-            ov_script_text_as_written(program, checked, c.range.first, c.range.second).isNull(),
-            c.expected.isNull());
+        EXPECT_EQ(text.part(c.range.first, c.range.second), c.expected);
+        EXPECT_EQ(text.part(c.range.first, c.range.second).isNull(), c.expected.isNull());
     }
-    EXPECT_TRUE(ov_script_text_as_written(program, checked + ' ', 0, 3).isNull());
-    EXPECT_TRUE(ov_script_text_as_written(program, checked, 3, 3).isNull());
+    EXPECT_TRUE(OvScriptWrittenText(program, checked + ' ').part(0, 3).isNull());
+    EXPECT_TRUE(text.part(3, 3).isNull());
+    EXPECT_TRUE(text.part(0, checked.size() + 1).isNull());
 }
 
 TEST(ScriptCheckpoints, FunctionConstructorArgumentsAreReadAsTheOneProgramTheyMake)
