@@ -43,11 +43,16 @@ using OvScriptMemoryReader = std::function<std::int64_t()>;
 // call ends TimedOut all the same, nothing set after the budget ran out.
 //
 // Code built from text gets its checkpoints too: eval and Function are replaced by ones that add
-// them and otherwise look and act as the engine's own. A direct call, eval(...) by its name
-// (ov_script_with_checkpoints marks it), runs the text in the caller's scopes, those of with and
-// catch blocks included, with the caller's this; any other call runs it in the global scope. One
-// difference is left: where this is the global object, the text sees an object that stands for it,
-// with the same properties, but is not === to the program's this.
+// them and otherwise look and act as the engine's own. A direct call, eval(...) or (eval)(...) by
+// its name (ov_script_with_checkpoints marks it), runs the text in the caller's scopes, those of
+// with and catch blocks included, with the caller's this; any other call runs it in the global
+// scope. One difference is left: a native function cannot hand a script the global object, only
+// an object that stands for it, with the same properties, but not === to it; so where the value
+// of an eval called in any other way is the global object itself, as in (0, eval)('this'), the
+// caller gets that object. A direct call gives the global object itself.
+// Function.prototype.toString shows a function's text as written, without the checkpoints, except
+// for code the Function constructor builds: the engine shows no script of it, to which a record of
+// the text as written could be tied.
 //
 // No event is delivered while a script runs: a click or a timer handled in the middle of a trigger
 // script could delete the object it runs on, or start another run inside it.

@@ -477,6 +477,19 @@ TEST_F(ScriptBudget, CheckedEvalAndFunctionLookAsTheEnginesOwn)
         "(function () {}).constructor === Function",
         "Function('return 7') instanceof Function",
         "String(Function.prototype.call === (function () {}).call)",
+        // a function's text as written, the marks of the checkpoints left out
+        "(function foo (a ,b){ return   1 }).toString() + (function () {}) + function () { 2 }",
+        "function g() { try { x } catch (e) { eval('1') } finally { } for (;;) {} } String(g)",
+        "String(function () { for (var k in {}) {} while (0); (eval)('1'); return 1 /* c */ })",
+        "String(eval('(function () { return function () { for (;;) { var q; } }; })')())",
+        "String(Object.getOwnPropertyDescriptor({ get x() { return 1 } }, 'x').get)",
+        "var s = 'x'; String(function () { return eval(s) // c\n})",
+        "String(function () { return /((((a))))/ }) + String(function () { return '\\ufeff'; })",
+        "[String(Function.prototype.toString), Function.prototype.toString.name,"
+        " Function.prototype.toString.length, 'prototype' in Function.prototype.toString].join()",
+        "var d = Object.getOwnPropertyDescriptor(Function.prototype, 'toString');"
+        " [d.writable, d.enumerable, d.configurable].join()",
+        "try { Function.prototype.toString.call({}) } catch (e) { e.name }",
     };
     // The test's own functions out of the way, as they would be listed.
     expect_as_in_a_bare_engine(kProbes, "delete nest; delete outlive_budget; delete runaway;"
@@ -520,6 +533,15 @@ TEST_F(ScriptBudget, EvalMeansWhatItMeansInTheEngine)
         "Function('var x = \"fl\"; return [eval(\"x\"), (0, eval)(\"typeof x\")].join()')()",
         "var e = eval; e('function gd() { return 5; }'); gd()",
         "(function () { eval('function ld() { return 6; }'); return ld(); })() + typeof ld",
+        // the global object itself, as a direct call gives it
+        "var g = this; [eval('this') === g, eval('g') === g, (function () { return eval('this')"
+        " === g; })(), eval('(function () { return this; })()') === this].join()",
+        // the name alone in parentheses that group it is called directly too
+        "var x = 'g'; function f2(e) { return e; } (function () { var x = 'l'; return [(eval)('x'),"
+        " ((eval))('x'), ( eval )('x'), (eval)\n('x'), f2(eval)('x'), ((0, eval))('x'),"
+        " typeof (eval)('x'), ((eval)('x')), (x, (eval))('x')].join(); })()",
+        "var s = ''; try { new (eval)('1'); } catch (e) { s += e.name; }"
+        " try { new eval('1'); } catch (e) { s += e.name; } s",
     };
     expect_as_in_a_bare_engine(kPrograms);
 }
