@@ -127,6 +127,22 @@ bool read_and_close(int fd, std::string& data)
     return ok;
 }
 
+// The file opened for reading without waiting (a pipe's open never blocks), and what its
+// descriptor tells of it; -1 with errno where either fails.
+int open_and_stat(const std::string& path, int flags, struct stat& info)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | flags);
+    if (fd < 0)
+        return -1;
+    if (::fstat(fd, &info) != 0) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    return fd;
+}
+
 } // namespace
 
 bool ov_file_read(int fd, std::string& data)
@@ -164,17 +180,16 @@ int ov_file_open_regular(const std::string& path, std::string* why)
 {
     if (why)
         why->clear();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat info = {};
+    const int fd = open_and_stat(path, 0, info);
     if (fd < 0)
         return -1;
-    struct stat info = {};
-    const bool told = ::fstat(fd, &info) == 0;
     // Read from here on as any file is, waiting for what it holds.
-    const int flags = told && S_ISREG(info.st_mode) ? ::fcntl(fd, F_GETFL) : -1;
+    const int flags = S_ISREG(info.st_mode) ? ::fcntl(fd, F_GETFL) : -1;
     if (flags != -1 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0)
         return fd;
     int error = errno;
-    if (told && !S_ISREG(info.st_mode)) {
+    if (!S_ISREG(info.st_mode)) {
         if (why)
             *why = ov_file_not_regular(info);
         error = EINVAL;
@@ -234,16 +249,7 @@ std::string ov_file_not_own_only(const struct stat& info, int writers)
 
 int ov_file_open_to_check(const std::string& path, struct stat& info)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return -1;
-    if (::fstat(fd, &info) != 0) {
-        const int error = errno;
-        ::close(fd);
-        errno = error;
-        return -1;
-    }
-    return fd;
+    return open_and_stat(path, O_NOFOLLOW, info);
 }
 
 OvPrivateRead ov_file_read_private(const std::string& path, std::string& data)

@@ -57,6 +57,20 @@ private:
 constexpr std::chrono::seconds kWorkersSettleLimit{2};       // far past any thread's start
 constexpr std::chrono::microseconds kWorkersSettlePoll{200}; // a small share of a start
 
+// The setups ov_exec_add_thread_setup registers: a few, one for each library with thread_local
+// objects, registered while the program is loaded.
+constexpr size_t kMaxThreadSetups = 16;
+std::atomic<void (*)()> g_threadSetups[kMaxThreadSetups];
+std::atomic<size_t> g_threadSetupCount{0};
+
+void run_thread_setups()
+{
+    const size_t count = std::min(g_threadSetupCount.load(), kMaxThreadSetups);
+    for (size_t i = 0; i < count; ++i)
+        if (void (*setup)() = g_threadSetups[i].load())
+            setup();
+}
+
 // Makes each of the pool's workers at once, a task holding each until all are asked for, so that
 // no two of them go to one worker. A worker whose thread the system could not make stays counted
 // by the pool, which then has one fewer.
@@ -82,6 +96,7 @@ void make_workers(QThreadPool& pool)
         const Opening opening{std::make_shared<Gate>()};
         for (int i = 0; i < pool.maxThreadCount(); ++i) {
             auto held = std::make_unique<Runnable>([gate = opening.m_gate] {
+                run_thread_setups();
                 std::unique_lock<std::mutex> lock(gate->guard);
                 gate->opened.wait(lock, [&gate] { return gate->open; });
             });
@@ -382,7 +397,18 @@ void ov_exec_let_run(std::function<void()> task)
 
 void ov_exec_make_workers()
 {
+    run_thread_setups();
     (void)pool();
+}
+
+bool ov_exec_add_thread_setup(void (*setup)())
+{
+    const size_t at = g_threadSetupCount.fetch_add(1);
+    Q_ASSERT(at < kMaxThreadSetups);
+    if (at >= kMaxThreadSetups)
+        return false;
+    g_threadSetups[at].store(setup);
+    return true;
 }
 
 void ov_exec_test_hold_starts(bool on)

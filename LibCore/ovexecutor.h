@@ -201,6 +201,13 @@ unsigned ov_exec_workers(unsigned most);
 // Otherwise the first task makes them.
 void ov_exec_make_workers();
 
+// Makes ready what a thread keeps of its own: the first use of a thread_local object that has a
+// destructor registers that destructor with the C library, which ends the program where it finds
+// no memory for it. setup runs on each worker as ov_exec_make_workers makes them, and on the
+// thread that calls it. A library registers its setup as it is loaded; false when there are too
+// many.
+bool ov_exec_add_thread_setup(void (*setup)());
+
 // Tests only: while on, every task handed to the pool is held and never begun, as the pool holds
 // the task of a worker whose thread the system could not make; off hands those held to the pool,
 // where they begin late, and returns once the pool has run them.

@@ -1676,7 +1676,7 @@ int OvDatabase::commit_edit(int id, const std::string& transactionName)
     } catch (OvErrDetails& e) {
         ov_err_rethrow(e, OV_HERE);
     } catch (const std::bad_alloc&) {
-        return ov_db_out_of_memory(OV_HERE); // the changes wait for the next commit
+        return ov_db_out_of_memory(__FILE__, __LINE__); // the changes wait for the next commit
     }
     return OvErrC_ok;
 }

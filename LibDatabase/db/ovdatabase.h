@@ -254,6 +254,8 @@ public:
     int undo();
     int redo();
     int reload();
+    // What a failed undo or redo left unlike the files, read again from them first.
+    int reread_after_failed_step();
 
     // The object store. add_object owns the object from the call on, whatever fails: the
     // caller never deletes it. It gives the object and the member children it carries fresh

@@ -13,6 +13,8 @@
 #include "ovdbindex.h"
 #include "ovdbspeclookup.h"
 #include "ovdurablewrite.h"
+#include "overrdetails.h"
+#include "ovmemoryroom.h"
 #include "ovmutex.h"
 #include "ovobjectspec.h"
 #include "ovptrarrayindex.h"
@@ -20,6 +22,7 @@
 
 #include <limits>
 #include <memory>
+#include <new>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -38,11 +41,20 @@ inline int ov_db_read_only(const std::string& location)
     return ov_err_error(OvErrC_DatabaseReadOnly, location, "This database was opened read-only.");
 }
 
-// A commit, an undo, a redo or a save that ran out of memory: that operation's failure, a
-// message as for a file too large to open.
-inline int ov_db_out_of_memory(const std::string& location)
+// An operation that ran out of memory: its failure, by default with the message a commit, an
+// undo, a redo or a save gives, as for a file too large to open; fmt may name one text. Made in
+// the room kept for it, location and all; where even that runs out, the failure is its value
+// alone, and the message recorded last another's.
+inline int ov_db_out_of_memory(const char* file, int line,
+                               const char* fmt = "The system has run out of memory.",
+                               const char* text = "")
 {
-    return ov_err_message(OvErrC_OutOfMemory, location, "The system has run out of memory.");
+    try {
+        const OvMemoryRoom room;
+        return ov_err_message(OvErrC_OutOfMemory, ov_err_location(file, line, nullptr), fmt, text);
+    } catch (const std::bad_alloc&) {
+        return OvErrDetails::make_value(OvErrC_OutOfMemory, OvErrSeverity_Error);
+    }
 }
 
 // The last complete write of a database whose files replay what memory holds but whose complete
@@ -99,6 +111,10 @@ struct OvDatabase::Impl {
     // Where the batch that an interrupted write cut short at the journal's end begins (-1 for
     // none): the next append cuts it off first, so that it never becomes whole.
     std::int64_t m_journalTornFrom = -1;
+    // A failed undo or redo whose taking back failed too (memory ran out again): memory or the
+    // index may differ from what the files say the step did. Both are read again from the files
+    // before anything changes, and nothing changes until that succeeds.
+    bool m_mustReread = false;
     // The journal as this database read or appended to it last: appends go to that file alone.
     OvKnownFile m_journal;
     OvUpdateStamp m_lastStructureChange = 0;

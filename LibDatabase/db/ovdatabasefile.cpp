@@ -667,6 +667,8 @@ int OvDatabase::apply_object_entry(std::string_view block, std::unique_ptr<OvObj
 int OvDatabase::commit(const std::string& transactionName)
 {
     const Impl& d = *m_impl;
+    if (ov_err_is_error(reread_after_failed_step()))
+        return ov_err_pass(OV_HERE, nullptr);
     if (!d.m_isLoaded)
         return ov_db_not_loaded(OV_HERE, get_complete_file());
     if (d.m_readOnly || !changed_since(d.m_lastPartialWrite))
@@ -774,7 +776,7 @@ int OvDatabase::write_partial(const std::string& transactionName)
             d.m_journalTornFrom = offset;
             d.m_lastPartialWrite = since;
         }
-        return ov_db_out_of_memory(OV_HERE);
+        return ov_db_out_of_memory(__FILE__, __LINE__);
     }
     return OvErrC_ok;
 }

@@ -98,10 +98,16 @@ public:
     {
         if (m_kept)
             return;
+        // Where memory ran out, putting back needs memory too.
+        const OvMemoryRoom room;
         try {
             restore();
         } catch (OvErrDetails&) {
             // The call's own failure is the one its caller hears of.
+        } catch (const std::bad_alloc&) {
+            // Put back as far as memory allows: nothing is loaded, and the next open or create
+            // sets what did not come back.
+            m_d.m_isLoaded = false;
         }
     }
 
@@ -301,8 +307,9 @@ int OvDatabase::open(const std::string& fileName, bool readOnly, bool createIfMi
     } catch (const std::bad_alloc&) {
         // A file too large for the memory left is a refused open like any other: what the open
         // read and changed went back as the rollback and the copy went, freeing their memory.
-        return ov_err_message(OvErrC_OutOfMemory, OV_HERE,
-                              "There is not enough memory to open the file %s.", fileName.c_str());
+        return ov_db_out_of_memory(__FILE__, __LINE__,
+                                   "There is not enough memory to open the file %s.",
+                                   fileName.c_str());
     }
     return OvErrC_ok;
 }

@@ -135,6 +135,9 @@ int OvDatabase::save_file(bool mayTakeBaseCopy)
     try {
         if (d.m_readOnly)
             return ov_db_read_only(OV_HERE);
+        // What memory holds is what a save writes: never what a failed step left.
+        if (ov_err_is_error(reread_after_failed_step()))
+            return ov_err_pass(OV_HERE, nullptr);
         if (!d.m_isLoaded)
             return ov_db_not_loaded(OV_HERE, get_complete_file());
         if (get_complete_file().empty())
@@ -244,7 +247,7 @@ int OvDatabase::save_file(bool mayTakeBaseCopy)
     } catch (const std::bad_alloc&) {
         // As a save that failed at that step: the journal holds every committed change until
         // the save mark, and the database counts as modified until a save succeeds.
-        return ov_db_out_of_memory(OV_HERE);
+        return ov_db_out_of_memory(__FILE__, __LINE__);
     }
     return OvErrC_ok;
 }

@@ -35,17 +35,21 @@ int step_changed(const OvDBIndex& index, bool undo)
 }
 
 // Takes back the change of a step's status that failed, where the index on disk has it changed:
-// it is read again first, since a rebuild that failed may have left it part read.
-void take_back_step(OvDBIndex& index, bool undo, int step, int status)
+// it is read again first, since a rebuild that failed may have left it part read. False where
+// that failed too: the index then may not be what its file says.
+bool take_back_step(OvDBIndex& index, bool undo, int step, int status)
 {
     if (step == OvDBHistory::kNoStep)
-        return;
+        return true;
     try {
-        if (ov_err_is_error(index.read()) || index.get_status(step) == status)
-            return;
-        undo ? index.redo() : index.undo();
+        if (ov_err_is_error(index.read()))
+            return false;
+        if (index.get_status(step) == status)
+            return true;
+        return !ov_err_is_error(undo ? index.redo() : index.undo());
     } catch (...) {
         // Out of memory again, or an error that throws: the failure reported is the step's own.
+        return false;
     }
 }
 
@@ -125,6 +129,8 @@ int OvDatabase::change_step(bool undo)
     try {
         if (d.m_readOnly)
             return ov_db_read_only(OV_HERE);
+        if (ov_err_is_error(reread_after_failed_step()))
+            return ov_err_pass(OV_HERE, nullptr);
         if (!(undo ? can_undo() : can_redo()))
             return OvErrC_ok;
         // The step's status goes into the index, and its objects come back from the journal.
@@ -167,12 +173,12 @@ int OvDatabase::change_step(bool undo)
                 rc = reload();
             }
         } catch (OvErrDetails&) {
-            take_back_step(d.m_dbIndex, undo, step, status);
+            d.m_mustReread = !take_back_step(d.m_dbIndex, undo, step, status) || d.m_mustReread;
             throw;
         }
         if (ov_err_is_error(rc)) {
             const int failure = ov_err_pass(OV_HERE, nullptr);
-            take_back_step(d.m_dbIndex, undo, step, status);
+            d.m_mustReread = !take_back_step(d.m_dbIndex, undo, step, status) || d.m_mustReread;
             return failure;
         }
         // Modified, but not stamped: memory is what the files replay. A stamped database object
@@ -183,8 +189,8 @@ int OvDatabase::change_step(bool undo)
         ov_err_rethrow(e, OV_HERE);
     } catch (const std::bad_alloc&) {
         // Memory holds what it held, a rebuild that failed having restored what it replaced.
-        take_back_step(d.m_dbIndex, undo, step, status);
-        return ov_db_out_of_memory(OV_HERE);
+        d.m_mustReread = !take_back_step(d.m_dbIndex, undo, step, status) || d.m_mustReread;
+        return ov_db_out_of_memory(__FILE__, __LINE__);
     }
     return OvErrC_ok;
 }
@@ -411,6 +417,10 @@ int OvDatabase::reload()
         OvPtrArrayIndex<OvDBObject> previous(true);
         const bool wasResolved = d.m_isResolved;
         const auto restore = [&]() {
+            // Where memory ran out, putting back needs memory too; where it fails, memory is not
+            // what the files say, and is read again from them before anything changes.
+            const OvMemoryRoom room;
+            d.m_mustReread = true;
             clear_containers();
             d.m_object.clear();
             d.m_object.swap(previous);
@@ -419,6 +429,7 @@ int OvDatabase::reload()
             link_parents();
             d.m_isLoaded = true;
             d.m_isResolved = wasResolved;
+            d.m_mustReread = false;
         };
         previous.swap(d.m_object);
         d.m_isLoaded = false;
@@ -459,6 +470,35 @@ int OvDatabase::reload()
         ov_err_rethrow(e, OV_HERE);
     }
     return OvErrC_ok;
+}
+
+int OvDatabase::reread_after_failed_step()
+{
+    Impl& d = *m_impl;
+    if (!d.m_mustReread)
+        return OvErrC_ok;
+    try {
+        // Nothing memory holds now is a change for the journal.
+        d.m_lastPartialWrite = OvUpdateCounter::get_main_counter(true);
+        if (!ov_err_is_error(d.m_dbIndex.read())) {
+            const bool wasLoaded = d.m_isLoaded;
+            d.m_isLoaded = true; // what it holds is set aside, and comes back if the read fails
+            if (!ov_err_is_error(reload())) {
+                d.m_mustReread = false;
+                d.m_lastFullWrite = OvDB_NoFullWrite;
+                return OvErrC_ok;
+            }
+            d.m_isLoaded = d.m_isLoaded && wasLoaded;
+        }
+    } catch (OvErrDetails&) {
+    } catch (const std::bad_alloc&) {
+    }
+    d.m_mustReread = true;
+    return ov_db_out_of_memory(__FILE__, __LINE__,
+                               "An undo or redo of %s ran out of memory, and the file could not "
+                               "be read again since: nothing more changes until it can. Free some "
+                               "memory and try again, or close the file and open it again.",
+                               get_complete_file().c_str());
 }
 
 } // namespace Orvalin

@@ -7,6 +7,7 @@
 #include "ovdbscriptcache.h"
 #include "ovdump.h"
 #include "overrdetails.h"
+#include "ovexecutor.h"
 #include "ovobjectspec.h"
 #include "ovserialisationentry.h"
 #include "ovsrlobjectarray.h"
@@ -230,6 +231,11 @@ struct ParsedLine {
     std::string value;
     bool initialised = false;
 };
+
+// Each thread's text of a value of an object's known part, kept for the next.
+thread_local std::string t_valueText;
+
+const bool kValueTextSetUp = ov_exec_add_thread_setup([] { t_valueText.clear(); });
 
 } // namespace
 
@@ -601,7 +607,7 @@ bool OvDBObject::append_known_part(std::string& lines, std::string_view prefix) 
     for (int i = 0; i < rare.m_variable.length(); ++i)
         if (is_stored_variable(*rare.m_variable[i]))
             return false;
-    thread_local std::string text;
+    std::string& text = t_valueText;
     const auto add = [&](const char* tag, const auto& value) {
         ov_srl_format(text, value);
         ov_srl_append_value(lines, prefix, tag, text);

@@ -11,12 +11,18 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <new>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -114,6 +120,99 @@ std::optional<std::string> fault_at_step(const MemoryCase& c, size_t step, const
     return faults;
 }
 
+// One run of the program that runs the database under an address-space limit.
+struct LimitedRun {
+    std::string m_from; // the first operation limited
+    size_t m_above = 0; // the bytes each may take above its start
+    std::string m_file;
+    std::string m_told;
+    std::string m_said; // on its standard error
+    int m_status = -1;
+};
+
+// The operations of a run, in order, and the bytes above their start each is given in turn: from
+// none, where the first allocation that needs more fails, to enough for all of a small file.
+const char* const kLimitedOperations[] = {"open", "commit", "undo", "redo", "save"};
+const size_t kBytesAbove[] = {0,         4 << 10,   16 << 10,   32 << 10, 64 << 10,
+                              128 << 10, 512 << 10, 4200 << 10, 8 << 20};
+constexpr size_t kRunsAtOnce = 8;
+
+std::string read_text(const std::string& path)
+{
+    std::string text;
+    if (FILE* file = std::fopen(path.c_str(), "r")) {
+        char buffer[4096];
+        for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+            text.append(buffer, got);
+        std::fclose(file);
+    }
+    return text;
+}
+
+// Runs the program for each run, a few at once, each telling into files of its own.
+void run_limited(std::vector<LimitedRun>& runs)
+{
+    for (size_t first = 0; first < runs.size(); first += kRunsAtOnce) {
+        std::vector<std::function<void()>> children;
+        std::vector<std::vector<std::string>> arguments;
+        const size_t end = std::min(runs.size(), first + kRunsAtOnce);
+        for (size_t i = first; i < end; ++i)
+            arguments.push_back({OV_MEMORY_LIMIT_PROGRAM, runs[i].m_file, runs[i].m_from,
+                                 std::to_string(runs[i].m_above), runs[i].m_file + ".told",
+                                 runs[i].m_file + ".said"});
+        for (std::vector<std::string>& argument : arguments)
+            children.push_back([&argument] {
+                std::vector<char*> argv;
+                for (size_t k = 0; k < 4; ++k)
+                    argv.push_back(argument[k].data());
+                argv.push_back(nullptr);
+                const int told = ::open(argument[4].c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+                const int said = ::open(argument[5].c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+                if (told < 0 || said < 0 || ::dup2(told, 1) < 0 || ::dup2(said, 2) < 0)
+                    ::_exit(126);
+                ::execv(argv[0], argv.data());
+                ::_exit(127);
+            });
+        const std::vector<int> statuses = ov_test_run_children(children);
+        for (size_t i = first; i < end; ++i) {
+            runs[i].m_status = statuses[i - first];
+            runs[i].m_told = read_text(runs[i].m_file + ".told");
+            runs[i].m_said = read_text(runs[i].m_file + ".said");
+        }
+    }
+}
+
+// What is wrong with a run: an end other than a normal one, an operation that neither
+// succeeded nor ran out of memory, or files that reopen other than as the run last held them.
+std::string faults_of(const LimitedRun& run)
+{
+    const std::string at =
+        std::string(run.m_from) + " on, " + std::to_string(run.m_above) + " bytes above: ";
+    if (run.m_status != 0)
+        return at +
+               (run.m_status < 0 ? "ended by a signal (held up, or aborted)"
+                                 : "exited with " + std::to_string(run.m_status)) +
+               ":\n" + run.m_told + run.m_said.substr(0, 2000) + "\n";
+    std::string faults;
+    std::string names = "A B "; // as made, where the open failed
+    std::istringstream lines(run.m_told);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("names ", 0) == 0) {
+            names = line.substr(6);
+            continue;
+        }
+        const size_t space = line.find(' ');
+        const std::string outcome = space == std::string::npos ? line : line.substr(space + 1);
+        if (line != "not opened" && outcome != "ok" && outcome != "out of memory" &&
+            outcome != "not read again")
+            faults += at + line + "\n";
+    }
+    const std::string files = names_in_files(run.m_file);
+    if (files != names)
+        faults += at + "the run held " + names + "and the files reopen " + files + "\n";
+    return faults;
+}
+
 constexpr size_t kStepsInAChild = 100;
 constexpr char kSweepEnded[] = "ended\n";
 
@@ -155,6 +254,40 @@ TEST_F(DatabaseMemory, FailedAllocationAtEachStepIsTheOperationsErrorAndTheFiles
         EXPECT_TRUE(ended);
         EXPECT_EQ("", faults);
     }
+}
+
+// The program's own run of an open, a commit, an undo, a redo and a save of a small file, with
+// an address-space limit and the heap full from one of them on, at a sweep of bytes above what
+// each then uses: every run ends normally, every operation succeeds or fails with memory's
+// error, and the files reopen as the run last held them. A run held up ends itself, as a
+// signal. The program is built without the sanitizers, which cannot run under such a limit.
+TEST_F(DatabaseMemory, UnderAnAddressSpaceLimitEveryOperationEndsAndTheFilesAgree)
+{
+    const QTemporaryDir dir(ov_test_memory_dir_template());
+    std::vector<LimitedRun> runs;
+    for (const char* from : kLimitedOperations)
+        for (const size_t above : kBytesAbove) {
+            LimitedRun& run = runs.emplace_back();
+            run.m_from = from;
+            run.m_above = above;
+            run.m_file =
+                QDir(dir.path()).filePath(QString::number(runs.size())).toStdString() + ".ovf";
+        }
+    run_limited(runs);
+    std::string faults;
+    std::map<std::string, int> outOfMemory;
+    for (const LimitedRun& run : runs) {
+        faults += faults_of(run);
+        std::istringstream lines(run.m_told);
+        for (std::string line; std::getline(lines, line);)
+            if (line.size() > 14 && line.compare(line.size() - 14, 14, " out of memory") == 0)
+                ++outOfMemory[line.substr(0, line.size() - 14)];
+    }
+    EXPECT_EQ("", faults);
+    // The sweep reaches each operation's own allocations, and ends where all of them succeed.
+    for (const char* operation : kLimitedOperations)
+        EXPECT_LT(0, outOfMemory[operation]) << operation;
+    EXPECT_EQ("open ok\ncommit ok\nundo ok\nredo ok\nsave ok\nnames A B C \n", runs.back().m_told);
 }
 
 // A file opened, changed, committed, checked and saved while no worker the executor starts

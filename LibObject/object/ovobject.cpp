@@ -2,6 +2,7 @@
 #include "ovdump.h"
 #include "overrdetails.h"
 #include "overror.h"
+#include "ovexecutor.h"
 #include "ovobjectindex.h"
 #include "ovobjectindexentry.h"
 #include "ovsrl.h"
@@ -322,6 +323,11 @@ int read_binding(const EntrySources& from, EntryKinds kinds, const FullTag& tag,
 // The blocks read from a text, one list a level deep, so that a block's entries need no room
 // of their own while it is read.
 thread_local std::array<ViewEntries, kMaxObjectNesting> t_viewEntries;
+
+const bool kThreadListsSetUp = ov_exec_add_thread_setup([] {
+    static_cast<void>(&t_refused);
+    static_cast<void>(&t_viewEntries);
+});
 
 // Points the object at the entries of the block being read from a text, for as long as it lives.
 class ReadingScope

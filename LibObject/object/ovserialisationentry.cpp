@@ -1,5 +1,6 @@
 #include "ovserialisationentry.h"
 #include "overrfunctions.h"
+#include "ovexecutor.h"
 #include "ovindent.h"
 #include "ovobject.h"
 #include "textutils.h"
@@ -119,11 +120,20 @@ int put_line(const std::string& line, std::ostream& out)
     return check_written(out);
 }
 
-// Made whole and written at once.
+// Each thread's line of a value and of an object's head, made whole and written at once, kept
+// for the next.
+thread_local std::string t_valueLine;
+thread_local std::string t_headLine;
+
+const bool kLinesSetUp = ov_exec_add_thread_setup([] {
+    t_valueLine.clear();
+    t_headLine.clear();
+});
+
 int write_value_line(std::string_view prefix, std::string_view tag, std::string_view value,
                      std::ostream& out)
 {
-    thread_local std::string line;
+    std::string& line = t_valueLine;
     line.clear();
     ov_srl_append_value(line, prefix, tag, value);
     return put_line(line, out);
@@ -521,7 +531,7 @@ int ov_srl_write_format(const std::string& tag, std::ostream& out, const char* f
 // Made whole and written at once, as a value line: a save writes one for every object.
 void ov_srl_write_object_head(const std::string& tag, std::ostream& out)
 {
-    thread_local std::string line;
+    std::string& line = t_headLine;
     line.assign(1, '@');
     append_escaped(line, tag);
     line += '\n';
