@@ -73,12 +73,13 @@ std::ostream& BulkChangeQt::dump(std::ostream& out, int indent) const
 int BulkChangeQt::fill_completer()
 {
     Impl& d = *m_impl;
-    std::vector<std::string> words;
-    if (d.m_ui.fieldCombo->currentIndex() == kDescriptionIndex)
-        d.m_db->get_description_list(words);
-    else
+    if (d.m_ui.fieldCombo->currentIndex() == kDescriptionIndex) {
+        d.m_completer.set_choices(d.m_db->get_description_texts());
+    } else {
+        std::vector<std::string> words;
         d.m_db->get_organisation_list(words, std::string());
-    d.m_completer.set_choices(words, std::string());
+        d.m_completer.set_choices(words, std::string());
+    }
     d.m_ui.fromField->setCompleter(&d.m_completer);
     d.m_ui.toField->setCompleter(&d.m_completer);
     return OvErrC_ok;

@@ -42,22 +42,34 @@ template <class Index> class KeptIndex
 public:
     template <class Read> const Index& get(const IndexKey& now, Read read)
     {
-        if (!m_current || !(m_key == now)) {
-            const bool described = m_current;
-            m_current = false;
-            read(m_index, described ? &m_key : nullptr);
-            m_key = now;
-            m_current = true;
-        }
+        read_part(now, [&read](Index& index, const IndexKey* described) {
+            read(index, described);
+            return true;
+        });
         return m_index;
     }
-    void reset() { m_current = false; }
-    bool is_current(const IndexKey& now) const { return m_current && m_key == now; }
+    // A read that may leave the index describing a part of the file, and returns whether it
+    // describes the whole: the next read goes on from that part.
+    template <class Read> bool read_part(const IndexKey& now, Read read)
+    {
+        if (is_current(now))
+            return true;
+        const bool described = m_described;
+        m_described = false;
+        m_whole = read(m_index, described ? &m_key : nullptr);
+        m_key = now;
+        m_described = true;
+        return m_whole;
+    }
+    const Index& index() const { return m_index; }
+    void reset() { m_described = false; }
+    bool is_current(const IndexKey& now) const { return m_described && m_whole && m_key == now; }
 
 private:
     Index m_index;
     IndexKey m_key{};
-    bool m_current = false;
+    bool m_described = false; // the index describes the file, or a part of it, as of m_key
+    bool m_whole = false;
 };
 
 } // namespace
@@ -568,6 +580,11 @@ void FinanceDB::get_description_list(std::vector<std::string>& out) const
     word_index().descriptions(out);
 }
 
+QStringList FinanceDB::get_description_texts() const
+{
+    return word_index().description_texts();
+}
+
 void FinanceDB::get_organisation_list(std::vector<std::string>& out,
                                       const std::string& description) const
 {
@@ -583,14 +600,23 @@ const FinanceWordIndex& FinanceDB::word_index() const
 {
     // The dialogs ask at their every open and after each field: the words of a large file are
     // counted once, then again only for the transactions that changed.
+    count_words(-1);
+    return m_impl->m_words.index();
+}
+
+bool FinanceDB::count_words(int most) const
+{
     Impl& d = *m_impl;
-    return d.m_words.get(d.index_key(*this),
-                         [this](FinanceWordIndex& words, const IndexKey* described) {
-                             std::vector<const Transaction*> changed;
-                             if (!described || !changed_transactions(described->counter, changed))
-                                 words.reset();
-                             words.update(transactions(), std::move(changed));
-                         });
+    return d.m_words.read_part(d.index_key(*this), [this, most](FinanceWordIndex& words,
+                                                                const IndexKey* described) {
+        std::vector<const Transaction*> changed;
+        if (!described || !changed_transactions(described->counter, changed))
+            words.reset();
+        const OvPtrArray<Transaction>& all = transactions();
+        const int count = most < 0 ? all.length() : std::min(all.length(), words.count() + most);
+        words.update(all, std::move(changed), count);
+        return count == all.length() && words.read_texts(most);
+    });
 }
 
 namespace {

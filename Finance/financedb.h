@@ -8,6 +8,8 @@
 #include "ovptrarray.h"
 #include "transaction.h"
 
+#include <QStringList>
+
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
@@ -119,6 +121,9 @@ public:
     int rename_organisation(const std::string& oldText, const std::string& newText);
     // The distinct descriptions, sorted by bytes.
     void get_description_list(std::vector<std::string>& out) const;
+    // The same as the toolkit's texts, shared with the index that keeps them: a dialog's word
+    // list takes it at no cost on a large file.
+    QStringList get_description_texts() const;
     // The organisations used with the description, sorted, then every other one, sorted.
     void get_organisation_list(std::vector<std::string>& out, const std::string& description) const;
 
@@ -153,6 +158,10 @@ public:
     const FinanceWordIndex& word_index() const;
     // Whether word_index() answers without reading a transaction.
     bool is_word_index_current() const;
+    // Counts the words of at most most more transactions than the index describes (all when
+    // negative), so that a large file's are counted in parts between the user's input; true
+    // once the index is current.
+    bool count_words(int most) const;
 
 private:
     friend class FinanceSummaryIndex; // made of the record index

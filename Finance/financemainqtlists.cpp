@@ -43,6 +43,8 @@ namespace {
 
 constexpr int kCarriedOverId = -2;
 constexpr int kRefreshAgainMs = 100;
+// The transactions whose words are counted at once: some 20 ms.
+constexpr int kWordsPerPart = 25000;
 constexpr int kNameColumn = 0;
 constexpr int kBalanceColumn = 1;
 // Names up to this many characters show whole in the account and budget lists.
@@ -280,16 +282,26 @@ int FinanceMainQt::refresh()
     }
     // A file's words take about half a second a million transactions to count, and a change's
     // few milliseconds to follow: once the window shows what it was asked for, not when the user
-    // opens the next dialog. Its paints wait behind every other event, so they go first.
+    // opens the next dialog.
     if (d.m_db->is_loaded() && !d.m_db->is_word_index_current())
-        QTimer::singleShot(0, this, [this] {
-            if (!m_impl->m_db->is_loaded() || m_impl->m_commands.is_running())
-                return;
-            QCoreApplication::sendPostedEvents();
-            if (m_impl->m_db->is_loaded() && !m_impl->m_commands.is_running())
-                (void)m_impl->m_db->word_index();
-        });
+        count_words_later();
     return OvErrC_ok;
+}
+
+void FinanceMainQt::count_words_later()
+{
+    // Its paints wait behind every other event, so they go first; a key typed meanwhile waits
+    // for one part only, and a dialog it opens counts the rest.
+    QTimer::singleShot(0, this, [this] {
+        const auto idle = [this] {
+            return m_impl->m_db->is_loaded() && !m_impl->m_commands.is_running();
+        };
+        if (!idle())
+            return;
+        QCoreApplication::sendPostedEvents();
+        if (idle() && !m_impl->m_db->count_words(kWordsPerPart))
+            count_words_later();
+    });
 }
 
 int FinanceMainQt::fill_account_list(bool scrollToSelected)

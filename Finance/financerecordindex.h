@@ -15,7 +15,8 @@ class Transaction;
 
 // How many transactions at the start and at the end of a list kept of them are still the same
 // objects at the same ends of the container, the end's run not overlapping the start's: those
-// between joined or left. kept(i) is the transaction kept at position i of keptCount.
+// between joined or left. kept(i) is the transaction kept at position i of keptCount; the
+// container is its first count transactions (all of them when count is negative).
 struct FinanceCommonEnds {
     int prefix = 0;
     int suffix = 0;
@@ -23,9 +24,11 @@ struct FinanceCommonEnds {
 
 template <class Kept>
 FinanceCommonEnds ov_finance_common_ends(int keptCount, Kept kept,
-                                         const OvPtrArray<Transaction>& transactions)
+                                         const OvPtrArray<Transaction>& transactions,
+                                         int count = -1)
 {
-    const int count = transactions.length();
+    if (count < 0)
+        count = transactions.length();
     const int common = std::min(keptCount, count);
     FinanceCommonEnds ends;
     while (ends.prefix < common && kept(ends.prefix) == transactions[ends.prefix])

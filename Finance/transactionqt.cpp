@@ -379,10 +379,9 @@ void TransactionQt::reset(bool all)
     if (all)
         OvDialogQt::reset(all);
     Impl& d = *m_impl;
-    std::vector<std::string> words;
-    d.m_db->get_description_list(words);
-    d.m_detailsCompleter.set_choices(words, std::string());
+    d.m_detailsCompleter.set_choices(d.m_db->get_description_texts());
     d.m_ui.detailsField->setCompleter(&d.m_detailsCompleter);
+    std::vector<std::string> words;
     d.m_db->get_organisation_list(words, std::string());
     d.m_organisationCompleter.set_choices(words, std::string());
     d.m_ui.organisationField->setCompleter(&d.m_organisationCompleter);

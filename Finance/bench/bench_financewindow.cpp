@@ -22,6 +22,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -465,16 +466,25 @@ private:
     bool m_ran = false;
 };
 
+// The window on the file with its first account selected and shown; false, the benchmark failed,
+// when it could not open.
+bool opened_on_first_account(benchmark::State& state, OpenWindow& open)
+{
+    if (!open.ok() || !open.select_account_row(0)) {
+        ov_bench_finance_fail(state, "the window could not open the file");
+        return false;
+    }
+    settle();
+    return true;
+}
+
 // New Expense on the selected account, OK pressed until the lists and the Balance field show
 // the new transaction.
 void BM_WindowNewTransaction(benchmark::State& state)
 {
     OpenWindow open(state);
-    if (!open.ok() || !open.select_account_row(0)) {
-        ov_bench_finance_fail(state, "the window could not open the file");
+    if (!opened_on_first_account(state, open))
         return;
-    }
-    settle();
     QAction* expense = open.action("actionTransactionExpense");
     double total = 0;
     int runs = 0;
@@ -488,6 +498,75 @@ void BM_WindowNewTransaction(benchmark::State& state)
             ov_bench_finance_fail(state, "the new transaction was not committed");
             return;
         }
+        total += ms;
+        state.SetIterationTime(ms / 1000);
+        ++runs;
+    }
+    ov_bench_finance_report(state, total, runs, open.accounts());
+}
+
+// Watches for the next modal dialog and cancels it once its Details field has words to complete.
+class WordsWatch : public QObject
+{
+public:
+    WordsWatch() { qApp->installEventFilter(this); }
+    ~WordsWatch() override { qApp->removeEventFilter(this); }
+    WordsWatch(const WordsWatch&) = delete;
+    WordsWatch& operator=(const WordsWatch&) = delete;
+
+    Clock::time_point ready() const { return m_ready; }
+    bool ran() const { return m_ran; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* dialog = qobject_cast<QDialog*>(watched);
+        if (event->type() == QEvent::Show && dialog != nullptr && dialog->isModal() && !m_ran) {
+            m_ran = true;
+            QPointer<QDialog> shown(dialog);
+            auto* poll = new QTimer(this);
+            connect(poll, &QTimer::timeout, this, [this, shown, poll] {
+                auto* field =
+                    shown ? shown->findChild<QLineEdit*>(QStringLiteral("detailsField")) : nullptr;
+                if (shown && (field == nullptr || field->completer() == nullptr ||
+                              field->completer()->model()->rowCount() == 0))
+                    return;
+                m_ready = Clock::now();
+                poll->stop();
+                if (shown)
+                    shown->done(QDialog::Rejected);
+            });
+            poll->start(0);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    Clock::time_point m_ready;
+    bool m_ran = false;
+};
+
+// New Expense on the selected account until its dialog has the file's descriptions to complete
+// the Details field with; the words are counted before, as the window does after each change.
+void BM_WindowExpenseWords(benchmark::State& state)
+{
+    OpenWindow open(state);
+    if (!opened_on_first_account(state, open))
+        return;
+    (void)open.db().word_index();
+    QAction* expense = open.action("actionTransactionExpense");
+    double total = 0;
+    int runs = 0;
+    for (auto _ : state) {
+        WordsWatch watch;
+        const Clock::time_point start = Clock::now();
+        expense->trigger();
+        settle();
+        if (!watch.ran()) {
+            ov_bench_finance_fail(state, "the dialog did not show");
+            return;
+        }
+        const double ms = std::chrono::duration<double, std::milli>(watch.ready() - start).count();
         total += ms;
         state.SetIterationTime(ms / 1000);
         ++runs;
@@ -954,6 +1033,7 @@ void ov_bench_register_finance_windows()
             {"WindowStart", BM_WindowStart},
             {"WindowSelectAccount", BM_WindowSelectAccount},
             {"WindowNewTransaction", BM_WindowNewTransaction},
+            {"WindowExpenseWords", BM_WindowExpenseWords},
             {"WindowEdit", BM_WindowEdit},
             {"WindowEditAfterSave", BM_WindowEditAfterSave},
             {"WindowDelete", BM_WindowDelete},

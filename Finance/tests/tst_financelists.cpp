@@ -1,5 +1,6 @@
 #include "financewordindex.h"
 #include "ovtestfinancefile.h"
+#include "textutils.h"
 
 #include <gtest/gtest.h>
 
@@ -201,6 +202,49 @@ TEST_F(FinanceLists, DescriptionAndOrganisationLists)
     EXPECT_EQ((std::vector<std::string>{"Lunch", "Other"}), out);
 }
 
+namespace {
+
+// The database's words, whether kept across changes or counted in parts, are those of an index
+// that reads every transaction afresh.
+void expect_words_read_afresh(FinanceDB& db)
+{
+    OvPtrArray<Transaction> ts(false);
+    for (int i = 0; i < db.get_transaction_count(); ++i)
+        ts.add(db.get_transaction_at(i));
+    const FinanceWordIndex& kept = db.word_index();
+    FinanceWordIndex fresh;
+    fresh.update(ts, {});
+    std::vector<std::string> want;
+    std::vector<std::string> got;
+    fresh.descriptions(want);
+    kept.descriptions(got);
+    EXPECT_EQ(want, got);
+    db.get_description_list(got);
+    EXPECT_EQ(want, got);
+    // The texts kept from change to change are those of the words read afresh.
+    const auto strings = [](const QStringList& texts) {
+        std::vector<std::string> out;
+        for (const QString& text : texts)
+            out.push_back(ov_from_qstring(text));
+        return out;
+    };
+    EXPECT_EQ(want, strings(fresh.description_texts()));
+    EXPECT_EQ(want, strings(kept.description_texts()));
+    EXPECT_EQ(want, strings(db.get_description_texts()));
+    for (const std::string description : {"Lunch", "Rent", "", "Nothing", "Changed"}) {
+        fresh.organisations(want, description);
+        kept.organisations(got, description);
+        EXPECT_EQ(want, got) << description;
+        db.get_organisation_list(got, description);
+        EXPECT_EQ(want, got) << description;
+    }
+    for (int i = 0; i < ts.length(); ++i)
+        for (const bool exact : {true, false})
+            EXPECT_EQ(fresh.latest(*ts[i], exact), kept.latest(*ts[i], exact)) << i << " " << exact;
+}
+
+} // namespace
+
 // The words and models kept across changes are those of an index that reads every transaction
 // afresh: after new ones, edits, deletes, undos and redos, a cancelled edit and a closed and
 // reopened file.
@@ -221,30 +265,7 @@ TEST_F(FinanceLists, KeptWordsAndModelsAreThoseReadAfresh)
     ASSERT_EQ(OvErrC_ok, db.commit("Add")) << m_echo.str();
     const auto check = [&](const char* after) {
         SCOPED_TRACE(after);
-        OvPtrArray<Transaction> ts(false);
-        for (int i = 0; i < db.get_transaction_count(); ++i)
-            ts.add(db.get_transaction_at(i));
-        const FinanceWordIndex& kept = db.word_index();
-        FinanceWordIndex fresh;
-        fresh.update(ts, {});
-        std::vector<std::string> want;
-        std::vector<std::string> got;
-        fresh.descriptions(want);
-        kept.descriptions(got);
-        EXPECT_EQ(want, got);
-        db.get_description_list(got);
-        EXPECT_EQ(want, got);
-        for (const std::string description : {"Lunch", "Rent", "", "Nothing", "Changed"}) {
-            fresh.organisations(want, description);
-            kept.organisations(got, description);
-            EXPECT_EQ(want, got) << description;
-            db.get_organisation_list(got, description);
-            EXPECT_EQ(want, got) << description;
-        }
-        for (int i = 0; i < ts.length(); ++i)
-            for (const bool exact : {true, false})
-                EXPECT_EQ(fresh.latest(*ts[i], exact), kept.latest(*ts[i], exact))
-                    << i << " " << exact;
+        expect_words_read_afresh(db);
     };
     check("the first reading");
     const struct {
@@ -270,6 +291,27 @@ TEST_F(FinanceLists, KeptWordsAndModelsAreThoseReadAfresh)
              ASSERT_EQ(OvErrC_ok, db.commit("Delete")) << m_echo.str();
          }},
         {"an undo of the delete", [&] { ASSERT_EQ(OvErrC_ok, db.undo()) << m_echo.str(); }},
+        {"many new texts at once, more than are put in place",
+         [&] {
+             for (int i = 0; i < 40; ++i)
+                 add_transaction('E', 1, bank, food, date(2013, 1, 1 + i % 20),
+                                 ("Many " + std::to_string(i)).c_str(), "Cafe", &db);
+             ASSERT_EQ(OvErrC_ok, db.commit("Many")) << m_echo.str();
+         }},
+        {"an undo of the many", [&] { ASSERT_EQ(OvErrC_ok, db.undo()) << m_echo.str(); }},
+        {"a redo of the many", [&] { ASSERT_EQ(OvErrC_ok, db.redo()) << m_echo.str(); }},
+        {"a description that goes and one that comes",
+         [&] {
+             ASSERT_EQ(OvErrC_ok, db.rename_description("Dinner", "Supper"));
+             ASSERT_EQ(OvErrC_ok, db.rename_description("Many 7", "Lunch"));
+             ASSERT_EQ(OvErrC_ok, db.commit("Bulk Edit")) << m_echo.str();
+         }},
+        {"a text that goes and comes back in one change",
+         [&] {
+             db.get_transaction(ids[4])->set_description("Zzz");
+             db.get_transaction(ids[7])->set_description("Pay");
+             ASSERT_EQ(OvErrC_ok, db.commit("Edit")) << m_echo.str();
+         }},
         {"an undo of the edit", [&] { ASSERT_EQ(OvErrC_ok, db.undo()) << m_echo.str(); }},
         {"a redo of the edit", [&] { ASSERT_EQ(OvErrC_ok, db.redo()) << m_echo.str(); }},
         {"a cancelled edit",
@@ -295,6 +337,50 @@ TEST_F(FinanceLists, KeptWordsAndModelsAreThoseReadAfresh)
         s.step();
         check(s.what);
     }
+}
+
+// Counted a few transactions and texts at a time, with changes between the parts, the words are
+// those read afresh: the parts go on from what the index describes.
+TEST_F(FinanceLists, WordsCountedInPartsAcrossChangesAreThoseReadAfresh)
+{
+    FinanceDB db;
+    ASSERT_EQ(OvErrC_ok, db.create(m_file, false, std::string(), false)) << m_echo.str();
+    const int bank = add_account("Bank", false, &db)->get_id();
+    std::vector<int> ids;
+    for (int i = 0; i < 60; ++i)
+        ids.push_back(add_transaction('E', 1 + i, bank, -1, date(2013, 0, 1 + i % 28),
+                                      ("Text " + std::to_string(i % 45)).c_str(),
+                                      i % 2 == 0 ? "Cafe" : "Bar", &db)
+                          ->get_id());
+    ASSERT_EQ(OvErrC_ok, db.commit("Add")) << m_echo.str();
+    int parts = 0;
+    const auto change = [&](int part) {
+        if (part == 3) {
+            // The transactions are being read.
+            db.get_transaction(ids[1])->set_description("Changed");
+            db.get_transaction(ids[50])->set_description("Late");
+            add_transaction('E', 7, bank, -1, date(2013, 2, 1), "Newest", "Cafe", &db);
+            ASSERT_EQ(OvErrC_ok, db.delete_object(ids[2], std::string())) << m_echo.str();
+            ASSERT_EQ(OvErrC_ok, db.commit("Edit")) << m_echo.str();
+        } else if (part == 20) {
+            // The texts are being read: one read already goes, another comes.
+            ASSERT_EQ(OvErrC_ok, db.rename_description("Text 0", "Zzz")) << m_echo.str();
+            ASSERT_EQ(OvErrC_ok, db.commit("Bulk Edit")) << m_echo.str();
+        } else if (part == 30) {
+            // An edit of no text leaves the texts read so far.
+            Transaction* t = db.get_transaction(ids[5]);
+            ASSERT_EQ(OvErrC_ok, t->set_amount(99)) << m_echo.str();
+            ASSERT_EQ(OvErrC_ok, db.commit("Edit")) << m_echo.str();
+        }
+    };
+    while (!db.count_words(4) && parts < 1000) {
+        EXPECT_FALSE(db.is_word_index_current());
+        change(++parts);
+    }
+    // 60 transactions and some 45 texts, four at a time.
+    EXPECT_GT(parts, 20);
+    EXPECT_TRUE(db.is_word_index_current());
+    expect_words_read_afresh(db);
 }
 
 } // namespace Orvalin

@@ -113,6 +113,29 @@ TEST_F(FinanceMainLists, TheWindowPaintsAChangeBeforeItsWordsAreCounted)
     EXPECT_TRUE(m_file_db.is_word_index_current());
 }
 
+// A large file's words are counted in parts, each in its own pass of the event loop: input that
+// comes meanwhile waits for one part, not for every transaction.
+TEST_F(FinanceMainLists, ALargeFilesWordsAreCountedInPartsBetweenTheEvents)
+{
+    QCoreApplication::processEvents();
+    for (int i = 0; i < 60000; ++i)
+        add_transaction('I', 1, -1, -1, date(2013, 1, 1), ("Text " + std::to_string(i)).c_str(), "",
+                        &m_file_db);
+    ASSERT_EQ(OvErrC_ok, m_file_db.commit("Add")) << m_echo.str();
+    ASSERT_EQ(OvErrC_ok, window().refresh()) << m_echo.str();
+    int passes = 0;
+    while (!m_file_db.is_word_index_current() && passes < 100) {
+        QCoreApplication::processEvents();
+        ++passes;
+    }
+    EXPECT_TRUE(m_file_db.is_word_index_current());
+    // The transactions and their texts, some 25,000 at a time.
+    EXPECT_GE(passes, 4);
+    std::vector<std::string> words;
+    m_file_db.get_description_list(words);
+    EXPECT_EQ(60000 + 3, static_cast<int>(words.size())) << "with the fixture's three";
+}
+
 TEST_F(FinanceMainLists, AccountAndBudgetRowsWithTheirTotals)
 {
     EXPECT_EQ((std::vector<int>{m_cheque, total_id()}), ids("accountList"));

@@ -17,8 +17,8 @@ namespace Orvalin {
 
 struct OvCompleterQt::Impl {
     std::string m_separators;
-    std::vector<std::string> m_startChoices;
-    std::vector<std::string> m_inlineChoices;
+    QStringList m_startChoices;
+    QStringList m_inlineChoices;
     // The widget the popup keeps clear of, and the popup that it was set for.
     QPointer<QWidget> m_clearOf;
     QPointer<QWidget> m_placedPopup;
@@ -29,6 +29,24 @@ namespace {
 void trim(std::string& text)
 {
     ov_clean_whitespace(text, false, false, true, true);
+}
+
+std::vector<std::string> to_strings(const QStringList& texts)
+{
+    std::vector<std::string> strings;
+    strings.reserve(static_cast<std::size_t>(texts.size()));
+    for (const QString& text : texts)
+        strings.push_back(ov_from_qstring(text));
+    return strings;
+}
+
+QStringList to_texts(const std::vector<std::string>& strings)
+{
+    QStringList texts;
+    texts.reserve(static_cast<int>(strings.size()));
+    for (const std::string& text : strings)
+        texts.append(ov_to_qstring(text));
+    return texts;
 }
 
 } // namespace
@@ -101,20 +119,38 @@ void OvCompleterQt::add_words(std::vector<std::string>& list, const std::string&
 void OvCompleterQt::set_choices(const std::vector<std::string>& choices,
                                 const std::string& separators)
 {
+    if (separators.empty()) {
+        set_choices(to_texts(choices));
+        return;
+    }
     Impl& d = *m_impl;
     d.m_separators = separators;
-    if (separators.empty()) {
-        d.m_startChoices = choices;
-        d.m_inlineChoices = choices;
-    } else {
-        for (const std::string& choice : choices) {
-            std::string whole = choice;
-            add_unique(d.m_startChoices, whole);
-            add_words(d.m_startChoices, choice, separators);
-            add_words(d.m_inlineChoices, choice, separators);
-        }
+    std::vector<std::string> start = to_strings(d.m_startChoices);
+    std::vector<std::string> inlined = to_strings(d.m_inlineChoices);
+    for (const std::string& choice : choices) {
+        std::string whole = choice;
+        add_unique(start, whole);
+        add_words(start, choice, separators);
+        add_words(inlined, choice, separators);
     }
-    set_model_list(d.m_startChoices);
+    d.m_startChoices = to_texts(start);
+    d.m_inlineChoices = to_texts(inlined);
+    show_start_choices();
+}
+
+void OvCompleterQt::set_choices(const QStringList& choices)
+{
+    Impl& d = *m_impl;
+    d.m_separators.clear();
+    d.m_startChoices = choices;
+    d.m_inlineChoices = choices;
+    show_start_choices();
+}
+
+void OvCompleterQt::show_start_choices()
+{
+    if (auto* strings = qobject_cast<QStringListModel*>(model()))
+        strings->setStringList(m_impl->m_startChoices);
     make_popup();
 }
 
@@ -135,27 +171,22 @@ bool OvCompleterQt::update_completions(const std::string& text)
     // Blanks typed after the separator stay in the prefix, so candidates keep them.
     const std::string prefix = text.substr(0, text.size() - word.size());
 
-    std::vector<std::string> candidates;
+    QStringList candidates;
     if (!word.empty()) {
-        const std::vector<std::string>& source =
-            afterSeparator ? d.m_inlineChoices : d.m_startChoices;
-        for (const std::string& choice : source)
-            candidates.push_back(prefix + choice);
+        const QStringList& source = afterSeparator ? d.m_inlineChoices : d.m_startChoices;
+        const QString before = ov_to_qstring(prefix);
+        candidates.reserve(source.size());
+        for (const QString& choice : source)
+            candidates.append(before + choice);
     }
-    set_model_list(candidates);
+    list->setStringList(candidates);
     return afterSeparator;
 }
 
 void OvCompleterQt::set_model_list(const std::vector<std::string>& list)
 {
-    auto* strings = qobject_cast<QStringListModel*>(model());
-    if (!strings)
-        return;
-    QStringList texts;
-    texts.reserve(static_cast<int>(list.size()));
-    for (const std::string& text : list)
-        texts.append(ov_to_qstring(text));
-    strings->setStringList(texts);
+    if (auto* strings = qobject_cast<QStringListModel*>(model()))
+        strings->setStringList(to_texts(list));
 }
 
 void OvCompleterQt::make_popup()
@@ -208,10 +239,10 @@ std::ostream& OvCompleterQt::dump(std::ostream& out, int indent) const
     const Impl& d = *m_impl;
     OvDump dump("OvCompleterQt", out, indent);
     dump.entry("impl->m_separators", d.m_separators);
-    for (size_t i = 0; i < d.m_startChoices.size(); ++i)
-        dump.entry("impl->m_startChoices", d.m_startChoices[i], static_cast<int>(i));
-    for (size_t i = 0; i < d.m_inlineChoices.size(); ++i)
-        dump.entry("impl->m_inlineChoices", d.m_inlineChoices[i], static_cast<int>(i));
+    for (int i = 0; i < d.m_startChoices.size(); ++i)
+        dump.entry("impl->m_startChoices", ov_from_qstring(d.m_startChoices[i]), i);
+    for (int i = 0; i < d.m_inlineChoices.size(); ++i)
+        dump.entry("impl->m_inlineChoices", ov_from_qstring(d.m_inlineChoices[i]), i);
     return dump.flush();
 }
 

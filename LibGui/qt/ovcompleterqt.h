@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCompleter>
+#include <QStringList>
 
 #include <iosfwd>
 #include <memory>
@@ -31,6 +32,9 @@ public:
     // already; without them they replace it exactly. The completion list becomes the start list.
     // The popup and its window are made then, before anything is typed (make_popup).
     void set_choices(const std::vector<std::string>& choices, const std::string& separators);
+    // The choices exactly, without separators, shared with the caller's list: a list of a
+    // million texts is taken without a copy.
+    void set_choices(const QStringList& choices);
     // Rebuilds the completion list for the field's text; true when the word being completed
     // follows a separator.
     bool update_completions(const std::string& text);
@@ -56,6 +60,8 @@ private:
     // system's pending events while that key is handled: keys typed ahead then run inside it,
     // out of their order, while the focus is half moved.
     void make_popup();
+    // The completion list becomes the start list, and the popup is made.
+    void show_start_choices();
     // Moves the shown popup off the widget it must keep clear of.
     void place_popup();
 

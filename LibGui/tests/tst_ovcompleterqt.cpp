@@ -3,6 +3,7 @@
 
 #include <QAbstractItemView>
 #include <QLineEdit>
+#include <QStringListModel>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -206,4 +207,33 @@ TEST(CompleterPopup, ItsWindowIsMadeWithTheChoicesBeforeAnythingIsTyped)
     OvCompleterQt completer;
     completer.set_choices({"Alpha", "Beta"}, std::string());
     EXPECT_TRUE(completer.popup()->testAttribute(Qt::WA_WState_Created));
+}
+
+// A large file's word list is taken as it is, not copied, and completes as a copied one does.
+TEST(CompleterChoices, AListOfTextsIsSharedAndCompletesTheField)
+{
+    QStringList words;
+    for (int i = 0; i < 1000; ++i)
+        words.append(QStringLiteral("Payment %1").arg(i));
+    OvCompleterQt completer;
+    completer.set_choices({"Old"}, ",");
+    completer.set_choices(words);
+    auto* model = qobject_cast<QStringListModel*>(completer.model());
+    ASSERT_NE(nullptr, model);
+    EXPECT_TRUE(model->stringList().isSharedWith(words));
+    // As set_choices without separators: the separators of before are gone.
+    OvCompleterQt copied;
+    std::vector<std::string> strings;
+    for (const QString& word : words)
+        strings.push_back(word.toStdString());
+    copied.set_choices(strings, std::string());
+    EXPECT_TRUE(completer == copied);
+    QLineEdit field;
+    field.setCompleter(&completer);
+    field.show();
+    field.setFocus(Qt::OtherFocusReason);
+    QTest::keyClicks(&field, QStringLiteral("Payment 99"));
+    EXPECT_EQ(11, completer.completionCount());
+    EXPECT_EQ(QStringLiteral("Payment 99"), completer.currentCompletion());
+    completer.popup()->hide();
 }
