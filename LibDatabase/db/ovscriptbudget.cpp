@@ -291,8 +291,28 @@ QScriptValue direct_eval(QScriptContext* context, QScriptEngine* engine)
 
 QScriptValue original_function(QScriptEngine& engine);
 
-// Function(parameters..., body): the original constructor, given the texts with their
-// checkpoints. Each argument is made a text once, in order, as the original does.
+// The function the original constructor builds from these texts, with the checkpoints, compiled
+// as a program of its own: the engine reports no statement of code its constructor compiles. It
+// is declared under the name the constructor gives it in an empty scope, which loses the name
+// again, so the body sees the global scope alone as the constructor's own function does.
+QScriptValue function_reporting_statements(QScriptEngine& engine, const QStringList& texts)
+{
+    const QString program = QLatin1String("function anonymous(") +
+                            QStringList(texts.mid(0, texts.size() - 1)).join(QLatin1Char(',')) +
+                            QLatin1String(") { ") + texts.last() + QLatin1String("\n}");
+    QScriptValue scope = engine.newObject();
+    scope.setPrototype(QScriptValue(QScriptValue::NullValue));
+    engine.pushContext()->setActivationObject(scope);
+    engine.evaluate(program, QString(), 1);
+    engine.popContext();
+    const QScriptValue function = scope.property(QStringLiteral("anonymous"));
+    scope.setProperty(QStringLiteral("anonymous"), QScriptValue());
+    return function;
+}
+
+// Function(parameters..., body): what the original constructor gives for the texts with their
+// checkpoints, a function that reports its statements when it gives one. Each argument is made
+// a text once, in order, as the original does.
 QScriptValue checked_function(QScriptContext* context, QScriptEngine* engine)
 {
     QStringList texts;
@@ -301,14 +321,28 @@ QScriptValue checked_function(QScriptContext* context, QScriptEngine* engine)
         if (engine->hasUncaughtException())
             return engine->uncaughtException();
     }
+    const QStringList checked = ov_script_function_with_checkpoints(texts);
     QScriptValueList arguments;
-    for (const QString& text : ov_script_function_with_checkpoints(texts))
+    for (const QString& text : checked)
         arguments << QScriptValue(text);
     if (spend_if_due()) {
         engine->abortEvaluation();
         return QScriptValue();
     }
-    return original_function(*engine).call(QScriptValue(), arguments);
+    // The original refuses the texts as it would, and accepts exactly those that make one
+    // function: the same function declared.
+    const QScriptValue built = original_function(*engine).call(QScriptValue(), arguments);
+    if (engine->hasUncaughtException() || !built.isFunction())
+        return built;
+    const QScriptValue reporting = function_reporting_statements(*engine, checked);
+    return reporting.isFunction() ? reporting : built;
+}
+
+// Function.kOvScriptCheck(value): answers the value. Its entry reads the budget, between built-in
+// calls that give no hook of their own.
+QScriptValue check(QScriptContext* context, QScriptEngine*)
+{
+    return context->argument(0);
 }
 
 // Checks the budget at every statement (also in a function called from native code, as a
@@ -422,6 +456,7 @@ void prepare_engine(QScriptEngine& engine)
     hide.call(QScriptValue(), {prototype, QString("constructor"), function});
     prototype.setProperty(kOvScriptDirectEval, engine.newFunction(direct_eval, QScriptValue()),
                           kFixed);
+    prototype.setProperty(kOvScriptCheck, engine.newFunction(check, QScriptValue(), 1), kFixed);
 
     ov_script_guard_regexp_depth(engine);
 

@@ -13,14 +13,17 @@ namespace Orvalin {
 // brace of every function body (declarations, expressions, getters and setters) and of every
 // catch and finally block it inserts an empty loop, which the engine checks whenever it is
 // reached; so it does in the block of a while or for loop whose first statement gives the
-// engine no place to check (none, a block, a function or a var or const declaration). No line break
-// is added, so line numbers in errors stay true, and a program is valid exactly when it was. The
-// other changes: a direct call of eval is marked (kOvScriptDirectEval); every U+FEFF is dropped,
-// as the engine drops them before it reads a text (left in, a function compiled later from the
-// text as it was can crash the engine); and a regular expression literal nested deeper than
-// kOvScriptMaxRegExpDepth, which would overflow the engine's stack, becomes
-// kOvScriptRegExpRefusal, which throws its SyntaxError where the literal is evaluated.
-// Function.prototype.toString shows these changes.
+// engine no place to check (none, a block, a function or a var or const declaration). A built-in
+// call gives the engine no hook either: where a call of a statement is followed by another with
+// no statement between them, the first is wrapped in a call of Function.kOvScriptCheck, which
+// answers its argument; and the condition of a loop, a for loop's test and its step, which run
+// again after the body, begin with a call of it when they call anything. No line break is added, so
+// line numbers in errors stay true, and a program is valid exactly when it was. The other changes:
+// a direct call of eval is marked (kOvScriptDirectEval); every U+FEFF is dropped, as the engine
+// drops them before it reads a text (left in, a function compiled later from the text as it was can
+// crash the engine); and a regular expression literal nested deeper than kOvScriptMaxRegExpDepth,
+// which would overflow the engine's stack, becomes kOvScriptRegExpRefusal, which throws its
+// SyntaxError where the literal is evaluated. Function.prototype.toString shows these changes.
 //
 // The program is read as the engine's lexer and parser read it: white space is tab, vertical
 // tab, form feed, space and every Unicode space separator; line terminators are LF, CR, U+2028
@@ -54,6 +57,9 @@ std::vector<OvScriptHandlerLine> ov_script_handler_lines(const QString& program)
 
 // The empty loop inserted.
 extern const char* const kOvScriptCheckpoint;
+// The property of every function that answers its argument, called between built-in calls: the
+// budget puts a native function in place under it, whose entry is a hook.
+extern const char* const kOvScriptCheck;
 // A direct call of eval, eval(...), becomes eval[0 && eval() || "__ovDirectEval__"](...), a
 // call of this property, which every function has: the engine's eval runs a text in the
 // caller's scopes only when called by its name, and the eval put in place learns it so.

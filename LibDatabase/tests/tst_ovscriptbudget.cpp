@@ -302,6 +302,15 @@ TEST_F(ScriptBudget, RunawayWithoutBackEdgesToCountIsStoppedAtTheFirstReadingPas
         QString("var n = 0;\n") + QString("n++; [1, 2].join('x');\n").repeated(400);
     const QString kCallsInOneRun =
         QString("var n = 0;\n") + QString("n++; slow();\n").repeated(400);
+    // Built-in calls in one statement: no statement, and no entry the agent sees, between them.
+    const QString kPrelude = "var n = 0; var a = [1, 2]; ";
+    const QString kCall = "(n++, a.join('x'))";
+    const auto calls = [&kCall](const char* between) {
+        QStringList list;
+        for (int i = 0; i < 100; ++i)
+            list << kCall;
+        return list.join(QLatin1String(between));
+    };
     const QString kRunaways[] = {
         // a built-in call in each pass, in the body, the condition or the step
         "var n = 0; var a = [1, 2]; for (;; n++) a.join('x');",
@@ -330,6 +339,26 @@ TEST_F(ScriptBudget, RunawayWithoutBackEdgesToCountIsStoppedAtTheFirstReadingPas
         "var n = 0; (function () { var a = [1, 2]; while (a.join('x') && ++n) {} })();",
         "var n = 0; eval(\"var a = [1, 2]; for (;; n++) a.join('x');\");",
         "var n = 0; var o = { get x() { for (;; n++) [1].join(); } }; o.x;",
+        // built-in calls in one statement: elements, operands, arguments, nested and chained calls
+        kPrelude + "[" + calls(", ") + "];",
+        kPrelude + "var s = " + calls(" + ") + ";",
+        kPrelude + calls(" && ") + ";",
+        kPrelude + "Math.max(" + calls(", ") + ");",
+        kPrelude + "var t; " + QString("a.join((t = ").repeated(100) + "'x'" +
+            QString(", n++, t))").repeated(100),
+        kPrelude + "a" + QString(".concat((n++, 0)).slice(0, 2)").repeated(100) + ";",
+        kPrelude + "var o = { p: " + calls(", q: 0, p: ") + " };",
+        kPrelude + "for (;;) { " + kCall + " + " + kCall + "; }",
+        kPrelude + "for (;;) x = " + kCall + " + " + kCall + ";",
+        // and in a loop's condition or step besides the body, which runs between them
+        kPrelude + "for (; " + kCall + "; " + kCall + ") {}",
+        kPrelude + "while (" + kCall + ") " + kCall + ";",
+        kPrelude + "for (;; " + kCall + ") " + kCall + ";",
+        // code built by Function, which reports no statements of its own, and in an eval
+        kPrelude + "Function(\"for (;; n++) a.join('x');\")();",
+        kPrelude + "new Function('k', \"for (;; n++) a.join(k);\")('x');",
+        kPrelude + "Function(\"" + QString("n++; a.join('x');").repeated(400) + "\")();",
+        kPrelude + "eval(\"Function(\\\"for (;; n++) a.join('x');\\\")()\");",
     };
     for (const QString& program : kRunaways) {
         SCOPED_TRACE(program.left(120).toStdString());
