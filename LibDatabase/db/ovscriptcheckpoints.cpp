@@ -265,6 +265,7 @@ private:
         int part = 0;
         int partStart = -1;
         bool partCalls = false;
+        int caseStart = -1; // of a switch's body: where the test of the case read now began
     };
 
     ushort at(int pos) const { return pos < m_code.size() ? m_code[pos].unicode() : 0; }
@@ -447,6 +448,13 @@ private:
 
         const int start = m_pos;
         m_tokenStart = start;
+        if (m_caseTest) {
+            // The tests of a switch's cases run one after the other, with no statement between.
+            m_caseTest = false;
+            hooked();
+            level().caseStart = start;
+            level().partCalls = false;
+        }
         if (is_identifier_start(c) || unicode_escape_at(m_pos)) {
             word(paren, afterDot, label, afterNew);
         } else if (is_digit(c) || (c == '.' && is_digit(at(m_pos + 1)))) {
@@ -554,6 +562,7 @@ private:
         case Role::StartsOperand:
         case Role::Infix:
             m_afterNew = written == QLatin1String("new");
+            m_caseTest = written == QLatin1String("case");
             m_next = Next::Operand;
             break;
         case Role::Declares:
@@ -922,6 +931,13 @@ private:
             m_next = Next::Operand;
         } else {
             m_next = Next::Statement; // after a label, a case or a default
+            if (current.caseStart >= 0) {
+                if (current.partCalls)
+                    m_edits.push_back({current.caseStart, current.caseStart,
+                                       QLatin1String(kCheckFirst), kFirstRank});
+                hooked(); // its statements follow
+            }
+            current.caseStart = -1;
         }
     }
 
@@ -988,6 +1004,7 @@ private:
     bool m_loopBody = false;    // after the head of a loop: a block that follows is its body
     bool m_afterNew = false;    // after new: a call that follows constructs
     bool m_newChain = false;    // after new: the operand began with it
+    bool m_caseTest = false;    // after case: its test begins
     int m_tokenStart = 0;       // where the token read now began
     int m_wraps = 0;            // the calls wrapped so far
     int m_loopBodyStart = -1;   // just after the brace of a loop body, until the next token

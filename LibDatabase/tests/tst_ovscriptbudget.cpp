@@ -354,6 +354,7 @@ TEST_F(ScriptBudget, RunawayWithoutBackEdgesToCountIsStoppedAtTheFirstReadingPas
         kPrelude + "for (; " + kCall + "; " + kCall + ") {}",
         kPrelude + "while (" + kCall + ") " + kCall + ";",
         kPrelude + "for (;; " + kCall + ") " + kCall + ";",
+        kPrelude + "switch (0) { case " + calls(": 0; case ") + ": }",
         // code built by Function, which reports no statements of its own, and in an eval
         kPrelude + "Function(\"for (;; n++) a.join('x');\")();",
         kPrelude + "new Function('k', \"for (;; n++) a.join(k);\")('x');",

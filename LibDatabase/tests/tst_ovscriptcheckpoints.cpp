@@ -225,6 +225,8 @@ TEST(ScriptCheckpoints, ACallThatAnotherCallOfItsStatementFollowsIsWrappedInAChe
         "for (var i = 0; i < n;¤ i = f(i)) {#}",
         "do f(); while (¤«g()» && h())",
         "while (x) f();",
+        // the tests of a switch's cases run one after the other
+        "switch (f()) { case ¤«g()» + h(): i(); case 1: case ¤j(): break; default: k(); }",
     };
     for (const char* marked : kCases) {
         SCOPED_TRACE(marked);
