@@ -30,18 +30,18 @@ using OvScriptMemoryReader = std::function<std::int64_t()>;
 // one the program put in place included) and at the engine's own checks at loop back edges (the
 // program runs with the checkpoints of ov_script_with_checkpoints, which give a place to check
 // to every function body, catch and finally block, and loop body with no statement of its
-// own, and a call between two calls of one statement: a built-in call gives no hook). Once the
-// deadline has passed, or resident memory has grown by more than kOvScriptMemoryBudgetBytes
-// since the outermost run began (read at most every few milliseconds), the run is stopped there:
-// the engine honours the stop after the native call under way returns, or at its next check. So
-// no run outlives its budget by more than the native call the deadline falls in and the one
-// after it: a built-in call the engine cannot interrupt, such as new Array(3e7).join('x') (20 s
-// and 220 MB on a loaded machine). Built-in calls that no call in the text shows give no hook
-// between them: those of one statement's conversions of objects, as in [a + '', a + ''] for a
-// long array a, run one after the other, and a for-in over a long text first lists its every
-// index. Nor does a run hold more memory than the bound and the one native call that asks for
-// more in one go: new Array(4294967295).join('x') builds a text of 8 GB. A run that outlived its
-// budget in such a call ends TimedOut all the same, nothing set after the budget ran out.
+// own, and a call between two calls of one statement: a built-in method the text calls, such
+// as join, gives no hook, where a built-in constructor or a conversion does). Once the deadline
+// has passed, or resident memory has grown by more than kOvScriptMemoryBudgetBytes since the
+// outermost run began (read at most every few milliseconds), the run is stopped there: the
+// engine honours the stop after the native call under way returns, or at its next check. So no
+// run outlives its budget by more than the native call the deadline falls in and the one after
+// it: a built-in call the engine cannot interrupt, such as new Array(3e7).join('x') (20 s and
+// 220 MB on a loaded machine), or a for-in's listing of the names it goes through (0.6 s for a
+// text of a million characters). Nor does a run hold more memory than the bound and the one
+// native call that asks for more in one go: new Array(4294967295).join('x') builds a text of
+// 8 GB. A run that outlived its budget in such a call ends TimedOut all the same, nothing set
+// after the budget ran out.
 //
 // Code built from text gets its checkpoints too: eval and Function are replaced by ones that add
 // them and otherwise look and act as the engine's own. The engine reports no statement of code

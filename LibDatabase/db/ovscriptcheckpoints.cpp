@@ -814,12 +814,12 @@ private:
     {
         Level opened{paren};
         if (paren == Kind::Paren && m_next == Next::Operator) {
-            // The arguments of a call, or of the innermost new waiting for them: until the
-            // outermost has them, the operand is not whole.
+            // The arguments of the innermost new waiting for them, or of a call. The engine
+            // reports a construction, a built-in one too, as the entry into a function.
             Level& callee = level();
             if (callee.chainNews > 0)
                 --callee.chainNews;
-            if (callee.chainNews == 0)
+            else
                 opened.callStart = callee.chainStart;
         } else if (paren == Kind::Paren) {
             begin_chain();

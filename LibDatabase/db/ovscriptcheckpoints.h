@@ -13,17 +13,19 @@ namespace Orvalin {
 // brace of every function body (declarations, expressions, getters and setters) and of every
 // catch and finally block it inserts an empty loop, which the engine checks whenever it is
 // reached; so it does in the block of a while or for loop whose first statement gives the
-// engine no place to check (none, a block, a function or a var or const declaration). A built-in
-// call gives the engine no hook either: where a call of a statement is followed by another with
-// no statement between them, the first is wrapped in a call of Function.kOvScriptCheck, which
-// answers its argument; and the condition of a loop, a for loop's test and its step, which run
-// again after the body, begin with a call of it when they call anything. No line break is added, so
-// line numbers in errors stay true, and a program is valid exactly when it was. The other changes:
-// a direct call of eval is marked (kOvScriptDirectEval); every U+FEFF is dropped, as the engine
-// drops them before it reads a text (left in, a function compiled later from the text as it was can
-// crash the engine); and a regular expression literal nested deeper than kOvScriptMaxRegExpDepth,
-// which would overflow the engine's stack, becomes kOvScriptRegExpRefusal, which throws its
-// SyntaxError where the literal is evaluated. Function.prototype.toString shows these changes.
+// engine no place to check (none, a block, a function or a var or const declaration). A call of
+// a built-in method gives the engine no hook either: where a call of a statement (not a
+// construction, which the engine reports) is followed by another with no statement between
+// them, the first is wrapped in a call of Function.kOvScriptCheck, which answers its argument;
+// and the condition of a loop, a for loop's test and its step, which run again after the body,
+// and the test of a switch's case begin with a call of it when they call anything. No line break
+// is added, so line numbers in errors stay true, and a program is valid exactly when it was. The
+// other changes: a direct call of eval is marked (kOvScriptDirectEval); every U+FEFF is dropped,
+// as the engine drops them before it reads a text (left in, a function compiled later from the
+// text as it was can crash the engine); and a regular expression literal nested deeper than
+// kOvScriptMaxRegExpDepth, which would overflow the engine's stack, becomes
+// kOvScriptRegExpRefusal, which throws its SyntaxError where the literal is evaluated.
+// Function.prototype.toString shows these changes.
 //
 // The program is read as the engine's lexer and parser read it: white space is tab, vertical
 // tab, form feed, space and every Unicode space separator; line terminators are LF, CR, U+2028

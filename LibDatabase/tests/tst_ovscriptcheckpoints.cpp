@@ -208,7 +208,7 @@ TEST(ScriptCheckpoints, ACallThatAnotherCallOfItsStatementFollowsIsWrappedInAChe
         "typeof «f()» + g(); x = «f()» - -«g()» * !h();",
         "x = [«f()», function () {# a(); b(); }, g()];",
         "x = «(function () {# a(); })()» + «(f)(1)» + «a[«f()»](«g()»)» + h();",
-        "x = «new A(1)» + ««new B(2)».c()» + «new new X()()» + new D + f();",
+        "x = new A(1) + «new B(2).c()» + new new X()() + new D + «new E(1)(2)» + f();",
         "x = ««a\n(b)»\n(c)» + d();",
         "function h() {# return «f()» + g(); }",
         "for (;;) «f()» + g();",
