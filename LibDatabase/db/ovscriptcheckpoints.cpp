@@ -187,7 +187,7 @@ public:
     // The checkpoints, the checks and the literals refused, in the order of the text.
     std::vector<Edit> read()
     {
-        m_levels.push_back(Level{Kind::Top});
+        push_level(Level{Kind::Top});
         while (m_pos < m_code.size()) {
             const ushort c = at(m_pos);
             if (is_line_terminator(c)) {
@@ -257,16 +257,41 @@ private:
         int chainStart = -1; // where the operand that a call or a member may continue began
         int chainNews = 0;   // the news it began with that wait for their arguments
         int callStart = -1;  // of the arguments of a call: where its callee began
-        // Of a statement's own level or the head of a loop: the last call ended that no hook
-        // follows yet, and of the head the part read (0 the first), where it began and whether
-        // it calls anything.
+    };
+
+    // Of a level whose code the engine's hooks mark off (a statement's own, or the head of a
+    // loop, whose condition and step run again after the body): the last call ended that no
+    // hook follows yet; of the head the part read (0 the first), where it began and whether it
+    // calls anything; of a switch's body where the test of the case read now began.
+    struct Owner {
+        Kind kind;
+        int partStart = -1;
         int pendingStart = -1;
         int pendingEnd = -1;
         int part = 0;
-        int partStart = -1;
         bool partCalls = false;
-        int caseStart = -1; // of a switch's body: where the test of the case read now began
+        int caseStart = -1;
     };
+
+    static bool is_owner(Kind kind)
+    {
+        return kind == Kind::LoopHead || kind == Kind::ForHead ||
+               (is_brace(kind) && kind != Kind::Object);
+    }
+
+    void push_level(const Level& opened)
+    {
+        m_levels.push_back(opened);
+        if (is_owner(opened.kind))
+            m_owners.push_back(Owner{opened.kind, m_pos});
+    }
+
+    void pop_level()
+    {
+        if (is_owner(level().kind))
+            m_owners.pop_back();
+        m_levels.pop_back();
+    }
 
     ushort at(int pos) const { return pos < m_code.size() ? m_code[pos].unicode() : 0; }
     bool starts_with(const char* text) const
@@ -368,25 +393,14 @@ private:
         }
     }
 
-    // The level whose code the engine's hooks mark off: a statement's own, or the head of a
-    // loop, whose condition and step run again after the body.
-    Level& owner()
-    {
-        for (size_t i = m_levels.size(); i-- > 1;) {
-            const Kind kind = m_levels[i].kind;
-            if (kind == Kind::LoopHead || kind == Kind::ForHead ||
-                (is_brace(kind) && kind != Kind::Object))
-                return m_levels[i];
-        }
-        return m_levels.front();
-    }
+    Owner& owner() { return m_owners.back(); }
 
     // A statement begins: its event is a hook.
     void hooked() { owner().pendingStart = -1; }
 
     void call_ended(int start)
     {
-        Level& at = owner();
+        Owner& at = owner();
         if (at.pendingStart >= 0) {
             m_edits.push_back({at.pendingStart, at.pendingStart, QLatin1String(kCheckOpening),
                                kOpeningRank, m_wraps});
@@ -401,7 +415,7 @@ private:
 
     // A part of a loop's head ends: the condition of while, the test and the step of for run
     // again after the body, so one that calls something is checked first.
-    void head_part_ended(Level& head)
+    void head_part_ended(Owner& head)
     {
         const bool repeats = head.kind == Kind::LoopHead || head.part > 0;
         if (repeats && head.partCalls)
@@ -452,8 +466,8 @@ private:
             // The tests of a switch's cases run one after the other, with no statement between.
             m_caseTest = false;
             hooked();
-            level().caseStart = start;
-            level().partCalls = false;
+            owner().caseStart = start;
+            owner().partCalls = false;
         }
         if (is_identifier_start(c) || unicode_escape_at(m_pos)) {
             word(paren, afterDot, label, afterNew);
@@ -742,12 +756,12 @@ private:
         case '[':
             if (m_next != Next::Operator)
                 begin_chain(); // an array
-            m_levels.push_back(Level{Kind::Bracket});
+            push_level(Level{Kind::Bracket});
             m_next = Next::Operand;
             break;
         case ']':
             if (m_levels.size() > 1 && level().kind == Kind::Bracket)
-                m_levels.pop_back();
+                pop_level();
             m_next = Next::Operator;
             break;
         case ';':
@@ -755,9 +769,9 @@ private:
             level().questions = 0;
             m_next = in_parentheses() ? Next::Operand : Next::Statement;
             if (level().kind == Kind::ForHead) {
-                head_part_ended(level());
-                ++level().part;
-                level().partStart = m_pos;
+                head_part_ended(owner());
+                ++owner().part;
+                owner().partStart = m_pos;
             } else if (!in_parentheses()) {
                 hooked();
             }
@@ -824,8 +838,7 @@ private:
         } else if (paren == Kind::Paren) {
             begin_chain();
         }
-        opened.partStart = m_pos;
-        m_levels.push_back(opened);
+        push_level(opened);
         m_next = Next::Operand;
     }
 
@@ -847,7 +860,7 @@ private:
         if (kind == Kind::CheckedBlock)
             m_handlers.push_back({m_pos, m_finally ? m_closedBlockCode : -1});
         m_finally = false;
-        m_levels.push_back(Level{kind});
+        push_level(Level{kind});
         m_next = kind == Kind::Object ? Next::Operand : Next::Statement;
     }
 
@@ -858,7 +871,7 @@ private:
         while (m_levels.size() > 1) {
             kind = level().kind;
             lastCode = level().lastCode;
-            m_levels.pop_back();
+            pop_level();
             if (is_brace(kind))
                 break;
         }
@@ -884,8 +897,8 @@ private:
             kind = level().kind;
             callStart = level().callStart;
             if (kind == Kind::LoopHead || kind == Kind::ForHead)
-                head_part_ended(level());
-            m_levels.pop_back();
+                head_part_ended(owner());
+            pop_level();
         }
         // A statement follows the head; the body of a function expression is no hook of the
         // expression it stands in.
@@ -931,13 +944,14 @@ private:
             m_next = Next::Operand;
         } else {
             m_next = Next::Statement; // after a label, a case or a default
-            if (current.caseStart >= 0) {
-                if (current.partCalls)
-                    m_edits.push_back({current.caseStart, current.caseStart,
-                                       QLatin1String(kCheckFirst), kFirstRank});
+            Owner& at = owner();
+            if (is_owner(current.kind) && at.caseStart >= 0) {
+                if (at.partCalls)
+                    m_edits.push_back(
+                        {at.caseStart, at.caseStart, QLatin1String(kCheckFirst), kFirstRank});
+                at.caseStart = -1;
                 hooked(); // its statements follow
             }
-            current.caseStart = -1;
         }
     }
 
@@ -989,6 +1003,7 @@ private:
     const QString& m_code;
     int m_pos = 0;
     std::vector<Level> m_levels;
+    std::vector<Owner> m_owners; // of the levels that are owners, the innermost last
     std::vector<Edit> m_edits;
     std::vector<Handler> m_handlers;
     int m_closedBlockCode = -1; // the last code of the block that closed last
