@@ -6,6 +6,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QScriptContext>
+#include <QScriptContextInfo>
 #include <QScriptEngine>
 #include <QScriptEngineAgent>
 #include <QThread>
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -218,7 +220,13 @@ constexpr const char* kUncaughtLineProperty = "ovScriptUncaughtLine";
 // call's own context holds its caller's scopes), with the scopes given in front of the global
 // object, outermost first, and with the this object given (the global one when invalid). A
 // stop inside ends the nested evaluation alone; the caller unwinds as the call returns.
-QScriptValue evaluate_checked(QScriptEngine& engine, const QScriptValue& code,
+void text_called_from(QScriptEngine& engine, QScriptContext* caller);
+QString with_checkpoints(QScriptEngine& engine, const QString& program);
+// The engine loads that program with checkpoints next, which came from the one written.
+void expect_written(QScriptEngine& engine, const QString& withCheckpoints, const QString& written);
+
+QScriptValue evaluate_checked(QScriptEngine& engine, QScriptContext* caller,
+                              const QScriptValue& code,
                               const QScriptValueList& scopes = QScriptValueList(),
                               const QScriptValue& thisObject = QScriptValue())
 {
@@ -226,14 +234,17 @@ QScriptValue evaluate_checked(QScriptEngine& engine, const QScriptValue& code,
         engine.abortEvaluation();
         return QScriptValue();
     }
+    text_called_from(engine, caller);
     QScriptContext* context = engine.pushContext();
     context->setActivationObject(engine.globalObject());
     for (const QScriptValue& scope : scopes)
         context->pushScope(scope);
     if (thisObject.isValid())
         context->setThisObject(thisObject);
-    const QScriptValue value = engine.evaluate(ov_script_with_checkpoints(code.toString()));
+    const QScriptValue value = engine.evaluate(with_checkpoints(engine, code.toString()));
     engine.popContext();
+    if (!engine.hasUncaughtException())
+        text_called_from(engine, caller);
     stop_if_spent(engine);
     return value;
 }
@@ -243,6 +254,9 @@ QScriptValue evaluate_checked(QScriptEngine& engine, const QScriptValue& code,
 // this, and refuses another this.
 QScriptValue checked_eval(QScriptContext* context, QScriptEngine* engine)
 {
+    // Its message names the expression called, which a native function is not shown.
+    if (context->isCalledAsConstructor())
+        return context->throwError(QScriptContext::TypeError, QStringLiteral("Type error"));
     QScriptValue global = engine->globalObject();
     if (!context->thisObject().strictlyEquals(global)) {
         return context->throwValue(
@@ -254,30 +268,32 @@ QScriptValue checked_eval(QScriptContext* context, QScriptEngine* engine)
     const QScriptValue code = context->argument(0);
     if (!code.isString())
         return code;
-    return evaluate_checked(*engine, code);
+    return evaluate_checked(*engine, context->parentContext(), code);
 }
 
 QScriptValue original_eval(QScriptEngine& engine);
 
 // f.__ovDirectEval__(...) stands for a direct call f(...) of what the name eval stands for in
-// the caller. The eval put in place runs the text in the caller's scopes, innermost first and
-// the global object last, with the caller's this, as the engine's own does when called so: its
+// the caller; it is the script function kOwnFunctions makes, which calls this with f and its
+// arguments. The eval put in place runs the text in the caller's scopes, innermost first and the
+// global object last, with the caller's this, as the engine's own does when called so: its
 // declarations go where the caller's own would (the innermost activation, or the global
 // object). Anything else eval names there is called as the engine would call it.
 QScriptValue direct_eval(QScriptContext* context, QScriptEngine* engine)
 {
-    QScriptValue callee = context->thisObject();
-    if (!callee.strictlyEquals(original_eval(*engine))) {
-        QScriptValueList arguments;
-        for (int i = 0; i < context->argumentCount(); ++i)
-            arguments << context->argument(i);
+    QScriptValue callee = context->argument(0);
+    const QScriptValue given = context->argument(1);
+    QScriptValueList arguments;
+    const int count = given.property("length").toInt32();
+    for (int i = 0; i < count; ++i)
+        arguments << given.property(i);
+    if (!callee.strictlyEquals(original_eval(*engine)))
         return callee.call(QScriptValue(), arguments);
-    }
-    const QScriptValue code = context->argument(0);
+    const QScriptValue code = arguments.value(0);
     if (!code.isString())
         return code;
     const QScriptValue global = engine->globalObject();
-    QScriptContext* caller = context->parentContext();
+    QScriptContext* caller = context->parentContext()->parentContext();
     const QScriptValueList chain = caller->scopeChain();
     QScriptValueList scopes;
     for (auto scope = chain.rbegin(); scope != chain.rend(); ++scope) {
@@ -285,21 +301,58 @@ QScriptValue direct_eval(QScriptContext* context, QScriptEngine* engine)
             scopes << *scope;
     }
     const QScriptValue thisObject = caller->thisObject();
-    return evaluate_checked(*engine, code, scopes,
+    return evaluate_checked(*engine, caller, code, scopes,
                             thisObject.strictlyEquals(global) ? QScriptValue() : thisObject);
 }
 
+// Makes the script functions that stand between the program and two native ones: the one a
+// direct call calls, which calls direct_eval (run), and Function.kOvScriptCheck(value), which
+// answers the value after calling check. A native function cannot hand a script the global
+// object: the script is given an object that stands for it (proxy), which is not === to it. A
+// script function can, so the first hands on the global object in its place, and the second
+// hands its argument on itself. Their statements are no statements of the program's
+// (OvScriptThrowLines is not shown them); the entries into the native ones read the budget.
+constexpr const char* kOwnFunctions =
+    "(function (run, proxy, check) {\n"
+    "    var global = (function () { return this; })();\n"
+    "    return [function () { var value = run(this, arguments); return value === proxy ? global"
+    " : value; }, function (value) { check(); return value; }];\n"
+    "})";
+
 QScriptValue original_function(QScriptEngine& engine);
 
-// The function the original constructor builds from these texts, with the checkpoints, compiled
-// as a program of its own: the engine reports no statement of code its constructor compiles. It
-// is declared under the name the constructor gives it in an empty scope, which loses the name
-// again, so the body sees the global scope alone as the constructor's own function does.
-QScriptValue function_reporting_statements(QScriptEngine& engine, const QStringList& texts)
+// The program that declares the function the Function constructor builds from these texts (the
+// parameters first, the body last).
+QString declared_function(const QStringList& texts, const QString& opening)
 {
-    const QString program = QLatin1String("function anonymous(") +
-                            QStringList(texts.mid(0, texts.size() - 1)).join(QLatin1Char(',')) +
-                            QLatin1String(") { ") + texts.last() + QLatin1String("\n}");
+    return QLatin1String("function anonymous(") +
+           QStringList(texts.mid(0, texts.size() - 1)).join(QLatin1Char(',')) + opening +
+           texts.last() + QLatin1String("\n}");
+}
+
+// The function the original constructor builds from the texts as written (written) with their
+// checkpoints (checked), compiled as a program of its own: the engine reports no statement of
+// code its constructor compiles. It is declared under the name the constructor gives it in an
+// empty scope, which loses the name again, so the body sees the global scope alone as the
+// constructor's own function does. Where the declaration as written read whole gives the same
+// program (the checkpoint of a body with no statement follows its brace), toString finds the
+// text as written in it.
+QScriptValue function_reporting_statements(QScriptEngine& engine, QStringList written,
+                                           const QStringList& checked)
+{
+    if (written.isEmpty())
+        written << QString();
+    QString program = declared_function(checked, QLatin1String(") { "));
+    const QString writtenProgram = declared_function(written, QLatin1String(") { "));
+    const QString read = ov_script_with_checkpoints(writtenProgram);
+    QStringList moved = checked;
+    const QLatin1String checkpoint(kOvScriptCheckpoint);
+    if (moved.last().startsWith(checkpoint))
+        moved.last().insert(checkpoint.size(), QLatin1Char(' '));
+    if (read == program || read == declared_function(moved, QLatin1String(") {"))) {
+        program = read;
+        expect_written(engine, program, writtenProgram);
+    }
     QScriptValue scope = engine.newObject();
     scope.setPrototype(QScriptValue(QScriptValue::NullValue));
     engine.pushContext()->setActivationObject(scope);
@@ -329,21 +382,120 @@ QScriptValue checked_function(QScriptContext* context, QScriptEngine* engine)
         engine->abortEvaluation();
         return QScriptValue();
     }
+    text_called_from(*engine, context->parentContext());
     // The original refuses the texts as it would, and accepts exactly those that make one
     // function: the same function declared.
     const QScriptValue built = original_function(*engine).call(QScriptValue(), arguments);
     if (engine->hasUncaughtException() || !built.isFunction())
         return built;
-    const QScriptValue reporting = function_reporting_statements(*engine, checked);
+    const QScriptValue reporting = function_reporting_statements(*engine, texts, checked);
     return reporting.isFunction() ? reporting : built;
 }
 
-// Function.kOvScriptCheck(value): answers the value. Its entry reads the budget, between built-in
-// calls that give no hook of their own.
-QScriptValue check(QScriptContext* context, QScriptEngine*)
+// Called by Function.kOvScriptCheck, between built-in calls that give no hook of their own: its
+// entry reads the budget.
+QScriptValue check(QScriptContext*, QScriptEngine*)
 {
-    return context->argument(0);
+    return QScriptValue();
 }
+
+// The texts as written of the programs with checkpoints the engine holds, for
+// Function.prototype.toString, which shows a function's text as written; code the Function
+// constructor builds among them, as function_reporting_statements compiles it again.
+class WrittenTexts
+{
+public:
+    // The program with checkpoints the engine loads next.
+    void expect(const QString& withCheckpoints, const QString& written)
+    {
+        m_expected = {withCheckpoints, written, nullptr};
+    }
+    void loaded(qint64 script, const QString& program)
+    {
+        if (program == m_expected.withCheckpoints && program != m_expected.written) {
+            m_texts.insert(script, m_expected);
+            m_shown.clear();
+        }
+        m_expected = Text();
+    }
+    void unloaded(qint64 script)
+    {
+        if (m_texts.remove(script) > 0)
+            m_shown.clear();
+    }
+
+    // The engine shows a function as "function name(parameters) body", the body as it stands in
+    // the program with a semicolon added before its closing brace where the last code has none.
+    QString as_written(const QString& shown)
+    {
+        auto known = m_shown.find(shown);
+        if (known == m_shown.end()) {
+            if (m_shown.size() >= kShownKept)
+                m_shown.clear();
+            known = m_shown.insert(shown, found_as_written(shown));
+        }
+        return *known;
+    }
+
+private:
+    struct Text {
+        QString withCheckpoints;
+        QString written;
+        mutable std::shared_ptr<const OvScriptWrittenText> read; // once a toString needs it
+    };
+
+    // Each reading of a function's text reads its program again.
+    static constexpr int kShownKept = 256;
+
+    QString found_as_written(const QString& shown) const
+    {
+        const int open = shown.indexOf(QLatin1Char('('));
+        const int close = shown.indexOf(QLatin1String(") {"), open);
+        if (!shown.startsWith(QLatin1String("function ")) || open < 0 || close < 0 ||
+            !shown.endsWith(QLatin1Char('}')))
+            return shown;
+        const int bodyStart = close + 2;
+        const QString body = shown.mid(bodyStart);
+        QStringList candidates = {body};
+        const int last = last_code(body);
+        if (last > 0 && body[last] == QLatin1Char(';'))
+            candidates << QString(body).remove(last, 1);
+        for (const QString& candidate : candidates) {
+            for (const Text& text : m_texts) {
+                for (int at = text.withCheckpoints.indexOf(candidate); at >= 0;
+                     at = text.withCheckpoints.indexOf(candidate, at + 1)) {
+                    if (!text.read)
+                        text.read = std::make_shared<const OvScriptWrittenText>(
+                            text.written, text.withCheckpoints);
+                    const QString written = text.read->part(at, at + candidate.size());
+                    if (!written.isNull())
+                        return shown.left(bodyStart) + with_semicolon(written);
+                }
+            }
+        }
+        return shown;
+    }
+
+    // Of the last character before the closing brace that is no space; 0 for none.
+    static int last_code(const QString& body)
+    {
+        int at = body.size() - 2;
+        while (at > 0 && body[at].isSpace())
+            --at;
+        return at;
+    }
+    static QString with_semicolon(const QString& body)
+    {
+        const int last = last_code(body);
+        if (last <= 0 || body[last] == QLatin1Char(';') || body[last] == QLatin1Char('}'))
+            return body;
+        return QString(body).insert(last + 1, QLatin1Char(';'));
+    }
+
+    Text m_expected;
+    QHash<qint64, Text> m_texts;
+    QHash<QString, QString> m_shown; // the texts as written of those the engine showed lately
+};
 
 // Checks the budget at every statement (also in a function called from native code, as a
 // getter, a setter, call and apply or a sort's comparison are, in a nested run of the
@@ -365,6 +517,14 @@ public:
     const QScriptValue& function() const { return m_function; }
     // The eval put in place.
     const QScriptValue& eval() const { return m_eval; }
+    // The engine's own Function.prototype.toString and call.
+    const QScriptValue& to_string() const { return m_toString; }
+    const QScriptValue& call() const { return m_call; }
+    void set_to_string(const QScriptValue& toString, const QScriptValue& call)
+    {
+        m_toString = toString;
+        m_call = call;
+    }
 
     // A script function's statements read the clock; the entry only passes a stop on.
     void functionEntry(qint64 scriptId) override
@@ -377,19 +537,40 @@ public:
             engine()->abortEvaluation();
     }
 
+    WrittenTexts& written() { return m_written; }
+
     void scriptLoad(qint64 id, const QString& program, const QString&, int) override
     {
-        m_lines.script_loaded(id, program);
+        m_written.loaded(id, program);
+        if (program == QLatin1String(kOwnFunctions))
+            m_ownScript = id;
+        else
+            m_lines.script_loaded(id, program);
     }
-    void scriptUnload(qint64 id) override { m_lines.script_unloaded(id); }
+    void scriptUnload(qint64 id) override
+    {
+        m_written.unloaded(id);
+        m_lines.script_unloaded(id);
+    }
     void contextPush() override { m_lines.context_pushed(); }
     void contextPop() override { m_lines.context_popped(); }
     void positionChange(qint64 scriptId, int lineNumber, int) override
     {
+        // The program's statements alone: the entries into direct_eval and check read the clock.
+        if (scriptId == m_ownScript)
+            return;
         m_lines.position(scriptId, lineNumber);
         if (!g_running.empty())
             stop_if_spent();
     }
+    // A text given to eval or Function begins, or eval's ended: what is thrown until a statement
+    // runs is thrown at the line of the call, in a statement that spans lines not the line the
+    // statement began on. The engine gives no line for a call made with new.
+    void text_called_from(QScriptContext* caller)
+    {
+        m_lines.called_from(QScriptContextInfo(caller).lineNumber());
+    }
+
     void exceptionCatch(qint64 scriptId, const QScriptValue& exception) override
     {
         m_lines.caught(scriptId, exception);
@@ -414,12 +595,46 @@ private:
     static constexpr qint64 kNativeScript = -1; // the script of a native function
     QScriptValue m_function;
     QScriptValue m_eval;
+    QScriptValue m_toString;
+    QScriptValue m_call;
     OvScriptThrowLines m_lines;
+    WrittenTexts m_written;
+    qint64 m_ownScript = 0; // of kOwnFunctions
 };
 
 QScriptValue original_function(QScriptEngine& engine)
 {
     return static_cast<BudgetAgent*>(engine.agent())->function();
+}
+
+void text_called_from(QScriptEngine& engine, QScriptContext* caller)
+{
+    static_cast<BudgetAgent*>(engine.agent())->text_called_from(caller);
+}
+
+void expect_written(QScriptEngine& engine, const QString& withCheckpoints, const QString& written)
+{
+    static_cast<BudgetAgent*>(engine.agent())->written().expect(withCheckpoints, written);
+}
+
+QString with_checkpoints(QScriptEngine& engine, const QString& program)
+{
+    QString checked = ov_script_with_checkpoints(program);
+    expect_written(engine, checked, program);
+    return checked;
+}
+
+// Function.prototype.toString: the engine's, on this as it is given, with the function's text as
+// written.
+QScriptValue to_string_as_written(QScriptContext* context, QScriptEngine* engine)
+{
+    auto& agent = *static_cast<BudgetAgent*>(engine->agent());
+    QScriptValue call = agent.call();
+    const QScriptValue shown =
+        call.call(agent.to_string(), QScriptValueList() << context->thisObject());
+    if (engine->hasUncaughtException())
+        return engine->uncaughtException();
+    return agent.written().as_written(shown.toString());
 }
 
 QScriptValue original_eval(QScriptEngine& engine)
@@ -454,14 +669,24 @@ void prepare_engine(QScriptEngine& engine)
     function.setProperty("name", QString("Function"), kFixed);
     hide.call(QScriptValue(), {global, QString("Function"), function});
     hide.call(QScriptValue(), {prototype, QString("constructor"), function});
-    prototype.setProperty(kOvScriptDirectEval, engine.newFunction(direct_eval, QScriptValue()),
-                          kFixed);
-    prototype.setProperty(kOvScriptCheck, engine.newFunction(check, QScriptValue(), 1), kFixed);
+
+    const QScriptValue ownToString = prototype.property("toString");
+    QScriptValue toString = engine.newFunction(to_string_as_written, QScriptValue(), 0);
+    toString.setProperty("name", QString("toString"), kFixed);
+    hide.call(QScriptValue(), {prototype, QString("toString"), toString});
 
     ov_script_guard_regexp_depth(engine);
 
     // The engine owns an agent made for it.
-    engine.setAgent(new BudgetAgent(&engine, original, eval));
+    auto* agent = new BudgetAgent(&engine, original, eval);
+    agent->set_to_string(ownToString, prototype.property("call"));
+    engine.setAgent(agent);
+    const QScriptValue own =
+        engine.evaluate(kOwnFunctions)
+            .call(QScriptValue(), {engine.newFunction(direct_eval, QScriptValue()), global,
+                                   engine.newFunction(check, QScriptValue())});
+    prototype.setProperty(kOvScriptDirectEval, own.property(0), kFixed);
+    prototype.setProperty(kOvScriptCheck, own.property(1), kFixed);
 }
 
 // Counts the engine as evaluating, and has it check the budget, for the time of an evaluation.
@@ -520,7 +745,7 @@ OvScriptBudget::Outcome OvScriptBudget::evaluate(QScriptEngine& engine, const QS
         // In a context of its own, as global code: only then does the engine show a native
         // function the program calls (a direct eval) the scopes of its with and catch blocks.
         engine.pushContext()->setActivationObject(engine.globalObject());
-        value = engine.evaluate(ov_script_with_checkpoints(program), QString(), 1);
+        value = engine.evaluate(with_checkpoints(engine, program), QString(), 1);
         engine.popContext();
     }
     // Spent while it ran, by a stop or a refusal of it or of a run nested in it, or outlived in a

@@ -46,11 +46,19 @@ using OvScriptMemoryReader = std::function<std::int64_t()>;
 // Code built from text gets its checkpoints too: eval and Function are replaced by ones that add
 // them and otherwise look and act as the engine's own. The engine reports no statement of code
 // its Function constructor compiles: the function it accepts is compiled again as a program of
-// its own, which does. A direct call, eval(...) by its name (ov_script_with_checkpoints marks
-// it), runs the text in the caller's scopes, those of with and catch blocks included, with the
-// caller's this; any other call runs it in the global scope. One difference is left: where this
-// is the global object, the text sees an object that stands for it, with the same properties,
-// but is not === to the program's this.
+// its own, which does. A direct call, eval(...) or (eval)(...) by its name
+// (ov_script_with_checkpoints marks it), runs the text in the caller's scopes, those of with and
+// catch blocks included, with the caller's this; any other call runs it in the global scope. One
+// difference is left: a native function cannot hand a script the global object, only an object
+// that stands for it, with the same properties, but not === to it; so where the value of an eval
+// called in any other way is the global object itself, as in (0, eval)('this'), the caller gets
+// that object. A direct call gives the global object itself, and so does a call the budget checks
+// after (Function.kOvScriptCheck is a script function that hands its argument on).
+// Function.prototype.toString shows a function's text as written, without the checkpoints, the
+// checks between calls and the marks of direct calls, code the Function constructor builds
+// included; only where the texts given to it cannot be declared as one function (a parameter
+// text that closes the list and opens a body), the engine's own function stands, which reports
+// no statements and shows its checkpoints.
 //
 // No event is delivered while a script runs: a click or a timer handled in the middle of a trigger
 // script could delete the object it runs on, or start another run inside it.

@@ -252,11 +252,12 @@ private:
         Kind kind;
         Declaration declaration = Declaration::None;
         Property property = Property::Name;
-        int questions = 0;   // conditional operators waiting for their colon
-        int lastCode = -1;   // where the last token that is code in the engine's sense began
-        int chainStart = -1; // where the operand that a call or a member may continue began
-        int chainNews = 0;   // the news it began with that wait for their arguments
-        int callStart = -1;  // of the arguments of a call: where its callee began
+        int questions = 0;     // conditional operators waiting for their colon
+        bool grouping = false; // a parenthesis that groups an expression, not one after new
+        int lastCode = -1;     // where the last token that is code in the engine's sense began
+        int chainStart = -1;   // where the operand that a call or a member may continue began
+        int chainNews = 0;     // the news it began with that wait for their arguments
+        int callStart = -1;    // of the arguments of a call: where its callee began
     };
 
     // Of a level whose code the engine's hooks mark off (a statement's own, or the head of a
@@ -370,6 +371,32 @@ private:
         return at(pos) == '(';
     }
 
+    // (eval)(...), the name alone in parentheses that group it, is a direct call too: the engine
+    // reads an expression in them as if they were not there. The name began at start.
+    bool called_through_parentheses(int start) const
+    {
+        size_t opened = 0;
+        for (int pos = start - 1; pos >= 0; --pos) {
+            const ushort c = at(pos);
+            if (is_white_space(c) || is_line_terminator(c))
+                continue;
+            if (c != '(' || opened + 1 >= m_levels.size() ||
+                !m_levels[m_levels.size() - 1 - opened].grouping)
+                break;
+            ++opened;
+        }
+        size_t closed = 0;
+        int pos = m_pos;
+        for (;; ++pos) {
+            const ushort c = at(pos);
+            if (c == ')' && closed < opened)
+                ++closed;
+            else if (!is_white_space(c) && !is_line_terminator(c))
+                break;
+        }
+        return closed > 0 && at(pos) == '(';
+    }
+
     // A statement ends where the engine inserts a semicolon.
     void end_statement()
     {
@@ -459,6 +486,7 @@ private:
         const bool afterDeclaredName = level().declaration == Declaration::AfterName;
         if (afterDeclaredName)
             level().declaration = Declaration::None;
+        const bool grouping = c == '(' && m_next != Next::Operator && !afterNew;
 
         const int start = m_pos;
         m_tokenStart = start;
@@ -479,6 +507,8 @@ private:
             literal();
         } else {
             punctuator(c, paren, brace, loopBody, afterDeclaredName);
+            if (grouping && level().kind == Kind::Paren)
+                level().grouping = true;
         }
         // A brace or a semicolon is no code the engine runs; a closing brace passes on the last
         // code in its block.
@@ -512,7 +542,8 @@ private:
         const Role role = escaped ? Role::Name : role_of(written);
         if (role != Role::Infix)
             begin_operand();
-        if (role == Role::Name && !afterNew && name == QLatin1String("eval") && called_next())
+        if (role == Role::Name && !afterNew && name == QLatin1String("eval") &&
+            (called_next() || called_through_parentheses(start)))
             m_edits.push_back({m_pos, m_pos, QLatin1String(kDirectEvalCall)});
         if (role == Role::Name || role == Role::Value ||
             (role == Role::Function && m_next == Next::Operand)) {
@@ -1067,6 +1098,45 @@ QString ov_script_with_checkpoints(const QString& program)
 {
     const QString code = without_byte_order_marks(program);
     return edited(QStringRef(&code), Reader(code).read());
+}
+
+OvScriptWrittenText::OvScriptWrittenText(const QString& program, const QString& withCheckpoints)
+    : m_code(without_byte_order_marks(program))
+{
+    const std::vector<Edit> edits = Reader(m_code).read();
+    if (edited(QStringRef(&m_code), edits) != withCheckpoints) {
+        m_code = QString();
+        return;
+    }
+    for (const Edit& edit : edits)
+        m_edits.push_back({edit.start, edit.end, edit.text.size()});
+}
+
+QString OvScriptWrittenText::part(int start, int end) const
+{
+    if (m_code.isNull() || start < 0 || end <= start)
+        return QString();
+    // Where the characters at start and end - 1 came from, -1 for one the reading put in.
+    int from = -1;
+    int to = -1;
+    int shift = 0; // how much longer the text with checkpoints is before the edit
+    const auto place = [&shift](int at, int editStart, int& placed) {
+        if (placed < 0 && at < editStart + shift)
+            placed = at - shift;
+    };
+    for (const Change& edit : m_edits) {
+        place(start, edit.start, from);
+        place(end - 1, edit.start, to);
+        const int editEnd = edit.start + shift + edit.length; // in the text with checkpoints
+        if ((from < 0 && start < editEnd) || (to < 0 && end - 1 < editEnd))
+            return QString();
+        if (from >= 0 && to >= 0)
+            break;
+        shift += edit.length - (edit.end - edit.start);
+    }
+    place(start, m_code.size(), from);
+    place(end - 1, m_code.size(), to);
+    return from < 0 || to < 0 || to >= m_code.size() ? QString() : m_code.mid(from, to + 1 - from);
 }
 
 std::vector<OvScriptHandlerLine> ov_script_handler_lines(const QString& program)

@@ -25,7 +25,6 @@ namespace Orvalin {
 // text as it was can crash the engine); and a regular expression literal nested deeper than
 // kOvScriptMaxRegExpDepth, which would overflow the engine's stack, becomes
 // kOvScriptRegExpRefusal, which throws its SyntaxError where the literal is evaluated.
-// Function.prototype.toString shows these changes.
 //
 // The program is read as the engine's lexer and parser read it: white space is tab, vertical
 // tab, form feed, space and every Unicode space separator; line terminators are LF, CR, U+2028
@@ -46,6 +45,30 @@ QString ov_script_with_checkpoints(const QString& program);
 // checkpoints.
 QStringList ov_script_function_with_checkpoints(const QStringList& arguments);
 
+// A program as written beside the same with its checkpoints, read once: from which part of the
+// first a part of the second came. Function.prototype.toString shows a function's text as written
+// by it.
+class OvScriptWrittenText
+{
+public:
+    OvScriptWrittenText(const QString& program, const QString& withCheckpoints);
+
+    // The part of the program as written from which the characters from start to end of the
+    // text with checkpoints came, from the first one to the last, neither of which the reading
+    // put in; a null string when either is one the reading put in, or withCheckpoints is not
+    // the program with its checkpoints.
+    QString part(int start, int end) const;
+
+private:
+    struct Change {
+        int start; // in the program, as the reader's edits
+        int end;
+        int length; // of the text put in their place
+    };
+    QString m_code; // the program without byte order marks; null when no match
+    std::vector<Change> m_edits;
+};
+
 // A block that handles an exception, by the line its first statement is on, counted from 1: a
 // catch block (rethrowLine -1) or a finally block, with the line on which the engine throws
 // again an exception that reached it, which is the line of the last code of the try or catch
@@ -62,9 +85,10 @@ extern const char* const kOvScriptCheckpoint;
 // The property of every function that answers its argument, called between built-in calls: the
 // budget puts a native function in place under it, whose entry is a hook.
 extern const char* const kOvScriptCheck;
-// A direct call of eval, eval(...), becomes eval[0 && eval() || "__ovDirectEval__"](...), a
-// call of this property, which every function has: the engine's eval runs a text in the
-// caller's scopes only when called by its name, and the eval put in place learns it so.
+// A direct call of eval, eval(...) or (eval)(...) (the name alone in grouping parentheses),
+// becomes eval[0 && eval() || "__ovDirectEval__"](...), a call of this property, which every
+// function has: the engine's eval runs a text in the caller's scopes only when called by its
+// name, and the eval put in place learns it so.
 extern const char* const kOvScriptDirectEval;
 
 } // namespace Orvalin

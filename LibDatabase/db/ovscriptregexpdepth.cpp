@@ -1,5 +1,6 @@
 #include "ovscriptregexpdepth.h"
 
+#include <QHash>
 #include <QObject>
 #include <QScriptContext>
 #include <QScriptEngine>
@@ -39,11 +40,24 @@ int ov_regexp_depth(const QStringRef& pattern)
 
 namespace {
 
+class Originals;
+
+// Of each engine that holds the guards. A guard has no data of its own: a function made with
+// data has a prototype property, which the engine's functions guarded do not have. Engines run
+// scripts on the GUI thread.
+QHash<const QScriptEngine*, Originals*> g_originals;
+
 // The engine's own functions, kept for the life of the engine that holds the guards.
 class Originals : public QObject
 {
 public:
-    explicit Originals(QScriptEngine& engine) : QObject(&engine) {}
+    explicit Originals(QScriptEngine& engine) : QObject(&engine), m_engine(&engine)
+    {
+        g_originals.insert(m_engine, this);
+    }
+    ~Originals() override { g_originals.remove(m_engine); }
+
+    static Originals& of(const QScriptEngine* engine) { return *g_originals.value(engine); }
 
     // A property of the last match, read from and written to the engine's RegExp.
     struct Forwarded {
@@ -57,6 +71,9 @@ public:
     QScriptValue match;
     QScriptValue search;
     std::deque<Forwarded> forwarded;
+
+private:
+    const QScriptEngine* m_engine;
 };
 
 QScriptValueList arguments_of(const QScriptContext& context)
@@ -86,9 +103,16 @@ std::optional<QScriptValue> check_pattern(QScriptContext& context, QScriptEngine
     return std::nullopt;
 }
 
-QScriptValue guarded_regexp(QScriptContext* context, QScriptEngine* engine, void* data)
+// The engine's functions guarded, RegExp aside, are no constructors. Its own message names the
+// expression called, which a native function is not shown.
+QScriptValue refuse_to_construct(QScriptContext& context)
 {
-    auto& originals = *static_cast<Originals*>(data);
+    return context.throwError(QScriptContext::TypeError, QStringLiteral("Type error"));
+}
+
+QScriptValue guarded_regexp(QScriptContext* context, QScriptEngine* engine)
+{
+    Originals& originals = Originals::of(engine);
     QScriptValueList arguments = arguments_of(*context);
     if (const std::optional<QScriptValue> refused = check_pattern(*context, *engine, arguments))
         return *refused;
@@ -96,10 +120,12 @@ QScriptValue guarded_regexp(QScriptContext* context, QScriptEngine* engine, void
                                             : originals.regExp.call(QScriptValue(), arguments);
 }
 
-QScriptValue guarded_compile(QScriptContext* context, QScriptEngine* engine, void* data)
+QScriptValue guarded_compile(QScriptContext* context, QScriptEngine* engine)
 {
-    auto& originals = *static_cast<Originals*>(data);
+    Originals& originals = Originals::of(engine);
     QScriptValueList arguments = arguments_of(*context);
+    if (context->isCalledAsConstructor())
+        return refuse_to_construct(*context);
     // On anything but a regular expression the engine's compile throws before it reads a pattern.
     if (context->thisObject().isRegExp()) {
         if (const std::optional<QScriptValue> refused = check_pattern(*context, *engine, arguments))
@@ -113,6 +139,8 @@ QScriptValue guarded_string_function(QScriptContext& context, QScriptEngine& eng
                                      Originals& originals, const QScriptValue& original)
 {
     QScriptValueList arguments = arguments_of(context);
+    if (context.isCalledAsConstructor())
+        return refuse_to_construct(context);
     QScriptValue self = context.thisObject();
     if (!arguments.isEmpty() && !arguments[0].isRegExp() && !arguments[0].isUndefined()) {
         self = QScriptValue(self.toString());
@@ -126,15 +154,15 @@ QScriptValue guarded_string_function(QScriptContext& context, QScriptEngine& eng
     return originals.call.call(original, QScriptValueList() << self << arguments);
 }
 
-QScriptValue guarded_match(QScriptContext* context, QScriptEngine* engine, void* data)
+QScriptValue guarded_match(QScriptContext* context, QScriptEngine* engine)
 {
-    auto& originals = *static_cast<Originals*>(data);
+    Originals& originals = Originals::of(engine);
     return guarded_string_function(*context, *engine, originals, originals.match);
 }
 
-QScriptValue guarded_search(QScriptContext* context, QScriptEngine* engine, void* data)
+QScriptValue guarded_search(QScriptContext* context, QScriptEngine* engine)
 {
-    auto& originals = *static_cast<Originals*>(data);
+    Originals& originals = Originals::of(engine);
     return guarded_string_function(*context, *engine, originals, originals.search);
 }
 
@@ -147,15 +175,16 @@ QScriptValue forwarded_property(QScriptContext* context, QScriptEngine*, void* d
     return forwarded.regExp->property(forwarded.name);
 }
 
-// A guard with the name and length of the engine's function it stands before.
-QScriptValue guard(QScriptEngine& engine, QScriptEngine::FunctionWithArgSignature function,
-                   void* data, const QScriptValue& original)
+// A guard with the name and length of the engine's function it stands before, and as that one
+// no prototype. Flags given to a property a function has from the start are not applied.
+QScriptValue guard(QScriptEngine& engine, QScriptEngine::FunctionSignature function,
+                   const QScriptValue& original)
 {
-    QScriptValue made = engine.newFunction(function, data);
-    for (const char* name : {"name", "length"})
-        made.setProperty(QLatin1String(name), original.property(QLatin1String(name)),
-                         QScriptValue::ReadOnly | QScriptValue::Undeletable |
-                             QScriptValue::SkipInEnumeration);
+    QScriptValue made =
+        engine.newFunction(function, QScriptValue(), original.property("length").toInt32());
+    made.setProperty("name", original.property("name"),
+                     QScriptValue::ReadOnly | QScriptValue::Undeletable |
+                         QScriptValue::SkipInEnumeration);
     return made;
 }
 
@@ -198,8 +227,10 @@ void ov_script_guard_regexp_depth(QScriptEngine& engine)
     originals->match = stringPrototype.property("match");
     originals->search = stringPrototype.property("search");
 
-    QScriptValue regExp = guard(engine, guarded_regexp, originals, originals->regExp);
-    define(engine, regExp, "prototype", descriptor_of(engine, originals->regExp, "prototype"));
+    QScriptValue regExp = guard(engine, guarded_regexp, originals->regExp);
+    regExp.setProperty("prototype", regExpPrototype,
+                       QScriptValue::ReadOnly | QScriptValue::Undeletable |
+                           QScriptValue::SkipInEnumeration);
     for (QScriptValueIterator it(originals->regExp); it.hasNext();) {
         it.next();
         const QString name = it.name();
@@ -220,12 +251,9 @@ void ov_script_guard_regexp_depth(QScriptEngine& engine)
     }
     replace(engine, regExpPrototype, "constructor", regExp);
     replace(engine, global, "RegExp", regExp);
-    replace(engine, regExpPrototype, "compile",
-            guard(engine, guarded_compile, originals, originals->compile));
-    replace(engine, stringPrototype, "match",
-            guard(engine, guarded_match, originals, originals->match));
-    replace(engine, stringPrototype, "search",
-            guard(engine, guarded_search, originals, originals->search));
+    replace(engine, regExpPrototype, "compile", guard(engine, guarded_compile, originals->compile));
+    replace(engine, stringPrototype, "match", guard(engine, guarded_match, originals->match));
+    replace(engine, stringPrototype, "search", guard(engine, guarded_search, originals->search));
 }
 
 } // namespace Orvalin

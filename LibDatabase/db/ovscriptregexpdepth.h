@@ -30,8 +30,12 @@ extern const char* const kOvScriptRegExpRefusal;
 // called or constructed, RegExp.prototype.compile, String.prototype.match and search. split and
 // replace take a text as it is, not as a pattern, and need none. Each guard makes the pattern a
 // text once, refuses it when it is nested too deeply, and otherwise hands it to the engine's own
-// function, which keeps its name and length; RegExp keeps its prototype and the properties of the
-// last match ($1, lastMatch, input ...), which are read from and written to the engine's own.
+// function, which keeps its name and length, and has no prototype (RegExp keeps its own,
+// read-only). RegExp keeps the properties of the last match ($1, lastMatch, input ...), read from
+// and written to the engine's own: through accessors, where the engine has values. A native
+// function cannot be given another class of object, and a value copied in could not follow the
+// matches made without a guard (those of literals). The guards, RegExp aside, refuse to construct,
+// as the engine's functions do, with a TypeError whose message does not name the expression.
 // Literals are checked by ov_script_with_checkpoints.
 void ov_script_guard_regexp_depth(QScriptEngine& engine);
 

@@ -90,6 +90,12 @@ void OvScriptThrowLines::position(qint64 script, int line)
         m_thrown = QScriptValue();
 }
 
+void OvScriptThrowLines::called_from(int line)
+{
+    if (line > 0)
+        m_line = line;
+}
+
 void OvScriptThrowLines::caught(qint64 script, const QScriptValue& exception)
 {
     m_entering = script;

@@ -17,9 +17,14 @@ struct OvScriptHandlerLine;
 //   own line where the engine gave it one at this throw;
 // - a finally block throwing again what its try or catch block let through: the line of the last
 //   code of that block, as the program's text gives it;
-// - a syntax error of a text given to eval or Function: the line of the call.
-// Code that the Function constructor builds reports no statements, so a value it throws that
-// is no error object is named by the line of the statement that called into it.
+// - a syntax error of a text given to eval or Function: the line of the call, which in a
+//   statement that spans lines need not be the statement's.
+// Code that the Function constructor builds is compiled again as a program of its own, whose
+// statements report, so what it throws is named as elsewhere; only a function the constructor
+// builds that cannot be declared so reports no statements, and a value it throws that is no
+// error object is named by the line of the statement that called into it.
+// Nor does the engine give the line of a call made with new: a syntax error of a text given to
+// new Function is named by the line its statement began on.
 class OvScriptThrowLines
 {
 public:
@@ -29,6 +34,8 @@ public:
     void context_popped();
     void position(qint64 script, int line);
     void caught(qint64 script, const QScriptValue& exception);
+    // A native function called from that line begins a text of its own (eval's, Function's).
+    void called_from(int line);
     // The line of this throw, counted from 1; -1 when none is known.
     int thrown(qint64 script, const QScriptValue& exception);
 

@@ -507,6 +507,33 @@ TEST_F(ScriptBudget, CheckedEvalAndFunctionLookAsTheEnginesOwn)
         "(function () {}).constructor === Function",
         "Function('return 7') instanceof Function",
         "String(Function.prototype.call === (function () {}).call)",
+        // what a call that the budget checks after gives: the global object itself
+        "var g = this; function t() { return this; } [t() === g, t() === g, t()].join()",
+        // a function's text as written, the marks of the checkpoints left out
+        "(function foo (a ,b){ return   1 }).toString() + (function () {}) + function () { 2 }",
+        "function g() { try { x } catch (e) { eval('1') } finally { } for (;;) {} } String(g)",
+        "String(function () { for (var k in {}) {} while (0); (eval)('1'); return 1 /* c */ })",
+        "String(eval('(function () { return function () { for (;;) { var q; } }; })')())",
+        "String(Object.getOwnPropertyDescriptor({ get x() { return 1 } }, 'x').get)",
+        "var s = 'x'; String(function () { return eval(s) // c\n})",
+        "String(function () { return /((((a))))/ }) + String(function () { return '\\ufeff'; })",
+        // and the checks between calls
+        "String(function () { var a = [1].join() + 'x'.toUpperCase() + Math.max(1, 2); f(g(h())); "
+        "})",
+        "String(function () { var i = 0; while (Math.min(i, 5) < 3 && String(i).length) i++; })",
+        "String(function (x) { switch (x) { case Math.abs(1): return 1; case [2].join(): } })",
+        "String(function () { for (var i = 0; Math.min(i, 2) < 2; i = Math.max(i + 1, 0)) {} })",
+        "String(function () { do { o.f(1).g(2) } while (Math.random() < 0) })",
+        // of code the Function constructor builds
+        "String(Function('a', 'b', 'return Math.max(a, b) + Math.min(a, b)'))",
+        "String(new Function('while (Math.min(1, 2) < 0) {}; eval(\"1\")'))",
+        "String(Function('a,b', 'function g() { for (;;) {} } return [a].concat(b).join()'))",
+        "String(Function('')) + String(Function()) + Function('return 1')",
+        "[String(Function.prototype.toString), Function.prototype.toString.name,"
+        " Function.prototype.toString.length, 'prototype' in Function.prototype.toString].join()",
+        "var d = Object.getOwnPropertyDescriptor(Function.prototype, 'toString');"
+        " [d.writable, d.enumerable, d.configurable].join()",
+        "try { Function.prototype.toString.call({}) } catch (e) { e.name }",
     };
     // The test's own functions out of the way, as they would be listed.
     expect_as_in_a_bare_engine(kProbes, "delete nest; delete outlive_budget; delete runaway;"
@@ -550,6 +577,15 @@ TEST_F(ScriptBudget, EvalMeansWhatItMeansInTheEngine)
         "Function('var x = \"fl\"; return [eval(\"x\"), (0, eval)(\"typeof x\")].join()')()",
         "var e = eval; e('function gd() { return 5; }'); gd()",
         "(function () { eval('function ld() { return 6; }'); return ld(); })() + typeof ld",
+        // the global object itself, as a direct call gives it
+        "var g = this; [eval('this') === g, eval('g') === g, (function () { return eval('this')"
+        " === g; })(), eval('(function () { return this; })()') === this].join()",
+        // the name alone in parentheses that group it is called directly too
+        "var x = 'g'; function f2(e) { return e; } (function () { var x = 'l'; return [(eval)('x'),"
+        " ((eval))('x'), ( eval )('x'), (eval)\n('x'), f2(eval)('x'), ((0, eval))('x'),"
+        " typeof (eval)('x'), ((eval)('x')), (x, (eval))('x')].join(); })()",
+        "var s = ''; try { new (eval)('1'); } catch (e) { s += e.name; }"
+        " try { new eval('1'); } catch (e) { s += e.name; } s",
     };
     expect_as_in_a_bare_engine(kPrograms);
 }

@@ -291,6 +291,49 @@ TEST(ScriptCheckpoints, ALiteralNestedTooDeeplyBecomesTheExpressionThatRefusesIt
               QStringList(checkpoint + "return " + refusal));
 }
 
+// A part of the program with checkpoints maps back to the text it came from, a literal refused
+// included; one that begins or ends in what the reading put in, or a text that is not the program
+// with its checkpoints, maps to none.
+TEST(ScriptCheckpoints, TextAsWrittenIsWhatAPartWithCheckpointsCameFrom)
+{
+    const QString deep = '/' + QString("(").repeated(kOvScriptMaxRegExpDepth + 1) + 'a' +
+                         QString(")").repeated(kOvScriptMaxRegExpDepth + 1) + '/';
+    const QString program = QString::fromUtf8("var a = 1;\xef\xbb\xbf function f(b) { for (;;) {} "
+                                              "return h(1) + eval('b') + ") +
+                            deep + "; }\nfunction g() {}";
+    const QString checked = ov_script_with_checkpoints(program);
+    const QString written = QString(program).remove(QChar(0xFEFF));
+    const OvScriptWrittenText text(program, checked);
+    const auto part = [&checked](const QString& from, const QString& to) {
+        const int start = checked.indexOf(from);
+        return std::make_pair(start, checked.indexOf(to, start) + to.size());
+    };
+    struct Case {
+        std::pair<int, int> range;
+        QString expected;
+    };
+    const Case kCases[] = {
+        {part("{", "; }\n"),
+         written.mid(written.indexOf('{'), written.indexOf("; }\n") + 4 - written.indexOf('{'))},
+        {part("function g", "}"), QString("function g() {}")},
+        {part("var", "var"), QString("var")},
+        {part(kOvScriptCheckpoint, "}"), QString()},
+        {part("{", kOvScriptCheckpoint), QString()},
+        {part("{", kOvScriptRegExpRefusal), QString()},
+        {part("h(1)", "h(1)"), QString("h(1)")},
+        {part("Function.", "h(1)"), QString()},
+        {part("h(1)", "h(1))"), QString()},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.range.first);
+        EXPECT_EQ(text.part(c.range.first, c.range.second), c.expected);
+        EXPECT_EQ(text.part(c.range.first, c.range.second).isNull(), c.expected.isNull());
+    }
+    EXPECT_TRUE(OvScriptWrittenText(program, checked + ' ').part(0, 3).isNull());
+    EXPECT_TRUE(text.part(3, 3).isNull());
+    EXPECT_TRUE(text.part(0, checked.size() + 1).isNull());
+}
+
 TEST(ScriptCheckpoints, FunctionConstructorArgumentsAreReadAsTheOneProgramTheyMake)
 {
     struct Case {

@@ -211,6 +211,14 @@ TEST(ScriptRegExpDepth, GuardedFunctionsKeepTheEnginesNamesLengthsAndProperties)
         " [d.writable, d.enumerable, d.configurable].join()",
         "var d = Object.getOwnPropertyDescriptor(RegExp.prototype, 'constructor');"
         " [d.writable, d.enumerable, d.configurable].join()",
+        "var d = Object.getOwnPropertyDescriptor(RegExp, 'prototype');"
+        " [d.writable, d.enumerable, d.configurable, d.value === /a/.constructor.prototype].join()",
+        "RegExp.prototype = null; [typeof RegExp.prototype, delete RegExp.prototype].join()",
+        "[String.prototype.match, String.prototype.search, RegExp.prototype.compile].map("
+        "function (f) { return [f.hasOwnProperty('prototype'), Object.getOwnPropertyNames(f)"
+        ".sort()].join(); }).join(';')",
+        "var s = ''; [String.prototype.match, String.prototype.search, RegExp.prototype.compile]"
+        ".forEach(function (F) { try { new F('a'); } catch (e) { s += e.name; } }); s",
         // the last match, read and written through the engine's own RegExp
         "/(a)(b)/.test('xab'); [RegExp.$1, RegExp.$2, RegExp.lastMatch, RegExp.leftContext,"
         " RegExp.input, RegExp['$&']].join()",

@@ -30,6 +30,16 @@ TEST(ScriptThrowLines, UncaughtExceptionLineIsTheOneABareEngineNames)
         "function f() {\n\n return Function('\\n\\n(')\n}\n\nf()",
         "\n\neval('eval(\"\\\\n\\\\n(\")')",
         "function f() {\n eval('1\\n2\\n3 4')\n}\n\n\nf()",
+        // in a statement that spans lines, the line of the call, not the statement's first
+        "var x = 1 +\n  eval('(')",
+        "var x = [1,\n  2,\n  eval('(')]",
+        "var t = 1 +\n (eval)('(')",
+        "var a = [1,\n  (0, eval)('(')]",
+        "var z = 1 +\n  Function('a', 'b', '\\n\\n(')",
+        "1\nFunction('eval(\"(\")')()",
+        // after an eval returns, the line of its call
+        "1\n2\nthrow eval('5')",
+        "throw 1 +\n  eval('5') +\n  eval('6')",
         // the other forms of eval, and a direct one in the scopes of with and catch
         "1;\n\n(0, eval)('\\n(')",
         "1;\nvar e = eval\n\ne('1\\n2\\nthrow 7')",
@@ -45,6 +55,9 @@ TEST(ScriptThrowLines, UncaughtExceptionLineIsTheOneABareEngineNames)
         "try {\n throw 2\n} catch (e) {\n\n throw e\n}",
         "var o = { valueOf: function () {\n throw 2\n} };\n\n+o",
         "function f() {\n null.x\n}\n\nf()",
+        // in code the Function constructor builds: a plain value, and one a finally throws again
+        "1\nvar f = Function('\\n\\nthrow 2')\n\nf()",
+        "var f = Function('a', 'try {\\n throw a\\n var b = 1\\n} finally {\\n}')\n\n\nf(3)",
         "var e = new Error('x')\n\n\nthrow e",
         "1\n2\n(",
     };
