@@ -222,6 +222,8 @@ constexpr const char* kUncaughtLineProperty = "ovScriptUncaughtLine";
 // stop inside ends the nested evaluation alone; the caller unwinds as the call returns.
 void text_called_from(QScriptEngine& engine, QScriptContext* caller);
 QString with_checkpoints(QScriptEngine& engine, const QString& program);
+// The engine loads that program with checkpoints next, which came from the one written.
+void expect_written(QScriptEngine& engine, const QString& withCheckpoints, const QString& written);
 
 QScriptValue evaluate_checked(QScriptEngine& engine, QScriptContext* caller,
                               const QScriptValue& code,
@@ -272,7 +274,7 @@ QScriptValue checked_eval(QScriptContext* context, QScriptEngine* engine)
 QScriptValue original_eval(QScriptEngine& engine);
 
 // f.__ovDirectEval__(...) stands for a direct call f(...) of what the name eval stands for in
-// the caller; it is the script function kDirectEvalCaller makes, which calls this with f and its
+// the caller; it is the script function kOwnFunctions makes, which calls this with f and its
 // arguments. The eval put in place runs the text in the caller's scopes, innermost first and the
 // global object last, with the caller's this, as the engine's own does when called so: its
 // declarations go where the caller's own would (the innermost activation, or the global
@@ -303,22 +305,67 @@ QScriptValue direct_eval(QScriptContext* context, QScriptEngine* engine)
                             thisObject.strictlyEquals(global) ? QScriptValue() : thisObject);
 }
 
-// Makes the script function that stands between a direct call and direct_eval (run). A native
-// function cannot hand a script the global object: the script is given an object that stands for
-// it (proxy), which is not === to it. A script function can, so this one hands on the global
-// object in its place. Its statement is no statement of the program's (OvScriptThrowLines is
-// not shown it).
-constexpr const char* kDirectEvalCaller =
-    "(function (run, proxy) {\n"
+// Makes the script functions that stand between the program and two native ones: the one a
+// direct call calls, which calls direct_eval (run), and Function.kOvScriptCheck(value), which
+// answers the value after calling check. A native function cannot hand a script the global
+// object: the script is given an object that stands for it (proxy), which is not === to it. A
+// script function can, so the first hands on the global object in its place, and the second
+// hands its argument on itself. Their statements are no statements of the program's
+// (OvScriptThrowLines is not shown them); the entries into the native ones read the budget.
+constexpr const char* kOwnFunctions =
+    "(function (run, proxy, check) {\n"
     "    var global = (function () { return this; })();\n"
-    "    return function () { var value = run(this, arguments); return value === proxy ? global"
-    " : value; };\n"
+    "    return [function () { var value = run(this, arguments); return value === proxy ? global"
+    " : value; }, function (value) { check(); return value; }];\n"
     "})";
 
 QScriptValue original_function(QScriptEngine& engine);
 
-// Function(parameters..., body): the original constructor, given the texts with their
-// checkpoints. Each argument is made a text once, in order, as the original does.
+// The program that declares the function the Function constructor builds from these texts (the
+// parameters first, the body last).
+QString declared_function(const QStringList& texts, const QString& opening)
+{
+    return QLatin1String("function anonymous(") +
+           QStringList(texts.mid(0, texts.size() - 1)).join(QLatin1Char(',')) + opening +
+           texts.last() + QLatin1String("\n}");
+}
+
+// The function the original constructor builds from the texts as written (written) with their
+// checkpoints (checked), compiled as a program of its own: the engine reports no statement of
+// code its constructor compiles. It is declared under the name the constructor gives it in an
+// empty scope, which loses the name again, so the body sees the global scope alone as the
+// constructor's own function does. Where the declaration as written read whole gives the same
+// program (the checkpoint of a body with no statement follows its brace), toString finds the
+// text as written in it.
+QScriptValue function_reporting_statements(QScriptEngine& engine, QStringList written,
+                                           const QStringList& checked)
+{
+    if (written.isEmpty())
+        written << QString();
+    QString program = declared_function(checked, QLatin1String(") { "));
+    const QString writtenProgram = declared_function(written, QLatin1String(") { "));
+    const QString read = ov_script_with_checkpoints(writtenProgram);
+    QStringList moved = checked;
+    const QLatin1String checkpoint(kOvScriptCheckpoint);
+    if (moved.last().startsWith(checkpoint))
+        moved.last().insert(checkpoint.size(), QLatin1Char(' '));
+    if (read == program || read == declared_function(moved, QLatin1String(") {"))) {
+        program = read;
+        expect_written(engine, program, writtenProgram);
+    }
+    QScriptValue scope = engine.newObject();
+    scope.setPrototype(QScriptValue(QScriptValue::NullValue));
+    engine.pushContext()->setActivationObject(scope);
+    engine.evaluate(program, QString(), 1);
+    engine.popContext();
+    const QScriptValue function = scope.property(QStringLiteral("anonymous"));
+    scope.setProperty(QStringLiteral("anonymous"), QScriptValue());
+    return function;
+}
+
+// Function(parameters..., body): what the original constructor gives for the texts with their
+// checkpoints, a function that reports its statements when it gives one. Each argument is made
+// a text once, in order, as the original does.
 QScriptValue checked_function(QScriptContext* context, QScriptEngine* engine)
 {
     QStringList texts;
@@ -327,20 +374,34 @@ QScriptValue checked_function(QScriptContext* context, QScriptEngine* engine)
         if (engine->hasUncaughtException())
             return engine->uncaughtException();
     }
+    const QStringList checked = ov_script_function_with_checkpoints(texts);
     QScriptValueList arguments;
-    for (const QString& text : ov_script_function_with_checkpoints(texts))
+    for (const QString& text : checked)
         arguments << QScriptValue(text);
     if (spend_if_due()) {
         engine->abortEvaluation();
         return QScriptValue();
     }
     text_called_from(*engine, context->parentContext());
-    return original_function(*engine).call(QScriptValue(), arguments);
+    // The original refuses the texts as it would, and accepts exactly those that make one
+    // function: the same function declared.
+    const QScriptValue built = original_function(*engine).call(QScriptValue(), arguments);
+    if (engine->hasUncaughtException() || !built.isFunction())
+        return built;
+    const QScriptValue reporting = function_reporting_statements(*engine, texts, checked);
+    return reporting.isFunction() ? reporting : built;
+}
+
+// Called by Function.kOvScriptCheck, between built-in calls that give no hook of their own: its
+// entry reads the budget.
+QScriptValue check(QScriptContext*, QScriptEngine*)
+{
+    return QScriptValue();
 }
 
 // The texts as written of the programs with checkpoints the engine holds, for
-// Function.prototype.toString, which shows a function's text as written. Code the Function
-// constructor builds is not among them: the engine shows an agent no script of it.
+// Function.prototype.toString, which shows a function's text as written; code the Function
+// constructor builds among them, as function_reporting_statements compiles it again.
 class WrittenTexts
 {
 public:
@@ -481,7 +542,7 @@ public:
     void scriptLoad(qint64 id, const QString& program, const QString&, int) override
     {
         m_written.loaded(id, program);
-        if (program == QLatin1String(kDirectEvalCaller))
+        if (program == QLatin1String(kOwnFunctions))
             m_ownScript = id;
         else
             m_lines.script_loaded(id, program);
@@ -495,7 +556,7 @@ public:
     void contextPop() override { m_lines.context_popped(); }
     void positionChange(qint64 scriptId, int lineNumber, int) override
     {
-        // The program's statements alone: the entry into direct_eval reads the clock.
+        // The program's statements alone: the entries into direct_eval and check read the clock.
         if (scriptId == m_ownScript)
             return;
         m_lines.position(scriptId, lineNumber);
@@ -538,7 +599,7 @@ private:
     QScriptValue m_call;
     OvScriptThrowLines m_lines;
     WrittenTexts m_written;
-    qint64 m_ownScript = 0; // of kDirectEvalCaller
+    qint64 m_ownScript = 0; // of kOwnFunctions
 };
 
 QScriptValue original_function(QScriptEngine& engine)
@@ -551,10 +612,15 @@ void text_called_from(QScriptEngine& engine, QScriptContext* caller)
     static_cast<BudgetAgent*>(engine.agent())->text_called_from(caller);
 }
 
+void expect_written(QScriptEngine& engine, const QString& withCheckpoints, const QString& written)
+{
+    static_cast<BudgetAgent*>(engine.agent())->written().expect(withCheckpoints, written);
+}
+
 QString with_checkpoints(QScriptEngine& engine, const QString& program)
 {
     QString checked = ov_script_with_checkpoints(program);
-    static_cast<BudgetAgent*>(engine.agent())->written().expect(checked, program);
+    expect_written(engine, checked, program);
     return checked;
 }
 
@@ -615,11 +681,12 @@ void prepare_engine(QScriptEngine& engine)
     auto* agent = new BudgetAgent(&engine, original, eval);
     agent->set_to_string(ownToString, prototype.property("call"));
     engine.setAgent(agent);
-    prototype.setProperty(
-        kOvScriptDirectEval,
-        engine.evaluate(kDirectEvalCaller)
-            .call(QScriptValue(), {engine.newFunction(direct_eval, QScriptValue()), global}),
-        kFixed);
+    const QScriptValue own =
+        engine.evaluate(kOwnFunctions)
+            .call(QScriptValue(), {engine.newFunction(direct_eval, QScriptValue()), global,
+                                   engine.newFunction(check, QScriptValue())});
+    prototype.setProperty(kOvScriptDirectEval, own.property(0), kFixed);
+    prototype.setProperty(kOvScriptCheck, own.property(1), kFixed);
 }
 
 // Counts the engine as evaluating, and has it check the budget, for the time of an evaluation.

@@ -30,29 +30,35 @@ using OvScriptMemoryReader = std::function<std::int64_t()>;
 // one the program put in place included) and at the engine's own checks at loop back edges (the
 // program runs with the checkpoints of ov_script_with_checkpoints, which give a place to check
 // to every function body, catch and finally block, and loop body with no statement of its
-// own). Once the deadline has passed, or resident memory has grown by more than
-// kOvScriptMemoryBudgetBytes since the outermost run began (read at most every few
-// milliseconds), the run is stopped there: the engine honours the stop after the native call
-// under way returns, or at its next check. So no run outlives its budget by more than the native
-// call the deadline falls in and the one after it: a built-in call the engine cannot interrupt,
-// such as new Array(3e7).join('x') (20 s and 220 MB on a loaded machine), or the built-in calls
-// of one expression, which give no hook between them. Code the Function constructor builds
-// gives no statement hook either, only its checkpoints and entries into functions. Nor does a
-// run hold more memory than the bound and the one native call that asks for more in one go:
-// new Array(4294967295).join('x') builds a text of 8 GB. A run that outlived its budget in such a
-// call ends TimedOut all the same, nothing set after the budget ran out.
+// own, and a call between two calls of one statement: a built-in method the text calls, such
+// as join, gives no hook, where a built-in constructor or a conversion does). Once the deadline
+// has passed, or resident memory has grown by more than kOvScriptMemoryBudgetBytes since the
+// outermost run began (read at most every few milliseconds), the run is stopped there: the
+// engine honours the stop after the native call under way returns, or at its next check. So no
+// run outlives its budget by more than the native call the deadline falls in and the one after
+// it: a built-in call the engine cannot interrupt, such as new Array(3e7).join('x') (20 s and
+// 220 MB on a loaded machine), or a for-in's listing of the names it goes through (0.6 s for a
+// text of a million characters). Nor does a run hold more memory than the bound and the one
+// native call that asks for more in one go: new Array(4294967295).join('x') builds a text of
+// 8 GB. A run that outlived its budget in such a call ends TimedOut all the same, nothing set
+// after the budget ran out.
 //
 // Code built from text gets its checkpoints too: eval and Function are replaced by ones that add
-// them and otherwise look and act as the engine's own. A direct call, eval(...) or (eval)(...) by
-// its name (ov_script_with_checkpoints marks it), runs the text in the caller's scopes, those of
-// with and catch blocks included, with the caller's this; any other call runs it in the global
-// scope. One difference is left: a native function cannot hand a script the global object, only
-// an object that stands for it, with the same properties, but not === to it; so where the value
-// of an eval called in any other way is the global object itself, as in (0, eval)('this'), the
-// caller gets that object. A direct call gives the global object itself.
-// Function.prototype.toString shows a function's text as written, without the checkpoints, except
-// for code the Function constructor builds: the engine shows no script of it, to which a record of
-// the text as written could be tied.
+// them and otherwise look and act as the engine's own. The engine reports no statement of code
+// its Function constructor compiles: the function it accepts is compiled again as a program of
+// its own, which does. A direct call, eval(...) or (eval)(...) by its name
+// (ov_script_with_checkpoints marks it), runs the text in the caller's scopes, those of with and
+// catch blocks included, with the caller's this; any other call runs it in the global scope. One
+// difference is left: a native function cannot hand a script the global object, only an object
+// that stands for it, with the same properties, but not === to it; so where the value of an eval
+// called in any other way is the global object itself, as in (0, eval)('this'), the caller gets
+// that object. A direct call gives the global object itself, and so does a call the budget checks
+// after (Function.kOvScriptCheck is a script function that hands its argument on).
+// Function.prototype.toString shows a function's text as written, without the checkpoints, the
+// checks between calls and the marks of direct calls, code the Function constructor builds
+// included; only where the texts given to it cannot be declared as one function (a parameter
+// text that closes the list and opens a body), the engine's own function stands, which reports
+// no statements and shows its checkpoints.
 //
 // No event is delivered while a script runs: a click or a timer handled in the middle of a trigger
 // script could delete the object it runs on, or start another run inside it.

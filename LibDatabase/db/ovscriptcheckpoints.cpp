@@ -9,12 +9,18 @@ namespace Orvalin {
 
 const char* const kOvScriptCheckpoint = "while (0);";
 const char* const kOvScriptDirectEval = "__ovDirectEval__";
+const char* const kOvScriptCheck = "__ovCheck__";
 
 namespace {
 // After the name of a direct call of eval. The call eval() in it is never made: it keeps the
 // engine laying out the function as one that calls eval, with its variables where the text run
 // looks for them.
 const char* const kDirectEvalCall = "[0 && eval() || \"__ovDirectEval__\"]";
+// Around a call, and before the condition or the step of a loop: a name of the global object
+// would show among its properties, and any function has this one.
+const char* const kCheckOpening = "Function.__ovCheck__(";
+const char* const kCheckClosing = ")";
+const char* const kCheckFirst = "Function.__ovCheck__(), ";
 } // namespace
 
 namespace {
@@ -148,12 +154,18 @@ Role role_of(const QStringRef& word)
 }
 
 // A change to the text: the characters from start to end replaced by the text; a checkpoint
-// replaces none.
+// replaces none. Of those made at one place, the one of the lower rank goes first: the closing of
+// a wrap, then checkpoints, a check before a loop's condition, the openings of wraps and last a
+// literal replaced. The two halves of a wrap have its number.
 struct Edit {
     int start;
     int end;
     QLatin1String text;
+    int rank = 0;
+    int wrap = -1;
 };
+
+enum EditRank { kClosingRank = -1, kCheckpointRank = 0, kFirstRank, kOpeningRank, kReplacedRank };
 
 // Reads a program as the engine's lexer and parser do, as far as telling where each function
 // body and each catch and finally block begins needs it.
@@ -172,10 +184,10 @@ public:
     };
     const std::vector<Handler>& handlers() const { return m_handlers; }
 
-    // The checkpoints and the literals refused, in the order of the text.
+    // The checkpoints, the checks and the literals refused, in the order of the text.
     std::vector<Edit> read()
     {
-        m_levels.push_back(Level{Kind::Top});
+        push_level(Level{Kind::Top});
         while (m_pos < m_code.size()) {
             const ushort c = at(m_pos);
             if (is_line_terminator(c)) {
@@ -201,6 +213,9 @@ public:
                 m_atLineStart = false;
             }
         }
+        std::stable_sort(m_edits.begin(), m_edits.end(), [](const Edit& a, const Edit& b) {
+            return a.start != b.start ? a.start < b.start : a.rank < b.rank;
+        });
         return std::move(m_edits);
     }
 
@@ -220,7 +235,8 @@ private:
         Object,        // an object literal
         Paren,         // a parenthesised expression or the arguments of a call
         ConditionHead, // the head of if, with: a statement follows
-        LoopHead,      // of while, for: the body of a loop follows
+        LoopHead,      // of while: the body of a loop follows
+        ForHead,       // of for: so does it
         SwitchHead,
         CatchHead,
         DeclParams, // the parameters of a function declaration
@@ -239,7 +255,44 @@ private:
         int questions = 0;     // conditional operators waiting for their colon
         bool grouping = false; // a parenthesis that groups an expression, not one after new
         int lastCode = -1;     // where the last token that is code in the engine's sense began
+        int chainStart = -1;   // where the operand that a call or a member may continue began
+        int chainNews = 0;     // the news it began with that wait for their arguments
+        int callStart = -1;    // of the arguments of a call: where its callee began
     };
+
+    // Of a level whose code the engine's hooks mark off (a statement's own, or the head of a
+    // loop, whose condition and step run again after the body): the last call ended that no
+    // hook follows yet; of the head the part read (0 the first), where it began and whether it
+    // calls anything; of a switch's body where the test of the case read now began.
+    struct Owner {
+        Kind kind;
+        int partStart = -1;
+        int pendingStart = -1;
+        int pendingEnd = -1;
+        int part = 0;
+        bool partCalls = false;
+        int caseStart = -1;
+    };
+
+    static bool is_owner(Kind kind)
+    {
+        return kind == Kind::LoopHead || kind == Kind::ForHead ||
+               (is_brace(kind) && kind != Kind::Object);
+    }
+
+    void push_level(const Level& opened)
+    {
+        m_levels.push_back(opened);
+        if (is_owner(opened.kind))
+            m_owners.push_back(Owner{opened.kind, m_pos});
+    }
+
+    void pop_level()
+    {
+        if (is_owner(level().kind))
+            m_owners.pop_back();
+        m_levels.pop_back();
+    }
 
     ushort at(int pos) const { return pos < m_code.size() ? m_code[pos].unicode() : 0; }
     bool starts_with(const char* text) const
@@ -350,6 +403,53 @@ private:
         level().declaration = Declaration::None;
         level().questions = 0;
         m_next = Next::Statement;
+        hooked();
+    }
+
+    // A built-in call gives the engine no hook: between two calls of a statement, with no
+    // statement between them, a check goes in. The one after a call wraps it, where the operand
+    // it ends began (a name, a literal, a parenthesis, new); the start of an operand is known
+    // only until an operator follows.
+    void begin_chain()
+    {
+        if (m_newChain) {
+            m_newChain = false; // it began with new
+        } else {
+            level().chainStart = m_tokenStart;
+            level().chainNews = 0;
+        }
+    }
+
+    Owner& owner() { return m_owners.back(); }
+
+    // A statement begins: its event is a hook.
+    void hooked() { owner().pendingStart = -1; }
+
+    void call_ended(int start)
+    {
+        Owner& at = owner();
+        if (at.pendingStart >= 0) {
+            m_edits.push_back({at.pendingStart, at.pendingStart, QLatin1String(kCheckOpening),
+                               kOpeningRank, m_wraps});
+            m_edits.push_back({at.pendingEnd, at.pendingEnd, QLatin1String(kCheckClosing),
+                               kClosingRank, m_wraps});
+            ++m_wraps;
+        }
+        at.pendingStart = start;
+        at.pendingEnd = m_pos;
+        at.partCalls = true;
+    }
+
+    // A part of a loop's head ends: the condition of while, the test and the step of for run
+    // again after the body, so one that calls something is checked first.
+    void head_part_ended(Owner& head)
+    {
+        const bool repeats = head.kind == Kind::LoopHead || head.part > 0;
+        if (repeats && head.partCalls)
+            m_edits.push_back(
+                {head.partStart, head.partStart, QLatin1String(kCheckFirst), kFirstRank});
+        head.partCalls = false;
+        head.pendingStart = -1;
     }
 
     // A token that starts an operand after a complete one and a line break begins a statement.
@@ -389,6 +489,14 @@ private:
         const bool grouping = c == '(' && m_next != Next::Operator && !afterNew;
 
         const int start = m_pos;
+        m_tokenStart = start;
+        if (m_caseTest) {
+            // The tests of a switch's cases run one after the other, with no statement between.
+            m_caseTest = false;
+            hooked();
+            owner().caseStart = start;
+            owner().partCalls = false;
+        }
         if (is_identifier_start(c) || unicode_escape_at(m_pos)) {
             word(paren, afterDot, label, afterNew);
         } else if (is_digit(c) || (c == '.' && is_digit(at(m_pos + 1)))) {
@@ -437,6 +545,19 @@ private:
         if (role == Role::Name && !afterNew && name == QLatin1String("eval") &&
             (called_next() || called_through_parentheses(start)))
             m_edits.push_back({m_pos, m_pos, QLatin1String(kDirectEvalCall)});
+        if (role == Role::Name || role == Role::Value ||
+            (role == Role::Function && m_next == Next::Operand)) {
+            if (m_next != Next::Operator)
+                begin_chain();
+        } else if (role == Role::StartsOperand && written == QLatin1String("new")) {
+            if (!m_newChain)
+                level().chainStart = m_tokenStart;
+            level().chainNews = m_newChain ? level().chainNews + 1 : 1;
+            m_newChain = true;
+        } else {
+            level().chainStart = -1;
+            m_newChain = false;
+        }
         if (role == Role::Name) {
             if (label && !m_lineBreak) {
                 m_next = Next::Statement;
@@ -459,9 +580,10 @@ private:
         case Role::SwitchHead:
         case Role::CatchHead:
             m_paren = role == Role::ConditionHead ? Kind::ConditionHead
-                      : role == Role::LoopHead    ? Kind::LoopHead
-                      : role == Role::SwitchHead  ? Kind::SwitchHead
-                                                  : Kind::CatchHead;
+                      : role == Role::LoopHead
+                          ? (written == QLatin1String("for") ? Kind::ForHead : Kind::LoopHead)
+                      : role == Role::SwitchHead ? Kind::SwitchHead
+                                                 : Kind::CatchHead;
             break;
         case Role::Try:
         case Role::Finally:
@@ -471,6 +593,7 @@ private:
             break;
         case Role::StartsStatement:
             m_next = Next::Statement;
+            hooked();
             break;
         case Role::Restricted:
             m_restricted = true;
@@ -484,6 +607,7 @@ private:
         case Role::StartsOperand:
         case Role::Infix:
             m_afterNew = written == QLatin1String("new");
+            m_caseTest = written == QLatin1String("case");
             m_next = Next::Operand;
             break;
         case Role::Declares:
@@ -536,6 +660,8 @@ private:
         if (property_name(false))
             return;
         begin_operand();
+        if (m_next != Next::Operator)
+            begin_chain();
         m_next = Next::Operator;
     }
 
@@ -640,6 +766,11 @@ private:
     void punctuator(ushort c, Kind paren, Kind brace, bool loopBody, bool afterDeclaredName)
     {
         ++m_pos;
+        // An operator ends the operand before it.
+        if (c != '(' && c != ')' && c != '[' && c != ']' && c != '{' && c != '}' && c != '.') {
+            level().chainStart = -1;
+            m_newChain = false;
+        }
         switch (c) {
         case '{':
             open_brace(brace, loopBody);
@@ -648,25 +779,33 @@ private:
             close_brace();
             break;
         case '(':
-            m_levels.push_back(Level{paren});
-            m_next = Next::Operand;
+            open_paren(paren);
             break;
         case ')':
             close_paren();
             break;
         case '[':
-            m_levels.push_back(Level{Kind::Bracket});
+            if (m_next != Next::Operator)
+                begin_chain(); // an array
+            push_level(Level{Kind::Bracket});
             m_next = Next::Operand;
             break;
         case ']':
             if (m_levels.size() > 1 && level().kind == Kind::Bracket)
-                m_levels.pop_back();
+                pop_level();
             m_next = Next::Operator;
             break;
         case ';':
             level().declaration = Declaration::None;
             level().questions = 0;
             m_next = in_parentheses() ? Next::Operand : Next::Statement;
+            if (level().kind == Kind::ForHead) {
+                head_part_ended(owner());
+                ++owner().part;
+                owner().partStart = m_pos;
+            } else if (!in_parentheses()) {
+                hooked();
+            }
             break;
         case ',':
             if (level().kind == Kind::Object) {
@@ -716,6 +855,24 @@ private:
         }
     }
 
+    void open_paren(Kind paren)
+    {
+        Level opened{paren};
+        if (paren == Kind::Paren && m_next == Next::Operator) {
+            // The arguments of the innermost new waiting for them, or of a call. The engine
+            // reports a construction, a built-in one too, as the entry into a function.
+            Level& callee = level();
+            if (callee.chainNews > 0)
+                --callee.chainNews;
+            else
+                opened.callStart = callee.chainStart;
+        } else if (paren == Kind::Paren) {
+            begin_chain();
+        }
+        push_level(opened);
+        m_next = Next::Operand;
+    }
+
     void open_brace(Kind brace, bool loopBody)
     {
         if (loopBody)
@@ -725,12 +882,16 @@ private:
             begin_operand();
             kind = m_next == Next::Operand ? Kind::Object : Kind::Block;
         }
+        if (kind == Kind::Object)
+            begin_chain();
+        else if (kind != Kind::ExprBody)
+            hooked();
         if (kind == Kind::CheckedBlock || kind == Kind::DeclBody || kind == Kind::ExprBody)
             m_edits.push_back({m_pos, m_pos, QLatin1String(kOvScriptCheckpoint)});
         if (kind == Kind::CheckedBlock)
             m_handlers.push_back({m_pos, m_finally ? m_closedBlockCode : -1});
         m_finally = false;
-        m_levels.push_back(Level{kind});
+        push_level(Level{kind});
         m_next = kind == Kind::Object ? Next::Operand : Next::Statement;
     }
 
@@ -741,10 +902,12 @@ private:
         while (m_levels.size() > 1) {
             kind = level().kind;
             lastCode = level().lastCode;
-            m_levels.pop_back();
+            pop_level();
             if (is_brace(kind))
                 break;
         }
+        if (kind != Kind::Object && kind != Kind::ExprBody)
+            hooked();
         // The engine runs a function declared where it is declared, and reads an object literal
         // or a function expression as a whole.
         if (kind == Kind::Block || kind == Kind::CheckedBlock) {
@@ -760,10 +923,18 @@ private:
     void close_paren()
     {
         Kind kind = Kind::Paren;
+        int callStart = -1;
         if (m_levels.size() > 1 && !is_brace(level().kind) && level().kind != Kind::Bracket) {
             kind = level().kind;
-            m_levels.pop_back();
+            callStart = level().callStart;
+            if (kind == Kind::LoopHead || kind == Kind::ForHead)
+                head_part_ended(owner());
+            pop_level();
         }
+        // A statement follows the head; the body of a function expression is no hook of the
+        // expression it stands in.
+        if (kind != Kind::Paren && kind != Kind::ExprParams)
+            hooked();
         m_next = Next::Statement;
         switch (kind) {
         case Kind::SwitchHead:
@@ -781,10 +952,13 @@ private:
         case Kind::ConditionHead:
             break;
         case Kind::LoopHead:
+        case Kind::ForHead:
             m_loopBody = true;
             break;
         default:
             m_next = Next::Operator;
+            if (callStart >= 0)
+                call_ended(callStart);
             break;
         }
     }
@@ -801,6 +975,14 @@ private:
             m_next = Next::Operand;
         } else {
             m_next = Next::Statement; // after a label, a case or a default
+            Owner& at = owner();
+            if (is_owner(current.kind) && at.caseStart >= 0) {
+                if (at.partCalls)
+                    m_edits.push_back(
+                        {at.caseStart, at.caseStart, QLatin1String(kCheckFirst), kFirstRank});
+                at.caseStart = -1;
+                hooked(); // its statements follow
+            }
         }
     }
 
@@ -819,6 +1001,7 @@ private:
             const int end = regexp_end(m_pos - 1);
             // One that a line ends first is refused by the engine; read on as after a division.
             if (end >= 0) {
+                begin_chain();
                 refuse_if_too_deep(end);
                 m_pos = end;
                 m_next = Next::Operator;
@@ -836,7 +1019,8 @@ private:
         while (at(closing) != '/')
             --closing; // back over the flags
         if (ov_regexp_depth(m_code.midRef(m_pos, closing - m_pos)) > kOvScriptMaxRegExpDepth)
-            m_edits.push_back({m_pos - 1, end, QLatin1String(kOvScriptRegExpRefusal)});
+            m_edits.push_back(
+                {m_pos - 1, end, QLatin1String(kOvScriptRegExpRefusal), kReplacedRank});
     }
 
     static bool is_brace(Kind kind)
@@ -850,6 +1034,7 @@ private:
     const QString& m_code;
     int m_pos = 0;
     std::vector<Level> m_levels;
+    std::vector<Owner> m_owners; // of the levels that are owners, the innermost last
     std::vector<Edit> m_edits;
     std::vector<Handler> m_handlers;
     int m_closedBlockCode = -1; // the last code of the block that closed last
@@ -864,6 +1049,10 @@ private:
     Kind m_brace = Kind::Top;   // what the next opening brace opens; Top when the grammar decides
     bool m_loopBody = false;    // after the head of a loop: a block that follows is its body
     bool m_afterNew = false;    // after new: a call that follows constructs
+    bool m_newChain = false;    // after new: the operand began with it
+    bool m_caseTest = false;    // after case: its test begins
+    int m_tokenStart = 0;       // where the token read now began
+    int m_wraps = 0;            // the calls wrapped so far
     int m_loopBodyStart = -1;   // just after the brace of a loop body, until the next token
     // Of each slash from where read_regexp_ends began to m_regexpsTo, a line's end, where a
     // regular expression it began would end; m_nextRegexp is the next one the reading can reach.
@@ -997,20 +1186,36 @@ QStringList ov_script_function_with_checkpoints(const QStringList& arguments)
     const int outerBody = starts.back() - 1; // after the brace of the body the engine adds
 
     // The texts the engine adds hold no other brace: every other checkpoint follows a brace of
-    // an argument.
+    // an argument. A check wrapped around a call that begins in them (only a text the engine
+    // refuses makes one) is left out.
     std::vector<std::vector<Edit>> inserted(starts.size());
     const auto argument_at = [&starts](int offset) {
         return static_cast<size_t>(std::upper_bound(starts.begin(), starts.end(), offset) -
                                    starts.begin()) -
                1;
     };
+    const auto in_argument = [&](int offset) {
+        return offset >= starts.front() &&
+               offset <= starts[argument_at(offset)] +
+                             texts[static_cast<int>(argument_at(offset))].size();
+    };
+    const std::vector<Edit> edits = Reader(program).read();
+    std::vector<int> outside; // the wraps left out
+    for (const Edit& edit : edits) {
+        if (edit.wrap >= 0 && !in_argument(edit.start))
+            outside.push_back(edit.wrap);
+    }
     bool outerChecked = false;
-    for (const Edit& edit : Reader(program).read()) {
+    for (const Edit& edit : edits) {
         if (edit.start == outerBody) {
             outerChecked = true;
             continue;
         }
-        const size_t first = argument_at(edit.start - (edit.start == edit.end ? 1 : 0));
+        if (edit.start == edit.end &&
+            (!in_argument(edit.start) ||
+             (edit.wrap >= 0 && std::count(outside.begin(), outside.end(), edit.wrap) > 0)))
+            continue;
+        const size_t first = argument_at(edit.start);
         const size_t last = edit.start == edit.end ? first : argument_at(edit.end - 1);
         const int start = edit.start - starts[first];
         if (first == last) {

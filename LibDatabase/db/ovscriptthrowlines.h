@@ -19,9 +19,10 @@ struct OvScriptHandlerLine;
 //   code of that block, as the program's text gives it;
 // - a syntax error of a text given to eval or Function: the line of the call, which in a
 //   statement that spans lines need not be the statement's.
-// Code that the Function constructor builds reports no statements and no script, and the engine
-// shows an agent no line of a throw: a value it throws that is no error object, and one a
-// finally block there throws again, is named by the line of the statement that called into it.
+// Code that the Function constructor builds is compiled again as a program of its own, whose
+// statements report, so what it throws is named as elsewhere; only a function the constructor
+// builds that cannot be declared so reports no statements, and a value it throws that is no
+// error object is named by the line of the statement that called into it.
 // Nor does the engine give the line of a call made with new: a syntax error of a text given to
 // new Function is named by the line its statement began on.
 class OvScriptThrowLines

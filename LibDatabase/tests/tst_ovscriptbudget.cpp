@@ -302,6 +302,15 @@ TEST_F(ScriptBudget, RunawayWithoutBackEdgesToCountIsStoppedAtTheFirstReadingPas
         QString("var n = 0;\n") + QString("n++; [1, 2].join('x');\n").repeated(400);
     const QString kCallsInOneRun =
         QString("var n = 0;\n") + QString("n++; slow();\n").repeated(400);
+    // Built-in calls in one statement: no statement, and no entry the agent sees, between them.
+    const QString kPrelude = "var n = 0; var a = [1, 2]; ";
+    const QString kCall = "(n++, a.join('x'))";
+    const auto calls = [&kCall](const char* between) {
+        QStringList list;
+        for (int i = 0; i < 100; ++i)
+            list << kCall;
+        return list.join(QLatin1String(between));
+    };
     const QString kRunaways[] = {
         // a built-in call in each pass, in the body, the condition or the step
         "var n = 0; var a = [1, 2]; for (;; n++) a.join('x');",
@@ -330,6 +339,27 @@ TEST_F(ScriptBudget, RunawayWithoutBackEdgesToCountIsStoppedAtTheFirstReadingPas
         "var n = 0; (function () { var a = [1, 2]; while (a.join('x') && ++n) {} })();",
         "var n = 0; eval(\"var a = [1, 2]; for (;; n++) a.join('x');\");",
         "var n = 0; var o = { get x() { for (;; n++) [1].join(); } }; o.x;",
+        // built-in calls in one statement: elements, operands, arguments, nested and chained calls
+        kPrelude + "[" + calls(", ") + "];",
+        kPrelude + "var s = " + calls(" + ") + ";",
+        kPrelude + calls(" && ") + ";",
+        kPrelude + "Math.max(" + calls(", ") + ");",
+        kPrelude + "var t; " + QString("a.join((t = ").repeated(100) + "'x'" +
+            QString(", n++, t))").repeated(100),
+        kPrelude + "a" + QString(".concat((n++, 0)).slice(0, 2)").repeated(100) + ";",
+        kPrelude + "var o = { p: " + calls(", q: 0, p: ") + " };",
+        kPrelude + "for (;;) { " + kCall + " + " + kCall + "; }",
+        kPrelude + "for (;;) x = " + kCall + " + " + kCall + ";",
+        // and in a loop's condition or step besides the body, which runs between them
+        kPrelude + "for (; " + kCall + "; " + kCall + ") {}",
+        kPrelude + "while (" + kCall + ") " + kCall + ";",
+        kPrelude + "for (;; " + kCall + ") " + kCall + ";",
+        kPrelude + "switch (0) { case " + calls(": 0; case ") + ": }",
+        // code built by Function, which reports no statements of its own, and in an eval
+        kPrelude + "Function(\"for (;; n++) a.join('x');\")();",
+        kPrelude + "new Function('k', \"for (;; n++) a.join(k);\")('x');",
+        kPrelude + "Function(\"" + QString("n++; a.join('x');").repeated(400) + "\")();",
+        kPrelude + "eval(\"Function(\\\"for (;; n++) a.join('x');\\\")()\");",
     };
     for (const QString& program : kRunaways) {
         SCOPED_TRACE(program.left(120).toStdString());
@@ -477,6 +507,8 @@ TEST_F(ScriptBudget, CheckedEvalAndFunctionLookAsTheEnginesOwn)
         "(function () {}).constructor === Function",
         "Function('return 7') instanceof Function",
         "String(Function.prototype.call === (function () {}).call)",
+        // what a call that the budget checks after gives: the global object itself
+        "var g = this; function t() { return this; } [t() === g, t() === g, t()].join()",
         // a function's text as written, the marks of the checkpoints left out
         "(function foo (a ,b){ return   1 }).toString() + (function () {}) + function () { 2 }",
         "function g() { try { x } catch (e) { eval('1') } finally { } for (;;) {} } String(g)",
@@ -485,6 +517,18 @@ TEST_F(ScriptBudget, CheckedEvalAndFunctionLookAsTheEnginesOwn)
         "String(Object.getOwnPropertyDescriptor({ get x() { return 1 } }, 'x').get)",
         "var s = 'x'; String(function () { return eval(s) // c\n})",
         "String(function () { return /((((a))))/ }) + String(function () { return '\\ufeff'; })",
+        // and the checks between calls
+        "String(function () { var a = [1].join() + 'x'.toUpperCase() + Math.max(1, 2); f(g(h())); "
+        "})",
+        "String(function () { var i = 0; while (Math.min(i, 5) < 3 && String(i).length) i++; })",
+        "String(function (x) { switch (x) { case Math.abs(1): return 1; case [2].join(): } })",
+        "String(function () { for (var i = 0; Math.min(i, 2) < 2; i = Math.max(i + 1, 0)) {} })",
+        "String(function () { do { o.f(1).g(2) } while (Math.random() < 0) })",
+        // of code the Function constructor builds
+        "String(Function('a', 'b', 'return Math.max(a, b) + Math.min(a, b)'))",
+        "String(new Function('while (Math.min(1, 2) < 0) {}; eval(\"1\")'))",
+        "String(Function('a,b', 'function g() { for (;;) {} } return [a].concat(b).join()'))",
+        "String(Function('')) + String(Function()) + Function('return 1')",
         "[String(Function.prototype.toString), Function.prototype.toString.name,"
         " Function.prototype.toString.length, 'prototype' in Function.prototype.toString].join()",
         "var d = Object.getOwnPropertyDescriptor(Function.prototype, 'toString');"

@@ -57,6 +57,26 @@ std::string shown(const QString& text)
     return text.toStdString();
 }
 
+// Written as for the checkpoints, with « and » around a call wrapped in a check and ¤ where a
+// check goes first.
+const QString kOpening = QString::fromUtf8("«");
+const QString kClosing = QString::fromUtf8("»");
+const QString kFirst = QString::fromUtf8("¤");
+
+QString plain_of_checks(const char* marked)
+{
+    return plain(marked).remove(kOpening).remove(kClosing).remove(kFirst);
+}
+
+QString with_checks(const char* marked)
+{
+    const QString check = QLatin1String("Function.") + QLatin1String(kOvScriptCheck);
+    return checked(marked)
+        .replace(kOpening, check + '(')
+        .replace(kClosing, QLatin1String(")"))
+        .replace(kFirst, check + QLatin1String("(), "));
+}
+
 } // namespace
 
 // '@XXXX' is the character U+XXXX.
@@ -175,6 +195,65 @@ TEST(ScriptCheckpoints, GoAtTheStartOfEveryFunctionBodyAndEveryCatchAndFinallyBl
     }
 }
 
+// A built-in call gives the engine no hook: a check follows every call that another call of the
+// same statement follows, and goes first in a loop's condition and step that call something.
+TEST(ScriptCheckpoints, ACallThatAnotherCallOfItsStatementFollowsIsWrappedInACheck)
+{
+    const char* const kCases[] = {
+        "x = «f()» + g();",
+        "[«a.join('x')», «a.join('y')», a.join('z')];",
+        "x = f(«g(«h()»)»);",
+        "««a.slice()».sort()».join();",
+        "o = { a: «f()», b: g() }; x = «/a/.test(s)» + /b/.test(t);",
+        "typeof «f()» + g(); x = «f()» - -«g()» * !h();",
+        "x = [«f()», function () {# a(); b(); }, g()];",
+        "x = «(function () {# a(); })()» + «(f)(1)» + «a[«f()»](«g()»)» + h();",
+        "x = new A(1) + «new B(2).c()» + new new X()() + new D + «new E(1)(2)» + f();",
+        "x = ««a\n(b)»\n(c)» + d();",
+        "function h() {# return «f()» + g(); }",
+        "for (;;) «f()» + g();",
+        // statements between the calls
+        "f(); g(); h()",
+        "x = f()\ng();",
+        "if (f()) g(); else h();",
+        "if (f()) { g(); } h();",
+        "try { f(); } catch (e) {# g(); } h();",
+        "for (k in o()) a();",
+        // a loop's condition and step run again after its body
+        "while (¤c()) g();",
+        "for (i = f();¤ t();¤ u()) {#}",
+        "for (var i = 0; i < n;¤ i = f(i)) {#}",
+        "do f(); while (¤«g()» && h())",
+        "while (x) f();",
+        // the tests of a switch's cases run one after the other
+        "switch (f()) { case ¤«g()» + h(): i(); case 1: case ¤j(): break; default: k(); }",
+    };
+    for (const char* marked : kCases) {
+        SCOPED_TRACE(marked);
+        EXPECT_EQ(shown(ov_script_with_checkpoints(plain_of_checks(marked))),
+                  shown(with_checks(marked)));
+    }
+
+    // Read as the one program the constructor joins; a call that begins in what the engine adds
+    // (only a text it refuses has one) is not wrapped.
+    const std::vector<std::vector<const char*>> kArguments[] = {
+        {{"a", "return «f(a)» + g(a)"}, {"a", "#return «f(a)» + g(a)"}},
+        {{"«f()» + g()"}, {"#«f()» + g()"}},
+        {{"}).x() + «f()» + g(); ((function () {"}, {"#}).x() + «f()» + g(); ((function () {#"}},
+    };
+    for (const auto& c : kArguments) {
+        QStringList arguments;
+        for (const char* argument : c[0])
+            arguments << plain_of_checks(argument);
+        SCOPED_TRACE(shown(arguments.join(QLatin1String(" | "))));
+        QStringList expected;
+        for (const char* argument : c[1])
+            expected << with_checks(argument);
+        EXPECT_EQ(shown(ov_script_function_with_checkpoints(arguments).join(QLatin1String(" | "))),
+                  shown(expected.join(QLatin1String(" | "))));
+    }
+}
+
 // Each slash of such a line begins a regular expression that never closes; read afresh from each
 // to the line's end, these texts took tens of minutes.
 TEST(ScriptCheckpoints, LongLinesOfSlashesThatCloseNoRegularExpressionAreReadThrough)
@@ -220,7 +299,7 @@ TEST(ScriptCheckpoints, TextAsWrittenIsWhatAPartWithCheckpointsCameFrom)
     const QString deep = '/' + QString("(").repeated(kOvScriptMaxRegExpDepth + 1) + 'a' +
                          QString(")").repeated(kOvScriptMaxRegExpDepth + 1) + '/';
     const QString program = QString::fromUtf8("var a = 1;\xef\xbb\xbf function f(b) { for (;;) {} "
-                                              "return eval('b') + ") +
+                                              "return h(1) + eval('b') + ") +
                             deep + "; }\nfunction g() {}";
     const QString checked = ov_script_with_checkpoints(program);
     const QString written = QString(program).remove(QChar(0xFEFF));
@@ -241,6 +320,9 @@ TEST(ScriptCheckpoints, TextAsWrittenIsWhatAPartWithCheckpointsCameFrom)
         {part(kOvScriptCheckpoint, "}"), QString()},
         {part("{", kOvScriptCheckpoint), QString()},
         {part("{", kOvScriptRegExpRefusal), QString()},
+        {part("h(1)", "h(1)"), QString("h(1)")},
+        {part("Function.", "h(1)"), QString()},
+        {part("h(1)", "h(1))"), QString()},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.range.first);
@@ -746,6 +828,54 @@ const char* const kWritten[] = {
     "try { eval(new Array(20000).join('/[')) } catch (e) { e.name }",
     "try { eval('x = ' + new Array(20000).join('/\\\\') + '\\n1') } catch (e) { e.name }",
     "var f = Function(new Array(20000).join('/[') + '\\nreturn 1'); f()",
+    // calls wrapped in a check, and loops whose condition or step is checked first
+    "var a = [3, 1, 2]; [a.slice().sort().join(), a.concat([4]).reverse().join('-'),"
+    " String(a.join(a.join()))].join('|')",
+    "function C(x) { this.x = x; } C.prototype.f = function () { return this.x; };"
+    " var m = { C: C }; [new C(1).f(), new m.C(2).f(), (new C(3)).f() + new C(4).x].join()",
+    "function F() { return function (y) { this.y = y; }; } var o = new new F()(5);"
+    " [o.y, typeof o, new Date instanceof Date, typeof new Date().getTime()].join()",
+    "var o = { v: 1, m: function () { return this === o; } }; with (o) { [m(), m() && m()].join() "
+    "}",
+    "var s = 0; for (var i = 0; i < [1, 2, 3].concat([4]).length;"
+    " i = [i].concat([1]).reduce(function (a, b) { return a + b; })) s += Math.max(i, 1); s",
+    "var n = 0, r = []; while ((n = [n].concat([1]).reduce(function (a, b) { return a + b; })) < 5)"
+    " r.push(String(n)); do { r.push('d'); } while (r.join().length < 12 && r.concat([]).length);"
+    " r.join()",
+    "var x = 1; function g() { return eval('x') + eval('x') + (0, eval)('x'); } g()",
+    "var f = function () { return 'f'; }, g = function () { return 'g'; };"
+    " [true ? f() : g(), false ? f() : g(), f() || g(), f() && g(), (f(), g())].join()",
+    "var a = []; a.push(1), a.push(2), a.push(3); var o = { p: [1].concat([2]), q: a.concat(a) };"
+    " o.p.concat(o.q).join()",
+    "String(/a/.exec('ab')) + /b/.test('ab') + /c/.test('ab') + /a/g.source",
+    "function f() { return [1]; } typeof f().concat(f()) + delete f().x + void f()",
+    "function f() { return 2; } -f() + ~f() + !f() + f() * f() / f() % f()",
+    "function f() { return 1; } function g() { return 2; } try { f() = g(); } catch (e) { e.name }",
+    "function f() { return 1; } try { f()++ + f(); } catch (e) { e.name }",
+    "'abc'.split('').reverse().join('') + 'x'.concat('y', 'z').toUpperCase()",
+    "var f = function (x) { return function () { return x; }; }\nvar y = f\n(3)\n(); y",
+    "var s = ''; lbl: for (var i = 0; i < 3; i++) { if ([i].concat([]).length && i == 1)"
+    " continue lbl; s += String(i) + String(i); } s",
+    "function f() { return 2; } function g(v) { return v; }"
+    " switch (f()) { case g(1): 'one'; break; case g(2): 'two'; }",
+    "Math.max(Math.min(1, 2), Math.min(3, 4), Math.abs(-5)) + parseInt('7') * parseFloat('2')",
+    // code Function builds, compiled as a program of its own
+    "typeof Function() + Function('a', 'b', 'return a + b').length +"
+    " Function('return typeof anonymous')() + Function('a', 'return a').name",
+    "try { Function('}{') } catch (e) { [e.name, e.message, e.lineNumber].join() }",
+    "try { Function('a', '\\n\\nthrow new Error(\"x\")')() } catch (e) {"
+    " [e.message, e.lineNumber].join() }",
+    "try { Function('}); (function () {') } catch (e) { e.name }",
+    "try { Function('a) { return 1 }; (function (b', 'return 2') } catch (e) { e.name }",
+    "Function('return this')() === this",
+    "function outer() { var loc = 1; return Function('return typeof loc')(); } outer()",
+    "var toString = 'global'; Function('u = 7; return [typeof toString, this.u]')().join() + u",
+    "Function('a,b', 'c', 'return a + b + c')(1, 2, 3) + Function('return arguments.length')(1, 2)",
+    "var f = Function('n', 'return n ? n * f(n - 1) : 1'); f(5)",
+    "Function('eval(\"var q = 3\"); return q')() + typeof q",
+    "eval('Function(\"return [1].concat([2]).join() + [3].join()\")()')",
+    "Object.getPrototypeOf(Function('')) === Function.prototype && Function('') instanceof "
+    "Function",
 };
 
 } // namespace

@@ -55,6 +55,9 @@ TEST(ScriptThrowLines, UncaughtExceptionLineIsTheOneABareEngineNames)
         "try {\n throw 2\n} catch (e) {\n\n throw e\n}",
         "var o = { valueOf: function () {\n throw 2\n} };\n\n+o",
         "function f() {\n null.x\n}\n\nf()",
+        // in code the Function constructor builds: a plain value, and one a finally throws again
+        "1\nvar f = Function('\\n\\nthrow 2')\n\nf()",
+        "var f = Function('a', 'try {\\n throw a\\n var b = 1\\n} finally {\\n}')\n\n\nf(3)",
         "var e = new Error('x')\n\n\nthrow e",
         "1\n2\n(",
     };
