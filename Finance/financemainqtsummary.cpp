@@ -177,15 +177,18 @@ void FinanceMainQt::summary_clicked(int id)
     if (!scope.entered())
         return;
     Impl& d = *m_impl;
-    if (id >= 0 && d.m_accounts.first_id() >= 0) {
-        d.m_accounts.clear();
-        d.m_accounts.add(id);
-        if (!ov_slot_step(OV_HERE, [&] { return fill_account_list(true); }))
-            return;
-    } else if (id >= 0 && d.m_budgets.first_id() >= 0) {
-        d.m_budgets.clear();
-        d.m_budgets.add(id);
-        if (!ov_slot_step(OV_HERE, [&] { return fill_budget_list(true); }))
+    const bool accounts = d.m_accounts.first_id() >= 0;
+    OvIdList& chosen = accounts ? d.m_accounts : d.m_budgets;
+    if (id >= 0 && chosen.first_id() >= 0) {
+        // Another record chosen here shows no transaction selected, and the commands act on it,
+        // as on one chosen in its list.
+        if (chosen.count() != 1 || chosen.first_id() != id) {
+            d.m_transactions.clear();
+            d.m_currentList = accounts ? m_ui->accountList : m_ui->budgetList;
+        }
+        chosen.clear();
+        chosen.add(id);
+        if (!ov_slot_step(OV_HERE, [&] { return fill_named_list(accounts, true); }))
             return;
     }
     ov_slot_step(OV_HERE, [&] { return draw_summary_chart(); });

@@ -7,29 +7,13 @@
 #   xvfb-run -a -s "-screen 0 1600x1200x24" Finance/acceptance/acceptance_bookkeeping.sh \
 #       build/Finance/OrvalinFinance /tmp/shots [scenario...]
 # With scenario names only those run. It answers 0 when every check passed; the screenshots,
-# numbered in the order taken, and each run's output stay in the given folder.
+# numbered in the order taken, and each run's output stay in the given folder. One scenario runs
+# only when named: "largefile", typing ahead on a file of a million transactions, with
+# LARGE_FILE_MAKER=build/Finance/bench_Finance to write the file.
 set -uo pipefail
 
 source "$(dirname "$0")/financerun.sh"
 shift 2
-
-TRANSACTION='Transaction Details'
-
-# Points of the main window at its form size (pixels from the top left of its inside).
-ACCOUNT_ROW=(57 101) # the first row of the account list; the next ones follow a row apart
-BUDGET_ROW=(57 464)
-ROW_HEIGHT=17
-TRANSACTIONS_TAB=(535 85)
-SUMMARY_TAB=(622 85)
-TRANSACTION_ROW=(690 188) # the first transaction below "Balance Carried Over"
-BREAKDOWN_COMBO=(656 121)
-REPORT_COMBO=(898 121)
-CUMULATIVE_BOX=(1013 121)
-AGGREGATE_BOX=(1119 121)
-UNDO_BUTTON=(137 42)
-REDO_BUTTON=(172 42)
-
-row() { echo "$1" $(($2 + $3 * ROW_HEIGHT)); }
 
 click_account() { drv_click $(row "${ACCOUNT_ROW[@]}" "$1"); }
 click_budget() { drv_click $(row "${BUDGET_ROW[@]}" "$1"); }
@@ -935,6 +919,92 @@ scenario_typeahead()
          side_is Bakery fa Account Cheque && side_is Bakery fb Budget Food'
     quit_program
     drv_check "exit 0" test "$DRV_STATUS" = 0
+}
+
+# Whether the process used under N clock ticks of processor time in a second: once it has, its
+# work in hand (a large file's word lists) is done.
+idle_process()
+{
+    local before after
+    before=$(awk '{ print $14 + $15 }' "/proc/$1/stat" 2>/dev/null) || return 1
+    sleep 1
+    after=$(awk '{ print $14 + $15 }' "/proc/$1/stat" 2>/dev/null) || return 1
+    ((after - before < $2))
+}
+
+# The field's value in the transaction of the details that the journal holds.
+journal_field()
+{
+    records "$(default_file).bpu" Transaction | grep -F -- "!de!$1 " | head -n 1 |
+        grep -o -- "!$2![^ ]*" | head -n 1 | cut -d'!' -f3
+}
+
+# A booking typed at once after E, at the delay (ms) between keys, with the details and the
+# organisation, while the dialog of a large file is still filling its word lists. Each of the
+# four fields gets what was typed into it, and the focus stays where the typing left it: a digit
+# typed once the program is idle ends the amount (12.346, kept as 12.35), and the Tabs after it go
+# to the account and the budget, where End takes the last. CHECK is drv_check, or drv_known for
+# a fault not yet mended.
+typed_ahead()
+{
+    local check=$1 delay=$2 details=$3 organisation=$4
+    local what="$details at $delay ms a key" name=${details// /-}
+    drv_activate
+    xdotool key --clearmodifiers e \
+        type --delay "$delay" "$details"$'\t'"$organisation"$'\t1-Dec-2026\t12.34'
+    drv_wait_window "$TRANSACTION" || return 1
+    drv_poll idle_process "$DRV_PID" 5 || drv_fail "the program did not settle in the dialog"
+    drv_shot "$name-typed"
+    drv_type 6
+    drv_keys Tab End Tab End Return
+    if ! drv_poll drv_gone "^$TRANSACTION\$"; then
+        drv_shot "$name-refused"
+        "$check" "$what: booked" false
+        return 1
+    fi
+    drv_shot "$name-booked"
+    main_window || return 1
+    drv_check "$what: in the journal" drv_poll has_text "$(default_file).bpu" "!de!$details"
+    # The date's day and month count from 0, after the time of day.
+    "$check" "$what: each field as typed" eval \
+        '[[ "$(journal_field "$details" or)" == "$organisation" &&
+            "$(journal_field "$details" tm)" =~ ^[0-9]{6}001102026 &&
+            "$(journal_field "$details" am)" == 12.35 &&
+            "$(journal_field "$details" fa)" == "$account" &&
+            "$(journal_field "$details" fb)" == "$budget" ]]'
+}
+
+# Typing ahead on a file of a million transactions (LARGE_TRANSACTIONS), whose dialog takes its
+# longest to fill its word lists while the keys come: E and at once "Timed expense", Tab,
+# "Timing", Tab, "1-Dec-2026", Tab, "12.34" at 40 ms a key, then other words at 20 ms a key, and
+# the first words again, which the word lists now hold. LARGE_FILE_MAKER is the program that
+# writes the file (bench_Finance). The bookings are checked in the journal: a save of the file
+# would take longer than the rest.
+scenario_largefile()
+{
+    drv_env largefile
+    local transactions=${LARGE_TRANSACTIONS:-1000000}
+    mkdir -p "$DRV_DOCS/OrvalinFinance"
+    if ! "${LARGE_FILE_MAKER:?}" --make-file="$(default_file)" --transactions="$transactions" \
+        >"$DRV_ENV/make.out" 2>&1; then
+        drv_fail "no file of $transactions transactions made"
+        return
+    fi
+    drv_start
+    main_window || return
+    drv_poll idle_process "$DRV_PID" 5 || drv_fail "the program did not settle after the open"
+    drv_shot opened
+    local account budget
+    account=$(account_id 'Account 1')
+    budget=$(record_id Budget 'Budget 9')
+    typed_ahead drv_check 40 'Timed expense' Timing || return
+    typed_ahead drv_check 20 'Quick expense' Quickly || return
+    # Once its word lists hold the organisation typed, the dialog gives the focus back to the
+    # organisation after the keys typed ahead: the digit then ends "Timing".
+    typed_ahead drv_known 40 'Timed expense again' Timing
+    drv_kill
+    # The file is large; the screenshots and the journal stay.
+    rm -f "$(default_file)"
 }
 
 # The comma-decimal locale: the program's amounts stay in its own form, "$" and a decimal point,

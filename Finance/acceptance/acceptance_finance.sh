@@ -170,9 +170,7 @@ scenario_unopened()
     drv_kill
 }
 
-# Points of the main window at its form size (pixels from the top left of its inside).
-FIRST_ACCOUNT=(57 101)
-UNDO_BUTTON=(137 42)
+# More points of the main window, beside those of financerun.sh.
 MAIN_SPLITTER=(472 309)
 ACCOUNT_SPLITTER=(217 431)
 ACCOUNT_COLUMN=(112 81)
@@ -201,7 +199,7 @@ scenario_records()
     drv_shot created
     drv_check "the journal holds the commits" drv_poll has_text "$file.bpu" Food
     # The rename, then its undo through the tool bar.
-    drv_click "${FIRST_ACCOUNT[@]}"
+    drv_click "${ACCOUNT_ROW[@]}"
     drv_keys shift+e
     drv_wait_window 'Edit Account' || return
     drv_keys ctrl+a

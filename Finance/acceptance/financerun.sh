@@ -16,6 +16,27 @@ export QT_XCB_GL_INTEGRATION=none
 
 source "$(dirname "${BASH_SOURCE[0]}")/ovdriver.sh"
 
+# Points of the main window at its form size (pixels from the top left of its inside), for every
+# run that clicks it.
+ACCOUNT_ROW=(57 101) # the first row of the account list; the next ones follow a row apart
+BUDGET_ROW=(57 464)
+ROW_HEIGHT=17
+TRANSACTIONS_TAB=(535 85)
+SUMMARY_TAB=(622 85)
+TRANSACTION_ROW=(690 188) # the first transaction below "Balance Carried Over"
+BREAKDOWN_COMBO=(656 121)
+REPORT_COMBO=(898 121)
+CUMULATIVE_BOX=(1013 121)
+AGGREGATE_BOX=(1119 121)
+DELETE_BUTTON=(104 42)
+UNDO_BUTTON=(137 42)
+REDO_BUTTON=(172 42)
+
+# The point of a row of a list: its first row's point and the row's number, from 0.
+row() { echo "$1" $(($2 + $3 * ROW_HEIGHT)); }
+
+TRANSACTION='Transaction Details'
+
 DEFAULT_TITLE='.*/Documents/OrvalinFinance/finance\.ovf'
 
 default_file() { echo "$DRV_DOCS/OrvalinFinance/finance.ovf"; }

@@ -21,20 +21,7 @@ shift 2
 steps=("$@")
 ((${#steps[@]})) || steps=(start select expense edit delete undo redo daily save quit)
 
-# Points of the main window at its form size, as the acceptance runs click them.
-ACCOUNT_ROW=(57 101)
-ROW_HEIGHT=17
-SUMMARY_TAB=(622 85)
-TRANSACTIONS_TAB=(535 85)
-TRANSACTION_ROW=(690 188)
-BREAKDOWN_COMBO=(656 121)
-DELETE_BUTTON=(104 42)
-UNDO_BUTTON=(137 42)
-REDO_BUTTON=(172 42)
-TRANSACTION='Transaction Details'
 QUIET_MS=${QUIET_MS:-1500}
-
-row() { echo "$1" $(($2 + $3 * ROW_HEIGHT)); }
 
 # The point of the main window on the screen.
 screen_point()

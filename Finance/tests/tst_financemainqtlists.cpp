@@ -4,6 +4,8 @@
 #include "ovtestfinancelist.h"
 
 #include "ovmainwindowqt.h"
+#include "ovqueryid.h"
+#include "ovqueryresultqt.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -13,6 +15,7 @@
 #include <QMetaObject>
 #include <QScrollBar>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -910,6 +913,7 @@ TEST_F(FinanceMainLists, AnotherRecordChosenShowsTheRowsSelectedThatAFreshWindow
         const char* chosenList;
         int chosen;
         const char* tip;
+        bool inSummary = false; // chosen by a click on its row of the Summary tab's table
     } cases[] = {
         {"moved there", m_income,
          [&] {
@@ -921,13 +925,26 @@ TEST_F(FinanceMainLists, AnotherRecordChosenShowsTheRowsSelectedThatAFreshWindow
          "accountList", spare, "Delete the selected account"},
         {"a transfer to it", transfer, [] {}, "accountList", spare, "Delete the selected account"},
         {"its budget", m_expense, [] {}, "budgetList", m_rent, "Delete the selected budget"},
+        {"a transfer to it, chosen in the summary", transfer, [] {}, "accountList", spare,
+         "Delete the selected account", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         select("accountList", {m_cheque});
         select("transactionList", {c.selected});
         c.change();
-        select(c.chosenList, {c.chosen});
+        if (c.inSummary) {
+            auto* tabs = widget<QTabWidget>("tabWidget");
+            tabs->setCurrentIndex(1);
+            auto* result = widget<OvQueryResultQt>("queryResult");
+            for (int r = 0; r < result->get_row_count(); ++r)
+                if (result->get_row(r)->get_id(0) == c.chosen)
+                    result->get_table()->selectRow(r);
+            ASSERT_EQ(std::vector<int>{c.chosen}, selected(c.chosenList));
+            tabs->setCurrentIndex(0);
+        } else {
+            select(c.chosenList, {c.chosen});
+        }
         const std::unique_ptr<FinanceMainQt> fresh =
             fresh_window(m_file_db, c.chosenList, c.chosen);
         EXPECT_EQ(ov_test_list_rows(transactions_of(*fresh)),
