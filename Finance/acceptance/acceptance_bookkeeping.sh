@@ -999,9 +999,9 @@ scenario_largefile()
     budget=$(record_id Budget 'Budget 9')
     typed_ahead drv_check 40 'Timed expense' Timing || return
     typed_ahead drv_check 20 'Quick expense' Quickly || return
-    # Once its word lists hold the organisation typed, the dialog gives the focus back to the
-    # organisation after the keys typed ahead: the digit then ends "Timing".
-    typed_ahead drv_known 40 'Timed expense again' Timing
+    # Its word lists now hold the organisation typed: its popup, opened by the keys typed ahead,
+    # takes neither the focus nor the keys after them.
+    typed_ahead drv_check 40 'Timed expense again' Timing
     drv_kill
     # The file is large; the screenshots and the journal stay.
     rm -f "$(default_file)"

@@ -5,6 +5,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QPointer>
 #include <QScreen>
 #include <QStringListModel>
@@ -205,10 +206,47 @@ void OvCompleterQt::set_popup_clear_of(QWidget* widget)
     d.m_placedPopup = widget != nullptr ? popup() : nullptr;
 }
 
+bool OvCompleterQt::has_field_focus() const
+{
+    QWidget* field = widget();
+    return field != nullptr && field->window()->focusWidget() == field;
+}
+
 bool OvCompleterQt::eventFilter(QObject* watched, QEvent* event)
 {
-    const bool eaten = QCompleter::eventFilter(watched, event);
     const QEvent::Type type = event->type();
+    // The popup takes every key while it is shown and gives it to the field: once the focus has
+    // moved on (keys typed ahead and handed straight to the focus) or before the completion
+    // comes, it would take the keys meant for the next field. It goes then, and the focus stays.
+    if (watched == widget() && type == QEvent::FocusOut &&
+        static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason && !has_field_focus())
+        popup()->hide();
+    auto* shown = watched != widget() ? qobject_cast<QAbstractItemView*>(watched) : nullptr;
+    if (shown != nullptr && type == QEvent::Show)
+        shown->setFocusProxy(widget());
+    // The window system may activate the popup once it has gone: the toolkit would then give the
+    // focus to the popup's proxy, the field, from under the keys. The field's window takes the
+    // activation back and the focus it had.
+    if (shown != nullptr && type == QEvent::WindowActivate && !shown->isVisible()) {
+        shown->setFocusProxy(nullptr);
+        if (widget() != nullptr)
+            widget()->window()->activateWindow();
+    }
+    if (shown != nullptr && !has_field_focus()) {
+        if (type == QEvent::ShowToParent) {
+            shown->hide();
+            return false;
+        }
+        if (type == QEvent::ShortcutOverride || type == QEvent::KeyPress ||
+            type == QEvent::KeyRelease) {
+            shown->hide();
+            QWidget* focus = widget() != nullptr ? widget()->window()->focusWidget() : nullptr;
+            if (focus != nullptr)
+                QCoreApplication::sendEvent(focus, event);
+            return true;
+        }
+    }
+    const bool eaten = QCompleter::eventFilter(watched, event);
     if (!eaten && watched == m_impl->m_placedPopup &&
         (type == QEvent::Show || type == QEvent::Move || type == QEvent::Resize))
         place_popup();

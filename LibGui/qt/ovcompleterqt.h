@@ -62,6 +62,8 @@ private:
     void make_popup();
     // The completion list becomes the start list, and the popup is made.
     void show_start_choices();
+    // Whether the completed field is its window's focus: the popup is shown only then.
+    bool has_field_focus() const;
     // Moves the shown popup off the widget it must keep clear of.
     void place_popup();
 

@@ -2,6 +2,7 @@
 #include "ovtestcompletions.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QLineEdit>
 #include <QStringListModel>
 #include <QTest>
@@ -167,18 +168,30 @@ TEST(CompleterDump, NamesEachMember)
                          " inlineChoices[1]: b\n");
 }
 
+// A form of two fields, one above the other.
+struct TwoFields {
+    QWidget form;
+    QLineEdit* first = new QLineEdit(&form);
+    QLineEdit* next = new QLineEdit(&form);
+
+    TwoFields()
+    {
+        auto* layout = new QVBoxLayout(&form);
+        layout->addWidget(first);
+        layout->addWidget(next);
+    }
+};
+
 } // namespace
 
 TEST(CompleterPopup, OpensClearOfTheWidgetItKeepsClear)
 {
     for (const bool kept : {false, true}) {
         SCOPED_TRACE(kept);
-        QWidget form;
-        auto* layout = new QVBoxLayout(&form);
-        auto* first = new QLineEdit(&form);
-        auto* next = new QLineEdit(&form);
-        layout->addWidget(first);
-        layout->addWidget(next);
+        TwoFields fields;
+        QWidget& form = fields.form;
+        QLineEdit* first = fields.first;
+        QLineEdit* next = fields.next;
         OvCompleterQt completer;
         Texts choices;
         for (int i = 0; i < 20; ++i)
@@ -236,4 +249,77 @@ TEST(CompleterChoices, AListOfTextsIsSharedAndCompletesTheField)
     EXPECT_EQ(11, completer.completionCount());
     EXPECT_EQ(QStringLiteral("Payment 99"), completer.currentCompletion());
     completer.popup()->hide();
+}
+
+namespace {
+
+// Keys as the window system gives them: to the shown popup, if any, else to the focus.
+void type_into_window(QWidget& form, const char* keys)
+{
+    for (const char* key = keys; *key != '\0'; ++key)
+        QTest::keyClick(form.windowHandle(), *key);
+}
+
+// The form shown in the active window, its first field completed and given the focus.
+struct CompletedForm : TwoFields {
+    OvCompleterQt completer;
+
+    CompletedForm()
+    {
+        completer.set_choices({"Alpha", "Alpine"}, std::string());
+        first->setCompleter(&completer);
+        form.show();
+        form.activateWindow();
+    }
+
+    bool focus_first()
+    {
+        const bool active = QTest::qWaitForWindowActive(&form);
+        first->setFocus(Qt::OtherFocusReason);
+        return active;
+    }
+};
+
+} // namespace
+
+// Keys typed ahead are handed to the focus widget directly: the Tab among them moves the focus on
+// while the popup that the earlier keys opened is still shown, and whose activation by the window
+// system may come before the Tab or after it. The popup goes then, and the keys typed after it go
+// to where the focus went, which keeps it.
+TEST(CompleterPopup, GoesWhenTheFocusMovesOnAndLeavesTheKeysToTheNextField)
+{
+    for (const bool activatedFirst : {false, true}) {
+        SCOPED_TRACE(activatedFirst);
+        CompletedForm fields;
+        ASSERT_TRUE(fields.focus_first());
+        for (const char* key : {"A", "l", "\t", "1"}) {
+            QTest::keyClick(fields.form.focusWidget(), *key);
+            if (activatedFirst)
+                QCoreApplication::processEvents();
+        }
+        EXPECT_EQ(fields.next, fields.form.focusWidget());
+        type_into_window(fields.form, "23");
+        EXPECT_FALSE(fields.completer.popup()->isVisible());
+        EXPECT_EQ(QStringLiteral("Al"), fields.first->text());
+        EXPECT_EQ(QStringLiteral("123"), fields.next->text());
+        EXPECT_EQ(fields.next, fields.form.focusWidget());
+        EXPECT_EQ(&fields.form, QApplication::activeWindow());
+    }
+}
+
+// A completion that comes once the focus has moved on shows nothing and takes no key.
+TEST(CompleterPopup, ShowsNothingForAFieldWithoutTheFocus)
+{
+    CompletedForm fields;
+    ASSERT_TRUE(fields.focus_first());
+    QTest::keyClick(fields.first, 'A');
+    fields.completer.popup()->hide();
+    fields.next->setFocus(Qt::TabFocusReason);
+    fields.completer.complete();
+    EXPECT_FALSE(fields.completer.popup()->isVisible());
+    type_into_window(fields.form, "12");
+    EXPECT_EQ(QStringLiteral("A"), fields.first->text());
+    EXPECT_EQ(QStringLiteral("12"), fields.next->text());
+    EXPECT_EQ(fields.next, fields.form.focusWidget());
+    EXPECT_EQ(&fields.form, QApplication::activeWindow());
 }
