@@ -249,15 +249,27 @@ private:
     enum class Property : std::uint8_t { Name, Accessor, AfterName, Value };
 
     struct Level {
+        explicit Level(Kind opened) : kind(opened), grouping(false), call(false) {}
+
         Kind kind;
         Declaration declaration = Declaration::None;
         Property property = Property::Name;
-        int questions = 0;     // conditional operators waiting for their colon
-        bool grouping = false; // a parenthesis that groups an expression, not one after new
-        int lastCode = -1;     // where the last token that is code in the engine's sense began
-        int chainStart = -1;   // where the operand that a call or a member may continue began
-        int chainNews = 0;     // the news it began with that wait for their arguments
-        int callStart = -1;    // of the arguments of a call: where its callee began
+        bool grouping : 1;   // a parenthesis that groups an expression, not one after new
+        bool call : 1;       // the arguments of a call, whose callee began at the chainStart below
+        int lastCode = -1;   // where the last token that is code in the engine's sense began
+        int chainStart = -1; // where the operand that a call or a member may continue began
+    };
+
+    // A text may open a level for each of its characters.
+    static_assert(sizeof(Level) <= 3 * sizeof(int), "a level is kept small");
+
+    // Of a level, the conditional operators waiting for their colon and the news its operand
+    // began with that wait for their arguments: kept apart for the few levels where they are not
+    // 0, so that a level stays small when a text opens one for each of its characters.
+    struct Counts {
+        size_t depth;
+        int questions = 0;
+        int chainNews = 0;
     };
 
     // Of a level whose code the engine's hooks mark off (a statement's own, or the head of a
@@ -291,6 +303,8 @@ private:
     {
         if (is_owner(level().kind))
             m_owners.pop_back();
+        if (counts())
+            m_counts.pop_back();
         m_levels.pop_back();
     }
 
@@ -300,6 +314,28 @@ private:
         return m_code.midRef(m_pos).startsWith(QLatin1String(text));
     }
     Level& level() { return m_levels.back(); }
+
+    Counts* counts()
+    {
+        return !m_counts.empty() && m_counts.back().depth == m_levels.size() ? &m_counts.back()
+                                                                             : nullptr;
+    }
+    Counts& made_counts()
+    {
+        if (!counts())
+            m_counts.push_back(Counts{m_levels.size()});
+        return m_counts.back();
+    }
+    int count(int Counts::*which)
+    {
+        const Counts* current = counts();
+        return current ? current->*which : 0;
+    }
+    void set_count(int Counts::*which, int value)
+    {
+        if (value != 0 || counts())
+            made_counts().*which = value;
+    }
 
     // CR LF and LF CR are one line break.
     void skip_line_terminator()
@@ -401,7 +437,7 @@ private:
     void end_statement()
     {
         level().declaration = Declaration::None;
-        level().questions = 0;
+        set_count(&Counts::questions, 0);
         m_next = Next::Statement;
         hooked();
     }
@@ -416,7 +452,7 @@ private:
             m_newChain = false; // it began with new
         } else {
             level().chainStart = m_tokenStart;
-            level().chainNews = 0;
+            set_count(&Counts::chainNews, 0);
         }
     }
 
@@ -552,7 +588,7 @@ private:
         } else if (role == Role::StartsOperand && written == QLatin1String("new")) {
             if (!m_newChain)
                 level().chainStart = m_tokenStart;
-            level().chainNews = m_newChain ? level().chainNews + 1 : 1;
+            set_count(&Counts::chainNews, m_newChain ? count(&Counts::chainNews) + 1 : 1);
             m_newChain = true;
         } else {
             level().chainStart = -1;
@@ -797,7 +833,7 @@ private:
             break;
         case ';':
             level().declaration = Declaration::None;
-            level().questions = 0;
+            set_count(&Counts::questions, 0);
             m_next = in_parentheses() ? Next::Operand : Next::Statement;
             if (level().kind == Kind::ForHead) {
                 head_part_ended(owner());
@@ -810,14 +846,14 @@ private:
         case ',':
             if (level().kind == Kind::Object) {
                 level().property = Property::Name;
-                level().questions = 0;
+                set_count(&Counts::questions, 0);
             } else if (afterDeclaredName || level().declaration == Declaration::Initialiser) {
                 level().declaration = Declaration::Name;
             }
             m_next = Next::Operand;
             break;
         case '?':
-            ++level().questions;
+            set_count(&Counts::questions, count(&Counts::questions) + 1);
             m_next = Next::Operand;
             break;
         case ':':
@@ -861,11 +897,10 @@ private:
         if (paren == Kind::Paren && m_next == Next::Operator) {
             // The arguments of the innermost new waiting for them, or of a call. The engine
             // reports a construction, a built-in one too, as the entry into a function.
-            Level& callee = level();
-            if (callee.chainNews > 0)
-                --callee.chainNews;
+            if (count(&Counts::chainNews) > 0)
+                set_count(&Counts::chainNews, count(&Counts::chainNews) - 1);
             else
-                opened.callStart = callee.chainStart;
+                opened.call = true;
         } else if (paren == Kind::Paren) {
             begin_chain();
         }
@@ -923,10 +958,10 @@ private:
     void close_paren()
     {
         Kind kind = Kind::Paren;
-        int callStart = -1;
+        bool call = false;
         if (m_levels.size() > 1 && !is_brace(level().kind) && level().kind != Kind::Bracket) {
             kind = level().kind;
-            callStart = level().callStart;
+            call = level().call;
             if (kind == Kind::LoopHead || kind == Kind::ForHead)
                 head_part_ended(owner());
             pop_level();
@@ -957,8 +992,9 @@ private:
             break;
         default:
             m_next = Next::Operator;
-            if (callStart >= 0)
-                call_ended(callStart);
+            // Nothing reads the callee's level while its arguments are open.
+            if (call && level().chainStart >= 0)
+                call_ended(level().chainStart);
             break;
         }
     }
@@ -970,8 +1006,8 @@ private:
             (current.property == Property::AfterName || current.property == Property::Accessor)) {
             current.property = Property::Value;
             m_next = Next::Operand;
-        } else if (current.questions > 0) {
-            --current.questions;
+        } else if (count(&Counts::questions) > 0) {
+            set_count(&Counts::questions, count(&Counts::questions) - 1);
             m_next = Next::Operand;
         } else {
             m_next = Next::Statement; // after a label, a case or a default
@@ -1034,7 +1070,8 @@ private:
     const QString& m_code;
     int m_pos = 0;
     std::vector<Level> m_levels;
-    std::vector<Owner> m_owners; // of the levels that are owners, the innermost last
+    std::vector<Owner> m_owners;  // of the levels that are owners, the innermost last
+    std::vector<Counts> m_counts; // of the levels whose counts are not all 0, the innermost last
     std::vector<Edit> m_edits;
     std::vector<Handler> m_handlers;
     int m_closedBlockCode = -1; // the last code of the block that closed last
