@@ -169,6 +169,10 @@ int OvDatabase::save_file(bool mayTakeBaseCopy)
         // while the new file is synced and before its rename. What either raises is carried out
         // of the writer and passed on afterwards.
         std::vector<WrittenPiece> pieces;
+        // A new file, or a journal begun anew: the file just written is where a rebuild starts,
+        // and the check notes where it holds each object.
+        const bool fresh = restart || !mayTakeBaseCopy;
+        std::vector<WrittenPlace> places;
         int writeRc = OvErrC_ok;
         bool refused = false;
         bool checked = false;
@@ -203,7 +207,8 @@ int OvDatabase::save_file(bool mayTakeBaseCopy)
             checked = true;
             step_done("new written");
             try {
-                checkRc = keep_previous_file(written, pieces, mayTakeBaseCopy && !restart);
+                checkRc = keep_previous_file(written, pieces, mayTakeBaseCopy && !restart,
+                                             fresh ? &places : nullptr);
             } catch (...) {
                 thrown = std::current_exception();
                 return false;
@@ -234,6 +239,8 @@ int OvDatabase::save_file(bool mayTakeBaseCopy)
         step_done("backups rotated");
         if (ov_err_is_error(restart ? restart_journal() : d.m_dbIndex.mark_saved()))
             return ov_err_pass(OV_HERE, nullptr);
+        if (fresh)
+            begin_history_from_saved(places);
         step_done("marked saved");
         d.m_lastPartialWrite = OvUpdateCounter::get_main_counter(true);
         d.m_lastFullWrite = d.m_lastPartialWrite;
@@ -293,8 +300,39 @@ int OvDatabase::restart_journal()
     return OvErrC_ok;
 }
 
+void OvDatabase::begin_history_from_saved(const std::vector<WrittenPlace>& places)
+{
+    Impl& d = *m_impl;
+    d.m_history.clear();
+    // The history then knows the start file alone: a base copy or a journal would be more.
+    if (d.m_readOnly || start_file() != d.m_fileNames.get_complete_file() ||
+        ov_file_exists(d.m_fileNames.get_partial_file()))
+        return;
+    // The file holds the database object's block and every stored object's in index order,
+    // each once, as this database wrote them; anything else leaves the places unknown.
+    const OvPtrArrayIndex<OvDBObject>& objects = d.m_object;
+    int next = 0;
+    for (const WrittenPlace& place : places) {
+        if (next < objects.length() && objects[next]->get_id() == place.m_id)
+            ++next;
+        else if (place.m_id != get_id() || place.m_id == OvDBObject::kNoId)
+            return;
+    }
+    if (next != objects.length())
+        return;
+    d.m_history.begin(start_file(), d.m_fileNames.get_partial_file());
+    next = 0;
+    for (const WrittenPlace& place : places) {
+        d.m_history.note_start(place.m_id, place.m_offset, place.m_length);
+        // Each object stands where an open of the file would put it.
+        if (place.m_id != get_id())
+            objects[next++]->set_store_order(OvDBHistory::start_place(place.m_offset));
+    }
+}
+
 int OvDatabase::keep_previous_file(const std::string& newFile,
-                                   const std::vector<WrittenPiece>& pieces, bool mayTakeBaseCopy)
+                                   const std::vector<WrittenPiece>& pieces, bool mayTakeBaseCopy,
+                                   std::vector<WrittenPlace>* places)
 {
     Impl& d = *m_impl;
     // The file holds what was written, piece by piece, and that reads back as the database:
@@ -304,7 +342,7 @@ int OvDatabase::keep_previous_file(const std::string& newFile,
     if (!file.is_open())
         return ov_err_message(OvErrC_FileOpen, OV_HERE, "Could not open the file %s",
                               newFile.c_str());
-    if (ov_err_is_error(check_written_parts(newFile, file, pieces)))
+    if (ov_err_is_error(check_written_parts(newFile, file, pieces, places)))
         return ov_err_pass(OV_HERE, nullptr);
     step_done("verified");
     const std::string& complete = d.m_fileNames.get_target_file();
@@ -377,7 +415,8 @@ int OvDatabase::verify_written(const std::string& fileName, const std::string& a
 }
 
 int OvDatabase::check_written_parts(const std::string& fileName, OvFileWindow& file,
-                                    const std::vector<WrittenPiece>& pieces) const
+                                    const std::vector<WrittenPiece>& pieces,
+                                    std::vector<WrittenPlace>* places) const
 {
     const auto not_held = [&fileName] {
         return ov_err_error(OvErrC_CorruptDatabase, OV_HERE,
@@ -445,7 +484,7 @@ int OvDatabase::check_written_parts(const std::string& fileName, OvFileWindow& f
             }
         }
         if (ov_err_is_error(compare_blocks(fileName, rest.substr(0, end), m_impl->m_appType, true,
-                                           seen, &ahead)))
+                                           seen, &ahead, compared, places)))
             return ov_err_pass(OV_HERE, nullptr);
         compared += static_cast<std::int64_t>(end);
         if (whole) {
@@ -481,7 +520,8 @@ int OvDatabase::compare_written(const std::string& fileName, std::string_view te
 
 int OvDatabase::compare_blocks(const std::string& fileName, std::string_view text,
                                const std::string& appType, bool blocksAreOwn,
-                               std::vector<int>& seen, OvDBReadAhead* ahead) const
+                               std::vector<int>& seen, OvDBReadAhead* ahead, std::int64_t offset,
+                               std::vector<WrittenPlace>* places) const
 {
     std::optional<OvDBReadAhead::Part> part;
     if (ahead)
@@ -498,12 +538,19 @@ int OvDatabase::compare_blocks(const std::string& fileName, std::string_view tex
         // Each block is passed over once, its object read on the way where it plainly holds one.
         OvObject* created = nullptr;
         int sameId = OvDBObject::kNoId;
+        const size_t at = in.position();
         const int rc = OvDBReadAhead::read_entry_object(part ? &*part : nullptr, in, entry, owned,
                                                         std::string_view(), &created, &sameId);
         std::unique_ptr<OvObject> loaded(created);
         if (ov_err_is_error(rc))
             return ov_err_pass(OV_HERE, nullptr);
+        // From its "@" line to its closing line, as an open notes it.
+        const auto place = [&](int id) {
+            if (places)
+                places->push_back({id, offset + static_cast<std::int64_t>(at), in.position() - at});
+        };
         if (sameId != OvDBObject::kNoId) {
+            place(sameId);
             seen.push_back(sameId);
             continue;
         }
@@ -520,6 +567,11 @@ int OvDatabase::compare_blocks(const std::string& fileName, std::string_view tex
             if (ov_err_is_error(read))
                 return ov_err_pass(OV_HERE, nullptr);
         }
+        const OvDBObject* block = as_stored(created);
+        place(block && entry.m_tag.compare(0, std::string_view(OvDB_ObjectTag).size(),
+                                           OvDB_ObjectTag) == 0
+                  ? block->get_id()
+                  : OvDBObject::kNoId);
         if (const OvDatabase* database = as_database(created)) {
             if (!appType.empty() && appType != database->get_app_type())
                 return ov_err_message(OvErrC_WrongAppType, OV_HERE,

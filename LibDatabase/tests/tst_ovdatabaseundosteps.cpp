@@ -1,6 +1,7 @@
 #include "ovdatabase.h"
 #include "ovdbconstants.h"
 #include "ovdbindex.h"
+#include "ovobjectspec.h"
 #include "ovtestfiles.h"
 
 #include <gtest/gtest.h>
@@ -45,6 +46,19 @@ public:
                                false);
     }
 
+    // A new file made by the open, as the program makes one, with the specification "Default".
+    int create(const std::string& name)
+    {
+        m_file = path(name);
+        m_db = std::make_unique<TestDatabase>();
+        int rc =
+            m_db->open_file(m_file, true, std::string(), true, true, false, std::string(), false);
+        if (!ov_err_is_error(rc))
+            rc = m_db->add_object_spec(new OvObjectSpec(OvDB_DefaultSpec));
+        return rc;
+    }
+
+    int save() { return m_db->save(); }
     int undo() { return m_db->undo(); }
     int redo() { return m_db->redo(); }
 
@@ -89,6 +103,14 @@ public:
         return ::utimensat(AT_FDCWD, journal.c_str(), times, 0) == 0 ? OvErrC_ok : OvErrC_FileWrite;
     }
 
+    // The journal removed by another program: a save keeps every change, and the journal then
+    // begins anew from the file it wrote.
+    int remove_journal() const
+    {
+        return std::remove((m_file + OvDB_PartialSuffix).c_str()) == 0 ? OvErrC_ok
+                                                                       : OvErrC_FileWrite;
+    }
+
     // As the index file holds them.
     std::vector<int> statuses() const
     {
@@ -110,6 +132,13 @@ Action adding(const std::string& name)
 {
     return [name](UndoSteps& t) { return t.add(name); };
 }
+
+struct InPlaceCase {
+    const char* name;
+    bool created;                // the file is made by the open, not opened
+    std::vector<Action> actions; // before the change
+    Action change;               // the step undone and redone
+};
 
 struct IdleCommitCase {
     const char* name;
@@ -225,6 +254,60 @@ TEST_F(UndoSteps, RedoBringsBackTheDatabaseObjectsOwnValues)
         EXPECT_EQ(count + 3, m_db->get_backup_count());
         EXPECT_EQ("Household", m_db->get_comment());
         EXPECT_EQ(std::vector<std::string>{"groceries"}, ov_test_node_names(*m_db));
+    }
+}
+
+// A save or a new file leaves the undo history knowing where each object stands in the file just
+// written: an undo and a redo of a later change read back only the objects of their step, as
+// after an open, and give what an open of the same files then gives.
+TEST_F(UndoSteps, UndoAndRedoAfterASaveOrACreateReadOnlyTheirStepBack)
+{
+    const Action saved = &UndoSteps::save;
+    const Action renamed = [](UndoSteps& t) { return t.rename("food", "groceries"); };
+    const Action removed = [](UndoSteps& t) { return t.remove("food"); };
+    const Action foreign = &UndoSteps::remove_journal;
+    const InPlaceCase cases[] = {
+        {"an edit after a save", false, {adding("food"), adding("rent"), saved}, renamed},
+        {"a deletion after a save", false, {adding("food"), adding("rent"), saved}, removed},
+        {"a creation after a save", false, {adding("food"), saved}, adding("car")},
+        {"an edit after two saves", false, {adding("food"), saved, adding("rent"), saved}, renamed},
+        {"an edit after a save of an undone step",
+         false,
+         {adding("food"), adding("rent"), &UndoSteps::undo, saved},
+         renamed},
+        {"an edit after a save that begins the journal anew",
+         false,
+         {adding("food"), adding("rent"), foreign, saved},
+         renamed},
+        {"a deletion after a save that begins the journal anew",
+         false,
+         {adding("food"), foreign, saved},
+         removed},
+        {"a creation in a new file", true, {}, adding("food")},
+        {"an edit in a new file", true, {adding("food")}, renamed},
+        {"a deletion in a saved new file", true, {adding("food"), saved}, removed},
+    };
+    for (const InPlaceCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = std::string(c.name) + ".ovf";
+        ASSERT_EQ(OvErrC_ok, c.created ? create(name) : start(name)) << m_echo.str();
+        for (const Action& action : c.actions)
+            ASSERT_EQ(OvErrC_ok, action(*this)) << m_echo.str();
+        ASSERT_EQ(OvErrC_ok, c.change(*this)) << m_echo.str();
+        std::vector<std::vector<std::string>> inPlace;
+        for (const bool undoing : {true, false}) {
+            SCOPED_TRACE(undoing ? "undo" : "redo");
+            const OvUpdateStamp before = OvUpdateCounter::get_main_counter(false);
+            ASSERT_EQ(OvErrC_ok, undoing ? undo() : redo()) << m_echo.str();
+            std::vector<int> ids;
+            EXPECT_TRUE(m_db->read_in_place_since(before, ids));
+            inPlace.push_back(ov_test_live_texts(*m_db));
+        }
+        ASSERT_EQ(OvErrC_ok, reopen()) << m_echo.str();
+        ASSERT_EQ(OvErrC_ok, undo()) << m_echo.str();
+        EXPECT_EQ(inPlace[0], ov_test_live_texts(*m_db));
+        ASSERT_EQ(OvErrC_ok, redo()) << m_echo.str();
+        EXPECT_EQ(inPlace[1], ov_test_live_texts(*m_db));
     }
 }
 
