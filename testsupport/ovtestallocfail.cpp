@@ -8,9 +8,11 @@
 
 namespace {
 
-// Per thread: the allocations left before the one that fails, -1 for none, and whether it came.
+// Per thread: the allocations left before the one that fails, -1 for none; those from then
+// before a second one fails, -1 for none; and how many failed.
 thread_local long t_left = -1;
-thread_local bool t_failed = false;
+thread_local long t_again = -1;
+thread_local int t_failures = 0;
 
 // The toolkit's own allocations are left out: its objects are not safe against a failed
 // allocation in their constructors, and the program ends there whatever the caller does.
@@ -24,7 +26,9 @@ bool in_toolkit(const void* caller)
 void* allocate(std::size_t size, const void* caller)
 {
     if (t_left >= 0 && !in_toolkit(caller) && t_left-- == 0) {
-        t_failed = true;
+        ++t_failures;
+        t_left = t_again;
+        t_again = -1;
         throw std::bad_alloc();
     }
     for (;;) {
@@ -91,20 +95,29 @@ void operator delete[](void* memory, const std::nothrow_t&) noexcept
 
 namespace Orvalin {
 
-OvTestAllocFail::OvTestAllocFail(size_t count)
+OvTestAllocFail::OvTestAllocFail(size_t count) : OvTestAllocFail(count, kNever) {}
+
+OvTestAllocFail::OvTestAllocFail(size_t count, size_t again)
 {
-    t_failed = false;
+    t_failures = 0;
     t_left = static_cast<long>(count);
+    t_again = again == kNever ? -1 : static_cast<long>(again);
 }
 
 OvTestAllocFail::~OvTestAllocFail()
 {
     t_left = -1;
+    t_again = -1;
 }
 
 bool OvTestAllocFail::failed() const
 {
-    return t_failed;
+    return t_failures > 0;
+}
+
+bool OvTestAllocFail::failed_again() const
+{
+    return t_failures > 1;
 }
 
 } // namespace Orvalin

@@ -12,8 +12,13 @@ namespace Orvalin {
 class OvTestAllocFail
 {
 public:
+    static constexpr size_t kNever = static_cast<size_t>(-1);
+
     // The count-th allocation on this thread from now (0: the next one) fails.
     explicit OvTestAllocFail(size_t count);
+    // The same, and then the again-th allocation after the one that failed, as where memory
+    // stays short while the failure is undone.
+    OvTestAllocFail(size_t count, size_t again);
     // Allocations succeed again on this thread.
     ~OvTestAllocFail();
     OvTestAllocFail(const OvTestAllocFail&) = delete;
@@ -22,6 +27,8 @@ public:
     // Whether the chosen allocation came and failed: a sweep that fails the count-th allocation
     // for each count in turn is done once a count is not reached.
     bool failed() const;
+    // Whether the second allocation came and failed too.
+    bool failed_again() const;
 };
 
 } // namespace Orvalin

@@ -474,7 +474,7 @@ private:
     int change_step(bool undo);
     // Undo and redo while the files are those the history was made from (ovdatabaseundo.cpp).
     struct StepTarget;
-    int apply_step(int step);
+    int apply_step(int step, bool& changing);
     bool read_step_targets(int step, std::vector<StepTarget>& targets) const;
     bool apply_database_target(StepTarget& target);
     OvDBObject* apply_target(StepTarget& target, bool& moved);

@@ -102,18 +102,16 @@ struct OvDatabase::StepTarget {
     std::unique_ptr<OvObject> m_fresh; // the block read into a new object
 };
 
+// The failure is change_step's own, located there: passing it on here would need memory where
+// it may have run out, outside what catches that.
 int OvDatabase::undo()
 {
-    if (ov_err_is_error(change_step(true)))
-        return ov_err_pass(OV_HERE, nullptr);
-    return OvErrC_ok;
+    return change_step(true);
 }
 
 int OvDatabase::redo()
 {
-    if (ov_err_is_error(change_step(false)))
-        return ov_err_pass(OV_HERE, nullptr);
-    return OvErrC_ok;
+    return change_step(false);
 }
 
 // A read-only database is refused before the index records anything, and a change that fails
@@ -123,9 +121,18 @@ int OvDatabase::redo()
 int OvDatabase::change_step(bool undo)
 {
     Impl& d = *m_impl;
-    // The step whose status changes and its status before, once known.
+    // The step whose status changes and its status before, once known; and whether its objects
+    // began to change, which a rebuild that fails puts back as they were then, not as the files
+    // say once the status is taken back.
     int step = OvDBHistory::kNoStep;
     int status = -1;
+    bool changing = false;
+    // Where the step fails: its status is taken back, and memory read again before the next
+    // change where it may differ from the files.
+    const auto take_back = [&] {
+        d.m_mustReread =
+            !take_back_step(d.m_dbIndex, undo, step, status) || changing || d.m_mustReread;
+    };
     try {
         if (d.m_readOnly)
             return ov_db_read_only(OV_HERE);
@@ -156,9 +163,9 @@ int OvDatabase::change_step(bool undo)
         // A step that ran out of memory while its objects took their states, some of them
         // changed, is rebuilt from the files as one whose files do not hold what the history
         // says.
-        const auto apply = [this, step] {
+        const auto apply = [this, step, &changing] {
             try {
-                return apply_step(step);
+                return apply_step(step, changing);
             } catch (const std::bad_alloc&) {
                 return OvErrDetails::make_value(OvErrC_OutOfMemory, OvErrSeverity_Error);
             }
@@ -173,12 +180,12 @@ int OvDatabase::change_step(bool undo)
                 rc = reload();
             }
         } catch (OvErrDetails&) {
-            d.m_mustReread = !take_back_step(d.m_dbIndex, undo, step, status) || d.m_mustReread;
+            take_back();
             throw;
         }
         if (ov_err_is_error(rc)) {
             const int failure = ov_err_pass(OV_HERE, nullptr);
-            d.m_mustReread = !take_back_step(d.m_dbIndex, undo, step, status) || d.m_mustReread;
+            take_back();
             return failure;
         }
         // Modified, but not stamped: memory is what the files replay. A stamped database object
@@ -188,8 +195,7 @@ int OvDatabase::change_step(bool undo)
     } catch (OvErrDetails& e) {
         ov_err_rethrow(e, OV_HERE);
     } catch (const std::bad_alloc&) {
-        // Memory holds what it held, a rebuild that failed having restored what it replaced.
-        d.m_mustReread = !take_back_step(d.m_dbIndex, undo, step, status) || d.m_mustReread;
+        take_back();
         return ov_db_out_of_memory(__FILE__, __LINE__);
     }
     return OvErrC_ok;
@@ -198,8 +204,8 @@ int OvDatabase::change_step(bool undo)
 // Each object of the step takes the state a rebuild from the files would give it: the block of
 // its last batch that is replayed now (or of the start file), at the place where that rebuild
 // puts it, or none at all. Every block is read back and parsed before anything changes, so that
-// a failure leaves the database as it was.
-int OvDatabase::apply_step(int step)
+// a failure leaves the database as it was; changing tells when that is no longer so.
+int OvDatabase::apply_step(int step, bool& changing)
 {
     Impl& d = *m_impl;
     std::vector<StepTarget> targets;
@@ -210,6 +216,7 @@ int OvDatabase::apply_step(int step)
     std::vector<OvDBObject*> changed;
     std::vector<OvDBObject*> moved;
     bool everything = false;
+    changing = true;
     for (StepTarget& target : targets) {
         if (target.m_id == get_id()) {
             everything = apply_database_target(target) || everything;

@@ -216,6 +216,15 @@ std::string faults_of(const LimitedRun& run)
 constexpr size_t kStepsInAChild = 100;
 constexpr char kSweepEnded[] = "ended\n";
 
+// Adds to faults what a child of a sweep told; answers whether the sweep ended there.
+bool add_told(const std::string& told, std::string& faults)
+{
+    const size_t end = told.rfind(kSweepEnded);
+    const bool ended = end != std::string::npos && end + std::strlen(kSweepEnded) == told.size();
+    faults += ended ? told.substr(0, end) : told;
+    return ended;
+}
+
 } // namespace
 
 // A failed allocation at each step of a commit, an undo, a redo and a save in turn: the operation
@@ -247,13 +256,60 @@ TEST_F(DatabaseMemory, FailedAllocationAtEachStepIsTheOperationsErrorAndTheFiles
                 }
                 return found;
             });
-            const size_t end = told.rfind(kSweepEnded);
-            ended = end != std::string::npos && end + std::strlen(kSweepEnded) == told.size();
-            faults += ended ? told.substr(0, end) : told;
+            ended = add_told(told, faults);
         }
         EXPECT_TRUE(ended);
         EXPECT_EQ("", faults);
     }
+}
+
+constexpr char kAgainNotReached[] = "again not reached";
+// The steps after the first failure at which the second fails: the first few, where the failure
+// is taken back and told, then ever further apart, into the rebuild from the files; 48 is where
+// an undo that failed early passes its failure on.
+const size_t kSecondSteps[] = {0, 1, 2, 4, 8, 16, 32, 48, 64, 128, 256, 512};
+
+// What fails where the allocation at the step fails in an undo (or a redo) of the database's
+// step "Add B", and then the one at the step again after it, in what undoes the failure; null
+// once the operation has no such first step, "again not reached" once the second does not come.
+// The database is then put back as it was, B done before an undo and undone before a redo.
+std::optional<std::string> fault_at_steps(TestDatabase& db, const std::string& file, bool undo,
+                                          size_t step, size_t again)
+{
+    bool threw = false;
+    bool failed = false;
+    bool failedAgain = false;
+    {
+        const OvTestAllocFail fail(step, again);
+        try {
+            (void)(undo ? db.undo() : db.redo());
+        } catch (...) {
+            threw = true;
+        }
+        failed = fail.failed();
+        failedAgain = fail.failed_again();
+    }
+    if (!failed)
+        return std::nullopt;
+    if (!failedAgain)
+        return std::string(kAgainNotReached);
+    const std::string at = "steps " + std::to_string(step) + ", " + std::to_string(again) + ": ";
+    std::string faults;
+    if (threw)
+        faults += at + "threw\n";
+    // The failure's message is not asked for: where the report too runs out, the failure is its
+    // value alone. With memory back, the next change reads again what the failure left unlike
+    // the files.
+    if (ov_err_is_error(db.commit("After")))
+        return faults + at + "the next commit failed: " + ov_err_get_message() + "\n";
+    const std::string memory = joined(ov_test_node_names(db));
+    const std::string files = names_in_files(file);
+    if (memory != files)
+        return faults + at + "memory holds " + memory + "and the files " + files + "\n";
+    const bool done = memory == "A B ";
+    if (done != undo && ov_err_is_error(undo ? db.redo() : db.undo()))
+        return faults + at + "not put back: " + ov_err_get_message() + "\n";
+    return faults;
 }
 
 // The program's own run of an open, a commit, an undo, a redo and a save of a small file, with
@@ -288,6 +344,46 @@ TEST_F(DatabaseMemory, UnderAnAddressSpaceLimitEveryOperationEndsAndTheFilesAgre
     for (const char* operation : kLimitedOperations)
         EXPECT_LT(0, outOfMemory[operation]) << operation;
     EXPECT_EQ("open ok\ncommit ok\nundo ok\nredo ok\nsave ok\nnames A B C \n", runs.back().m_told);
+}
+
+// A failed allocation at each step of an undo and of a redo, and then again at each step of what
+// undoes that failure (reading the index again, taking the step's status back, putting back what
+// a rebuild replaced, telling the failure): the operation never throws; with
+// memory back the next commit succeeds, reading from the files first what the failure left
+// unlike them; and memory is then what the files reopen after a crash. A child takes each first
+// step, with every second one after it.
+TEST_F(DatabaseMemory, AStepWhoseTakingBackRunsOutOfMemoryTooIsReadAgainBeforeTheNextChange)
+{
+    for (const bool undo : {true, false}) {
+        SCOPED_TRACE(undo ? "undo" : "redo");
+        std::string faults;
+        bool ended = false;
+        for (size_t step = 0; !ended && step < 100 * kStepsInAChild; ++step) {
+            const std::string told = ov_test_child_answer([&] {
+                ov_exec_make_workers();
+                const QTemporaryDir dir(ov_test_memory_dir_template());
+                const std::string file = QDir(dir.path()).filePath("f.ovf").toStdString();
+                TestDatabase db;
+                if (!open_two_steps(db, file) || (!undo && ov_err_is_error(db.undo())))
+                    return "set-up failed: " + ov_err_get_message() + "\n";
+                std::string found;
+                for (const size_t again : kSecondSteps) {
+                    const std::optional<std::string> fault =
+                        fault_at_steps(db, file, undo, step, again);
+                    if (!fault)
+                        return found + kSweepEnded;
+                    m_error->clear();
+                    if (*fault == kAgainNotReached)
+                        return found;
+                    found += *fault;
+                }
+                return found;
+            });
+            ended = add_told(told, faults);
+        }
+        EXPECT_TRUE(ended);
+        EXPECT_EQ("", faults);
+    }
 }
 
 // A file opened, changed, committed, checked and saved while no worker the executor starts
