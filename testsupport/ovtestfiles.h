@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fileutils.h"
 #include "ovdatabase.h"
 #include "ovdbconstants.h"
 #include "ovtestdatabase.h"
@@ -15,6 +16,8 @@
 #include <map>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace Orvalin {
 
@@ -132,10 +135,43 @@ protected:
         ASSERT_EQ(OvErrC_ok, db.close()) << m_echo.str();
     }
 
+    // Opens the file for writing, its journal kept and replayed unless told otherwise.
+    int open(OvDatabase& db, const std::string& file, bool loadJournal = true) const
+    {
+        return db.open_file(file, false, std::string(), true, loadJournal, false, std::string(),
+                            m_seriousOnly);
+    }
+
+    // The file and its side files as they stand now, under another name: what a crash of the
+    // session leaves.
+    static void copy_session(const std::string& from, const std::string& to)
+    {
+        for (const char* suffix : {"", OvDB_PartialSuffix, OvDB_IndexSuffix, OvDB_BaseSuffix}) {
+            ::unlink((to + suffix).c_str());
+            if (ov_file_exists(from + suffix))
+                ov_test_write_file(to + suffix, ov_test_read_file(from + suffix));
+        }
+    }
+
+    // The file saved holding the first name, then opened and the second added under the label:
+    // the journal and the index that session leaves, read back before it ends.
+    void add_to_saved(const std::string& saved, const std::string& added, const std::string& label,
+                      std::string& journal, std::string& index)
+    {
+        make_file(m_file, {saved});
+        TestDatabase db;
+        ASSERT_EQ(OvErrC_ok, open(db, m_file)) << details();
+        ASSERT_NE(nullptr, ov_test_add_named(db, added, label)) << details();
+        journal = ov_test_read_file(m_file + OvDB_PartialSuffix);
+        index = ov_test_read_file(m_file + OvDB_IndexSuffix);
+    }
+
     std::string details() const { return m_error->get_details(OvErrAspect_Details); }
 
     QTemporaryDir m_dir;
     std::string m_file;
+    // Whether open reports only the serious findings of the checks after the read.
+    bool m_seriousOnly = false;
 };
 
 } // namespace Orvalin

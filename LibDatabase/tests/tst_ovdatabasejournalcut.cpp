@@ -37,20 +37,7 @@ int children_of(const OvDatabase& db, const std::string& name)
 class JournalCut : public DatabaseFilesFixture
 {
 protected:
-    static int open(OvDatabase& db, const std::string& file, bool loadJournal = true)
-    {
-        return db.open_file(file, false, std::string(), true, loadJournal, false, std::string(),
-                            true);
-    }
-
-    // The file with its journal and index as they stand now, under another name, as a crash
-    // of the session leaves them.
-    static void copy_session(const std::string& from, const std::string& to)
-    {
-        ov_test_write_file(to, ov_test_read_file(from));
-        ov_test_write_file(to + OvDB_PartialSuffix, ov_test_read_file(from + OvDB_PartialSuffix));
-        ov_test_write_file(to + OvDB_IndexSuffix, ov_test_read_file(from + OvDB_IndexSuffix));
-    }
+    JournalCut() { m_seriousOnly = true; }
 };
 
 } // namespace
@@ -99,16 +86,9 @@ TEST_F(JournalCut, EmptyJournalOrOneCutInsideItsHeaderOpensAsWithoutOne)
 // session committed replays.
 TEST_F(JournalCut, MagicLineCutShortAndGoneOnWithReplaysWhatFollows)
 {
-    make_file(m_file, {"A"});
     std::string journal;
     std::string index;
-    {
-        TestDatabase db;
-        ASSERT_EQ(OvErrC_ok, open(db, m_file)) << details();
-        ASSERT_NE(nullptr, ov_test_add_named(db, "B", "Add B")) << details();
-        journal = ov_test_read_file(m_file + OvDB_PartialSuffix);
-        index = ov_test_read_file(m_file + OvDB_IndexSuffix);
-    }
+    ASSERT_NO_FATAL_FAILURE(add_to_saved("A", "B", "Add B", journal, index));
     const std::string crashed = path("crashed.ovf");
     ov_test_write_file(crashed, ov_test_read_file(m_file));
     const std::string magic = OvDB_Magic;

@@ -42,23 +42,6 @@ protected:
         DatabaseFilesFixture::TearDown();
     }
 
-    static int open(OvDatabase& db, const std::string& file, bool loadJournal = true)
-    {
-        return db.open_file(file, false, std::string(), true, loadJournal, false, std::string(),
-                            false);
-    }
-
-    // The file and its side files as they stand now, under another name: what a crash of the
-    // session leaves.
-    void copy_session(const std::string& from, const std::string& to)
-    {
-        for (const char* suffix : {"", OvDB_PartialSuffix, OvDB_IndexSuffix, OvDB_BaseSuffix}) {
-            ::unlink((to + suffix).c_str());
-            if (ov_file_exists(from + suffix))
-                ov_test_write_file(to + suffix, ov_test_read_file(from + suffix));
-        }
-    }
-
     // What the reopen of a crashed copy of the session shows, the journal loaded.
     std::vector<std::string> after_a_crash(const std::string& file)
     {
@@ -177,16 +160,9 @@ TEST_F(SideFileSwap, AHardLinkAtTheJournalOrIndexWhileOpenIsNotWrittenThrough)
 // to be read) is refused on the descriptor that would have been read.
 TEST_F(SideFileSwap, AJournalOrIndexPutInPlaceAfterItsCheckIsRefusedNotRead)
 {
-    make_file(m_file, {"Mine"});
     std::string journal;
     std::string index;
-    {
-        TestDatabase db;
-        ASSERT_EQ(OvErrC_ok, open(db, m_file)) << details();
-        ASSERT_NE(nullptr, ov_test_add_named(db, "Mine too", "Add")) << details();
-        journal = ov_test_read_file(m_file + OvDB_PartialSuffix);
-        index = ov_test_read_file(m_file + OvDB_IndexSuffix);
-    }
+    ASSERT_NO_FATAL_FAILURE(add_to_saved("Mine", "Mine too", "Add", journal, index));
     const std::string crashed = path("crashed.ovf");
     const std::string complete = ov_test_read_file(m_file);
     struct Case {
