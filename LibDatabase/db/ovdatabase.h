@@ -392,8 +392,9 @@ private:
     int read_journal(std::unique_ptr<OvWholeFile>& journal);
     // Replays the journal's text read by read_journal.
     int replay_journal(const OvWholeFile& journal, bool skipBeforeLastSave);
-    // Whether the journal lacks the batch of a step its index holds as done or undone: it was
-    // cut short after the index recorded them, which no interrupted write does.
+    // Whether the journal lacks the batch of a step its index holds as done or undone, or ends
+    // with the line of such a step's own batch: it was cut short after the index recorded them,
+    // which no interrupted write does.
     bool journal_cut_short(std::string_view journal) const;
     // The journal or the index when it is no longer the file this database wrote (or there is
     // a file where it wrote none); empty while both are its own.

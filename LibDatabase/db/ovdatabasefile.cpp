@@ -146,13 +146,24 @@ void reserve_skipped_id(std::string_view block, int& nextId)
         nextId = id + 1;
 }
 
-// For each of the count steps, whether the journal's text holds a batch of it whole: a batch
-// cut short at the end, which the reading drops, holds none.
-std::vector<bool> steps_held(std::string_view text, int count)
+// What the journal's text holds whole of its count steps: for each, how many lines name it (its
+// own batch's, then those of the batches that join it), and the step named by the text's last
+// line, -1 for none. A batch cut short at the end, which the reading drops, holds none.
+struct StepsHeld {
+    std::vector<int> m_lines;
+    int m_lastLine = -1;
+};
+
+StepsHeld steps_held(std::string_view text, int count)
 {
     JournalParts parts;
     find_torn_batches(text, parts);
-    std::vector<bool> held(static_cast<size_t>(std::max(count, 0)), false);
+    StepsHeld held;
+    held.m_lines.assign(static_cast<size_t>(std::max(count, 0)), 0);
+    size_t keptEnd = 0;
+    for (const auto& [begin, end] : parts.m_kept)
+        if (end > begin)
+            keptEnd = end;
     for (const auto& [begin, end] : parts.m_kept) {
         const std::string_view part = text.substr(begin, end - begin);
         for (size_t at = part.find(kTransactionLineStart); at != std::string_view::npos;
@@ -160,10 +171,14 @@ std::vector<bool> steps_held(std::string_view text, int count)
             if (at > 0 && part[at - 1] != '\n')
                 continue;
             const size_t from = at + kTransactionLineStart.size();
-            const int id = OvDBTransaction::id_from_label(
-                std::string(part.substr(from, part.find('\n', from) - from)));
-            if (id >= 0 && id < count)
-                held[static_cast<size_t>(id)] = true;
+            const size_t lineEnd = part.find('\n', from);
+            const int id =
+                OvDBTransaction::id_from_label(std::string(part.substr(from, lineEnd - from)));
+            if (id < 0 || id >= count)
+                continue;
+            ++held.m_lines[static_cast<size_t>(id)];
+            if (lineEnd != std::string_view::npos && begin + lineEnd + 1 == keptEnd)
+                held.m_lastLine = id;
         }
     }
     return held;
@@ -874,14 +889,19 @@ bool OvDatabase::journal_cut_short(std::string_view journal) const
 {
     const OvDBIndex& index = m_impl->m_dbIndex;
     const int count = index.get_transaction_count();
-    const std::vector<bool> held = steps_held(journal, count);
-    for (int id = 0; id < count; ++id) {
+    const StepsHeld held = steps_held(journal, count);
+    const auto recorded = [&index](int id) {
         const int status = index.get_status(id);
-        if ((status == OvDBTransaction::Done || status == OvDBTransaction::Undone) &&
-            !held[static_cast<size_t>(id)])
+        return status == OvDBTransaction::Done || status == OvDBTransaction::Undone;
+    };
+    for (int id = 0; id < count; ++id)
+        if (recorded(id) && held.m_lines[static_cast<size_t>(id)] == 0)
             return true;
-    }
-    return false;
+    // A commit writes only what changed, so a step's own batch holds an entry after its line:
+    // a journal that ends with that line lost them. A batch that joins the step comes after
+    // the step's own line.
+    const int last = held.m_lastLine;
+    return last >= 0 && held.m_lines[static_cast<size_t>(last)] == 1 && recorded(last);
 }
 
 int OvDatabase::read_file(const std::string& path, bool journalMode, bool skipBeforeLastSave,

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <string>
 #include <unistd.h>
@@ -229,6 +230,154 @@ TEST_F(JournalCut, JournalCutBeforeWhatItsIndexRecordsNeverOpensOlderThanTheFile
         EXPECT_EQ(expected, ov_test_node_names(reopened));
         ASSERT_EQ(OvErrC_ok, reopened.close()) << details();
     }
+}
+
+// A journal cut exactly between two entries of its last batch keeps every line whole. Where it
+// keeps only the line of that batch's step, the index records a step whose entries are gone: a
+// commit writes a batch only when something changed. That cut opens as the file was last saved,
+// and says so; the journals the program writes whole, in every shape, open as they were left.
+TEST_F(JournalCut, LastStepWithNothingAfterItsLineOpensAsSavedAndWholeShapesAsLeft)
+{
+    struct Shape {
+        const char* name;
+        bool endsWithOwnBatch; // the journal's last batch is a step's own, not one joining it
+        std::function<void(TestDatabase&)> steps;
+    };
+    const auto add = [](TestDatabase& db, const std::string& name, const std::string& label) {
+        ASSERT_NE(nullptr, ov_test_add_named(db, name, label)) << name;
+    };
+    const Shape kShapes[] = {
+        {"two objects created in the last step, then saved", true,
+         [&](TestDatabase& db) {
+             add(db, "B", "Add B");
+             add(db, "C", std::string());
+             add(db, "D", "Add C and D");
+             ASSERT_EQ(OvErrC_ok, db.save());
+         }},
+        {"an object created after a save", true,
+         [&](TestDatabase& db) {
+             add(db, "B", "Add B");
+             ASSERT_EQ(OvErrC_ok, db.save());
+             add(db, "C", "Add C");
+         }},
+        {"a rename as the last step, then saved", true,
+         [&](TestDatabase& db) {
+             add(db, "B", "Add B");
+             ASSERT_EQ(OvErrC_ok, ov_test_find_named(db, "B")->set_variable("Name", "Bee", false));
+             ASSERT_EQ(OvErrC_ok, db.commit("Rename B"));
+             ASSERT_EQ(OvErrC_ok, db.save());
+         }},
+        {"created and deleted in one step", true,
+         [&](TestDatabase& db) {
+             add(db, "B", "Add B");
+             OvDBObject* c = ov_test_add_named(db, "C", std::string());
+             ASSERT_NE(nullptr, c);
+             OvDBObject* removed = nullptr;
+             ASSERT_EQ(OvErrC_ok, db.remove_object(c->get_id(), &removed, false));
+             delete removed;
+             ASSERT_EQ(OvErrC_ok, db.commit("Add and delete C"));
+         }},
+        {"an add that failed after taking its id, committed", true,
+         [&](TestDatabase& db) {
+             EXPECT_TRUE(
+                 ov_err_is_error(db.add_object(new TestNode, &db, "NoSuchContainer", std::string(),
+                                               OvDBObject::kNoId, std::string())));
+             ASSERT_EQ(OvErrC_ok, db.commit("Add nothing"));
+         }},
+        {"undone last", true,
+         [&](TestDatabase& db) {
+             add(db, "B", "Add B");
+             add(db, "C", "Add C");
+             ASSERT_EQ(OvErrC_ok, db.undo());
+         }},
+        {"undone and redone, then saved and undone", true,
+         [&](TestDatabase& db) {
+             add(db, "B", "Add B");
+             ASSERT_EQ(OvErrC_ok, db.undo());
+             ASSERT_EQ(OvErrC_ok, db.redo());
+             ASSERT_EQ(OvErrC_ok, db.save());
+             ASSERT_EQ(OvErrC_ok, db.undo());
+         }},
+        {"a commit without a name last", false,
+         [&](TestDatabase& db) {
+             add(db, "B", "Add B");
+             add(db, "C", std::string());
+             ASSERT_EQ(OvErrC_ok, db.commit(std::string()));
+         }},
+        {"saved with changes not yet committed, then more", true,
+         [&](TestDatabase& db) {
+             add(db, "B", "Add B");
+             add(db, "C", std::string());
+             ASSERT_EQ(OvErrC_ok, db.save());
+             add(db, "D", "Add D");
+             ASSERT_EQ(OvErrC_ok, db.reload());
+         }},
+    };
+    int n = 0;
+    for (const Shape& shape : kShapes) {
+        SCOPED_TRACE(shape.name);
+        const std::string file = path("shape" + std::to_string(++n) + ".ovf");
+        const std::string crashed = path("crashed" + std::to_string(n) + ".ovf");
+        const std::string crashedJournal = crashed + OvDB_PartialSuffix;
+        const std::string cutShort = "The journal " + crashedJournal + " ends before the steps";
+        make_file(file, {"A"});
+        std::vector<std::string> left;
+        {
+            TestDatabase db;
+            ASSERT_EQ(OvErrC_ok, open(db, file)) << details();
+            ASSERT_NO_FATAL_FAILURE(shape.steps(db)) << details();
+            left = ov_test_node_names(db);
+            copy_session(file, crashed);
+        }
+        const std::string journal = ov_test_read_file(crashedJournal);
+        m_echo.str("");
+        {
+            TestDatabase db;
+            ASSERT_EQ(OvErrC_ok, open(db, crashed)) << details();
+            EXPECT_EQ(left, ov_test_node_names(db));
+            EXPECT_EQ(std::string::npos, m_echo.str().find(cutShort)) << m_echo.str();
+        }
+        std::vector<std::string> saved;
+        {
+            TestDatabase db;
+            ASSERT_EQ(OvErrC_ok, open(db, crashed, false)) << details();
+            saved = ov_test_node_names(db);
+        }
+        // The last batch's step line, where the batch is the step's own.
+        const size_t line = journal.rfind("\n!Transaction!") + 1;
+        const std::string stepLine = journal.substr(line, journal.find('\n', line) + 1 - line);
+        ASSERT_EQ(shape.endsWithOwnBatch, journal.find(stepLine) == line) << journal;
+        if (!shape.endsWithOwnBatch)
+            continue;
+        SCOPED_TRACE("cut after " + stepLine);
+        copy_session(file, crashed);
+        ov_test_write_file(crashedJournal, journal.substr(0, line + stepLine.size()));
+        m_echo.str("");
+        TestDatabase db;
+        ASSERT_EQ(OvErrC_ok, open(db, crashed)) << details();
+        EXPECT_EQ(saved, ov_test_node_names(db));
+        EXPECT_NE(std::string::npos, m_echo.str().find(cutShort)) << m_echo.str();
+        ASSERT_NE(nullptr, ov_test_add_named(db, "After", "Add After")) << details();
+        EXPECT_EQ(journal.substr(0, line + stepLine.size()),
+                  ov_test_read_file(crashedJournal + OvDB_IgnoredSuffix + "1"));
+    }
+    // An earlier version's reload wrote its batch even when nothing had changed: the header and
+    // the line of the step it joins, alone at the end of a whole journal.
+    std::string journal;
+    std::string index;
+    ASSERT_NO_FATAL_FAILURE(add_to_saved("A", "B", "Add B", journal, index));
+    const std::string crashed = path("reloaded.ovf");
+    ov_test_write_file(crashed, ov_test_read_file(m_file));
+    ov_test_write_file(crashed + OvDB_IndexSuffix, index);
+    const size_t line = journal.rfind("\n!Transaction!") + 1;
+    ov_test_write_file(crashed + OvDB_PartialSuffix,
+                       journal + OvDB_Magic + "\n!Version!0\n" +
+                           journal.substr(line, journal.find('\n', line) + 1 - line));
+    m_echo.str("");
+    TestDatabase db;
+    ASSERT_EQ(OvErrC_ok, open(db, crashed)) << details();
+    EXPECT_EQ((std::vector<std::string>{"A", "B"}), ov_test_node_names(db));
+    EXPECT_EQ(std::string::npos, m_echo.str().find("ends before the steps")) << m_echo.str();
 }
 
 } // namespace Orvalin
