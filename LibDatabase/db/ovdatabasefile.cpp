@@ -308,7 +308,8 @@ int OvDatabase::write_stream(std::ostream& out, OvUpdateStamp since, bool writeH
                 return ov_err_pass(OV_HERE, nullptr);
         }
         // The step itself is recorded by the caller, once the batch is where it belongs.
-        if (opens_step(transactionName, since)) {
+        const bool opensStep = opens_step(transactionName, since);
+        if (opensStep) {
             const std::string label = d.m_dbIndex.next_label(transactionName);
             if (ov_err_is_error(ov_srl_write_value(OvDB_TransactionTag, label, out)))
                 return ov_err_pass(OV_HERE, nullptr);
@@ -316,8 +317,10 @@ int OvDatabase::write_stream(std::ostream& out, OvUpdateStamp since, bool writeH
                    ov_err_is_error(ov_srl_write_value(OvDB_TransactionTag, joinedLabel, out))) {
             return ov_err_pass(OV_HERE, nullptr);
         }
+        // A step's own batch always holds an entry after its line, even when written with
+        // nothing changed: the open takes a journal that ends with that line for one cut short.
         const OvDBObject& self = *this;
-        if ((since == 0 || is_updated_since(since)) &&
+        if ((since == 0 || is_updated_since(since) || (opensStep && !changed_since(since))) &&
             ov_err_is_error(ov_srl_write_object(OvDB_ObjectTag, self, out)))
             return ov_err_pass(OV_HERE, nullptr);
         if (since < 0)

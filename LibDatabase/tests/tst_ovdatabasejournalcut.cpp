@@ -298,6 +298,11 @@ TEST_F(JournalCut, LastStepWithNothingAfterItsLineOpensAsSavedAndWholeShapesAsLe
              ASSERT_EQ(OvErrC_ok, db.save());
              ASSERT_EQ(OvErrC_ok, db.undo());
          }},
+        {"a step written with nothing changed", true,
+         [&](TestDatabase& db) {
+             add(db, "B", "Add B");
+             ASSERT_EQ(OvErrC_ok, db.write_partial("Nothing"));
+         }},
         {"a commit without a name last", false,
          [&](TestDatabase& db) {
              add(db, "B", "Add B");
