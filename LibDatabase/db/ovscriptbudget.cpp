@@ -319,8 +319,8 @@ constexpr const char* kOwnFunctions =
     "(function (run, proxy, check) {\n"
     "    var global = (function () { return this; })();\n"
     "    return [function () { var value = run(this, arguments); return value === proxy ? global"
-    " : value; }, function (value, forIn) { var listed = check(forIn && value);"
-    " return listed === undefined ? value : listed; }];\n"
+    " : value; }, function (value, forIn) { if (forIn) return check(value) || value; check();"
+    " return value; }];\n"
     "})";
 
 QScriptValue original_function(QScriptEngine& engine);
@@ -511,6 +511,8 @@ TextNames& text_names(QScriptEngine& engine);
 // listing that stands for it; otherwise nothing, and the object stands.
 QScriptValue check(QScriptContext* context, QScriptEngine* engine)
 {
+    if (context->argumentCount() == 0)
+        return QScriptValue();
     const QScriptValue object = context->argument(0);
     if (object.isString()) {
         const int length = object.toString().size();
