@@ -400,9 +400,12 @@ QScriptValue checked_function(QScriptContext* context, QScriptEngine* engine)
 // the engine lists the names of a shorter one in a few milliseconds.
 constexpr int kListedTextLength = 1 << 16;
 // A listing of names reads the budget once for so many, and once it has run this long on the
-// clock, foresees its end from its pace so far.
+// clock, foresees its end from its pace so far: it is refused only when what it foresees is so
+// many times what is left of the budget, as a pace that a busy machine slowed for a moment must
+// not refuse a listing that would have fitted.
 constexpr int kNamesBetweenReadings = 1024;
-constexpr std::int64_t kListingForeseenAfterMs = 20;
+constexpr std::int64_t kListingForeseenAfterMs = 50;
+constexpr std::int64_t kListingMargin = 2;
 
 // Stands for a long text as the object of a for-in: it has the text's indices as its own
 // properties, read-only and enumerable, and String.prototype as its prototype, so the loop goes
@@ -410,9 +413,9 @@ constexpr std::int64_t kListingForeseenAfterMs = 20;
 // once the budget is spent the listing ends early and the run stops. The engine lists a text's
 // names in one step that nothing interrupts (a second and more for a million characters), and
 // after the listing makes a value of each name for the loop, which takes about half as long
-// again and cannot be stopped either: so a listing that at its pace would end past the deadline
-// spends the budget at once, before it has listed many. The loop asks for nothing but the names
-// and whether each is still there.
+// again and cannot be stopped either: so a listing that at its pace would end far past the
+// deadline spends the budget at once, before it has listed many. The loop asks for nothing but the
+// names and whether each is still there.
 class TextNames : public QScriptClass
 {
 public:
@@ -490,9 +493,12 @@ private:
             if (listed == 0)
                 m_began = now;
             const std::int64_t taken = now - m_began;
-            if (listed > 0 && taken >= kListingForeseenAfterMs &&
-                taken * (m_length - listed) / listed > g_deadline - now)
-                g_spent = true;
+            if (listed > 0 && taken >= kListingForeseenAfterMs) {
+                // The rest of the listing, and the values the engine makes of the names after it.
+                const std::int64_t whole = taken * m_length / listed;
+                if (whole - taken + whole / 2 > kListingMargin * (g_deadline - now))
+                    g_spent = true;
+            }
             return !g_spent;
         }
 
