@@ -5,6 +5,8 @@
 #include "ovscriptthrowlines.h"
 
 #include <QAbstractEventDispatcher>
+#include <QScriptClass>
+#include <QScriptClassPropertyIterator>
 #include <QScriptContext>
 #include <QScriptContextInfo>
 #include <QScriptEngine>
@@ -306,17 +308,19 @@ QScriptValue direct_eval(QScriptContext* context, QScriptEngine* engine)
 }
 
 // Makes the script functions that stand between the program and two native ones: the one a
-// direct call calls, which calls direct_eval (run), and Function.kOvScriptCheck(value), which
-// answers the value after calling check. A native function cannot hand a script the global
-// object: the script is given an object that stands for it (proxy), which is not === to it. A
-// script function can, so the first hands on the global object in its place, and the second
-// hands its argument on itself. Their statements are no statements of the program's
-// (OvScriptThrowLines is not shown them); the entries into the native ones read the budget.
+// direct call calls, which calls direct_eval (run), and String.prototype.kOvScriptCheck(value,
+// forIn), which answers the value after calling check, or for the object of a for-in what check
+// answers in its place. A native function cannot hand a script the global object: the script is
+// given an object that stands for it (proxy), which is not === to it. A script function can, so
+// the first hands on the global object in its place, and the second hands its argument on
+// itself. Their statements are no statements of the program's (OvScriptThrowLines is not shown
+// them); the entries into the native ones read the budget.
 constexpr const char* kOwnFunctions =
     "(function (run, proxy, check) {\n"
     "    var global = (function () { return this; })();\n"
     "    return [function () { var value = run(this, arguments); return value === proxy ? global"
-    " : value; }, function (value) { check(); return value; }];\n"
+    " : value; }, function (value, forIn) { if (forIn) return check(value) || value; check();"
+    " return value; }];\n"
     "})";
 
 QScriptValue original_function(QScriptEngine& engine);
@@ -392,10 +396,135 @@ QScriptValue checked_function(QScriptContext* context, QScriptEngine* engine)
     return reporting.isFunction() ? reporting : built;
 }
 
-// Called by Function.kOvScriptCheck, between built-in calls that give no hook of their own: its
-// entry reads the budget.
-QScriptValue check(QScriptContext*, QScriptEngine*)
+// A text of this many characters or more is gone through by a for-in as a listing of its own:
+// the engine lists the names of a shorter one in a few milliseconds.
+constexpr int kListedTextLength = 1 << 16;
+// A listing of names reads the budget once for so many, and once it has run this long on the
+// clock, foresees its end from its pace so far: it is refused only when what it foresees is so
+// many times what is left of the budget, as a pace that a busy machine slowed for a moment must
+// not refuse a listing that would have fitted.
+constexpr int kNamesBetweenReadings = 1024;
+constexpr std::int64_t kListingForeseenAfterMs = 50;
+constexpr std::int64_t kListingMargin = 2;
+
+// Stands for a long text as the object of a for-in: it has the text's indices as its own
+// properties, read-only and enumerable, and String.prototype as its prototype, so the loop goes
+// through the same names in the same order; but the names are listed here, one at a time, and
+// once the budget is spent the listing ends early and the run stops. The engine lists a text's
+// names in one step that nothing interrupts (a second and more for a million characters), and
+// after the listing makes a value of each name for the loop, which takes about half as long
+// again and cannot be stopped either: so a listing that at its pace would end far past the
+// deadline spends the budget at once, before it has listed many. The loop asks for nothing but the
+// names and whether each is still there.
+class TextNames : public QScriptClass
 {
+public:
+    using QScriptClass::QScriptClass;
+
+    QueryFlags queryProperty(const QScriptValue& object, const QScriptString& name,
+                             QueryFlags flags, uint* id) override
+    {
+        bool index = false;
+        const quint32 at = name.toArrayIndex(&index);
+        if (!index || at >= length(object))
+            return QueryFlags();
+        *id = at;
+        return flags & HandlesReadAccess;
+    }
+    // Nothing but the loop sees the object, and it reads no value.
+    QScriptValue property(const QScriptValue&, const QScriptString&, uint) override
+    {
+        return QScriptValue();
+    }
+    QScriptValue::PropertyFlags propertyFlags(const QScriptValue&, const QScriptString&,
+                                              uint) override
+    {
+        return QScriptValue::ReadOnly | QScriptValue::Undeletable;
+    }
+    QScriptClassPropertyIterator* newIterator(const QScriptValue& object) override
+    {
+        return new Names(object, length(object));
+    }
+
+    QScriptValue listing(int length)
+    {
+        QScriptValue object = engine()->newObject(this, length);
+        object.setPrototype(engine()->globalObject().property("String").property("prototype"));
+        return object;
+    }
+
+private:
+    class Names : public QScriptClassPropertyIterator
+    {
+    public:
+        Names(const QScriptValue& object, quint32 length)
+            : QScriptClassPropertyIterator(object), m_length(length)
+        {
+        }
+        bool hasNext() const override
+        {
+            const quint32 next = m_at + 1;
+            if (next >= m_length)
+                return false;
+            if (next % kNamesBetweenReadings == 0 && !on_time(next)) {
+                object().engine()->abortEvaluation();
+                return false;
+            }
+            return true;
+        }
+        void next() override { ++m_at; }
+        bool hasPrevious() const override { return m_at + 1 > 0; }
+        void previous() override { --m_at; }
+        void toFront() override { m_at = quint32(-1); }
+        void toBack() override { m_at = m_length - 1; }
+        QScriptString name() const override
+        {
+            return object().engine()->toStringHandle(QString::number(m_at));
+        }
+        uint id() const override { return m_at; }
+
+    private:
+        // False once the budget is spent, or spent now because the listing would outlive it.
+        bool on_time(quint32 listed) const
+        {
+            if (spend_if_due())
+                return false;
+            const std::int64_t now = read_clock();
+            if (listed == 0)
+                m_began = now;
+            const std::int64_t taken = now - m_began;
+            if (listed > 0 && taken >= kListingForeseenAfterMs) {
+                // The rest of the listing, and the values the engine makes of the names after it.
+                const std::int64_t whole = taken * m_length / listed;
+                if (whole - taken + whole / 2 > kListingMargin * (g_deadline - now))
+                    g_spent = true;
+            }
+            return !g_spent;
+        }
+
+        quint32 m_length;
+        quint32 m_at = quint32(-1);       // before the first
+        mutable std::int64_t m_began = 0; // on the clock
+    };
+
+    static quint32 length(const QScriptValue& object) { return object.data().toUInt32(); }
+};
+
+TextNames& text_names(QScriptEngine& engine);
+
+// Called by String.prototype.kOvScriptCheck, between built-in calls that give no hook of their
+// own: its entry reads the budget. Given the object of a for-in, a long text, it answers the
+// listing that stands for it; otherwise nothing, and the object stands.
+QScriptValue check(QScriptContext* context, QScriptEngine* engine)
+{
+    if (context->argumentCount() == 0)
+        return QScriptValue();
+    const QScriptValue object = context->argument(0);
+    if (object.isString()) {
+        const int length = object.toString().size();
+        if (length >= kListedTextLength)
+            return text_names(*engine).listing(length);
+    }
     return QScriptValue();
 }
 
@@ -525,6 +654,15 @@ public:
         m_toString = toString;
         m_call = call;
     }
+    // The engine's own Object.getOwnPropertyNames, and the objects that hold the marks the
+    // checkpoints call.
+    QScriptValue own_names() const { return m_ownNames; }
+    const QScriptValueList& marked() const { return m_marked; }
+    void set_own_names(const QScriptValue& ownNames, const QScriptValueList& marked)
+    {
+        m_ownNames = ownNames;
+        m_marked = marked;
+    }
 
     // A script function's statements read the clock; the entry only passes a stop on.
     void functionEntry(qint64 scriptId) override
@@ -538,6 +676,7 @@ public:
     }
 
     WrittenTexts& written() { return m_written; }
+    TextNames& text_names() { return m_textNames; }
 
     void scriptLoad(qint64 id, const QString& program, const QString&, int) override
     {
@@ -597,14 +736,22 @@ private:
     QScriptValue m_eval;
     QScriptValue m_toString;
     QScriptValue m_call;
+    QScriptValue m_ownNames;
+    QScriptValueList m_marked;
     OvScriptThrowLines m_lines;
     WrittenTexts m_written;
+    TextNames m_textNames{engine()};
     qint64 m_ownScript = 0; // of kOwnFunctions
 };
 
 QScriptValue original_function(QScriptEngine& engine)
 {
     return static_cast<BudgetAgent*>(engine.agent())->function();
+}
+
+TextNames& text_names(QScriptEngine& engine)
+{
+    return static_cast<BudgetAgent*>(engine.agent())->text_names();
 }
 
 void text_called_from(QScriptEngine& engine, QScriptContext* caller)
@@ -635,6 +782,29 @@ QScriptValue to_string_as_written(QScriptContext* context, QScriptEngine* engine
     if (engine->hasUncaughtException())
         return engine->uncaughtException();
     return agent.written().as_written(shown.toString());
+}
+
+// Object.getOwnPropertyNames: the engine's, without the marks the checkpoints call.
+QScriptValue own_names_unmarked(QScriptContext* context, QScriptEngine* engine)
+{
+    auto& agent = *static_cast<BudgetAgent*>(engine->agent());
+    const QScriptValue object = context->argument(0);
+    const QScriptValue names = agent.own_names().call(QScriptValue(), QScriptValueList() << object);
+    if (engine->hasUncaughtException())
+        return engine->uncaughtException();
+    const QScriptValueList& marked = agent.marked();
+    if (std::none_of(marked.begin(), marked.end(),
+                     [&object](const QScriptValue& one) { return one.strictlyEquals(object); }))
+        return names;
+    QScriptValue unmarked = engine->newArray();
+    const quint32 count = names.property("length").toUInt32();
+    for (quint32 i = 0, kept = 0; i < count; ++i) {
+        const QScriptValue name = names.property(i);
+        const QString text = name.toString();
+        if (text != QLatin1String(kOvScriptCheck) && text != QLatin1String(kOvScriptDirectEval))
+            unmarked.setProperty(kept++, name);
+    }
+    return unmarked;
 }
 
 QScriptValue original_eval(QScriptEngine& engine)
@@ -675,6 +845,12 @@ void prepare_engine(QScriptEngine& engine)
     toString.setProperty("name", QString("toString"), kFixed);
     hide.call(QScriptValue(), {prototype, QString("toString"), toString});
 
+    QScriptValue object = global.property("Object");
+    const QScriptValue ownNames = object.property("getOwnPropertyNames");
+    QScriptValue unmarked = engine.newFunction(own_names_unmarked, QScriptValue(), 1);
+    unmarked.setProperty("name", QString("getOwnPropertyNames"), kFixed);
+    hide.call(QScriptValue(), {object, QString("getOwnPropertyNames"), unmarked});
+
     ov_script_guard_regexp_depth(engine);
 
     // The engine owns an agent made for it.
@@ -685,8 +861,10 @@ void prepare_engine(QScriptEngine& engine)
         engine.evaluate(kOwnFunctions)
             .call(QScriptValue(), {engine.newFunction(direct_eval, QScriptValue()), global,
                                    engine.newFunction(check, QScriptValue())});
+    QScriptValue stringPrototype = global.property("String").property("prototype");
     prototype.setProperty(kOvScriptDirectEval, own.property(0), kFixed);
-    prototype.setProperty(kOvScriptCheck, own.property(1), kFixed);
+    stringPrototype.setProperty(kOvScriptCheck, own.property(1), kFixed);
+    agent->set_own_names(ownNames, {prototype, stringPrototype});
 }
 
 // Counts the engine as evaluating, and has it check the budget, for the time of an evaluation.

@@ -22,9 +22,9 @@ using OvScriptBudgetClock = std::function<std::int64_t()>;
 // The program's resident memory in bytes; the kernel's figure unless a caller gives another.
 using OvScriptMemoryReader = std::function<std::int64_t()>;
 
-// Scripts come from files a user opens, so every evaluation runs under limits: a budget of time
-// and of memory, shared by all evaluations nested inside the outermost one, and a bound on the
-// nesting depth. A runaway script is stopped and reported, never left to hang the program.
+// Scripts come from files a user opens, so every evaluation runs under limits: a budget of time and
+// of memory, shared by all evaluations nested inside the outermost one, and a bound on the nesting
+// depth. A runaway script is stopped and reported, never left to hang the program.
 //
 // The budget is read on its clock at every statement, at every entry into a function (a native
 // one the program put in place included) and at the engine's own checks at loop back edges (the
@@ -37,11 +37,13 @@ using OvScriptMemoryReader = std::function<std::int64_t()>;
 // engine honours the stop after the native call under way returns, or at its next check. So no
 // run outlives its budget by more than the native call the deadline falls in and the one after
 // it: a built-in call the engine cannot interrupt, such as new Array(3e7).join('x') (20 s and
-// 220 MB on a loaded machine), or a for-in's listing of the names it goes through (0.6 s for a
-// text of a million characters). Nor does a run hold more memory than the bound and the one
-// native call that asks for more in one go: new Array(4294967295).join('x') builds a text of
-// 8 GB. A run that outlived its budget in such a call ends TimedOut all the same, nothing set
-// after the budget ran out.
+// 220 MB on a loaded machine), or a for-in's listing of the names of an object it goes through
+// (2 to 3 s for an array of a million elements on a loaded machine). A text of 65,536 characters or
+// more is gone through by a listing of its own, which reads the budget as it lists and spends it at
+// once when at its pace it would end past the deadline. Nor does a run hold more memory than the
+// bound and the one native call that asks for more in one go: new Array(4294967295).join('x')
+// builds a text of 8 GB. A run that outlived its budget in such a call ends TimedOut all the same,
+// nothing set after the budget ran out.
 //
 // Code built from text gets its checkpoints too: eval and Function are replaced by ones that add
 // them and otherwise look and act as the engine's own. The engine reports no statement of code
@@ -53,7 +55,10 @@ using OvScriptMemoryReader = std::function<std::int64_t()>;
 // that stands for it, with the same properties, but not === to it; so where the value of an eval
 // called in any other way is the global object itself, as in (0, eval)('this'), the caller gets
 // that object. A direct call gives the global object itself, and so does a call the budget checks
-// after (Function.kOvScriptCheck is a script function that hands its argument on).
+// after (String.prototype.kOvScriptCheck is a script function that hands its argument on).
+// Object.getOwnPropertyNames leaves out the marks the checkpoints call (kOvScriptCheck and
+// kOvScriptDirectEval); the rest of the language sees them, as non-enumerable, read-only
+// properties of String.prototype and Function.prototype.
 // Function.prototype.toString shows a function's text as written, without the checkpoints, the
 // checks between calls and the marks of direct calls, code the Function constructor builds
 // included; only where the texts given to it cannot be declared as one function (a parameter

@@ -17,10 +17,15 @@ namespace {
 // looks for them.
 const char* const kDirectEvalCall = "[0 && eval() || \"__ovDirectEval__\"]";
 // Around a call, and before the condition or the step of a loop: a name of the global object
-// would show among its properties, and any function has this one.
-const char* const kCheckOpening = "Function.__ovCheck__(";
+// would show among its properties, and one the script can declare would stop meaning it; every
+// string has this one, which the script cannot change.
+const char* const kCheckOpening = "\"\".__ovCheck__(";
 const char* const kCheckClosing = ")";
-const char* const kCheckFirst = "Function.__ovCheck__(), ";
+const char* const kCheckFirst = "\"\".__ovCheck__(), ";
+// Around the object of a for-in: its second argument asks for a listing of the names the budget
+// can stop.
+const char* const kForInOpening = "\"\".__ovCheck__((";
+const char* const kForInClosing = "), 1)";
 } // namespace
 
 namespace {
@@ -284,6 +289,7 @@ private:
         int part = 0;
         bool partCalls = false;
         int caseStart = -1;
+        int forIn = -1; // of a for-in's head, the number of the wrap around its object
     };
 
     static bool is_owner(Kind kind)
@@ -640,8 +646,11 @@ private:
             m_label = true;
             m_next = Next::Statement;
             break;
-        case Role::StartsOperand:
         case Role::Infix:
+            if (written == QLatin1String("in"))
+                wrap_for_in_object();
+            [[fallthrough]];
+        case Role::StartsOperand:
             m_afterNew = written == QLatin1String("new");
             m_caseTest = written == QLatin1String("case");
             m_next = Next::Operand;
@@ -654,6 +663,18 @@ private:
             m_next = Next::Operator;
             break;
         }
+    }
+
+    // The first in of a for's head, at its own level and before any semicolon, begins the object
+    // whose names the loop goes through: listed by the engine in one step, which no hook
+    // interrupts, however many there are.
+    void wrap_for_in_object()
+    {
+        Owner& head = owner();
+        if (level().kind != Kind::ForHead || head.part > 0 || head.forIn >= 0)
+            return;
+        head.forIn = m_wraps++;
+        m_edits.push_back({m_pos, m_pos, QLatin1String(kForInOpening), kOpeningRank, head.forIn});
     }
 
     // A name as written with escapes, as it reads.
@@ -964,6 +985,9 @@ private:
             call = level().call;
             if (kind == Kind::LoopHead || kind == Kind::ForHead)
                 head_part_ended(owner());
+            if (kind == Kind::ForHead && owner().forIn >= 0)
+                m_edits.push_back({m_pos - 1, m_pos - 1, QLatin1String(kForInClosing), kClosingRank,
+                                   owner().forIn});
             pop_level();
         }
         // A statement follows the head; the body of a function expression is no hook of the

@@ -16,13 +16,15 @@ namespace Orvalin {
 // engine no place to check (none, a block, a function or a var or const declaration). A call of
 // a built-in method gives the engine no hook either: where a call of a statement (not a
 // construction, which the engine reports) is followed by another with no statement between
-// them, the first is wrapped in a call of Function.kOvScriptCheck, which answers its argument;
-// and the condition of a loop, a for loop's test and its step, which run again after the body,
-// and the test of a switch's case begin with a call of it when they call anything. No line break
-// is added, so line numbers in errors stay true, and a program is valid exactly when it was. The
-// other changes: a direct call of eval is marked (kOvScriptDirectEval); every U+FEFF is dropped,
-// as the engine drops them before it reads a text (left in, a function compiled later from the
-// text as it was can crash the engine); and a regular expression literal nested deeper than
+// them, the first is wrapped in a call of "".kOvScriptCheck (a string's, which no name the
+// script declares can change), which answers its argument; the condition of a loop, a for
+// loop's test and its step, which run again after the body, and the test of a switch's case
+// begin with a call of it when they call anything; and the object of a for-in is wrapped in a
+// call of it with a second argument, 1, whose answer the loop goes through in its place. No line
+// break is added, so line numbers in errors stay true, and a program is valid exactly when it was.
+// The other changes: a direct call of eval is marked (kOvScriptDirectEval); every U+FEFF is
+// dropped, as the engine drops them before it reads a text (left in, a function compiled later from
+// the text as it was can crash the engine); and a regular expression literal nested deeper than
 // kOvScriptMaxRegExpDepth, which would overflow the engine's stack, becomes
 // kOvScriptRegExpRefusal, which throws its SyntaxError where the literal is evaluated.
 //
@@ -82,8 +84,8 @@ std::vector<OvScriptHandlerLine> ov_script_handler_lines(const QString& program)
 
 // The empty loop inserted.
 extern const char* const kOvScriptCheckpoint;
-// The property of every function that answers its argument, called between built-in calls: the
-// budget puts a native function in place under it, whose entry is a hook.
+// The property of every string that answers its argument, called between built-in calls: the
+// budget puts a function in place under it, whose call of a native one is a hook.
 extern const char* const kOvScriptCheck;
 // A direct call of eval, eval(...) or (eval)(...) (the name alone in grouping parentheses),
 // becomes eval[0 && eval() || "__ovDirectEval__"](...), a call of this property, which every

@@ -373,6 +373,42 @@ TEST_F(ScriptBudget, RunawayWithoutBackEdgesToCountIsStoppedAtTheFirstReadingPas
     }
 }
 
+// The engine lists the names of a for-in's object in one step that no hook interrupts, and a
+// text of a million characters takes seconds: a long text's names are listed where the budget
+// can stop them, and a listing that at its pace would outlive the budget spends it at once.
+TEST_F(ScriptBudget, ForInOverALongTextIsListedWhereTheBudgetCanStopIt)
+{
+    const char* const kRunaways[] = {
+        "var n = 0; var s = new Array(200001).join('x'); for (var k in s) n++;",
+        "var n = 0; var s = new Array(200001).join('x'); for (;;) for (var k in s) { n++; }",
+        "var n = 0; (function (s) { for (var k in s + 'y') n++; })(new Array(200001).join('x'));",
+    };
+    for (const char* program : kRunaways) {
+        SCOPED_TRACE(program);
+        m_budget.set_time(0);
+        double passes = -1;
+        EXPECT_EQ(run_program(program, nullptr, &passes), OvScriptBudget::TimedOut);
+        EXPECT_EQ(passes, 0);
+        // Refused well before its deadline, a few readings into the listing.
+        EXPECT_LT(m_budget.now(), kShortBudgetMs);
+    }
+
+    // Listed as the engine lists them, where the budget covers the listing.
+    OvScriptBudget::set_time_budget(1 << 30);
+    const char* const kPrograms[] = {
+        "var s = new Array(70001).join('x'), c = 0, l, m = [];"
+        " for (var k in s) { c++; l = k; if (c < 4) m.push(k + ':' + s[k]); } [c, l, m].join()",
+        "String.prototype.p = 1; Object.prototype.q = 2; String.prototype[70005] = 3;"
+        " var c = 0, m = []; for (var k in new Array(70001).join('x')) { if (++c > 69998) "
+        "m.push(k); }"
+        " delete String.prototype.p; delete Object.prototype.q; delete String.prototype[70005];"
+        " [c, m].join()",
+        "var c = 0; for (var k in new Array(70001).join('x')) { if (k == 5) break; c++; } c",
+        "var r = []; for (var k in new Array(65536).join('x') + 'yz') r = k; r",
+    };
+    expect_as_in_a_bare_engine(kPrograms);
+}
+
 // A slow native call in each pass or in a row: once a reading finds the deadline passed, at
 // most the call under way and the next one run. A call starts a step after the reading before
 // it, so one that starts a step past the deadline or later follows a reading that found it.
@@ -474,6 +510,11 @@ TEST_F(ScriptBudget, CheckpointsKeepWhatAProgramMeans)
         {"(function () {}).constructor === Function", "true"},
         {"function f() { throw new Error('x'); }\n\ntry { f(); } catch (e) { e.lineNumber }", "1"},
         {"try {\n\n(function () { throw new Error('x'); })();\n} catch (e) { e.lineNumber }", "3"},
+        // a name the script declares does not change what the checks between calls call
+        {"function f() { var Function = 5; function g() { return 1; } return g() + g(); } f()",
+         "2"},
+        {"(function (Function) { return [1].join() + [2].join(); })(null)", "12"},
+        {"var Function = 0, String = 0; [1].join() + [2].join()", "12"},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.program);
@@ -534,6 +575,17 @@ TEST_F(ScriptBudget, CheckedEvalAndFunctionLookAsTheEnginesOwn)
         "var d = Object.getOwnPropertyDescriptor(Function.prototype, 'toString');"
         " [d.writable, d.enumerable, d.configurable].join()",
         "try { Function.prototype.toString.call({}) } catch (e) { e.name }",
+        // the marks the checkpoints call are not listed
+        "Object.getOwnPropertyNames(Function.prototype).sort().join()",
+        "Object.getOwnPropertyNames(String.prototype).sort().join()",
+        "[Object.getOwnPropertyNames.length, Object.getOwnPropertyNames.name,"
+        " 'prototype' in Object.getOwnPropertyNames, String(Object.getOwnPropertyNames)].join()",
+        "var d = Object.getOwnPropertyDescriptor(Object, 'getOwnPropertyNames');"
+        " [d.writable, d.enumerable, d.configurable].join()",
+        "var a = Object.getOwnPropertyNames(Function.prototype); Array.isArray(a)",
+        "var a = Object.getOwnPropertyNames([1, 2]); [a.join(), Array.isArray(a)].join()",
+        "try { Object.getOwnPropertyNames(5) } catch (e) { String(e) }",
+        "Object.getOwnPropertyNames(Object).sort().join()",
     };
     // The test's own functions out of the way, as they would be listed.
     expect_as_in_a_bare_engine(kProbes, "delete nest; delete outlive_budget; delete runaway;"

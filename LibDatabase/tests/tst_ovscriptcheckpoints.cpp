@@ -41,15 +41,24 @@ QString expand(const char* marked)
     return out;
 }
 
+// ‹ and › around the object of a for-in, which is wrapped in a check that lists a long text's
+// names.
+const QString kForInOpening = QString::fromUtf8("‹");
+const QString kForInClosing = QString::fromUtf8("›");
+
 QString plain(const char* marked)
 {
-    return expand(marked).remove('#');
+    return expand(marked).remove('#').remove(kForInOpening).remove(kForInClosing);
 }
 
 // With its checkpoints, and without the byte order marks the engine drops.
 QString checked(const char* marked)
 {
-    return expand(marked).replace('#', QLatin1String(kOvScriptCheckpoint)).remove(QChar(0xFEFF));
+    return expand(marked)
+        .replace('#', QLatin1String(kOvScriptCheckpoint))
+        .remove(QChar(0xFEFF))
+        .replace(kForInOpening, QLatin1String("\"\".") + QLatin1String(kOvScriptCheck) + "((")
+        .replace(kForInClosing, QLatin1String("), 1)"));
 }
 
 std::string shown(const QString& text)
@@ -70,7 +79,7 @@ QString plain_of_checks(const char* marked)
 
 QString with_checks(const char* marked)
 {
-    const QString check = QLatin1String("Function.") + QLatin1String(kOvScriptCheck);
+    const QString check = QLatin1String("\"\".") + QLatin1String(kOvScriptCheck);
     return checked(marked)
         .replace(kOpening, check + '(')
         .replace(kClosing, QLatin1String(")"))
@@ -100,10 +109,10 @@ TEST(ScriptCheckpoints, GoAtTheStartOfEveryFunctionBodyAndEveryCatchAndFinallyBl
         // what does not
         "if (a) { b(); } else { c(); } while (a) {# } for (;;) {# } do { } while (0); with (o) { }",
         // loop bodies whose first statement gives the engine no place to check
-        "for (k in o) {# var x; } while (a) {# { b(); } } for (;;) {# function g() {# } }",
+        "for (k in‹ o›) {# var x; } while (a) {# { b(); } } for (;;) {# function g() {# } }",
         "while (a) {# /* c */ } for (;;) { const c = 1; } for (;;) {# const c; } for (;;) {#}",
         // and those whose first statement does
-        "while (a) { b(); } for (k in o) { if (k) { } } for (;;) ; while (a) b();",
+        "while (a) { b(); } for (k in‹ o›) { if (k) { } } for (;;) ; while (a) b();",
         "for (;;) { var y = 1; } while (a) { var\ty\t= b, z; } for (;;) {# var y == 1; }",
         "for (;;) { var y = 1; } while (a) { var\ty\t= b, z; } for (;;) {# var y == 1; }",
         "for (;;) { v\\u0061r; } do { } while (a) for (;;) { lbl: ; }",
@@ -218,7 +227,12 @@ TEST(ScriptCheckpoints, ACallThatAnotherCallOfItsStatementFollowsIsWrappedInAChe
         "if (f()) g(); else h();",
         "if (f()) { g(); } h();",
         "try { f(); } catch (e) {# g(); } h();",
-        "for (k in o()) a();",
+        "for (k in‹ o()›) a();",
+        // the object of a for-in, listed in one step: the first in of the head at its own level
+        "for (var k in‹ a in b›) {#} for (k in‹ a, b›) ; for (var k = 1 in‹ o›) ;",
+        "for (x in‹ function () {# for (y in‹ z›) ; }›) ; for (o[a in b] in‹ c›) ;",
+        "for (k in‹ o // c\n›) ; for (k in‹(«f()» + g())›) ; for (k\nin‹\no\n›) ;",
+        "for (i = ('a' in o); i < 1; i++) ; for (i = 0;¤ f('a' in o); i++) ; x = 'a' in o;",
         // a loop's condition and step run again after its body
         "while (¤c()) g();",
         "for (i = f();¤ t();¤ u()) {#}",
