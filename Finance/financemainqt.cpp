@@ -138,6 +138,11 @@ int FinanceMainQt::show()
         for (QTreeWidget* tree : {m_ui->accountList, m_ui->budgetList})
             if (ov_err_is_error(restore_tree_columns(tree)))
                 return ov_err_pass(OV_HERE, nullptr);
+        // The first paint shows the lists with their balances, not empty panes filled a moment
+        // later by the recalculation's refresh.
+        if (d.m_db->is_loaded() &&
+            (ov_err_is_error(fill_account_list(false)) || ov_err_is_error(fill_budget_list(false))))
+            return ov_err_pass(OV_HERE, nullptr);
         if (ov_err_is_error(OvMainWindowQt::show()))
             return ov_err_pass(OV_HERE, nullptr);
     } catch (const OvErrDetails& e) {

@@ -223,6 +223,20 @@ TEST_F(FinanceMainLists, TheFirstScreenIsPaintedBeforeTheRecordsAreRead)
     EXPECT_EQ((Strings{"Cheque", "$50.00  "}), texts("accountList", m_cheque));
 }
 
+// A window shown has its account and budget lists filled before it shows, so that its first
+// paint shows no empty pane; the refresh after the show keeps them.
+TEST_F(FinanceMainLists, AWindowShownShowsItsListsFilled)
+{
+    m_window = std::make_unique<FinanceMainQt>(&m_file_db);
+    ASSERT_EQ(OvErrC_ok, window().show()) << m_echo.str();
+    EXPECT_EQ((Strings{"Cheque", "$50.00  "}), texts("accountList", m_cheque));
+    EXPECT_EQ((Strings{"Rent", "$-30.00  "}), texts("budgetList", m_rent));
+    QTreeWidgetItem* const shown = row("accountList", m_cheque);
+    ASSERT_EQ(OvErrC_ok, window().refresh()) << m_echo.str();
+    EXPECT_EQ(shown, row("accountList", m_cheque)) << "not filled again";
+    EXPECT_EQ((std::vector<int>{m_food, m_rent, total_id()}), ids("budgetList"));
+}
+
 TEST_F(FinanceMainLists, AccountAndBudgetRowsWithTheirTotals)
 {
     EXPECT_EQ((std::vector<int>{m_cheque, total_id()}), ids("accountList"));
