@@ -189,9 +189,7 @@ void FinanceRecordIndex::Range::read(const OvPtrArray<Transaction>& transactions
         index.m_order[at] = &t;
         index.m_times[at] = key_of(t.get_time());
         index.m_flags[at] = flags_of(t);
-        for_each_named(t, i, [&](int id, const FinanceRecordIndex::Entry& entry) {
-            lists[id].push_back(entry);
-        });
+        for_each_named(t, i, [&](int id, const Entry& entry) { lists[id].push_back(entry); });
     }
 }
 
