@@ -64,6 +64,9 @@ public:
     const Index& index() const { return m_index; }
     void reset() { m_described = false; }
     bool is_current(const IndexKey& now) const { return m_described && m_whole && m_key == now; }
+    // Whether the index describes the whole file as of key().
+    bool is_whole() const { return m_described && m_whole; }
+    const IndexKey& key() const { return m_key; }
 
 private:
     Index m_index;
@@ -82,6 +85,8 @@ struct FinanceDB::Impl {
     int m_unconfirmed = OvDBObject::kNoId;
     KeptIndex<std::unique_ptr<FinanceSummaryIndex>> m_summaryIndex;
     KeptIndex<FinanceRecordIndex> m_recordIndex;
+    // While the record index is not read whole: the balances and the span of the first screen.
+    KeptIndex<FinanceRecordSums> m_sums;
     KeptIndex<FinanceWordIndex> m_words;
 
     IndexKey index_key(const OvDatabase& db) const
@@ -209,6 +214,7 @@ FinanceDB& FinanceDB::operator=(const FinanceDB& other)
         OvDatabase::operator=(other);
         m_impl->m_summaryIndex.reset();
         m_impl->m_recordIndex.reset();
+        m_impl->m_sums.reset();
         m_impl->m_words = {};
     }
     return *this;
@@ -250,13 +256,49 @@ const FinanceRecordIndex& FinanceDB::record_index() const
 {
     // The window asks for balances, lists and whether records may close or go after every
     // change and selection.
-    return m_impl->m_recordIndex.get(
-        m_impl->index_key(*this), [this](FinanceRecordIndex& index, const IndexKey* described) {
-            std::vector<const Transaction*> changed;
-            if (!described || !changed_transactions(described->counter, changed) ||
-                !index.follow(transactions(), std::move(changed)))
-                index.read(transactions(), ov_exec_workers(kDBWalkMaxThreads));
+    read_records(-1);
+    return m_impl->m_recordIndex.index();
+}
+
+bool FinanceDB::is_record_index_current() const
+{
+    return m_impl->m_recordIndex.is_current(m_impl->index_key(*this));
+}
+
+bool FinanceDB::read_records(int most) const
+{
+    Impl& d = *m_impl;
+    const IndexKey now = d.index_key(*this);
+    return d.m_recordIndex.read_part(
+        now, [&](FinanceRecordIndex& index, const IndexKey* described) {
+            // The parts read so far describe the transactions only while none changed; a whole
+            // reading follows a change.
+            if (index.is_reading_parts()) {
+                if (!described || !(*described == now))
+                    index.stop_parts();
+            } else if (described) {
+                std::vector<const Transaction*> changed;
+                if (changed_transactions(described->counter, changed) &&
+                    index.follow(transactions(), std::move(changed)))
+                    return true;
+            }
+            return index.read_part(transactions(), ov_exec_workers(kDBWalkMaxThreads), most);
         });
+}
+
+const FinanceRecordSums* FinanceDB::first_screen_sums() const
+{
+    // A whole index follows a change for less than the pass costs; after an open or a reload
+    // it is read anew.
+    Impl& d = *m_impl;
+    const IndexKey now = d.index_key(*this);
+    std::vector<const Transaction*> changed;
+    if (d.m_recordIndex.is_current(now) ||
+        (d.m_recordIndex.is_whole() &&
+         changed_transactions(d.m_recordIndex.key().counter, changed)))
+        return nullptr;
+    return &d.m_sums.get(
+        now, [this](FinanceRecordSums& sums, const IndexKey*) { sums.read(transactions()); });
 }
 
 bool FinanceDB::changed_transactions(OvUpdateStamp since,
@@ -422,16 +464,20 @@ bool FinanceDB::is_all_time(const OvDateSlot& period)
 void FinanceDB::get_all_balances(int minState, std::unordered_map<int, double>& accounts,
                                  std::unordered_map<int, double>& budgets) const
 {
-    const FinanceRecordIndex& index = record_index();
+    const FinanceRecordSums* sums = minState == Transaction::New ? first_screen_sums() : nullptr;
+    const auto balance = [&](int id, bool account) {
+        return sums ? sums->get_balance(id, account)
+                    : record_index().get_balance(id, account, minState);
+    };
     accounts.clear();
     for (int i = 0; i < get_account_count(); ++i) {
         const int id = get_account_at(i)->get_id();
-        accounts[id] = index.get_balance(id, true, minState);
+        accounts[id] = balance(id, true);
     }
     budgets.clear();
     for (int i = 0; i < get_budget_count(); ++i) {
         const int id = get_budget_at(i)->get_id();
-        budgets[id] = index.get_balance(id, false, minState);
+        budgets[id] = balance(id, false);
     }
 }
 
@@ -753,6 +799,9 @@ int check_period_count(const FinanceQuery& query, const std::string& breakdown)
 
 OvDateSlot FinanceDB::get_transaction_span() const
 {
+    if (!m_impl->m_summaryIndex.is_current(m_impl->index_key(*this)))
+        if (const FinanceRecordSums* sums = first_screen_sums())
+            return OvDateSlot(sums->get_span_start(), sums->get_span_end());
     const FinanceSummaryIndex& index = summary_index();
     return OvDateSlot(index.get_span_start(), index.get_span_end());
 }

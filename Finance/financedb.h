@@ -20,6 +20,7 @@
 namespace Orvalin {
 
 class FinanceRecordIndex;
+class FinanceRecordSums;
 class FinanceSummaryIndex;
 class FinanceWordIndex;
 class OvQueryResult;
@@ -154,6 +155,12 @@ public:
 
     // What the balances, lists and summaries are read from, up to date with every transaction.
     const FinanceRecordIndex& record_index() const;
+    // Whether record_index() answers without reading a transaction.
+    bool is_record_index_current() const;
+    // Reads at most most more transactions into the record index (all when negative), so that a
+    // large file's are read in parts between the user's input: the first screen's balances and
+    // span come from one quick pass meanwhile. True once the index is current.
+    bool read_records(int most) const;
     // The descriptions and organisations the dialogs offer and fill from, likewise up to date.
     const FinanceWordIndex& word_index() const;
     // Whether word_index() answers without reading a transaction.
@@ -170,6 +177,9 @@ private:
     // The record index reads every transaction once and follows each change; the summaries'
     // index is made of it.
     const FinanceSummaryIndex& summary_index() const;
+    // The balances and the span of one quick pass, while the record index is not read whole;
+    // null once it is.
+    const FinanceRecordSums* first_screen_sums() const;
     // The transactions stamped or read in place after the counter value, repeats allowed; false
     // when the database no longer knows that far back.
     bool changed_transactions(OvUpdateStamp since, std::vector<const Transaction*>& changed) const;

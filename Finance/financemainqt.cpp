@@ -128,6 +128,9 @@ std::ostream& FinanceMainQt::dump(std::ostream& out, int indent) const
 int FinanceMainQt::show()
 {
     Impl& d = *m_impl;
+    // Read before the window maps: a large file's window then shows no empty frame meanwhile,
+    // and the quick pass it takes serves the lists' balances next.
+    const std::string period = d.m_db->get_default_period();
     try {
         for (QSplitter* splitter : {m_ui->mainSplitter, m_ui->accountSplitter, m_ui->graphSplitter})
             if (ov_err_is_error(restore_splitter(splitter)))
@@ -135,6 +138,11 @@ int FinanceMainQt::show()
         for (QTreeWidget* tree : {m_ui->accountList, m_ui->budgetList})
             if (ov_err_is_error(restore_tree_columns(tree)))
                 return ov_err_pass(OV_HERE, nullptr);
+        // The first paint shows the lists with their balances, not empty panes filled a moment
+        // later by the recalculation's refresh.
+        if (d.m_db->is_loaded() &&
+            (ov_err_is_error(fill_account_list(false)) || ov_err_is_error(fill_budget_list(false))))
+            return ov_err_pass(OV_HERE, nullptr);
         if (ov_err_is_error(OvMainWindowQt::show()))
             return ov_err_pass(OV_HERE, nullptr);
     } catch (const OvErrDetails& e) {
@@ -148,7 +156,7 @@ int FinanceMainQt::show()
     }
     hide_action(m_ui->actionStatement);
     m_ui->breakdownCombo->setCurrentIndex(m_ui->breakdownCombo->findText(
-        ov_to_qstring(d.m_db->get_default_period()), Qt::MatchExactly | Qt::MatchCaseSensitive));
+        ov_to_qstring(period), Qt::MatchExactly | Qt::MatchCaseSensitive));
     raise();
     return OvErrC_ok;
 }

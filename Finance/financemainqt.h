@@ -160,8 +160,9 @@ private:
 
     // The tool bar in its order; only the first show calls it.
     void fill_tool_bar();
-    // Counts the dialogs' words in parts, each once the events before it are handled.
-    void count_words_later();
+    // Reads the record index, then counts the dialogs' words, in parts, each once the events
+    // before it are handled and the window's first paint is on the screen.
+    void read_indexes_later();
     // Draws the summary table's selected rows (the first row when none) into the graph.
     int draw_summary_chart();
     // Account and budget lists share one fill: the side, its View action and its selection.

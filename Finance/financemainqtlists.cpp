@@ -22,12 +22,14 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMetaObject>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStringList>
 #include <QStyle>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <functional>
@@ -45,6 +47,8 @@ constexpr int kCarriedOverId = -2;
 constexpr int kRefreshAgainMs = 100;
 // The transactions whose words are counted at once: some 20 ms.
 constexpr int kWordsPerPart = 25000;
+// The transactions whose records are read at once, on the workers too: some 20 ms.
+constexpr int kRecordsPerPart = 100000;
 constexpr int kNameColumn = 0;
 constexpr int kBalanceColumn = 1;
 // Names up to this many characters show whole in the account and budget lists.
@@ -54,6 +58,32 @@ QString money_text(double amount, const char* suffix = "")
 {
     return ov_to_qstring("$" + ov_money_to_text(amount) + suffix);
 }
+
+// Calls the window's member once the native window is on the screen and painted, then goes.
+class AfterExposure : public QObject
+{
+public:
+    AfterExposure(QWindow* native, FinanceMainQt* window, void (FinanceMainQt::*then)())
+        : QObject(native), m_window(window), m_then(then)
+    {
+        native->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed()) {
+            // After the paint that this event starts.
+            QMetaObject::invokeMethod(m_window, m_then, Qt::QueuedConnection);
+            deleteLater();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    FinanceMainQt* m_window;
+    void (FinanceMainQt::*m_then)();
+};
 
 // A row of the account or budget list. The row whose id is the database's own (TOTAL) stays
 // last whichever column and order the user sorts by.
@@ -280,27 +310,41 @@ int FinanceMainQt::refresh()
     } catch (const OvErrDetails& e) {
         ov_err_rethrow(e, OV_HERE);
     }
-    // A file's words take about half a second a million transactions to count, and a change's
-    // few milliseconds to follow: once the window shows what it was asked for, not when the user
-    // opens the next dialog.
-    if (d.m_db->is_loaded() && !d.m_db->is_word_index_current())
-        count_words_later();
+    // A file's records take some 0.3 s a million transactions to read and its words about half a
+    // second to count, a change's few milliseconds to follow: once the window shows what it was
+    // asked for, not when the user asks for the next list or opens the next dialog.
+    if (d.m_db->is_loaded() &&
+        (!d.m_db->is_record_index_current() || !d.m_db->is_word_index_current()))
+        read_indexes_later();
     return OvErrC_ok;
 }
 
-void FinanceMainQt::count_words_later()
+void FinanceMainQt::read_indexes_later()
 {
+    if (m_impl->m_indexesLater)
+        return;
+    m_impl->m_indexesLater = true;
     // Its paints wait behind every other event, so they go first; a key typed meanwhile waits
-    // for one part only, and a dialog it opens counts the rest.
+    // for one part only, and a list or a dialog it opens reads the rest.
     QTimer::singleShot(0, this, [this] {
+        m_impl->m_indexesLater = false;
         const auto idle = [this] {
             return m_impl->m_db->is_loaded() && !m_impl->m_commands.is_running();
         };
         if (!idle())
             return;
+        // A window shown but not yet on the screen paints first: the server's word that it is
+        // comes with the events of a later pass.
+        QWindow* native = windowHandle();
+        if (isVisible() && native != nullptr && !native->isExposed()) {
+            if (native->findChild<AfterExposure*>() == nullptr)
+                new AfterExposure(native, this, &FinanceMainQt::read_indexes_later);
+            return;
+        }
         QCoreApplication::sendPostedEvents();
-        if (idle() && !m_impl->m_db->count_words(kWordsPerPart))
-            count_words_later();
+        if (idle() && (!m_impl->m_db->read_records(kRecordsPerPart) ||
+                       !m_impl->m_db->count_words(kWordsPerPart)))
+            read_indexes_later();
     });
 }
 

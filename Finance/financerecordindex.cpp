@@ -81,6 +81,65 @@ template <class Add> void for_each_named(const Transaction& t, int position, Add
     }
 }
 
+// The sums of an id's balances from the first States kept states, fed its entries in container
+// order.
+template <size_t States> class BalanceSums
+{
+public:
+    void add(const FinanceRecordIndex::Entry& entry)
+    {
+        for (size_t s = 0; s < States; ++s) {
+            if (entry.state < kSumStates[s])
+                continue;
+            for (const bool account : {true, false}) {
+                OvMoneySum& sum = m_sums[account ? 0 : 1][s];
+                if (entry.sides & from_bit(account))
+                    sum.add(-entry.amount);
+                if (entry.sides & to_bit(account))
+                    sum.add(entry.amount);
+            }
+        }
+    }
+    void store(double (&balances)[2][States]) const
+    {
+        for (int side = 0; side < 2; ++side)
+            for (size_t s = 0; s < States; ++s)
+                balances[side][s] = m_sums[side][s].value();
+    }
+
+private:
+    OvMoneySum m_sums[2][States];
+};
+
+// The first of the earliest valid times and the first of the latest, as a pass in order finds
+// them.
+struct SpanFinder {
+    int first = -1;
+    int last = -1;
+    FinanceRecordIndex::TimeKey firstKey = 0;
+    FinanceRecordIndex::TimeKey lastKey = 0;
+
+    void see(int position, FinanceRecordIndex::TimeKey key)
+    {
+        if (first < 0 || key < firstKey) {
+            first = position;
+            firstKey = key;
+        }
+        if (last < 0 || key > lastKey) {
+            last = position;
+            lastKey = key;
+        }
+    }
+    OvDate first_time(const OvPtrArray<Transaction>& transactions) const
+    {
+        return first < 0 ? OvDate() : transactions[first]->get_time();
+    }
+    OvDate last_time(const OvPtrArray<Transaction>& transactions) const
+    {
+        return last < 0 ? OvDate() : transactions[last]->get_time();
+    }
+};
+
 // Empties each list by id for a new reading, keeping its memory: memory the process has not
 // touched yet costs more than the reading itself. A list that stayed empty through the last
 // reading, of a record gone, goes.
@@ -146,28 +205,53 @@ FinanceRecordIndex::~FinanceRecordIndex() = default;
 
 void FinanceRecordIndex::read(const OvPtrArray<Transaction>& transactions, unsigned threads)
 {
-    ++m_reading;
-    // The answers point into the ranges' lists, which the reading empties.
-    m_entries.clear();
-    m_followed.clear();
-    m_spare.clear();
+    stop_parts();
+    (void)read_part(transactions, threads, -1);
+}
+
+bool FinanceRecordIndex::read_part(const OvPtrArray<Transaction>& transactions, unsigned threads,
+                                   int most)
+{
     const int count = transactions.length();
-    const size_t ranges = ov_walk_range_count(count, kDBWalkMinRangeLength, threads);
-    m_ranges.resize(ranges);
-    m_order.resize(static_cast<size_t>(count));
-    m_times.resize(static_cast<size_t>(count));
-    m_flags.resize(static_cast<size_t>(count));
-    OvExecOutcome outcome = ov_walk_ranges(count, ranges, [&](size_t range, int begin, int end) {
-        m_ranges[range].read(transactions, begin, end, *this);
-    });
+    if (m_partEnd < 0) {
+        ++m_reading;
+        // The answers point into the ranges' lists, which the reading empties.
+        m_entries.clear();
+        m_followed.clear();
+        m_spare.clear();
+        m_order.resize(static_cast<size_t>(count));
+        m_times.resize(static_cast<size_t>(count));
+        m_flags.resize(static_cast<size_t>(count));
+        m_partRanges = 0;
+        m_partEnd = 0;
+    }
+    const int begin = m_partEnd;
+    const int end = most < 0 ? count : std::min(count, begin + most);
+    // The entries are joined and summed in a part of their own after a part that read many.
+    const bool join = end == count && (most < 0 || end - begin <= most / 2);
+    const size_t first = m_partRanges;
+    const size_t ranges = ov_walk_range_count(end - begin, kDBWalkMinRangeLength, threads);
+    if (m_ranges.size() < first + ranges)
+        m_ranges.resize(first + ranges);
+    OvExecOutcome outcome =
+        ov_walk_ranges(end - begin, ranges, [&](size_t range, int from, int to) {
+            m_ranges[first + range].read(transactions, begin + from, begin + to, *this);
+        });
     // A range reads plain values and raises nothing; what one throws (out of memory) is thrown
     // again here, as one walk would throw it.
     (void)outcome.report();
+    m_partRanges = first + ranges;
+    m_partEnd = end;
+    if (!join)
+        return false;
+    m_partEnd = -1;
+    m_ranges.resize(m_partRanges);
     join_ranges();
     (void)read_span(transactions);
     m_lastChange = m_reading;
     m_wasFollowed = false;
     m_step = Step();
+    return true;
 }
 
 void FinanceRecordIndex::join_ranges()
@@ -187,43 +271,23 @@ void FinanceRecordIndex::join_ranges()
 
 void FinanceRecordIndex::sum_balances(Entries& entries)
 {
-    OvMoneySum sums[2][std::size(kSumStates)];
-    entries.for_each([&](const Entry& entry) {
-        for (size_t s = 0; s < std::size(kSumStates); ++s) {
-            if (entry.state < kSumStates[s])
-                continue;
-            for (const bool account : {true, false}) {
-                OvMoneySum& sum = sums[account ? 0 : 1][s];
-                if (entry.sides & from_bit(account))
-                    sum.add(-entry.amount);
-                if (entry.sides & to_bit(account))
-                    sum.add(entry.amount);
-            }
-        }
-    });
-    for (int side = 0; side < 2; ++side)
-        for (size_t s = 0; s < std::size(kSumStates); ++s)
-            entries.m_balances[side][s] = sums[side][s].value();
+    BalanceSums<kKeptStates> sums;
+    entries.for_each([&](const Entry& entry) { sums.add(entry); });
+    sums.store(entries.m_balances);
 }
 
 bool FinanceRecordIndex::read_span(const OvPtrArray<Transaction>& transactions)
 {
-    // The first of the earliest times and the first of the latest, as a pass in order finds them.
-    int first = -1;
-    int last = -1;
+    SpanFinder span;
     bool wholeCents = true;
     for (size_t i = 0; i < m_flags.size(); ++i) {
         const unsigned char flags = m_flags[i];
         wholeCents = wholeCents && !(flags & kFractional);
-        if (!(flags & kDated))
-            continue;
-        if (first < 0 || m_times[i] < m_times[static_cast<size_t>(first)])
-            first = static_cast<int>(i);
-        if (last < 0 || m_times[i] > m_times[static_cast<size_t>(last)])
-            last = static_cast<int>(i);
+        if (flags & kDated)
+            span.see(static_cast<int>(i), m_times[i]);
     }
-    m_first = first < 0 ? OvDate() : transactions[first]->get_time();
-    m_last = last < 0 ? OvDate() : transactions[last]->get_time();
+    m_first = span.first_time(transactions);
+    m_last = span.last_time(transactions);
     if (wholeCents == m_wholeCents)
         return false;
     // The summaries' sums change their kind.
@@ -406,6 +470,47 @@ bool FinanceRecordIndex::all_in_state(int id, bool account, int state) const
     return !entries || !entries->any_of([&](const Entry& entry) {
         return (entry.sides & (from_bit(account) | to_bit(account))) != 0 && entry.state != state;
     });
+}
+
+void FinanceRecordSums::read(const OvPtrArray<Transaction>& transactions)
+{
+    constexpr int kAhead = 8; // as a range reads
+    std::unordered_map<int, BalanceSums<1>> sums;
+    SpanFinder span;
+    // The few ids of the last transactions, most of those the next names.
+    constexpr size_t kRecent = 4;
+    std::pair<int, BalanceSums<1>*> recent[kRecent] = {};
+    size_t next = 0;
+    for (int i = 0; i < transactions.length(); ++i) {
+        if (i + kAhead < transactions.length())
+            transactions[i + kAhead]->prefetch_values();
+        const Transaction& t = *transactions[i];
+        if (t.get_time().is_valid())
+            span.see(i, FinanceRecordIndex::key_of(t.get_time()));
+        for_each_named(t, i, [&](int id, const FinanceRecordIndex::Entry& entry) {
+            const auto found = std::find_if(std::begin(recent), std::end(recent),
+                                            [&](const auto& seen) { return seen.first == id; });
+            if (found != std::end(recent) && found->second != nullptr) {
+                found->second->add(entry);
+                return;
+            }
+            BalanceSums<1>& sum = sums[id];
+            recent[next] = {id, &sum};
+            next = (next + 1) % kRecent;
+            sum.add(entry);
+        });
+    }
+    m_balances.clear();
+    for (const auto& [id, sum] : sums)
+        sum.store(m_balances[id]);
+    m_first = span.first_time(transactions);
+    m_last = span.last_time(transactions);
+}
+
+double FinanceRecordSums::get_balance(int id, bool account) const
+{
+    const auto found = m_balances.find(id);
+    return found == m_balances.end() ? 0.0 : found->second[account ? 0 : 1][0];
 }
 
 } // namespace Orvalin

@@ -125,6 +125,15 @@ public:
     // Describes the transactions as they are now, in the lists of the last reading, on up to
     // threads workers, as a walk over every object is split (ovdbaheadthreads.h).
     void read(const OvPtrArray<Transaction>& transactions, unsigned threads);
+    // Reads as read does, most transactions a part (all the rest when most is negative), going on
+    // from the parts read before: true once the part read was the last, the answers then those of
+    // one reading. The parts describe the transactions as they were when each was read: after a
+    // change between them, begin again with stop_parts.
+    bool read_part(const OvPtrArray<Transaction>& transactions, unsigned threads, int most);
+    // Whether a reading in parts has begun and not yet ended: its answers describe nothing.
+    bool is_reading_parts() const { return m_partEnd >= 0; }
+    // The next read_part begins a reading anew.
+    void stop_parts() { m_partEnd = -1; }
     // Describes the transactions as they are now, from what it described and the transactions
     // changed since (in place or by being read back in place), in any order: the transactions
     // that are the same objects at the same places as before keep their entries. False, with
@@ -197,6 +206,9 @@ private:
 
     // Kept with their lists for the next reading, as its ranges mostly fill the same ones.
     std::vector<Range> m_ranges;
+    // While a reading in parts goes on: the ranges and the transactions its parts read so far.
+    size_t m_partRanges = 0;
+    int m_partEnd = -1;
     // The lists of the ids whose entries a follow changed, in place of their ranges' lists.
     std::unordered_map<int, List> m_followed;
     List m_spare; // the memory of a list a follow replaced
@@ -212,6 +224,24 @@ private:
     std::uint64_t m_lastChange = 0;
     bool m_wasFollowed = false;
     Step m_step;
+};
+
+// The all-time balances of every id from New on and the span, as a reading of the transactions as
+// they are now answers them, to the last bit, in one pass that keeps no entries: what a large
+// file's first screen asks, long before its index is read.
+class FinanceRecordSums
+{
+public:
+    void read(const OvPtrArray<Transaction>& transactions);
+    // FinanceRecordIndex::get_balance of the reading from New.
+    double get_balance(int id, bool account) const;
+    const OvDate& get_span_start() const { return m_first; }
+    const OvDate& get_span_end() const { return m_last; }
+
+private:
+    std::unordered_map<int, double[2][1]> m_balances;
+    OvDate m_first;
+    OvDate m_last;
 };
 
 } // namespace Orvalin

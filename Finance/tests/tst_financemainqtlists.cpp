@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Orvalin {
@@ -33,6 +34,36 @@ namespace {
 const QString kTotal = QStringLiteral("TOTAL");
 
 using Strings = std::vector<std::string>;
+
+// What the question answered at the window's first paint from the watch's making on.
+class FirstPaint : public QObject
+{
+public:
+    FirstPaint(const QWidget& window, std::function<bool()> question)
+        : m_window(&window), m_question(std::move(question))
+    {
+        qApp->installEventFilter(this);
+    }
+    ~FirstPaint() override { qApp->removeEventFilter(this); }
+
+    bool painted = false;
+    bool answer = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (!painted && event->type() == QEvent::Paint && watched->isWidgetType() &&
+            static_cast<QWidget*>(watched)->window() == m_window) {
+            painted = true;
+            answer = m_question();
+        }
+        return false;
+    }
+
+private:
+    const QWidget* m_window;
+    std::function<bool()> m_question;
+};
 
 class FinanceMainLists : public FinanceMainFixture
 {
@@ -85,31 +116,15 @@ TEST_F(FinanceMainLists, WordsAreReadyOnceTheWindowShowedTheFileOrAChange)
 TEST_F(FinanceMainLists, TheWindowPaintsAChangeBeforeItsWordsAreCounted)
 {
     window().show();
-    QCoreApplication::processEvents();
+    // The window shown paints first.
+    for (int pass = 0; pass < 10 && !m_file_db.is_word_index_current(); ++pass)
+        QCoreApplication::processEvents();
     ASSERT_TRUE(m_file_db.is_word_index_current());
-    struct PaintWatch : QObject {
-        const FinanceDB* db = nullptr;
-        const QWidget* window = nullptr;
-        bool painted = false;
-        bool countedFirst = false;
-        bool eventFilter(QObject* watched, QEvent* event) override
-        {
-            if (!painted && event->type() == QEvent::Paint && watched->isWidgetType() &&
-                static_cast<QWidget*>(watched)->window() == window) {
-                painted = true;
-                countedFirst = db->is_word_index_current();
-            }
-            return false;
-        }
-    } watch;
-    watch.db = &m_file_db;
-    watch.window = &window();
-    qApp->installEventFilter(&watch);
+    FirstPaint watch(window(), [this] { return m_file_db.is_word_index_current(); });
     add('E', 5, m_cheque, m_food, 3, "Groceries");
     QCoreApplication::processEvents();
-    qApp->removeEventFilter(&watch);
     EXPECT_TRUE(watch.painted);
-    EXPECT_FALSE(watch.countedFirst);
+    EXPECT_FALSE(watch.answer);
     EXPECT_TRUE(m_file_db.is_word_index_current());
 }
 
@@ -134,6 +149,92 @@ TEST_F(FinanceMainLists, ALargeFilesWordsAreCountedInPartsBetweenTheEvents)
     std::vector<std::string> words;
     m_file_db.get_description_list(words);
     EXPECT_EQ(60000 + 3, static_cast<int>(words.size())) << "with the fixture's three";
+}
+
+// A large file's window shows the balances of one quick pass and reads its records in parts, each
+// in its own pass of the event loop after the first screen; an account chosen and a change made
+// before the last part show what the records give once read.
+TEST_F(FinanceMainLists, ALargeFilesRecordsAreReadInPartsAfterTheFirstScreen)
+{
+    const int big = add_account("Main", false, &m_file_db)->get_id();
+    for (int i = 0; i < 60000; ++i)
+        add_transaction('E', 0.1 * (1 + i % 7), big, m_food, date(2013, 1, 1 + i % 28), "Many", "",
+                        &m_file_db);
+    ASSERT_EQ(OvErrC_ok, m_file_db.commit("Add")) << m_echo.str();
+    ASSERT_EQ(OvErrC_ok, m_file_db.save()) << m_echo.str();
+    OvMoneySum spent;
+    for (int i = 0; i < 60000; ++i)
+        spent.add(-0.1 * (1 + i % 7));
+    const std::string mainBalance = "$" + ov_money_to_text(spent.value()) + "  ";
+    const auto reopen = [&] {
+        m_window.reset();
+        ASSERT_EQ(OvErrC_ok, m_file_db.close()) << m_echo.str();
+        ASSERT_EQ(OvErrC_ok, m_file_db.open_file(m_file, false, std::string(), true, true, true,
+                                                 std::string(), true))
+            << m_echo.str();
+        make_window();
+        EXPECT_FALSE(m_file_db.is_record_index_current());
+        EXPECT_EQ((Strings{"Main", mainBalance}), texts("accountList", big));
+        EXPECT_EQ((Strings{"Cheque", "$50.00  "}), texts("accountList", m_cheque));
+    };
+    reopen();
+    int passes = 0;
+    while (!m_file_db.is_record_index_current() && passes < 100) {
+        QCoreApplication::processEvents();
+        ++passes;
+    }
+    EXPECT_TRUE(m_file_db.is_record_index_current());
+    // The transactions, then their entries joined.
+    EXPECT_GE(passes, 2);
+    EXPECT_EQ((Strings{"Main", mainBalance}), texts("accountList", big));
+
+    reopen();
+    select("accountList", {m_cheque});
+    // The carried-over row and two.
+    EXPECT_EQ(3u, ids("transactionList").size());
+    EXPECT_EQ("$50.00", ov_from_qstring(field("balanceField")));
+    reopen();
+    add('E', 5, m_cheque, m_food, 3, "Groceries");
+    EXPECT_EQ((Strings{"Cheque", "$45.00  "}), texts("accountList", m_cheque));
+    select("accountList", {m_cheque});
+    EXPECT_EQ(4u, ids("transactionList").size());
+    EXPECT_EQ("$45.00", ov_from_qstring(field("balanceField")));
+}
+
+// A file opened and shown paints its lists before its records are read: on a large file the
+// reading takes a third of a second, which the first screen must not wait for.
+TEST_F(FinanceMainLists, TheFirstScreenIsPaintedBeforeTheRecordsAreRead)
+{
+    ASSERT_EQ(OvErrC_ok, m_file_db.save()) << m_echo.str();
+    m_window.reset();
+    ASSERT_EQ(OvErrC_ok, m_file_db.close()) << m_echo.str();
+    ASSERT_EQ(OvErrC_ok, m_file_db.open_file(m_file, false, std::string(), true, true, true,
+                                             std::string(), true))
+        << m_echo.str();
+    m_window = std::make_unique<FinanceMainQt>(&m_file_db);
+    ASSERT_EQ(OvErrC_ok, window().show()) << m_echo.str();
+    ASSERT_EQ(OvErrC_ok, window().refresh()) << m_echo.str();
+    FirstPaint watch(window(), [this] { return m_file_db.is_record_index_current(); });
+    for (int pass = 0; pass < 10 && !m_file_db.is_record_index_current(); ++pass)
+        QCoreApplication::processEvents();
+    EXPECT_TRUE(watch.painted);
+    EXPECT_FALSE(watch.answer);
+    EXPECT_TRUE(m_file_db.is_record_index_current());
+    EXPECT_EQ((Strings{"Cheque", "$50.00  "}), texts("accountList", m_cheque));
+}
+
+// A window shown has its account and budget lists filled before it shows, so that its first
+// paint shows no empty pane; the refresh after the show keeps them.
+TEST_F(FinanceMainLists, AWindowShownShowsItsListsFilled)
+{
+    m_window = std::make_unique<FinanceMainQt>(&m_file_db);
+    ASSERT_EQ(OvErrC_ok, window().show()) << m_echo.str();
+    EXPECT_EQ((Strings{"Cheque", "$50.00  "}), texts("accountList", m_cheque));
+    EXPECT_EQ((Strings{"Rent", "$-30.00  "}), texts("budgetList", m_rent));
+    QTreeWidgetItem* const shown = row("accountList", m_cheque);
+    ASSERT_EQ(OvErrC_ok, window().refresh()) << m_echo.str();
+    EXPECT_EQ(shown, row("accountList", m_cheque)) << "not filled again";
+    EXPECT_EQ((std::vector<int>{m_food, m_rent, total_id()}), ids("budgetList"));
 }
 
 TEST_F(FinanceMainLists, AccountAndBudgetRowsWithTheirTotals)

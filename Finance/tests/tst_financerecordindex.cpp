@@ -444,6 +444,76 @@ TEST_F(FinanceRecordIndexFile, SavesKeepWhatWasReadAndChangesAfterThemAreReadAne
     }
 }
 
+// Until the record index is read, the first screen's balances and span come from one quick pass,
+// to the last bit what the index answers; read in parts with changes and undos between them, the
+// index answers as a fresh pass; an answer asked while parts remain reads the rest at once; a
+// file opened again is read in parts again.
+TEST_F(FinanceRecordIndexFile, ReadInPartsAcrossChangesTheRecordsAnswerAsAFreshPass)
+{
+    FinanceDB db;
+    ASSERT_EQ(OvErrC_ok, ov_test_open_as_program(db, m_file)) << m_echo.str();
+    const int bank = db.get_account_at(0)->get_id();
+    const int food = db.get_budget_at(0)->get_id();
+    for (int i = 0; i < 60; ++i) {
+        Transaction* t = add_transaction(i % 3 == 0 ? Transaction::Income : Transaction::Expense,
+                                         0.1 * (i + 1) + 1e-7 * i, bank, food,
+                                         date(2012 + i % 3, i % 12, 1 + i % 28), "More", "", &db);
+        ASSERT_NE(nullptr, t);
+        if (i % 4 == 0)
+            t->set_state(bank, Transaction::Cleared, false);
+    }
+    ASSERT_EQ(OvErrC_ok, db.commit("Add")) << m_echo.str();
+    ASSERT_EQ(OvErrC_ok, db.save()) << m_echo.str();
+    const auto expect_first_screen = [&](const char* when) {
+        SCOPED_TRACE(when);
+        const Answers expected = scanned(db);
+        std::unordered_map<int, double> accounts;
+        std::unordered_map<int, double> budgets;
+        db.get_all_balances(Transaction::New, accounts, budgets);
+        EXPECT_EQ(expected.allAccounts[0], accounts);
+        EXPECT_EQ(expected.allBudgets[0], budgets);
+        const OvDateSlot span = db.get_transaction_span();
+        EXPECT_EQ(expected.span.get_start(), span.get_start());
+        EXPECT_EQ(expected.span.get_end(), span.get_end());
+        EXPECT_FALSE(db.is_record_index_current()) << "the quick pass reads no index";
+    };
+    for (const char* opening : {"opened", "opened again"}) {
+        SCOPED_TRACE(opening);
+        ASSERT_EQ(OvErrC_ok, db.close()) << m_echo.str();
+        ASSERT_EQ(OvErrC_ok, ov_test_open_as_program(db, m_file)) << m_echo.str();
+        expect_first_screen("before the index");
+        int parts = 0;
+        while (!db.read_records(4) && parts < 1000) {
+            ++parts;
+            if (parts == 3) {
+                db.get_transaction_at(1)->set_amount(3.75);
+                ASSERT_EQ(OvErrC_ok,
+                          db.delete_object(db.get_transaction_at(5)->get_id(), std::string()))
+                    << m_echo.str();
+                ASSERT_TRUE(add_transaction(Transaction::Expense, 8.5, bank, food, date(2009, 1, 1),
+                                            "Earliest", "", &db));
+                ASSERT_EQ(OvErrC_ok, db.commit("Edit")) << m_echo.str();
+                expect_first_screen("after a change between the parts");
+            } else if (parts == 8) {
+                ASSERT_EQ(OvErrC_ok, db.undo()) << m_echo.str();
+                expect_first_screen("after an undo between the parts");
+            }
+        }
+        EXPECT_GT(parts, 10);
+        EXPECT_TRUE(db.is_record_index_current());
+        expect_same(scanned(db), asked(db));
+        // Begun after an open, the parts end at the next answer asked.
+        ASSERT_EQ(OvErrC_ok, db.redo()) << m_echo.str();
+        ASSERT_EQ(OvErrC_ok, db.save()) << m_echo.str();
+        ASSERT_EQ(OvErrC_ok, db.close()) << m_echo.str();
+        ASSERT_EQ(OvErrC_ok, ov_test_open_as_program(db, m_file)) << m_echo.str();
+        EXPECT_FALSE(db.read_records(4));
+        (void)db.get_balance(bank, -1, Transaction::New, Transaction::New, OvDateSlot());
+        EXPECT_TRUE(db.is_record_index_current());
+        expect_same(scanned(db), asked(db));
+    }
+}
+
 // The sums take the same sides in the same order as the scan, so even amounts that no double
 // holds exactly give the scan's bits, not merely its cents.
 TEST_F(FinanceRecordIndexFile, BalancesAreTheScansToTheLastBit)
@@ -604,18 +674,18 @@ TEST_F(FinanceRecordIndexFile, EveryChangeIsFollowedToWhatAFreshReadingGives)
     }
 }
 
-// Transactions read in ranges on threads give every entry, time and span that a reading on one
-// thread gives, read again in the same index over more, fewer or no transactions. The earliest
-// and the latest time each lie twice, in two zones, in ranges apart: the first in container order
-// is the span's, as one reading finds it.
-TEST(FinanceRecordIndexRanges, GiveWhatOneReadingGivesThroughEveryReading)
+namespace {
+
+constexpr int kRangedZone = 3600;
+constexpr int kOnlyNearTheEnd = 99; // an id that one transaction near the end names
+const OvDate kEarliest(1990, 0, 1, 0, 0, 0, 0);
+const OvDate kLatest(2100, 0, 1, 0, 0, 0, 0);
+
+// Count transactions of five accounts and four budgets, some cleared or locked, some transfers
+// within one account, some undated, one amount of a fraction of a cent near the end. The earliest
+// and the latest time each lie twice, in two zones, far apart.
+void add_ranged(OvPtrArray<Transaction>& all, int count)
 {
-    constexpr int kZone = 3600;
-    constexpr int kOnlyNearTheEnd = 99; // an id that one transaction near the end names
-    const int count = 3 * kDBWalkMinRangeLength + 7;
-    const OvDate earliest(1990, 0, 1, 0, 0, 0, 0);
-    const OvDate latest(2100, 0, 1, 0, 0, 0, 0);
-    OvPtrArray<Transaction> all(true);
     for (int i = 0; i < count; ++i) {
         auto t = std::make_unique<Transaction>(Transaction::Expense);
         t->set_from_account(1 + i % 5);
@@ -629,17 +699,30 @@ TEST(FinanceRecordIndexRanges, GiveWhatOneReadingGivesThroughEveryReading)
                          true);
         t->set_amount(i == count - 3 ? 0.001 : (i % 1000 - 300) / 100.0);
         if (i == count / 4)
-            t->set_time(in_zone(earliest, kZone));
+            t->set_time(in_zone(kEarliest, kRangedZone));
         else if (i == count - 2)
-            t->set_time(earliest);
+            t->set_time(kEarliest);
         else if (i == 1)
-            t->set_time(in_zone(latest, kZone));
+            t->set_time(in_zone(kLatest, kRangedZone));
         else if (i == count - 1)
-            t->set_time(latest);
+            t->set_time(kLatest);
         else if (i % 13 != 0) // else undated
             t->set_time(OvDate(2000 + i % 20, i % 12, i % 28, i % 24, 0, 0, 0));
         all.add(t.release());
     }
+}
+
+} // namespace
+
+// Transactions read in ranges on threads give every entry, time and span that a reading on one
+// thread gives, read again in the same index over more, fewer or no transactions. The earliest
+// and the latest time each lie twice, in two zones, in ranges apart: the first in container order
+// is the span's, as one reading finds it.
+TEST(FinanceRecordIndexRanges, GiveWhatOneReadingGivesThroughEveryReading)
+{
+    const int count = 3 * kDBWalkMinRangeLength + 7;
+    OvPtrArray<Transaction> all(true);
+    add_ranged(all, count);
     OvPtrArray<Transaction> fewer(false); // without the last transactions
     for (int i = 0; i < count - 10; ++i)
         fewer.add(all[i]);
@@ -653,8 +736,8 @@ TEST(FinanceRecordIndexRanges, GiveWhatOneReadingGivesThroughEveryReading)
     const IndexRead ofAll = one_reading(all);
     const IndexRead ofFewer = one_reading(fewer);
     const IndexRead ofNone = one_reading(none);
-    EXPECT_EQ(in_zone(earliest, kZone), ofAll.first);
-    EXPECT_EQ(in_zone(latest, kZone), ofAll.last);
+    EXPECT_EQ(in_zone(kEarliest, kRangedZone), ofAll.first);
+    EXPECT_EQ(in_zone(kLatest, kRangedZone), ofAll.last);
     EXPECT_FALSE(ofAll.wholeCents);
     EXPECT_TRUE(ofFewer.wholeCents);
     EXPECT_EQ(1U, ofAll.entries.count(kOnlyNearTheEnd));
@@ -677,6 +760,69 @@ TEST(FinanceRecordIndexRanges, GiveWhatOneReadingGivesThroughEveryReading)
         EXPECT_NE(before, index.get_reading());
         expect_same_read(*reading.expected, read_back(index, reading.transactions->length()));
         EXPECT_EQ(nullptr, index.entries_of(-1));
+    }
+}
+
+// Read in parts of every size, on threads or not, a part at a time, the index answers nothing
+// until the last part and then gives what one reading gives; a reading stopped between its parts
+// begins again.
+TEST(FinanceRecordIndexRanges, ReadInPartsGiveWhatOneReadingGives)
+{
+    const int count = 3 * kDBWalkMinRangeLength + 7;
+    OvPtrArray<Transaction> all(true);
+    add_ranged(all, count);
+    FinanceRecordIndex one;
+    one.read(all, 0);
+    const IndexRead expected = read_back(one, count);
+    const struct {
+        int most;
+        unsigned threads;
+        int parts; // the calls to the last
+    } readings[] = {{1000, 0, 50},     {kDBWalkMinRangeLength + 3, 3, 4},
+                    {count / 2, 7, 3}, {count, 2, 2},
+                    {2 * count, 0, 1}, {-1, 4, 1}};
+    FinanceRecordIndex index;
+    for (const auto& reading : readings) {
+        SCOPED_TRACE(testing::Message()
+                     << reading.most << " a part, " << reading.threads << " threads");
+        // Begun and stopped: the reading that follows starts from the first transaction.
+        EXPECT_FALSE(index.read_part(all, reading.threads, 7));
+        index.stop_parts();
+        int parts = 1;
+        while (!index.read_part(all, reading.threads, reading.most) && parts < 1000) {
+            EXPECT_TRUE(index.is_reading_parts());
+            EXPECT_TRUE(index.get_entries().empty());
+            ++parts;
+        }
+        EXPECT_EQ(reading.parts, parts);
+        EXPECT_FALSE(index.is_reading_parts());
+        expect_same_read(expected, read_back(index, count));
+    }
+}
+
+// The first screen's pass gives the balances from New and the span of a reading, to the last bit,
+// of ids named from every side, in ranges of any reading, and of none.
+TEST(FinanceRecordIndexRanges, QuickSumsAreWhatAReadingGives)
+{
+    const int count = 2 * kDBWalkMinRangeLength + 50;
+    OvPtrArray<Transaction> all(true);
+    add_ranged(all, count);
+    OvPtrArray<Transaction> none(false);
+    for (const OvPtrArray<Transaction>* transactions : {&all, &none}) {
+        FinanceRecordIndex index;
+        index.read(*transactions, 3);
+        FinanceRecordSums sums;
+        sums.read(*transactions);
+        std::vector<int> ids = {-1, 0, 1000};
+        for (const auto& [id, entries] : index.get_entries())
+            ids.push_back(id);
+        for (const int id : ids)
+            for (const bool account : {true, false})
+                EXPECT_EQ(index.get_balance(id, account, Transaction::New),
+                          sums.get_balance(id, account))
+                    << id << " " << account;
+        EXPECT_EQ(index.get_span_start(), sums.get_span_start());
+        EXPECT_EQ(index.get_span_end(), sums.get_span_end());
     }
 }
 
