@@ -2,6 +2,7 @@
 #include "financemoney.h"
 #include "financeserialise.h"
 #include "ovdump.h"
+#include "ovexecutor.h"
 #include "ovsrlvalue.h"
 #include "textutils.h"
 
@@ -109,6 +110,12 @@ constexpr std::string_view kAmountCharacters = "0123456789.-";
 
 const char* const kClearedRefusal = "You cannot delete a transaction that is cleared.";
 
+// Each thread's lines of a transaction's own entries, kept for the next; made ready on each
+// worker as it starts, where memory is still plentiful.
+thread_local std::string t_ownLines;
+
+const bool kOwnLinesSetUp = ov_exec_add_thread_setup([] { t_ownLines.clear(); });
+
 } // namespace
 
 struct Transaction::Impl : Members<std::string> {
@@ -214,7 +221,7 @@ int Transaction::serialise(std::istream* in, std::ostream* out, const std::strin
 int Transaction::write_own(std::ostream& out, const std::string& prefix, bool& baseAdded) const
 {
     const Impl& d = *m_impl;
-    thread_local std::string lines;
+    std::string& lines = t_ownLines;
     std::string text;
     lines.clear();
     visit_entries([&](const Entry& entry, auto member) {

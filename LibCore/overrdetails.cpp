@@ -3,6 +3,7 @@
 #include "ovindent.h"
 #include "ovptrarray.h"
 
+#include <memory>
 #include <ostream>
 
 namespace Orvalin {
@@ -37,8 +38,12 @@ struct OvErrDetails::Impl {
 
     Impl()
     {
-        m_details.add(new std::string);
-        m_details.add(new std::string);
+        // Held until the array has it: a copy made where memory runs out leaks nothing.
+        for (int aspect = 0; aspect < 2; ++aspect) {
+            auto text = std::make_unique<std::string>();
+            m_details.add(text.get());
+            text.release();
+        }
     }
 };
 

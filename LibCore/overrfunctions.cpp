@@ -1,9 +1,14 @@
 #include "overrfunctions.h"
+#include "overrdetails.h"
 #include "overror.h"
+#include "ovmemoryroom.h"
 #include "textutils.h"
 
 #include <cstdarg>
 #include <cstdio>
+#include <exception>
+#include <new>
+#include <optional>
 
 namespace Orvalin {
 
@@ -18,14 +23,76 @@ constexpr size_t kLocationSize = 200; // a location holds at most 199 characters
     const std::string text = ov_format_args(fmt, args);                                            \
     va_end(args)
 
-int pass_on(const std::string& location, const std::string& message)
+// Adds the message (from fmt and args, none where fmt is null) and the location to the latest
+// error, and echoes it. Each goes in whole or not at all: first as memory allows, then in the
+// room kept for telling that it ran out; where even that is short, the error goes on as it
+// stands, since the failure matters more than the trace of its way up.
+int pass_on(const char* location, const char* fmt, va_list* args) noexcept
 {
-    OvError* error = OvError::instance();
-    if (!error->has_error())
-        return error->last_failure();
-    error->append_details(message.empty() ? std::string() : "\n" + message, OvErrAspect_Details,
-                          location);
-    return error->get_value();
+    int value = OvErrDetails::make_value(OvErrC_OutOfMemory, OvErrSeverity_Error);
+    try {
+        OvError* error = OvError::instance();
+        if (!error->has_error())
+            return error->last_failure();
+        value = error->get_value();
+        OvErrDetails& latest = *error->get_error();
+        bool told = !fmt;
+        bool located = false;
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            try {
+                std::optional<OvMemoryRoom> room;
+                if (attempt > 0)
+                    room.emplace();
+                if (!told) {
+                    va_list copy;
+                    va_copy(copy, *args);
+                    const struct End {
+                        va_list& m_list;
+                        ~End() { va_end(m_list); }
+                    } end{copy};
+                    const std::string message = ov_format_args(fmt, copy);
+                    if (!message.empty())
+                        latest.append_details("\n" + message, OvErrAspect_Details);
+                    told = true;
+                }
+                if (!located && *location)
+                    latest.append_location(location);
+                located = true;
+                error->echo(latest);
+                break;
+            } catch (const std::bad_alloc&) {
+            }
+        }
+    } catch (...) {
+        // An echo stream that throws: the error is passed on all the same.
+    }
+    return value;
+}
+
+const char* here_text(OvErrHere here)
+{
+    return ov_err_location(here.m_file, here.m_line, nullptr);
+}
+
+[[noreturn]] void rethrow(const OvErrDetails& caught, const char* location)
+{
+    try {
+        OvError* error = OvError::instance();
+        if (!error->has_error()) {
+            const OvMemoryRoom room;
+            OvErrDetails copy(caught);
+            copy.append_location(location);
+            throw copy;
+        }
+        pass_on(location, nullptr, nullptr);
+        const OvMemoryRoom room;
+        throw OvErrDetails(*error->get_error());
+    } catch (const std::bad_alloc&) {
+    }
+    // The record being handled, as it was caught.
+    if (std::current_exception())
+        throw;
+    throw caught;
 }
 
 } // namespace
@@ -112,28 +179,42 @@ int ov_err_current()
     return error->has_error() ? error->get_value() : 0;
 }
 
-int ov_err_pass(const std::string& location, const char* fmt, ...)
+// Each pass, whatever its location's form, adds to the latest error and answers its value.
+#define OV_PASS_ON(location, fmt)                                                                  \
+    va_list args;                                                                                  \
+    va_start(args, fmt);                                                                           \
+    const int value = pass_on(location, fmt, &args);                                               \
+    va_end(args);                                                                                  \
+    return value
+
+int ov_err_pass(const std::string& location, const char* fmt, ...) noexcept
 {
-    OV_FORMAT(fmt, text);
-    return pass_on(location, text);
+    OV_PASS_ON(location.c_str(), fmt);
 }
 
-int ov_err_pass_value(const std::string& location, const char* fmt, ...)
+int ov_err_pass(OvErrHere here, const char* fmt, ...) noexcept
 {
-    OV_FORMAT(fmt, text);
-    return pass_on(location, text);
+    OV_PASS_ON(here_text(here), fmt);
+}
+
+int ov_err_pass_value(const std::string& location, const char* fmt, ...) noexcept
+{
+    OV_PASS_ON(location.c_str(), fmt);
+}
+
+int ov_err_pass_value(OvErrHere here, const char* fmt, ...) noexcept
+{
+    OV_PASS_ON(here_text(here), fmt);
 }
 
 void ov_err_rethrow(const OvErrDetails& caught, const std::string& location)
 {
-    OvError* error = OvError::instance();
-    if (!error->has_error()) {
-        OvErrDetails copy(caught);
-        copy.append_location(location);
-        throw copy;
-    }
-    pass_on(location, std::string());
-    throw OvErrDetails(*error->get_error());
+    rethrow(caught, location.c_str());
+}
+
+void ov_err_rethrow(const OvErrDetails& caught, OvErrHere here)
+{
+    rethrow(caught, here_text(here));
 }
 
 const std::string& ov_err_get_details()

@@ -3,11 +3,15 @@
 #include "overrhandlerlogfile.h"
 #include "overrhandlerscope.h"
 #include "overrhandlerstream.h"
+#include "ovtestallocfail.h"
 #include "ovtesterror.h"
 
 #include <QTemporaryDir>
 
+#include <exception>
 #include <fstream>
+#include <new>
+#include <string>
 #include <vector>
 
 using namespace Orvalin;
@@ -159,6 +163,64 @@ TEST_F(OvErrorFixture, PassWithNothingRecordedKeepsTheFailure)
     ASSERT_TRUE(ov_err_is_error(failure));
     EXPECT_EQ(failure, ov_err_pass("here.cpp:1", nullptr));
     EXPECT_FALSE(m_error->has_error());
+}
+
+// A pass, and a rethrow, where memory runs out at each step in turn, and again just after: neither
+// throws anything but the error, each answers its value, and the error keeps its text, the new
+// location and message either added whole or left out.
+TEST_F(OvErrorFixture, PassingOnWhereMemoryRunsOutGoesOnWithTheErrorAsItStands)
+{
+    return_on_all();
+    std::string faults;
+    for (const size_t again : {OvTestAllocFail::kNever, size_t(0), size_t(1), size_t(2)})
+        for (size_t step = 0;; ++step) {
+            m_error->clear();
+            ov_err_error(OvErrC_FileOpen, "raise.cpp:5", "base");
+            const std::string at =
+                "steps " + std::to_string(step) + ", " + std::to_string(again) + ": ";
+            int rc = 0;
+            bool threwMemory = false;
+            bool rethrown = false;
+            bool failed = false;
+            // Thrown again without a copy, which would need memory of the test's own.
+            const std::exception_ptr pending =
+                std::make_exception_ptr(OvErrDetails(*m_error->get_error()));
+            const int line = __LINE__ + 4;
+            {
+                const OvTestAllocFail fail(step, again);
+                try {
+                    rc = ov_err_pass(OV_HERE, "while %s", "saving");
+                    try {
+                        std::rethrow_exception(pending);
+                    } catch (const OvErrDetails& e) {
+                        ov_err_rethrow(e, OV_HERE);
+                    }
+                } catch (const OvErrDetails&) {
+                    rethrown = true;
+                } catch (const std::bad_alloc&) {
+                    threwMemory = true;
+                }
+                failed = fail.failed();
+            }
+            if (threwMemory || !rethrown || rc != 300034)
+                faults += at + "threw or answered " + std::to_string(rc) + "\n";
+            const std::string passed = ", tst_overror.cpp:" + std::to_string(line);
+            const std::string rethrownAt = ", tst_overror.cpp:" + std::to_string(line + 4);
+            const std::string& location = ov_err_get_location();
+            if (location != "raise.cpp:5" && location != "raise.cpp:5" + passed &&
+                location != "raise.cpp:5" + rethrownAt &&
+                location != "raise.cpp:5" + passed + rethrownAt)
+                faults += at + "location " + location + "\n";
+            const std::string& details = ov_err_get_details();
+            if (details != "base" && details != "base\nwhile saving")
+                faults += at + "details " + details + "\n";
+            if (!failed) {
+                EXPECT_EQ("raise.cpp:5" + passed + rethrownAt, location);
+                EXPECT_EQ("base\nwhile saving", details);
+                break;
+            }
+        }
+    EXPECT_EQ("", faults);
 }
 
 TEST(ErrorLocation, BaseNameLineAndText)

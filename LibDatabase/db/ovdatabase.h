@@ -241,6 +241,13 @@ public:
         std::int64_t m_offset;
         size_t m_length;
     };
+    // The places the check found, in the order found; lost where memory ran out while noting
+    // them, since only the history that begins at the save needs them.
+    struct WrittenPlaces {
+        std::vector<WrittenPlace> m_places;
+        bool m_lost = false;
+        void note(int id, std::int64_t offset, size_t length) noexcept;
+    };
     // Reads the file back object by object and compares each with this database's object of
     // its id: directly where the class's comparison covers all it stores, else by their texts;
     // the file must be of that application type and hold every live object.
@@ -447,13 +454,12 @@ private:
     // Verifies the written new file, which is to hold the pieces, and, before it takes the
     // name, keeps the previous one.
     int keep_previous_file(const std::string& newFile, const std::vector<WrittenPiece>& pieces,
-                           bool mayTakeBaseCopy, std::vector<WrittenPlace>* places);
+                           bool mayTakeBaseCopy, WrittenPlaces* places);
     // The file, read back a part at a time, is the pieces one after the other and holds this
     // database as compare_written finds it; the place of each object block read goes to places
     // when given.
     int check_written_parts(const std::string& fileName, OvFileWindow& file,
-                            const std::vector<WrittenPiece>& pieces,
-                            std::vector<WrittenPlace>* places) const;
+                            const std::vector<WrittenPiece>& pieces, WrittenPlaces* places) const;
     // The database stream text, as the file of that name holds it, against this database; with
     // blocksAreOwn each object's block is the text this database wrote for it.
     int compare_written(const std::string& fileName, std::string_view text,
@@ -465,11 +471,11 @@ private:
     int compare_blocks(const std::string& fileName, std::string_view text,
                        const std::string& appType, bool blocksAreOwn, std::vector<int>& seen,
                        OvDBReadAhead* ahead, std::int64_t offset = 0,
-                       std::vector<WrittenPlace>* places = nullptr) const;
+                       WrittenPlaces* places = nullptr) const;
     // After a save that began the journal anew from the file just written: the history begins
     // with that file, where the check found each object, as an open of it would; it stays
     // cleared unless every object's place is known.
-    void begin_history_from_saved(const std::vector<WrittenPlace>& places);
+    void begin_history_from_saved(const WrittenPlaces& places);
     int held_all_seen(std::vector<int>& seen) const;
     int rotate_backups();
     int change_step(bool undo);

@@ -172,7 +172,7 @@ int OvDatabase::save_file(bool mayTakeBaseCopy)
         // A new file, or a journal begun anew: the file just written is where a rebuild starts,
         // and the check notes where it holds each object.
         const bool fresh = restart || !mayTakeBaseCopy;
-        std::vector<WrittenPlace> places;
+        WrittenPlaces places;
         int writeRc = OvErrC_ok;
         bool refused = false;
         bool checked = false;
@@ -239,9 +239,9 @@ int OvDatabase::save_file(bool mayTakeBaseCopy)
         step_done("backups rotated");
         if (ov_err_is_error(restart ? restart_journal() : d.m_dbIndex.mark_saved()))
             return ov_err_pass(OV_HERE, nullptr);
+        step_done("marked saved");
         if (fresh)
             begin_history_from_saved(places);
-        step_done("marked saved");
         d.m_lastPartialWrite = OvUpdateCounter::get_main_counter(true);
         d.m_lastFullWrite = d.m_lastPartialWrite;
         if (!changed_since(before)) {
@@ -300,19 +300,34 @@ int OvDatabase::restart_journal()
     return OvErrC_ok;
 }
 
-void OvDatabase::begin_history_from_saved(const std::vector<WrittenPlace>& places)
+void OvDatabase::WrittenPlaces::note(int id, std::int64_t offset, size_t length) noexcept
+{
+    if (m_lost)
+        return;
+    if (m_places.empty())
+        step_done("first place found");
+    try {
+        m_places.push_back({id, offset, length});
+    } catch (const std::bad_alloc&) {
+        // The file is written all the same: only the undo after the save is slower.
+        m_lost = true;
+        std::vector<WrittenPlace>().swap(m_places);
+    }
+}
+
+void OvDatabase::begin_history_from_saved(const WrittenPlaces& places)
 {
     Impl& d = *m_impl;
     d.m_history.clear();
     // The history then knows the start file alone: a base copy or a journal would be more.
-    if (d.m_readOnly || start_file() != d.m_fileNames.get_complete_file() ||
+    if (places.m_lost || d.m_readOnly || start_file() != d.m_fileNames.get_complete_file() ||
         ov_file_exists(d.m_fileNames.get_partial_file()))
         return;
     // The file holds the database object's block and every stored object's in index order,
     // each once, as this database wrote them; anything else leaves the places unknown.
     const OvPtrArrayIndex<OvDBObject>& objects = d.m_object;
     int next = 0;
-    for (const WrittenPlace& place : places) {
+    for (const WrittenPlace& place : places.m_places) {
         if (next < objects.length() && objects[next]->get_id() == place.m_id)
             ++next;
         else if (place.m_id != get_id() || place.m_id == OvDBObject::kNoId)
@@ -320,19 +335,25 @@ void OvDatabase::begin_history_from_saved(const std::vector<WrittenPlace>& place
     }
     if (next != objects.length())
         return;
-    d.m_history.begin(start_file(), d.m_fileNames.get_partial_file());
+    // Each object stands where an open of the file would put it.
     next = 0;
-    for (const WrittenPlace& place : places) {
-        d.m_history.note_start(place.m_id, place.m_offset, place.m_length);
-        // Each object stands where an open of the file would put it.
+    for (const WrittenPlace& place : places.m_places)
         if (place.m_id != get_id())
             objects[next++]->set_store_order(OvDBHistory::start_place(place.m_offset));
+    // Where memory runs out while the history notes them, it stays cleared: an undo then
+    // rebuilds from the files, and the save stands.
+    try {
+        d.m_history.begin(start_file(), d.m_fileNames.get_partial_file());
+        for (const WrittenPlace& place : places.m_places)
+            d.m_history.note_start(place.m_id, place.m_offset, place.m_length);
+    } catch (const std::bad_alloc&) {
+        d.m_history.clear();
     }
 }
 
 int OvDatabase::keep_previous_file(const std::string& newFile,
                                    const std::vector<WrittenPiece>& pieces, bool mayTakeBaseCopy,
-                                   std::vector<WrittenPlace>* places)
+                                   WrittenPlaces* places)
 {
     Impl& d = *m_impl;
     // The file holds what was written, piece by piece, and that reads back as the database:
@@ -416,7 +437,7 @@ int OvDatabase::verify_written(const std::string& fileName, const std::string& a
 
 int OvDatabase::check_written_parts(const std::string& fileName, OvFileWindow& file,
                                     const std::vector<WrittenPiece>& pieces,
-                                    std::vector<WrittenPlace>* places) const
+                                    WrittenPlaces* places) const
 {
     const auto not_held = [&fileName] {
         return ov_err_error(OvErrC_CorruptDatabase, OV_HERE,
@@ -521,7 +542,7 @@ int OvDatabase::compare_written(const std::string& fileName, std::string_view te
 int OvDatabase::compare_blocks(const std::string& fileName, std::string_view text,
                                const std::string& appType, bool blocksAreOwn,
                                std::vector<int>& seen, OvDBReadAhead* ahead, std::int64_t offset,
-                               std::vector<WrittenPlace>* places) const
+                               WrittenPlaces* places) const
 {
     std::optional<OvDBReadAhead::Part> part;
     if (ahead)
@@ -547,7 +568,7 @@ int OvDatabase::compare_blocks(const std::string& fileName, std::string_view tex
         // From its "@" line to its closing line, as an open notes it.
         const auto place = [&](int id) {
             if (places)
-                places->push_back({id, offset + static_cast<std::int64_t>(at), in.position() - at});
+                places->note(id, offset + static_cast<std::int64_t>(at), in.position() - at);
         };
         if (sameId != OvDBObject::kNoId) {
             place(sameId);

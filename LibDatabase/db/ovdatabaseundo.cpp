@@ -471,8 +471,21 @@ int OvDatabase::reload()
         // Every object is a new one with the stamp of the one it replaced.
         d.m_readInPlace.clear();
         d.m_readInPlaceFloor = OvUpdateCounter::get_main_counter(false);
-        if (ov_err_is_error(post_load(true)))
+        // The objects are those of the files as the index now describes them, which a caller
+        // whose change of step fails then takes back: where what derives from them fails too,
+        // memory is read again from the files before the next change. (Not flagged before: what
+        // derives from them may commit a specification it makes.)
+        int derived = OvErrC_ok;
+        try {
+            derived = post_load(true);
+        } catch (...) {
+            d.m_mustReread = true;
+            throw;
+        }
+        if (ov_err_is_error(derived)) {
+            d.m_mustReread = true;
             return ov_err_pass(OV_HERE, nullptr);
+        }
     } catch (OvErrDetails& e) {
         ov_err_rethrow(e, OV_HERE);
     }
@@ -485,8 +498,10 @@ int OvDatabase::reread_after_failed_step()
     if (!d.m_mustReread)
         return OvErrC_ok;
     try {
-        // Nothing memory holds now is a change for the journal.
+        // Nothing memory holds now is a change for the journal. While memory is read again, a
+        // commit of what derives from it (a specification it makes) reads nothing again.
         d.m_lastPartialWrite = OvUpdateCounter::get_main_counter(true);
+        d.m_mustReread = false;
         if (!ov_err_is_error(d.m_dbIndex.read())) {
             const bool wasLoaded = d.m_isLoaded;
             d.m_isLoaded = true; // what it holds is set aside, and comes back if the read fails

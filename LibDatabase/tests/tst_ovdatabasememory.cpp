@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -20,6 +21,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <memory>
 #include <new>
 #include <optional>
 #include <sstream>
@@ -73,6 +75,17 @@ int nothing(TestDatabase&)
     return OvErrC_ok;
 }
 
+// The journal written again with another time: the history no longer trusts its places there,
+// and the next undo or redo rebuilds the database from the files, and then resolves and applies
+// the specifications again, as a program's database does.
+bool touch_journal(TestDatabase& db)
+{
+    db.m_fullPostLoad = true;
+    const std::string journal = db.get_complete_file() + OvDB_PartialSuffix;
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {1, 0}};
+    return ::utimensat(AT_FDCWD, journal.c_str(), times, 0) == 0;
+}
+
 const MemoryCase kMemoryCases[] = {
     {"commit", [](TestDatabase& db) { return ov_test_add_named(db, "C", "") != nullptr; },
      [](TestDatabase& db) { return db.commit("Add C"); },
@@ -83,6 +96,9 @@ const MemoryCase kMemoryCases[] = {
      [](TestDatabase& db) { return db.redo(); }, nothing},
     {"save", [](TestDatabase& db) { return ov_test_add_named(db, "C", "Add C") != nullptr; },
      [](TestDatabase& db) { return db.save(); }, [](TestDatabase& db) { return db.save(); }},
+    // With memory back, the next change reads again what the failure left unlike the files.
+    {"undo rebuilt from the files", touch_journal, [](TestDatabase& db) { return db.undo(); },
+     [](TestDatabase& db) { return db.commit("After"); }},
 };
 
 // What fails where the allocation at the step fails in the operation of the case, one line
@@ -265,50 +281,81 @@ TEST_F(DatabaseMemory, FailedAllocationAtEachStepIsTheOperationsErrorAndTheFiles
 
 constexpr char kAgainNotReached[] = "again not reached";
 // The steps after the first failure at which the second fails: the first few, where the failure
-// is taken back and told, then ever further apart, into the rebuild from the files; 48 is where
-// an undo that failed early passes its failure on.
-const size_t kSecondSteps[] = {0, 1, 2, 4, 8, 16, 32, 48, 64, 128, 256, 512};
+// is taken back and told, then ever further apart, into the rebuild from the files; 24 is where
+// a commit or a save passes its failure on, 48 where an undo that failed early did.
+const size_t kSecondSteps[] = {0, 1, 2, 4, 8, 16, 24, 32, 48, 64, 128, 256, 512};
 
-// What fails where the allocation at the step fails in an undo (or a redo) of the database's
-// step "Add B", and then the one at the step again after it, in what undoes the failure; null
-// once the operation has no such first step, "again not reached" once the second does not come.
-// The database is then put back as it was, B done before an undo and undone before a redo.
-std::optional<std::string> fault_at_steps(TestDatabase& db, const std::string& file, bool undo,
-                                          size_t step, size_t again)
+// An operation run where memory runs out twice, on a database holding "A" saved and "B" in the
+// journal: made ready for it, and put back as it was after it and the next commit.
+struct TwiceCase {
+    const char* name;
+    std::function<bool(TestDatabase&)> before;
+    std::function<int(TestDatabase&)> operation;
+    std::function<bool(TestDatabase&)> put_back;
+};
+
+bool remove_c(TestDatabase& db)
 {
+    const OvDBObject* c = ov_test_find_named(db, "C");
+    return !c || !ov_err_is_error(db.delete_object(c->get_id(), "Delete C"));
+}
+
+const TwiceCase kTwiceCases[] = {
+    {"undo", [](TestDatabase&) { return true; }, [](TestDatabase& db) { return db.undo(); },
+     [](TestDatabase& db) {
+         return joined(ov_test_node_names(db)) == "A B " || !ov_err_is_error(db.redo());
+     }},
+    {"redo", [](TestDatabase&) { return true; }, [](TestDatabase& db) { return db.redo(); },
+     [](TestDatabase& db) {
+         return joined(ov_test_node_names(db)) == "A " || !ov_err_is_error(db.undo());
+     }},
+    {"commit", [](TestDatabase& db) { return ov_test_add_named(db, "C", "") != nullptr; },
+     [](TestDatabase& db) { return db.commit("Add C"); }, remove_c},
+    {"save", [](TestDatabase& db) { return ov_test_add_named(db, "C", "Add C") != nullptr; },
+     [](TestDatabase& db) { return db.save(); }, remove_c},
+};
+
+// What fails where the allocation at the step fails in the operation of the case, and then the
+// one at the step again after it, in what undoes the failure; null once the operation has no
+// such first step, "again not reached" once the second does not come. The database is then put
+// back as it was.
+std::optional<std::string> fault_at_steps(const TwiceCase& c, TestDatabase& db,
+                                          const std::string& file, size_t step, size_t again)
+{
+    if (!c.before(db))
+        return "set-up failed: " + ov_err_get_message() + "\n";
     bool threw = false;
     bool failed = false;
     bool failedAgain = false;
     {
         const OvTestAllocFail fail(step, again);
         try {
-            (void)(undo ? db.undo() : db.redo());
+            (void)c.operation(db);
         } catch (...) {
             threw = true;
         }
         failed = fail.failed();
         failedAgain = fail.failed_again();
     }
-    if (!failed)
-        return std::nullopt;
-    if (!failedAgain)
-        return std::string(kAgainNotReached);
     const std::string at = "steps " + std::to_string(step) + ", " + std::to_string(again) + ": ";
     std::string faults;
     if (threw)
         faults += at + "threw\n";
     // The failure's message is not asked for: where the report too runs out, the failure is its
     // value alone. With memory back, the next change reads again what the failure left unlike
-    // the files.
+    // the files, and commits what a failed commit left.
     if (ov_err_is_error(db.commit("After")))
         return faults + at + "the next commit failed: " + ov_err_get_message() + "\n";
     const std::string memory = joined(ov_test_node_names(db));
     const std::string files = names_in_files(file);
     if (memory != files)
-        return faults + at + "memory holds " + memory + "and the files " + files + "\n";
-    const bool done = memory == "A B ";
-    if (done != undo && ov_err_is_error(undo ? db.redo() : db.undo()))
+        faults += at + "memory holds " + memory + "and the files " + files + "\n";
+    if (!c.put_back(db))
         return faults + at + "not put back: " + ov_err_get_message() + "\n";
+    if (!failed)
+        return std::nullopt;
+    if (!failedAgain)
+        return std::string(kAgainNotReached);
     return faults;
 }
 
@@ -346,16 +393,17 @@ TEST_F(DatabaseMemory, UnderAnAddressSpaceLimitEveryOperationEndsAndTheFilesAgre
     EXPECT_EQ("open ok\ncommit ok\nundo ok\nredo ok\nsave ok\nnames A B C \n", runs.back().m_told);
 }
 
-// A failed allocation at each step of an undo and of a redo, and then again at each step of what
-// undoes that failure (reading the index again, taking the step's status back, putting back what
-// a rebuild replaced, telling the failure): the operation never throws; with
-// memory back the next commit succeeds, reading from the files first what the failure left
-// unlike them; and memory is then what the files reopen after a crash. A child takes each first
-// step, with every second one after it.
+// A failed allocation at each step of an undo, a redo, a commit and a save, and then again at
+// each step of what undoes that failure (reading the index again, taking the step's status back,
+// putting back what a rebuild replaced, telling the failure and passing it on): the operation
+// never throws; with memory back the next commit succeeds, reading from the files first what
+// the failure left unlike them; and memory is then what the files reopen after a crash. A child
+// takes each first step, with every second one after it.
 TEST_F(DatabaseMemory, AStepWhoseTakingBackRunsOutOfMemoryTooIsReadAgainBeforeTheNextChange)
 {
-    for (const bool undo : {true, false}) {
-        SCOPED_TRACE(undo ? "undo" : "redo");
+    for (const TwiceCase& c : kTwiceCases) {
+        SCOPED_TRACE(c.name);
+        const bool redo = std::string(c.name) == "redo";
         std::string faults;
         bool ended = false;
         for (size_t step = 0; !ended && step < 100 * kStepsInAChild; ++step) {
@@ -364,12 +412,12 @@ TEST_F(DatabaseMemory, AStepWhoseTakingBackRunsOutOfMemoryTooIsReadAgainBeforeTh
                 const QTemporaryDir dir(ov_test_memory_dir_template());
                 const std::string file = QDir(dir.path()).filePath("f.ovf").toStdString();
                 TestDatabase db;
-                if (!open_two_steps(db, file) || (!undo && ov_err_is_error(db.undo())))
+                if (!open_two_steps(db, file) || (redo && ov_err_is_error(db.undo())))
                     return "set-up failed: " + ov_err_get_message() + "\n";
                 std::string found;
                 for (const size_t again : kSecondSteps) {
                     const std::optional<std::string> fault =
-                        fault_at_steps(db, file, undo, step, again);
+                        fault_at_steps(c, db, file, step, again);
                     if (!fault)
                         return found + kSweepEnded;
                     m_error->clear();
@@ -384,6 +432,85 @@ TEST_F(DatabaseMemory, AStepWhoseTakingBackRunsOutOfMemoryTooIsReadAgainBeforeTh
         EXPECT_TRUE(ended);
         EXPECT_EQ("", faults);
     }
+}
+
+// The step of a save after which an allocation fails, and the allocation after it that does.
+const char* g_failAfterStep = nullptr;
+size_t g_failAt = 0;
+std::unique_ptr<OvTestAllocFail> g_failing;
+
+void fail_after_step(const char* step)
+{
+    if (!g_failing && g_failAfterStep && std::strcmp(step, g_failAfterStep) == 0)
+        g_failing = std::make_unique<OvTestAllocFail>(g_failAt);
+}
+
+// What is wrong where the allocation at the step after the save's step fails in a create, or in
+// a save that begins the journal anew; null once the save has no such allocation. With the
+// history that begins at the save, an undo of a change made after it is checked against the
+// files.
+std::optional<std::string> fault_noting_places(bool created, const char* step, size_t at,
+                                               const std::string& file)
+{
+    TestDatabase db;
+    const auto save = [&] {
+        g_failAfterStep = step;
+        g_failAt = at;
+        OvDatabase::set_save_step_hook(&fail_after_step);
+        const int rc = created ? db.create(file, false, std::string(), false) : db.save();
+        OvDatabase::set_save_step_hook(nullptr);
+        const bool failed = g_failing && g_failing->failed();
+        g_failing.reset();
+        return std::make_pair(rc, failed);
+    };
+    if (!created &&
+        (!open_two_steps(db, file) || std::remove((file + OvDB_PartialSuffix).c_str()) != 0))
+        return "set-up failed: " + ov_err_get_message();
+    const auto [rc, failed] = save();
+    if (!failed)
+        return std::nullopt;
+    if (ov_err_is_error(rc))
+        return "the save failed: " + ov_err_get_message();
+    if ((created && (ov_err_is_error(db.add_object_spec(new OvObjectSpec(OvDB_DefaultSpec))) ||
+                     !ov_test_add_named(db, "A", "Add A"))) ||
+        !ov_test_add_named(db, "C", "Add C") || ov_err_is_error(db.undo()))
+        return "the change after it failed: " + ov_err_get_message();
+    const std::string memory = joined(ov_test_node_names(db));
+    const std::string files = names_in_files(file);
+    if (memory != (created ? "A " : "A B ") || files != memory)
+        return "memory holds " + memory + "and the files " + files;
+    return std::string();
+}
+
+// A create, and a save that begins the journal anew, where memory runs out while each object's
+// place is noted for the history that begins at the save (as the check finds the first block,
+// and at each step of the history taking them): the save succeeds, as the file is written and
+// only the cheap undo is lost, and an undo of the next change then rebuilds from the files.
+TEST_F(DatabaseMemory, ASaveThatRunsOutNotingPlacesSucceedsWithTheHistoryCleared)
+{
+    const char* const kNotingSteps[] = {"first place found", "marked saved"};
+    for (const bool created : {true, false})
+        for (const char* step : kNotingSteps) {
+            SCOPED_TRACE(std::string(created ? "create, " : "restarting save, ") + step);
+            std::string faults;
+            bool ended = false;
+            size_t injected = 0;
+            // The check's first place alone: its next allocations are the check's own.
+            const size_t last = step == kNotingSteps[0] ? 0 : 1000;
+            for (size_t at = 0; !ended && at <= last; ++at) {
+                const QTemporaryDir dir(ov_test_memory_dir_template());
+                const std::optional<std::string> fault = fault_noting_places(
+                    created, step, at, QDir(dir.path()).filePath("f.ovf").toStdString());
+                ended = !fault;
+                injected += fault ? 1 : 0;
+                if (fault && !fault->empty())
+                    faults += "at " + std::to_string(at) + ": " + *fault + "\n";
+                m_error->clear();
+            }
+            EXPECT_LT(0u, injected) << "no allocation after the step";
+            EXPECT_TRUE(ended || last == 0) << "more allocations after the step than " << last;
+            EXPECT_EQ("", faults);
+        }
 }
 
 // A file opened, changed, committed, checked and saved while no worker the executor starts
