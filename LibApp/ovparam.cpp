@@ -23,6 +23,8 @@ const char* const kUserSource = "User";
 } // namespace
 
 struct OvParam::Impl {
+    // A setting stored without writing waits for write_user_file_changes.
+    bool m_unwritten = false;
     int m_argc = 0;
     char** m_argv = nullptr;
     std::string m_exePath;
@@ -210,6 +212,16 @@ int OvParam::save_user_file()
     return OvErrC_ok;
 }
 
+void OvParam::write_user_file_changes()
+{
+    OvParamFile* file = get_user_file();
+    if (!m_impl->m_unwritten || !file)
+        return;
+    m_impl->m_unwritten = false;
+    if (file->is_modified())
+        file->write();
+}
+
 int OvParam::process(std::ostream* out)
 {
     Impl& d = *m_impl;
@@ -353,7 +365,7 @@ std::string OvParam::get_system_value(const std::string& tag) const
     return system ? system->get_tag_value(tag) : std::string();
 }
 
-int OvParam::set_system_value(const std::string& tag, const std::string& value)
+int OvParam::set_system_value(const std::string& tag, const std::string& value, bool writeNow)
 {
     OvParamFile* file = get_user_file();
     if (!file)
@@ -361,8 +373,9 @@ int OvParam::set_system_value(const std::string& tag, const std::string& value)
     if (ov_err_is_error(file->set_tag_value(kOvParamSystemName, tag, value)))
         return ov_err_pass(OV_HERE, nullptr);
     // A failed write has raised its own warning; the setting still holds for this run.
-    if (file->is_modified())
-        file->write();
+    m_impl->m_unwritten = true;
+    if (writeNow)
+        write_user_file_changes();
     OvParamBase* system = m_impl->m_paramSet.find(kOvParamSystemName);
     if (!system)
         return ov_err_warning(OvErrC_ParamMissing, OV_HERE, "Could not get the system parameters.");

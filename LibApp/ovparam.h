@@ -72,8 +72,12 @@ public:
     int get_value_count(const std::string& name) const;
     const std::string& get_value(const std::string& name, int index) const;
     std::string get_system_value(const std::string& tag) const;
-    // In effect at once and written to the user file at once.
-    int set_system_value(const std::string& tag, const std::string& value);
+    // In effect at once and written to the user file at once; without writeNow the write is
+    // left to the next one, or to write_user_file_changes.
+    int set_system_value(const std::string& tag, const std::string& value, bool writeNow = true);
+    // Writes the user file when a setting was stored without writing since the last write; a
+    // failed write has raised its own warning.
+    void write_user_file_changes();
 
 private:
     std::string copyright_line() const;

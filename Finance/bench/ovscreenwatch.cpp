@@ -4,7 +4,8 @@
 // instead for the process to end (a zombie counts as ended) and prints the processor time it
 // used meanwhile, as last seen before it ended.
 //
-//   ov_screenwatch [--region X,Y,W,H]... [--quiet MS] [--limit MS] [--gone PID]
+//   ov_screenwatch [--region X,Y,W,H]... [--aside X,Y,W,H]... [--quiet MS] [--limit MS]
+//                  [--gone PID] [--frames DIR]
 //                  (--keys "CHORD..." | --click | [--background PIDFILE] -- COMMAND...)
 //
 // --keys presses and releases each chord in turn as the keyboard does (XTest: "ctrl+s",
@@ -12,12 +13,19 @@
 // go to the X server. A command instead is timed from just before it starts; with --background
 // it is the program itself, left running, its id written to the file.
 //
-// Without a region the whole screen is watched.
+// Without a region the whole screen is watched. An aside region is watched apart: its changes are
+// told as aside_first_ms, aside_last_ms and aside_changes, not in the figures of the input (a
+// status bar that a timer writes to while the input is answered), and the watch ends once it too
+// is quiet. --frames keeps what each change showed, to tell the program's answer from what else
+// draws: DIR/changes.txt gets a line a change, "MS REGION X Y WIDTH HEIGHT" with the box of the
+// pixels that changed, and DIR/NNN.ppm the region as it then stood. They are written once the
+// watch ends, so the polls keep their pace.
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -44,15 +52,33 @@ struct Region {
     int width = 0;
     int height = 0;
     std::uint64_t hash = 0;
+    bool aside = false;
+    std::vector<std::uint8_t> pixels; // kept only for --frames
 };
+
+// What one change of one region showed.
+struct Frame {
+    double atMs = 0;
+    size_t region = 0;
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> pixels;
+};
+
+constexpr int kWarmReads = 3;
+constexpr int kBytesPerPixel = 4; // a 24-bit screen's image comes 32 bits a pixel
 
 double ms_between(Clock::time_point from, Clock::time_point to)
 {
     return std::chrono::duration<double, std::milli>(to - from).count();
 }
 
-// The region's pixels as one number: a change of any pixel changes it.
-std::uint64_t hash_of(xcb_connection_t* connection, xcb_window_t root, const Region& region)
+// The region's pixels as one number: a change of any pixel changes it. With keep they go to
+// pixels too.
+std::uint64_t hash_of(xcb_connection_t* connection, xcb_window_t root, const Region& region,
+                      std::vector<std::uint8_t>* keep = nullptr)
 {
     xcb_get_image_cookie_t cookie =
         xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, root, static_cast<int16_t>(region.x),
@@ -72,8 +98,69 @@ std::uint64_t hash_of(xcb_connection_t* connection, xcb_window_t root, const Reg
     }
     for (; i < length; ++i)
         hash = (hash ^ data[i]) * 1099511628211ULL;
+    if (keep != nullptr)
+        keep->assign(data, data + length);
     std::free(reply);
     return hash;
+}
+
+// The box of the pixels that differ between two images of the region; empty when none does.
+Frame changed_box(const Region& region, const std::vector<std::uint8_t>& before,
+                  const std::vector<std::uint8_t>& after)
+{
+    Frame frame;
+    int left = region.width, right = -1, top = region.height, bottom = -1;
+    const size_t stride = size_t(region.width) * kBytesPerPixel;
+    if (before.size() != after.size() || after.size() < stride * size_t(region.height)) {
+        frame.width = region.width;
+        frame.height = region.height;
+        return frame;
+    }
+    for (int y = 0; y < region.height; ++y) {
+        const std::uint8_t* a = before.data() + stride * size_t(y);
+        const std::uint8_t* b = after.data() + stride * size_t(y);
+        if (std::memcmp(a, b, stride) == 0)
+            continue;
+        top = std::min(top, y);
+        bottom = y;
+        for (int x = 0; x < region.width; ++x)
+            if (std::memcmp(a + x * kBytesPerPixel, b + x * kBytesPerPixel, 3) != 0) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    }
+    if (bottom >= 0 && right >= 0) {
+        frame.left = left;
+        frame.top = top;
+        frame.width = right - left + 1;
+        frame.height = bottom - top + 1;
+    }
+    return frame;
+}
+
+// The frames as DIR/NNN.ppm (BGRX to RGB) and their boxes in DIR/changes.txt.
+bool write_frames(const std::string& dir, const std::vector<Region>& regions,
+                  const std::vector<Frame>& frames)
+{
+    std::ofstream changes(dir + "/changes.txt");
+    for (size_t n = 0; n < frames.size(); ++n) {
+        const Frame& frame = frames[n];
+        const Region& region = regions[frame.region];
+        changes << frame.atMs << ' ' << frame.region << ' ' << frame.left << ' ' << frame.top << ' '
+                << frame.width << ' ' << frame.height << '\n';
+        char name[32];
+        std::snprintf(name, sizeof name, "/%03zu.ppm", n + 1);
+        std::ofstream image(dir + name, std::ios::binary);
+        image << "P6\n" << region.width << ' ' << region.height << "\n255\n";
+        for (size_t p = 0; p + kBytesPerPixel <= frame.pixels.size(); p += kBytesPerPixel) {
+            const char rgb[] = {char(frame.pixels[p + 2]), char(frame.pixels[p + 1]),
+                                char(frame.pixels[p])};
+            image.write(rgb, sizeof rgb);
+        }
+        if (!image)
+            return false;
+    }
+    return bool(changes);
 }
 
 // The processor time the process has used, user and system, in milliseconds; -1 once gone.
@@ -105,9 +192,11 @@ bool is_gone(int pid)
 
 int usage()
 {
-    std::fprintf(stderr, "usage: ov_screenwatch [--region X,Y,W,H]... [--quiet MS] [--limit MS] "
-                         "[--gone PID] (--keys CHORDS | --click | [--background PIDFILE] -- "
-                         "COMMAND...)\n");
+    std::fprintf(stderr,
+                 "usage: ov_screenwatch [--region X,Y,W,H]... [--aside X,Y,W,H]... [--quiet MS] "
+                 "[--limit MS] "
+                 "[--gone PID] [--frames DIR] (--keys CHORDS | --click | [--background PIDFILE] -- "
+                 "COMMAND...)\n");
     return 2;
 }
 
@@ -161,7 +250,9 @@ void press(Display* display, const std::vector<std::vector<KeyCode>>& chords, bo
         XTestFakeButtonEvent(display, 1, True, CurrentTime);
         XTestFakeButtonEvent(display, 1, False, CurrentTime);
     }
-    XFlush(display);
+    // The server takes the input before the first read of the screen, which is made on another
+    // connection: a read first would hold the input back for as long as it takes.
+    XSync(display, False);
 }
 
 } // namespace
@@ -173,6 +264,7 @@ int main(int argc, char** argv)
     double limitMs = 30000;
     int gonePid = 0;
     const char* pidFile = nullptr;
+    const char* framesDir = nullptr;
     const char* keys = nullptr;
     bool click = false;
     int i = 1;
@@ -185,8 +277,9 @@ int main(int argc, char** argv)
             return usage();
         if (std::strcmp(argv[i], "--keys") == 0) {
             keys = argv[++i];
-        } else if (std::strcmp(argv[i], "--region") == 0) {
+        } else if (std::strcmp(argv[i], "--region") == 0 || std::strcmp(argv[i], "--aside") == 0) {
             Region r;
+            r.aside = argv[i][2] == 'a';
             if (std::sscanf(argv[++i], "%d,%d,%d,%d", &r.x, &r.y, &r.width, &r.height) != 4 ||
                 r.width <= 0 || r.height <= 0)
                 return usage();
@@ -197,6 +290,8 @@ int main(int argc, char** argv)
             limitMs = std::atof(argv[++i]);
         } else if (std::strcmp(argv[i], "--gone") == 0) {
             gonePid = std::atoi(argv[++i]);
+        } else if (std::strcmp(argv[i], "--frames") == 0) {
+            framesDir = argv[++i];
         } else if (std::strcmp(argv[i], "--background") == 0) {
             pidFile = argv[++i];
         } else {
@@ -214,14 +309,20 @@ int main(int argc, char** argv)
         return 1;
     }
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
-    if (regions.empty())
-        regions.push_back({0, 0, screen->width_in_pixels, screen->height_in_pixels, 0});
+    if (std::none_of(regions.begin(), regions.end(), [](const Region& r) { return !r.aside; }))
+        regions.push_back({0, 0, screen->width_in_pixels, screen->height_in_pixels, 0, false, {}});
     Display* display = input ? XOpenDisplay(nullptr) : nullptr;
     std::vector<std::vector<KeyCode>> chords;
     if (input && (display == nullptr || (keys != nullptr && !parse_chords(display, keys, chords))))
         return 1;
-    for (Region& r : regions)
-        r.hash = hash_of(connection, screen->root, r);
+    // The first reads of a large region cost the server and this program their buffers, many
+    // times a poll: they are made before the input, so that the first poll after it keeps pace.
+    for (int warm = 0; warm < kWarmReads; ++warm)
+        for (Region& r : regions)
+            r.hash =
+                hash_of(connection, screen->root, r, framesDir != nullptr ? &r.pixels : nullptr);
+    std::vector<Frame> frames;
+    std::vector<std::uint8_t> pixels;
 
     const Clock::time_point start = Clock::now();
     pid_t child = 0;
@@ -245,25 +346,49 @@ int main(int argc, char** argv)
     const double cpuBefore = gonePid > 0 ? cpu_ms(gonePid) : -1;
     double cpuLast = cpuBefore;
     int changes = 0;
+    double asideFirstMs = -1;
+    double asideLastMs = -1;
+    int asideChanges = 0;
     int polls = 0;
     for (;;) {
         bool changed = false;
-        for (Region& r : regions) {
-            const std::uint64_t hash = hash_of(connection, screen->root, r);
+        bool asideChanged = false;
+        std::vector<size_t> changedRegions;
+        for (size_t n = 0; n < regions.size(); ++n) {
+            Region& r = regions[n];
+            const std::uint64_t hash =
+                hash_of(connection, screen->root, r, framesDir != nullptr ? &pixels : nullptr);
             if (hash != r.hash) {
                 r.hash = hash;
-                changed = true;
+                (r.aside ? asideChanged : changed) = true;
+                if (framesDir != nullptr) {
+                    Frame frame = changed_box(r, r.pixels, pixels);
+                    frame.region = n;
+                    r.pixels.swap(pixels);
+                    frame.pixels = r.pixels;
+                    frames.push_back(std::move(frame));
+                    changedRegions.push_back(frames.size() - 1);
+                }
             }
         }
         ++polls;
         const Clock::time_point now = Clock::now();
         const double atMs = ms_between(start, now);
+        for (size_t n : changedRegions)
+            frames[n].atMs = atMs;
         if (changed) {
             ++changes;
             lastMs = atMs;
             if (firstMs < 0)
                 firstMs = atMs;
         }
+        if (asideChanged) {
+            ++asideChanges;
+            asideLastMs = atMs;
+            if (asideFirstMs < 0)
+                asideFirstMs = atMs;
+        }
+        const double quietFromMs = std::max(lastMs, asideLastMs);
         int status = 0;
         if (commandMs < 0 &&
             (input || pidFile != nullptr || waitpid(child, &status, WNOHANG) == child))
@@ -277,9 +402,8 @@ int main(int argc, char** argv)
                 break;
             }
         } else if (commandMs >= 0 && (lastMs >= 0 || pidFile == nullptr) &&
-                   atMs - (lastMs < 0 ? commandMs : lastMs) > quietMs) {
+                   atMs - (quietFromMs < 0 ? commandMs : quietFromMs) > quietMs) {
             // A program started must show something first.
-
             break;
         }
         if (atMs > limitMs)
@@ -290,6 +414,8 @@ int main(int argc, char** argv)
     if (display != nullptr)
         XCloseDisplay(display);
     xcb_disconnect(connection);
+    if (framesDir != nullptr && !write_frames(framesDir, regions, frames))
+        std::fprintf(stderr, "ov_screenwatch: cannot write the frames to %s\n", framesDir);
     std::printf("first_ms=%.1f last_ms=%.1f gone_ms=%.1f command_ms=%.1f changes=%d "
                 "poll_ms=%.2f",
                 firstMs, lastMs, goneMs, commandMs, changes,
@@ -297,6 +423,9 @@ int main(int argc, char** argv)
     // What the process's end cost it in processor time, whatever the load of the machine.
     if (gonePid > 0)
         std::printf(" cpu_ms=%.0f", cpuLast - cpuBefore);
+    if (std::any_of(regions.begin(), regions.end(), [](const Region& r) { return r.aside; }))
+        std::printf(" aside_first_ms=%.1f aside_last_ms=%.1f aside_changes=%d", asideFirstMs,
+                    asideLastMs, asideChanges);
     std::printf("\n");
     return 0;
 }

@@ -6,7 +6,8 @@
 #       build-release/Finance/OrvalinFinance build-release/Finance/ov_screenwatch FILE OUT [STEP...]
 # FILE is copied for the run (bench_Finance --make-file makes one). Each step prints a line
 #   STEP first_ms=… last_ms=… gone_ms=… command_ms=… changes=… poll_ms=… load=…
-# with the load average beside it. Steps: start select expense edit delete undo redo daily save
+# with the load average beside it. With FRAMES=1 each step's changes are kept in OUT/frames-STEP
+# (ov_screenwatch --frames). Steps: start select expense edit delete undo redo daily save
 # quit (all, in this order, by default); a step the window cannot take is reported and skipped.
 set -uo pipefail
 
@@ -35,13 +36,35 @@ screen_point()
 
 load() { cut -d' ' -f1 /proc/loadavg; }
 
+# The rows of the status bar at the window's foot. Every 20 s the window's recalculation writes
+# "Recalculating...", then "Recalculated" for 100 ms, there, whatever the user does.
+STATUS_BAR_ROWS=24
+
+# The regions of a step whose answer is not in the status bar: the screen above and below the
+# status bar's rows, which are watched aside and told apart (aside_first_ms, aside_last_ms).
+beside_status_bar()
+{
+    local foot width height
+    foot=$(xwininfo -id "$DRV_MAIN" |
+        awk '/Absolute upper-left Y/ { y = $NF } /Height/ { h = $NF } END { print y + h }')
+    read -r width height < <(xwininfo -root | awk '/Width/ { w = $NF } /Height/ { h = $NF }
+                                                 END { print w, h }')
+    local top=$((foot - STATUS_BAR_ROWS))
+    echo --region "0,0,$width,$top" --aside "0,$top,$width,$STATUS_BAR_ROWS" \
+        --region "0,$foot,$width,$((height - foot))"
+}
+
 # Times the command as the input of the step: one line of figures.
 watch()
 {
     local name=$1
     shift
-    local figures
-    figures=$("$watcher" --quiet "$QUIET_MS" "$@")
+    local figures frames=()
+    if [[ -n "${FRAMES:-}" ]]; then
+        frames=(--frames "$DRV_OUT/frames-$name")
+        mkdir -p "${frames[1]}"
+    fi
+    figures=$("$watcher" --quiet "$QUIET_MS" "${frames[@]}" "$@")
     drv_log "$name $figures load=$(load)"
 }
 
@@ -53,10 +76,10 @@ timed_click()
     drv_activate "$DRV_MAIN"
     xdotool mousemove --sync "$x" "$y"
     sleep 0.5
-    watch "$name" --click
+    watch "$name" $(beside_status_bar) --click
 }
 
-timed_keys() { watch "$1" --keys "${*:2}"; }
+timed_keys() { watch "$1" $(beside_status_bar) --keys "${*:2}"; }
 
 settle() { sleep "${1:-1}"; }
 
@@ -142,7 +165,8 @@ step_daily()
     settle 2
 }
 
-step_save() { timed_keys save ctrl+s; }
+# Its answer is the status bar's "Saved".
+step_save() { watch save --keys ctrl+s; }
 
 step_quit()
 {

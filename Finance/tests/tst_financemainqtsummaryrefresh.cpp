@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -12,6 +13,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace Orvalin {
 
@@ -113,5 +115,28 @@ TEST_F(FinanceMainSummaryRefresh, EachChangeRebuildsTheTable)
 }
 
 } // namespace
+
+// The summary paints its table as soon as it is filled: the scroll bars it shows then are those
+// its layout keeps, not those of a guess the next layout takes back.
+TEST_F(FinanceMainFixture, AChangedBreakdownIsPaintedWithTheScrollBarsOfItsLayout)
+{
+    window().resize(window().sizeHint().expandedTo(QSize(1240, 848)));
+    window().show();
+    widget<QTabWidget>("tabWidget")->setCurrentIndex(1);
+    QCoreApplication::processEvents();
+    QTableWidget* table = widget<OvQueryResultQt>("queryResult")->get_table();
+    const auto bars = [table] {
+        return std::vector<int>{
+            table->verticalScrollBar()->isVisible(), table->verticalScrollBar()->maximum(),
+            table->horizontalScrollBar()->isVisible(), table->horizontalScrollBar()->maximum()};
+    };
+    for (const char* breakdown : {"Daily", "Monthly by month", "Daily"}) {
+        SCOPED_TRACE(breakdown);
+        widget<QComboBox>("breakdownCombo")->setCurrentText(QString::fromLatin1(breakdown));
+        const std::vector<int> painted = bars();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(bars(), painted);
+    }
+}
 
 } // namespace Orvalin

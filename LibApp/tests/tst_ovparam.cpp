@@ -243,6 +243,27 @@ TEST_F(ParamTest, UnchangedFirstValueWritesNothingThenEveryStoreRewrites)
     EXPECT_EQ("# outside\nSystem=k=v\nSystem=j=w\n", ov_test_read_file(user_path()));
 }
 
+TEST_F(ParamTest, SettingsStoredWithoutWritingHoldAtOnceAndGoOutInTheNextWrite)
+{
+    Args args({"sample"});
+    auto param = make_store(args);
+    ASSERT_EQ(OvErrC_ok, param->process(nullptr));
+    EXPECT_EQ(OvErrC_ok, param->set_system_value("a", "1", false));
+    EXPECT_EQ(OvErrC_ok, param->set_system_value("b", "2", false));
+    EXPECT_EQ("2", param->get_system_value("b"));
+    EXPECT_FALSE(ov_file_exists(user_path()));
+    param->write_user_file_changes();
+    EXPECT_EQ("System=a=1\nSystem=b=2\n", ov_test_read_file(user_path()));
+    // Nothing left to write leaves a file changed outside as it is.
+    ov_test_write_file(user_path(), "# outside\n");
+    param->write_user_file_changes();
+    EXPECT_EQ("# outside\n", ov_test_read_file(user_path()));
+    EXPECT_EQ(OvErrC_ok, param->set_system_value("c", "3", false));
+    EXPECT_EQ(OvErrC_ok, param->set_system_value("d", "4"));
+    EXPECT_EQ("# outside\nSystem=a=1\nSystem=b=2\nSystem=c=3\nSystem=d=4\n",
+              ov_test_read_file(user_path()));
+}
+
 TEST_F(ParamTest, SystemFileSettingsReplaceTheUsersForTheRun)
 {
     ov_test_write_file(user_path(), "System=a=1\nSystem=b=2\nSystem=c=3\n");

@@ -59,12 +59,12 @@ int OvDialogQt::exec()
 
 void OvDialogQt::closeEvent(QCloseEvent* /*event*/)
 {
-    OvMainWindowQt::save_geometry_from_event(this, OV_HERE);
+    OvMainWindowQt::save_geometry_from_event(this, OV_HERE, true);
 }
 
 void OvDialogQt::hideEvent(QHideEvent* /*event*/)
 {
-    OvMainWindowQt::save_geometry_from_event(this, OV_HERE);
+    OvMainWindowQt::save_geometry_from_event(this, OV_HERE, true);
 }
 
 std::ostream& operator<<(std::ostream& out, const OvDialogQt& dialog)

@@ -34,9 +34,10 @@ public:
     int exec() override;
 
 protected:
-    // Both store the geometry; a failure is shown through the delayed handler pass. Closing
-    // through the window frame does not reject: a running exec ends with the result the dialog
-    // already had. A derived dialog that overrides closeEvent calls this one first.
+    // Both store the geometry, in effect at once and written to the user file a moment later,
+    // once the window behind is drawn again; a failure is shown through the delayed handler pass.
+    // Closing through the window frame does not reject: a running exec ends with the result the
+    // dialog already had. A derived dialog that overrides closeEvent calls this one first.
     void closeEvent(QCloseEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 };

@@ -14,10 +14,12 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QHideEvent>
+#include <QPointer>
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QTableWidget>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -38,8 +40,39 @@ constexpr char kMaxKey[] = ".max";
 constexpr char kColumnsKey[] = ".columns";
 constexpr char kSplitterKey[] = ".splitter";
 
+constexpr int kSettingsWriteDelayMs = 1000;
+
 constexpr char kListSeparator = ',';
 constexpr char kLineEnd = '\n';
+
+// The one timer of the settings that hide and close handlers leave to write; null before the
+// first and once the application is gone.
+QPointer<QTimer>& settings_timer()
+{
+    static QPointer<QTimer> timer;
+    return timer;
+}
+
+// Starts the timer, made with the application and written out as it ends; without an application
+// the settings are written at once.
+void write_settings_later()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app == nullptr) {
+        OvParam::instance()->write_user_file_changes();
+        return;
+    }
+    QPointer<QTimer>& timer = settings_timer();
+    if (timer.isNull()) {
+        timer = new QTimer(app);
+        timer->setSingleShot(true);
+        timer->setInterval(kSettingsWriteDelayMs);
+        QObject::connect(timer, &QTimer::timeout, &OvMainWindowQt::write_pending_settings);
+        QObject::connect(app, &QCoreApplication::aboutToQuit, timer,
+                         &OvMainWindowQt::write_pending_settings);
+    }
+    timer->start();
+}
 
 std::string stored(const std::string& key)
 {
@@ -195,8 +228,19 @@ std::string OvMainWindowQt::settings_name(const QWidget* window)
     return scope == std::string::npos ? className : className.substr(scope + 2);
 }
 
-int OvMainWindowQt::save_geometry(QWidget* widget)
+int OvMainWindowQt::save_geometry(QWidget* widget, bool writeNow)
 {
+    OvParam* param = OvParam::instance();
+    // What was stored before a failure is written all the same.
+    struct WriteAtEnd {
+        OvParam* param;
+        bool writeNow;
+        ~WriteAtEnd()
+        {
+            if (writeNow)
+                param->write_user_file_changes();
+        }
+    } writeAtEnd{param, writeNow};
     try {
         const std::string name = settings_name(widget);
         const QPoint position = widget->pos();
@@ -213,17 +257,16 @@ int OvMainWindowQt::save_geometry(QWidget* widget)
                                                        {kYKey, position.y() - correction},
                                                        {kWidthKey, client.width()},
                                                        {kHeightKey, client.height()}};
-        OvParam* param = OvParam::instance();
         for (const auto& [suffix, value] : numbers) {
             const std::string key = name + suffix;
             if (ov_text_to_int(param->get_system_value(key), kMissing) == value)
                 continue;
-            if (ov_err_is_error(param->set_system_value(key, ov_int_to_text(value))))
+            if (ov_err_is_error(param->set_system_value(key, ov_int_to_text(value), false)))
                 return ov_err_pass(OV_HERE, "while storing %s", key.c_str());
         }
         const std::string maxKey = name + kMaxKey;
         if (ov_text_to_bool(param->get_system_value(maxKey), false) != maximised &&
-            ov_err_is_error(param->set_system_value(maxKey, ov_bool_to_text(maximised))))
+            ov_err_is_error(param->set_system_value(maxKey, ov_bool_to_text(maximised), false)))
             return ov_err_pass(OV_HERE, "while storing %s", maxKey.c_str());
     } catch (OvErrDetails& e) {
         ov_err_rethrow(e, OV_HERE);
@@ -257,16 +300,36 @@ int OvMainWindowQt::restore_geometry(QWidget* widget)
     return OvErrC_ok;
 }
 
-void OvMainWindowQt::save_geometry_from_event(QWidget* widget, const std::string& location)
+void OvMainWindowQt::save_geometry_from_event(QWidget* widget, const std::string& location,
+                                              bool writeLater)
 {
     try {
-        if (!ov_err_is_error(save_geometry(widget)))
+        const int rc = save_geometry(widget, !writeLater);
+        if (writeLater)
+            write_settings_later();
+        if (!ov_err_is_error(rc))
             return;
     } catch (OvErrDetails&) {
         // The latest error is the thrown one; it is shown like a returned failure.
+        if (writeLater)
+            write_settings_later();
     }
     ov_err_pass(location, nullptr);
     OvError::instance()->run_handlers(false);
+}
+
+bool OvMainWindowQt::is_settings_write_pending()
+{
+    const QPointer<QTimer>& timer = settings_timer();
+    return !timer.isNull() && timer->isActive();
+}
+
+void OvMainWindowQt::write_pending_settings()
+{
+    if (QTimer* timer = settings_timer())
+        timer->stop();
+    if (OvParam::has_instance())
+        OvParam::instance()->write_user_file_changes();
 }
 
 void OvMainWindowQt::closeEvent(QCloseEvent* /*event*/)

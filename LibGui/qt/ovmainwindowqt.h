@@ -52,14 +52,23 @@ public:
     // class name without the namespace when it has none.
     static std::string settings_name(const QWidget* window);
 
-    // Writes only the values that differ from those stored; ".max" only once it is true.
-    static int save_geometry(QWidget* widget);
+    // Writes only the values that differ from those stored; ".max" only once it is true. They
+    // reach the user file in one write, at once or, without writeNow, with the next one.
+    static int save_geometry(QWidget* widget, bool writeNow = true);
     // Maximises the widget when so stored; else applies a stored size and position that are
     // both complete, clamped to the available area of the widget's screen. Never fails.
     static int restore_geometry(QWidget* widget);
     // The close and hide handlers' store: a failure, returned or thrown, gets the handler's
-    // location and is shown through the delayed handler pass; nothing leaves the handler.
-    static void save_geometry_from_event(QWidget* widget, const std::string& location);
+    // location and is shown through the delayed handler pass; nothing leaves the handler. With
+    // writeLater the geometry is in effect at once and reaches the user file a second later, or
+    // as the application ends: a dialog's hide comes before the window behind it is drawn again,
+    // and a durable write on a busy disk takes a few hundred milliseconds.
+    static void save_geometry_from_event(QWidget* widget, const std::string& location,
+                                         bool writeLater = false);
+    // Whether settings stored by a hide or close handler wait for their write.
+    static bool is_settings_write_pending();
+    // Writes them now.
+    static void write_pending_settings();
 
     // The marker and reason are added to the tool tip and the status tip once.
     void disable_action(QAction* action, const std::string& reason);

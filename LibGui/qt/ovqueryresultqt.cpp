@@ -454,9 +454,11 @@ int OvQueryResultQt::fill_table()
         sortColumn = -1;
     table->horizontalHeader()->setSortIndicator(sortColumn, sortOrder);
     table->updateGeometry();
-    table->verticalScrollBar()->setMaximum(get_row_count());
+    // The scroll ranges the new cells give at once, not when the event loop next lays the view
+    // out: a painting before it (the summary paints at once) showed scroll bars the view then took
+    // away again, and the view did its layout twice.
+    table->doItemsLayout();
     table->verticalScrollBar()->setSliderPosition(vertical);
-    table->horizontalScrollBar()->setMaximum(fields);
     table->horizontalScrollBar()->setSliderPosition(horizontal);
     return OvErrC_ok;
 }

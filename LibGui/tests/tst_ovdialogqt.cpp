@@ -1,4 +1,5 @@
 #include "ovdialogqt.h"
+#include "ovmainwindowqt.h"
 #include "ovtestdialogdriver.h"
 #include "ovteststore.h"
 
@@ -46,6 +47,19 @@ public:
         return dialog.exec();
     }
 
+    // The size the dialog is run with; it is accepted at once.
+    QSize size_when_run()
+    {
+        QSize shown;
+        QObject scope;
+        QTimer::singleShot(0, &scope, [&] {
+            shown = dialog.size();
+            dialog.accept();
+        });
+        EXPECT_EQ(1, dialog.exec());
+        return shown;
+    }
+
     OvDialogQt dialog;
 };
 
@@ -81,6 +95,33 @@ TEST_F(DialogBase, FirstCloseStoresTheGeometryUnderTheObjectName)
     EXPECT_EQ(std::string::npos, file_text().find("Plain.max"));
 }
 
+// A dialog closes before the window behind it is drawn again: the geometry it leaves is in
+// effect at once and reaches the user file once the application has the time.
+TEST_F(DialogBase, ClosedDialogsGeometryHoldsAtOnceAndIsWrittenLater)
+{
+    struct Case {
+        const char* name;
+        const char* press;
+    };
+    const Case kCases[] = {{"Accepted", "OK"}, {"Closed", kClose}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = c.name;
+        const std::string before = file_text();
+        PlainDialog plain(c.name);
+        plain.dialog.resize(320, 240);
+        plain.run(c.press);
+        EXPECT_EQ("320", get(name + ".width"));
+        EXPECT_EQ(before, file_text());
+        EXPECT_TRUE(OvMainWindowQt::is_settings_write_pending());
+        EXPECT_EQ(QSize(320, 240), PlainDialog(c.name).size_when_run());
+        OvMainWindowQt::write_pending_settings();
+        EXPECT_FALSE(OvMainWindowQt::is_settings_write_pending());
+        EXPECT_NE(std::string::npos, file_text().find("System=" + name + ".width=320\n"));
+        EXPECT_NE(std::string::npos, file_text().find("System=" + name + ".height=240\n"));
+    }
+}
+
 TEST_F(DialogBase, ExecRestoresTheStoredGeometry)
 {
     ASSERT_EQ(OvErrC_ok, set("Plain.x", "30"));
@@ -88,15 +129,7 @@ TEST_F(DialogBase, ExecRestoresTheStoredGeometry)
     ASSERT_EQ(OvErrC_ok, set("Plain.width", "310"));
     ASSERT_EQ(OvErrC_ok, set("Plain.height", "210"));
     const std::string before = file_text();
-    PlainDialog plain("Plain");
-    QSize shown;
-    QObject scope;
-    QTimer::singleShot(0, &scope, [&] {
-        shown = plain.dialog.size();
-        plain.dialog.accept();
-    });
-    EXPECT_EQ(1, plain.dialog.exec());
-    EXPECT_EQ(QSize(310, 210), shown);
+    EXPECT_EQ(QSize(310, 210), PlainDialog("Plain").size_when_run());
     EXPECT_EQ(before, file_text());
 }
 

@@ -1,4 +1,5 @@
 #include "overrfunctions.h"
+#include "ovmainwindowqt.h"
 #include "ovsettingsformqt.h"
 #include "ovsettingsqt.h"
 #include "ovteststore.h"
@@ -93,6 +94,7 @@ protected:
         OvSettingsQt settings;
         run_acting(settings, [&] { press(settings, QDialogButtonBox::Cancel); });
         ASSERT_NE("", get("OvSettingsQt.width"));
+        OvMainWindowQt::write_pending_settings();
     }
 };
 
