@@ -30,6 +30,7 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -45,6 +46,10 @@ constexpr int kCarriedOverId = -2;
 constexpr int kRefreshAgainMs = 100;
 // The transactions whose words are counted at once: some 20 ms.
 constexpr int kWordsPerPart = 25000;
+// The transaction list's items made ahead at once, some 2 ms, and at most in all: the rows of
+// the largest record's list up to this many are written at its first fill, not made.
+constexpr std::size_t kItemsPerPart = 10000;
+constexpr std::size_t kItemsAhead = 100000;
 constexpr int kNameColumn = 0;
 constexpr int kBalanceColumn = 1;
 // Names up to this many characters show whole in the account and budget lists.
@@ -83,6 +88,12 @@ private:
 
     int m_totalId;
 };
+
+// The most advanced state of the transactions the list shows.
+int listed_state(const Ui::FinanceMainQt& ui)
+{
+    return ui.actionAllTransactions->isChecked() ? Transaction::Locked : Transaction::Cleared;
+}
 
 // Sets an action's state with this reason only, whatever reason it showed before.
 void set_action(OvMainWindowQt& window, QAction* action, bool enabled, const std::string& reason)
@@ -282,25 +293,53 @@ int FinanceMainQt::refresh()
     }
     // A file's words take about half a second a million transactions to count, and a change's
     // few milliseconds to follow: once the window shows what it was asked for, not when the user
-    // opens the next dialog.
-    if (d.m_db->is_loaded() && !d.m_db->is_word_index_current())
-        count_words_later();
+    // opens the next dialog. Likewise what the first select of the largest record would make:
+    // its list's items and its summary series, some 50 ms for 100,000 transactions.
+    if (d.m_db->is_loaded())
+        work_later();
     return OvErrC_ok;
 }
 
-void FinanceMainQt::count_words_later()
+bool FinanceMainQt::prepare_rows(std::size_t most)
+{
+    // With the carried-over row.
+    const std::size_t rows = m_impl->m_db->get_largest_record().second + 1;
+    return m_impl->m_transactionRows.prepare(std::min(rows, kItemsAhead), most);
+}
+
+void FinanceMainQt::work_later()
 {
     // Its paints wait behind every other event, so they go first; a key typed meanwhile waits
     // for one part only, and a dialog it opens counts the rest.
+    if (m_impl->m_workWaiting)
+        return;
+    m_impl->m_workWaiting = true;
     QTimer::singleShot(0, this, [this] {
+        m_impl->m_workWaiting = false;
         const auto idle = [this] {
             return m_impl->m_db->is_loaded() && !m_impl->m_commands.is_running();
         };
         if (!idle())
             return;
         QCoreApplication::sendPostedEvents();
-        if (idle() && !m_impl->m_db->count_words(kWordsPerPart))
-            count_words_later();
+        if (!idle())
+            return;
+        FinanceDB& db = *m_impl->m_db;
+        // The words first, then the items, each a part at a time.
+        if (!db.is_word_index_current() ? !db.count_words(kWordsPerPart) || !prepare_rows(0)
+                                        : !prepare_rows(kItemsPerPart)) {
+            work_later();
+            return;
+        }
+        // The largest record's summary series, some 20 ms for 100,000 transactions, in one
+        // part: its first select then shows its summary without making it.
+        const auto [largest, count] = db.get_largest_record();
+        if (count <= kItemsAhead) {
+            db.prepare_summary(largest);
+            // Its transactions in their order, as its first fill asks for them.
+            OvPtrArray<Transaction> found(false);
+            db.get_transactions(largest, listed_state(*m_ui), 0, found);
+        }
     });
 }
 
@@ -396,8 +435,7 @@ int FinanceMainQt::fill_transaction_list(bool scrollToSelected)
     // The array borrows the database's transactions.
     OvPtrArray<Transaction> found(false);
     try {
-        if (ov_err_is_error(d.m_db->get_transactions(
-                listed, showAll ? Transaction::Locked : Transaction::Cleared, 0, found)))
+        if (ov_err_is_error(d.m_db->get_transactions(listed, listed_state(*m_ui), 0, found)))
             return ov_err_pass(OV_HERE, nullptr);
     } catch (const OvErrDetails& e) {
         ov_err_rethrow(e, OV_HERE);
