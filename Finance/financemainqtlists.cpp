@@ -331,15 +331,20 @@ void FinanceMainQt::work_later()
             work_later();
             return;
         }
-        // The largest record's summary series, some 20 ms for 100,000 transactions, in one
-        // part: its first select then shows its summary without making it.
+        // While no record is listed (after the start), the largest record's summary series,
+        // then its transactions in their order, each some 10-20 ms for 100,000 transactions and
+        // a part of its own: its first select then finds them made. Once a record is listed,
+        // they would be made again after every change for a select that may never come.
         const auto [largest, count] = db.get_largest_record();
-        if (count <= kItemsAhead) {
-            db.prepare_summary(largest);
-            // Its transactions in their order, as its first fill asks for them.
-            OvPtrArray<Transaction> found(false);
-            db.get_transactions(largest, listed_state(*m_ui), 0, found);
-        }
+        if (count > kItemsAhead || !m_impl->m_transactionRows.rows().empty())
+            return;
+        db.prepare_summary(largest);
+        QTimer::singleShot(0, this, [this, idle, largest = largest] {
+            if (idle()) {
+                OvPtrArray<Transaction> found(false);
+                m_impl->m_db->get_transactions(largest, listed_state(*m_ui), 0, found);
+            }
+        });
     });
 }
 
