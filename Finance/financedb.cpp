@@ -14,6 +14,7 @@
 #include "textutils.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace Orvalin {
@@ -88,6 +89,18 @@ struct FinanceDB::Impl {
     // While the record index is not read whole: the balances and the span of the first screen.
     KeptIndex<FinanceRecordSums> m_sums;
     KeptIndex<FinanceWordIndex> m_words;
+    // The last two lists get_transactions made, the latest first, and what each was asked and
+    // read from: the window asks for the listed record's after every change and selection, and
+    // for the largest record's ahead of its first select; a large record's takes a sort of all
+    // its transactions.
+    struct Listed {
+        int id = OvDBObject::kNoId;
+        int maxState = 0;
+        int sortMode = 0;
+        std::uint64_t reading = 0;
+        std::vector<Transaction*> transactions;
+    };
+    std::array<Listed, 2> m_listed;
 
     IndexKey index_key(const OvDatabase& db) const
     {
@@ -538,24 +551,42 @@ int FinanceDB::get_transactions(int id, int maxState, int sortMode,
     if (out.is_managed())
         return ov_err_error(OvErrC_ArrayEmpty, OV_HERE,
                             "Array is managed, should not be managed...");
-    std::vector<int> positions;
     const FinanceRecordIndex& index = record_index();
-    index.get_positions(id, maxState, positions);
-    const auto& ts = transactions();
-    // By time (or by the time the id's side was cleared), equal times in container order: each
-    // transaction's key is found once, and the index's keys order as the times do.
-    std::vector<std::pair<FinanceRecordIndex::TimeKey, int>> keyed;
-    keyed.reserve(positions.size());
-    for (const int position : positions)
-        keyed.emplace_back(sortMode == 1
-                               ? FinanceRecordIndex::key_of(ts[position]->clear_sort_date(id))
-                               : index.time_at(position),
-                           position);
-    std::sort(keyed.begin(), keyed.end());
+    // The index reads again whenever a transaction changed, went or came.
+    const auto asked = [&](const Impl::Listed& listed) {
+        return listed.id == id && listed.maxState == maxState && listed.sortMode == sortMode &&
+               listed.reading == index.get_reading();
+    };
+    std::array<Impl::Listed, 2>& kept = m_impl->m_listed;
+    if (!asked(kept[0]))
+        std::swap(kept[0], kept[1]);
+    Impl::Listed& listed = kept[0];
+    if (!asked(listed)) {
+        std::vector<int> positions;
+        index.get_positions(id, maxState, positions);
+        const auto& ts = transactions();
+        // By time (or by the time the id's side was cleared), equal times in container order:
+        // each transaction's key is found once, and the index's keys order as the times do.
+        std::vector<std::pair<FinanceRecordIndex::TimeKey, int>> keyed;
+        keyed.reserve(positions.size());
+        for (const int position : positions)
+            keyed.emplace_back(sortMode == 1
+                                   ? FinanceRecordIndex::key_of(ts[position]->clear_sort_date(id))
+                                   : index.time_at(position),
+                               position);
+        // Transactions are mostly booked in the order of their times: a list is often in order.
+        if (!std::is_sorted(keyed.begin(), keyed.end()))
+            std::sort(keyed.begin(), keyed.end());
+        listed = {id, maxState, sortMode, index.get_reading(), std::move(listed.transactions)};
+        listed.transactions.clear();
+        listed.transactions.reserve(keyed.size());
+        for (const auto& [key, position] : keyed)
+            listed.transactions.push_back(ts[position]);
+    }
     out.clear();
-    out.reserve(static_cast<int>(keyed.size()));
-    for (const auto& [key, position] : keyed)
-        out.add(ts[position]);
+    out.reserve(static_cast<int>(listed.transactions.size()));
+    for (Transaction* t : listed.transactions)
+        out.add(t);
     return OvErrC_ok;
 }
 
@@ -804,6 +835,22 @@ OvDateSlot FinanceDB::get_transaction_span() const
             return OvDateSlot(sums->get_span_start(), sums->get_span_end());
     const FinanceSummaryIndex& index = summary_index();
     return OvDateSlot(index.get_span_start(), index.get_span_end());
+}
+
+std::pair<int, std::size_t> FinanceDB::get_largest_record() const
+{
+    std::pair<int, std::size_t> largest{-1, 0};
+    for (const auto& [id, entries] : record_index().get_entries())
+        if (entries.size() > largest.second)
+            largest = {id, entries.size()};
+    return largest;
+}
+
+void FinanceDB::prepare_summary(int id) const
+{
+    const bool account = get_account(id) != nullptr;
+    if (account || get_budget(id) != nullptr)
+        summary_index().get_balance(account ? id : -1, account ? -1 : id, OvDateSlot());
 }
 
 const FinanceSummaryIndex& FinanceDB::summary_index() const

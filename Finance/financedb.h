@@ -10,11 +10,13 @@
 
 #include <QStringList>
 
+#include <cstddef>
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace Orvalin {
@@ -163,6 +165,11 @@ public:
     bool read_records(int most) const;
     // The descriptions and organisations the dialogs offer and fill from, likewise up to date.
     const FinanceWordIndex& word_index() const;
+    // The account or budget the most transactions name, with their count; -1 and 0 for none.
+    std::pair<int, std::size_t> get_largest_record() const;
+    // Makes the summary series of the account or budget as its first summary would, so that
+    // that summary finds it made; one already made is only looked up.
+    void prepare_summary(int id) const;
     // Whether word_index() answers without reading a transaction.
     bool is_word_index_current() const;
     // Counts the words of at most most more transactions than the index describes (all when

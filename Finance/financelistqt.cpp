@@ -177,8 +177,10 @@ void FinanceListItem::set(int id, const Transaction* t, const FinanceListSide& s
     m_dated = t != nullptr;
     m_date = t != nullptr ? t->get_time() : OvDate();
     m_amount = t != nullptr ? t->get_amount() : 0.0;
-    m_details = t != nullptr ? ov_to_qstring(t->get_display_text())
-                             : QStringLiteral("Balance Carried Over");
+    if (t != nullptr)
+        t->write_display_text(m_details);
+    else
+        m_details.assign("Balance Carried Over");
     m_icon = m_way != 0 ? icons.get_icon(t->get_state(side.id())) : QIcon();
     m_widths.fill(kUnmeasured);
     changed(tell);
@@ -220,7 +222,7 @@ QVariant FinanceListItem::data(int column, int role) const
         case kDateColumn:
             return m_dated ? ov_to_qstring(m_date.format(kDateFormat)) : QString();
         case kDetailsColumn:
-            return m_details;
+            return ov_to_qstring(m_details);
         case kDebitColumn:
             return m_way != 0 && !credit ? money_text(m_amount) : QString();
         case kCreditColumn:
@@ -289,10 +291,10 @@ void FinanceListRows::show(QTreeWidget& list, const OvDatabase& db,
     const std::size_t moves = (oldCount - prefix - suffix) + (newEnd - prefix);
     if (same && moves <= std::max(kInPlaceRows, newCount / 8)) {
         for (std::size_t gone = prefix; gone < oldCount - suffix; ++gone)
-            delete list.takeTopLevelItem(static_cast<int>(prefix));
+            keep_item(list.takeTopLevelItem(static_cast<int>(prefix)));
         QList<QTreeWidgetItem*> added;
         for (std::size_t index = prefix; index < newEnd; ++index) {
-            auto* item = new FinanceListItem;
+            QTreeWidgetItem* item = take_item();
             write(*item, index, false);
             added.append(item);
         }
@@ -335,13 +337,13 @@ void FinanceListRows::show(QTreeWidget& list, const OvDatabase& db,
                 else if (moved(index))
                     write(*item, index, true);
             } else {
-                item = spare < spareEnd ? old[spare++] : new FinanceListItem;
+                item = spare < spareEnd ? old[spare++] : take_item();
                 write(*item, index, false);
             }
             items.append(item);
         }
         for (; spare < spareEnd; ++spare)
-            delete old[spare];
+            keep_item(old[spare]);
         list.addTopLevelItems(items);
     }
     m_rows = std::move(rows);
@@ -350,9 +352,36 @@ void FinanceListRows::show(QTreeWidget& list, const OvDatabase& db,
 
 void FinanceListRows::clear(QTreeWidget& list)
 {
-    list.clear();
+    for (QTreeWidgetItem* item : list.invisibleRootItem()->takeChildren())
+        keep_item(item);
     m_rows.clear();
     m_context.reset();
+}
+
+bool FinanceListRows::prepare(std::size_t rows, std::size_t most)
+{
+    const std::size_t have = m_rows.size() + m_spare.size();
+    if (have >= rows)
+        return true;
+    const std::size_t made = std::min(most, rows - have);
+    m_spare.reserve(m_spare.size() + made);
+    for (std::size_t i = 0; i < made; ++i)
+        m_spare.emplace_back(new FinanceListItem);
+    return have + made >= rows;
+}
+
+QTreeWidgetItem* FinanceListRows::take_item()
+{
+    if (m_spare.empty())
+        return new FinanceListItem;
+    QTreeWidgetItem* item = m_spare.back().release();
+    m_spare.pop_back();
+    return item;
+}
+
+void FinanceListRows::keep_item(QTreeWidgetItem* item)
+{
+    m_spare.emplace_back(item);
 }
 
 } // namespace Orvalin

@@ -14,7 +14,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace Orvalin {
@@ -67,7 +69,8 @@ struct FinanceListSide {
 // debit, the credit and the balance after the row. It keeps what it shows as values and makes the
 // texts when the view asks for them, which it does for the rows in view: a list of 50,000 rows
 // costs their values, not their texts. The details are copied, so that the row shows what it was
-// written with whatever later becomes of the transaction.
+// written with whatever later becomes of the transaction; a row written again copies them into
+// the room it has.
 class FinanceListItem : public QTreeWidgetItem
 {
 public:
@@ -114,7 +117,7 @@ private:
     OvDate m_date;
     double m_amount = 0;
     double m_running = 0;
-    QString m_details;
+    std::string m_details;
     QIcon m_icon;
     std::array<std::uint16_t, kColumnCount> m_widths;
 };
@@ -127,8 +130,9 @@ using FinanceListContext = std::array<int, 4>;
 // anew by an undo or a redo since, keeps its item as it is, one whose balance alone moved gets
 // that balance anew, and rows of other transactions are written whole, into the items of rows
 // that went where there are any. A list of another context reuses the items of the rows it had.
-// The list shows the same rows as one filled anew. Every item of the list is a FinanceListItem
-// that it made.
+// The items of rows that went are kept for the rows that come later: a list of 100,000 rows
+// shown again after a short one is written into the items it had, not made anew. The list shows
+// the same rows as one filled anew. Every item of the list is a FinanceListItem that it made.
 class FinanceListRows
 {
 public:
@@ -142,8 +146,19 @@ public:
     void clear(QTreeWidget& list);
     // In the order of the list's items.
     const std::vector<FinanceListRow>& rows() const { return m_rows; }
+    // Makes at most most items more, until the list's and the kept ones are as many as rows: a
+    // large list's first fill then writes them rather than making them. True once they are.
+    bool prepare(std::size_t rows, std::size_t most);
+    // The items kept out of the list.
+    std::size_t kept_items() const { return m_spare.size(); }
 
 private:
+    // An item out of the list: one kept, or a new one.
+    QTreeWidgetItem* take_item();
+    void keep_item(QTreeWidgetItem* item);
+
+    // Items out of any list, each a FinanceListItem.
+    std::vector<std::unique_ptr<QTreeWidgetItem>> m_spare;
     std::optional<FinanceListContext> m_context;
     std::vector<FinanceListRow> m_rows;
     // The main counter when the rows were written: an undo reads transactions anew after it

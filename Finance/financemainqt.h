@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 
+#include <cstddef>
 #include <functional>
 #include <iosfwd>
 #include <memory>
@@ -160,9 +161,12 @@ private:
 
     // The tool bar in its order; only the first show calls it.
     void fill_tool_bar();
-    // Reads the record index, then counts the dialogs' words, in parts, each once the events
-    // before it are handled and the window's first paint is on the screen.
-    void read_indexes_later();
+    // Reads the record index, counts the dialogs' words, then makes the transaction list's
+    // items ahead, in parts, each once the events before it are handled and the window's first
+    // paint is on the screen.
+    void work_later();
+    // Makes at most most of the items the largest list needs; true once they are made.
+    bool prepare_rows(std::size_t most);
     // Draws the summary table's selected rows (the first row when none) into the graph.
     int draw_summary_chart();
     // Account and budget lists share one fill: the side, its View action and its selection.

@@ -102,8 +102,8 @@ struct FinanceMainQt::Impl {
     // The id of the transaction Find found last; -1: search from the first.
     int m_findPosition = -1;
     bool m_toolBarFilled = false;
-    // A pass that reads a part of the indexes is to come: one at a time.
-    bool m_indexesLater = false;
+    // Whether the next part of the work after a refresh is waiting its turn: one at a time.
+    bool m_workWaiting = false;
     // What the summary shown was built from; empty before the first build and after a failed one.
     std::optional<SummaryInputs> m_summaryBuilt;
     // What each list was filled from last; empty before the first fill.

@@ -32,6 +32,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -49,6 +50,10 @@ constexpr int kRefreshAgainMs = 100;
 constexpr int kWordsPerPart = 25000;
 // The transactions whose records are read at once, on the workers too: some 20 ms.
 constexpr int kRecordsPerPart = 100000;
+// The transaction list's items made ahead at once, some 2 ms, and at most in all: the rows of
+// the largest record's list up to this many are written at its first fill, not made.
+constexpr std::size_t kItemsPerPart = 10000;
+constexpr std::size_t kItemsAhead = 100000;
 constexpr int kNameColumn = 0;
 constexpr int kBalanceColumn = 1;
 // Names up to this many characters show whole in the account and budget lists.
@@ -113,6 +118,12 @@ private:
 
     int m_totalId;
 };
+
+// The most advanced state of the transactions the list shows.
+int listed_state(const Ui::FinanceMainQt& ui)
+{
+    return ui.actionAllTransactions->isChecked() ? Transaction::Locked : Transaction::Cleared;
+}
 
 // Sets an action's state with this reason only, whatever reason it showed before.
 void set_action(OvMainWindowQt& window, QAction* action, bool enabled, const std::string& reason)
@@ -310,24 +321,32 @@ int FinanceMainQt::refresh()
     } catch (const OvErrDetails& e) {
         ov_err_rethrow(e, OV_HERE);
     }
-    // A file's records take some 0.3 s a million transactions to read and its words about half a
+    // A file's records take some 0.3 s a million transactions to read, its words about half a
     // second to count, a change's few milliseconds to follow: once the window shows what it was
-    // asked for, not when the user asks for the next list or opens the next dialog.
-    if (d.m_db->is_loaded() &&
-        (!d.m_db->is_record_index_current() || !d.m_db->is_word_index_current()))
-        read_indexes_later();
+    // asked for, not when the user asks for the next list or opens the next dialog. Likewise
+    // what the first select of the largest record would make: its list's items and its summary
+    // series, some 50 ms for 100,000 transactions.
+    if (d.m_db->is_loaded())
+        work_later();
     return OvErrC_ok;
 }
 
-void FinanceMainQt::read_indexes_later()
+bool FinanceMainQt::prepare_rows(std::size_t most)
 {
-    if (m_impl->m_indexesLater)
-        return;
-    m_impl->m_indexesLater = true;
+    // With the carried-over row.
+    const std::size_t rows = m_impl->m_db->get_largest_record().second + 1;
+    return m_impl->m_transactionRows.prepare(std::min(rows, kItemsAhead), most);
+}
+
+void FinanceMainQt::work_later()
+{
     // Its paints wait behind every other event, so they go first; a key typed meanwhile waits
-    // for one part only, and a list or a dialog it opens reads the rest.
+    // for one part only, and a list or a dialog it opens reads or counts the rest.
+    if (m_impl->m_workWaiting)
+        return;
+    m_impl->m_workWaiting = true;
     QTimer::singleShot(0, this, [this] {
-        m_impl->m_indexesLater = false;
+        m_impl->m_workWaiting = false;
         const auto idle = [this] {
             return m_impl->m_db->is_loaded() && !m_impl->m_commands.is_running();
         };
@@ -338,13 +357,36 @@ void FinanceMainQt::read_indexes_later()
         QWindow* native = windowHandle();
         if (isVisible() && native != nullptr && !native->isExposed()) {
             if (native->findChild<AfterExposure*>() == nullptr)
-                new AfterExposure(native, this, &FinanceMainQt::read_indexes_later);
+                new AfterExposure(native, this, &FinanceMainQt::work_later);
             return;
         }
         QCoreApplication::sendPostedEvents();
-        if (idle() && (!m_impl->m_db->read_records(kRecordsPerPart) ||
-                       !m_impl->m_db->count_words(kWordsPerPart)))
-            read_indexes_later();
+        if (!idle())
+            return;
+        FinanceDB& db = *m_impl->m_db;
+        // The records, the words, then the items, each a part at a time.
+        bool done = db.read_records(kRecordsPerPart);
+        if (done)
+            done = !db.is_word_index_current() ? db.count_words(kWordsPerPart) && prepare_rows(0)
+                                               : prepare_rows(kItemsPerPart);
+        if (!done) {
+            work_later();
+            return;
+        }
+        // While no record is listed (after the start), the largest record's summary series,
+        // then its transactions in their order, each some 10-20 ms for 100,000 transactions and
+        // a part of its own: its first select then finds them made. Once a record is listed,
+        // they would be made again after every change for a select that may never come.
+        const auto [largest, count] = db.get_largest_record();
+        if (count > kItemsAhead || !m_impl->m_transactionRows.rows().empty())
+            return;
+        db.prepare_summary(largest);
+        QTimer::singleShot(0, this, [this, idle, largest = largest] {
+            if (idle()) {
+                OvPtrArray<Transaction> found(false);
+                m_impl->m_db->get_transactions(largest, listed_state(*m_ui), 0, found);
+            }
+        });
     });
 }
 
@@ -440,8 +482,7 @@ int FinanceMainQt::fill_transaction_list(bool scrollToSelected)
     // The array borrows the database's transactions.
     OvPtrArray<Transaction> found(false);
     try {
-        if (ov_err_is_error(d.m_db->get_transactions(
-                listed, showAll ? Transaction::Locked : Transaction::Cleared, 0, found)))
+        if (ov_err_is_error(d.m_db->get_transactions(listed, listed_state(*m_ui), 0, found)))
             return ov_err_pass(OV_HERE, nullptr);
     } catch (const OvErrDetails& e) {
         ov_err_rethrow(e, OV_HERE);

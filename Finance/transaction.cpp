@@ -407,10 +407,23 @@ void Transaction::set_organisation(const std::string& organisation)
 
 std::string Transaction::get_display_text() const
 {
+    std::string text;
+    write_display_text(text);
+    return text;
+}
+
+void Transaction::write_display_text(std::string& out) const
+{
+    constexpr std::string_view kBetween = " - ";
     const Impl& d = *m_impl;
-    if (d.m_organisation.empty())
-        return d.m_description;
-    return d.m_description + " - " + d.m_organisation;
+    const std::size_t size =
+        d.m_description.size() +
+        (d.m_organisation.empty() ? 0 : kBetween.size() + d.m_organisation.size());
+    if (size > out.capacity())
+        out.reserve(size);
+    out.assign(d.m_description);
+    if (!d.m_organisation.empty())
+        out.append(kBetween).append(d.m_organisation);
 }
 
 void Transaction::prefetch_values() const

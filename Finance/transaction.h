@@ -70,6 +70,8 @@ public:
     void set_organisation(const std::string& organisation);
     // The description, then " - " and the organisation when there is one.
     std::string get_display_text() const;
+    // The same text into out, in the room it has.
+    void write_display_text(std::string& out) const;
     // The maximum date while undated.
     const OvDate& get_time() const;
     void set_time(const OvDate& time);

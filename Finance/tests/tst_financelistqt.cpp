@@ -1,6 +1,7 @@
 #include "ovtestfinancebuilder.h"
 #include "ovtestfinancelist.h"
 
+#include "financedb.h"
 #include "financelistqt.h"
 #include "ovtesterror.h"
 #include "transactionqt.h"
@@ -11,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -30,6 +34,34 @@ protected:
         m_card = add_account("Card")->get_id();
         m_food = add_budget("Food")->get_id();
         m_rent = add_budget("Rent")->get_id();
+    }
+
+    // Shows the record's transactions in the list, and expects each row as an item written
+    // afresh shows it.
+    void show_side(FinanceListRows& kept, QTreeWidget& list, const FinanceListSide& side)
+    {
+        OvPtrArray<Transaction> found(false);
+        ASSERT_EQ(OvErrC_ok, m_db.get_transactions(side.id(), Transaction::Locked, 0, found));
+        std::vector<FinanceListRow> rows;
+        std::vector<const Transaction*> transactions;
+        side.make_rows(
+            found, 0, std::nullopt, false, [](const Transaction&) { return true; }, rows,
+            transactions);
+        kept.show(list, m_db, {side.id(), 0, 0, 0}, rows, transactions, side, m_icons);
+        ASSERT_EQ(static_cast<int>(rows.size()), list.topLevelItemCount());
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            FinanceListItem fresh;
+            fresh.set(rows[i].id, transactions[i], side, m_icons, rows[i].running);
+            EXPECT_EQ(shown(fresh), shown(*list.topLevelItem(static_cast<int>(i)))) << i;
+        }
+    }
+
+    static std::set<const QTreeWidgetItem*> items_of(const QTreeWidget& list)
+    {
+        std::set<const QTreeWidgetItem*> items;
+        for (int i = 0; i < list.topLevelItemCount(); ++i)
+            items.insert(list.topLevelItem(i));
+        return items;
     }
 
     // The texts of the six columns, the icon's key and the id, a line.
@@ -258,6 +290,58 @@ TEST_F(FinanceListItems, SizingMeasuresTheSampleOnceAndThenTheCellsWrittenSince)
     items[kRows - 1]->set(t->get_id(), t, {m_bank, -1}, m_icons, 7);
     EXPECT_EQ(0, measured());
     list.setItemDelegate(nullptr);
+}
+
+// A long list shown again after a short one is written into the items it had; every row shows
+// what a fresh item shows, longer and shorter details alike.
+TEST_F(FinanceListItems, TheItemsOfRowsThatWentServeTheRowsOfTheNextList)
+{
+    const std::vector<int> many = add_many_rows(m_bank, m_food, nullptr);
+    add_transaction('E', 3, m_card, m_rent, date(2014, 2, 1), "A much longer text than any row's",
+                    "With its organisation");
+    add_transaction('I', 4, m_card, m_rent, date(2014, 2, 2), "Pay");
+    QTreeWidget list;
+    list.setColumnCount(FinanceListItem::kColumnCount);
+    FinanceListRows kept;
+    show_side(kept, list, {m_bank, -1});
+    const std::set<const QTreeWidgetItem*> first = items_of(list);
+    show_side(kept, list, {m_card, -1});
+    EXPECT_EQ(many.size() - 2, kept.kept_items());
+    show_side(kept, list, {m_bank, -1});
+    EXPECT_EQ(0u, kept.kept_items());
+    EXPECT_EQ(first, items_of(list));
+    // A list emptied keeps its items too.
+    kept.clear(list);
+    EXPECT_EQ(0, list.topLevelItemCount());
+    EXPECT_EQ(many.size(), kept.kept_items());
+    show_side(kept, list, {-1, m_rent});
+    EXPECT_EQ(many.size() - 2, kept.kept_items());
+}
+
+// Items made ahead, a part at a time, up to the rows asked with those the list shows; a list
+// then takes them.
+TEST_F(FinanceListItems, ItemsMadeAheadInPartsServeTheFirstFill)
+{
+    add_transaction('E', 3, m_card, m_rent, date(2014, 2, 1), "Rent");
+    add_transaction('I', 4, m_card, m_rent, date(2014, 2, 2), "Pay");
+    QTreeWidget list;
+    list.setColumnCount(FinanceListItem::kColumnCount);
+    FinanceListRows kept;
+    EXPECT_FALSE(kept.prepare(10, 4));
+    EXPECT_EQ(4u, kept.kept_items());
+    EXPECT_FALSE(kept.prepare(10, 4));
+    EXPECT_TRUE(kept.prepare(10, 4));
+    EXPECT_EQ(10u, kept.kept_items());
+    EXPECT_TRUE(kept.prepare(10, 4));
+    EXPECT_TRUE(kept.prepare(0, 0));
+    EXPECT_EQ(10u, kept.kept_items());
+    show_side(kept, list, {m_card, -1});
+    EXPECT_EQ(8u, kept.kept_items());
+    // The rows shown count: two more make ten.
+    EXPECT_TRUE(kept.prepare(10, 0));
+    EXPECT_FALSE(kept.prepare(11, 0));
+    EXPECT_TRUE(kept.prepare(11, 1));
+    EXPECT_EQ(9u, kept.kept_items());
 }
 
 } // namespace

@@ -58,6 +58,29 @@ TEST_F(FinanceLists, TimeOrderKeepsContainerOrderForEqualTimes)
     EXPECT_EQ((std::vector<Transaction*>{first, second, third, late}), list(a, 20, 0));
 }
 
+// The lists kept from one ask to the next follow every change: a new time, a state, another
+// record's list asked between, a transaction gone.
+TEST_F(FinanceLists, AListAskedAgainFollowsTheChangesSince)
+{
+    const int a = add_account("A")->get_id();
+    const int b = add_account("B")->get_id();
+    Transaction* first = add_transaction('I', 1, a, -1, date(2013, 0, 1));
+    Transaction* second = add_transaction('E', 2, a, -1, date(2013, 0, 2));
+    Transaction* other = add_transaction('A', 3, b, a, date(2013, 0, 3));
+    EXPECT_EQ((std::vector<Transaction*>{first, second, other}), list(a, 10, 0));
+    EXPECT_EQ((std::vector<Transaction*>{other}), list(b, 10, 0));
+    first->set_time(date(2013, 0, 5));
+    EXPECT_EQ((std::vector<Transaction*>{second, other, first}), list(a, 10, 0));
+    EXPECT_EQ((std::vector<Transaction*>{other}), list(b, 10, 0));
+    EXPECT_EQ((std::vector<Transaction*>{second, other, first}), list(a, 10, 0));
+    set_side(second, a, Transaction::Locked);
+    EXPECT_EQ((std::vector<Transaction*>{other, first}), list(a, 10, 0));
+    EXPECT_EQ((std::vector<Transaction*>{second, other, first}), list(a, 20, 0));
+    ASSERT_EQ(OvErrC_ok, m_db.delete_object(other->get_id(), "Delete")) << m_echo.str();
+    EXPECT_EQ((std::vector<Transaction*>{first}), list(a, 10, 0));
+    EXPECT_TRUE(list(b, 10, 0).empty());
+}
+
 TEST_F(FinanceLists, ClearTimeOrderForAnAccountAndABudget)
 {
     const int a = add_account("A")->get_id();

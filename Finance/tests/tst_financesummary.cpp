@@ -9,8 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Orvalin {
@@ -295,6 +297,28 @@ TEST_F(FinanceSummaryColumns, WholeFileAndOneRecordGiveOneRow)
         << m_echo.str();
     ASSERT_EQ(1, result.get_row_count());
     EXPECT_EQ("Cash", result.get_cell(0, 0)->get_value());
+}
+
+// The record the most transactions name, and its series made ahead of its summary: the summary
+// after a change reads as one made when asked.
+TEST_F(FinanceSummaryColumns, TheLargestRecordsSeriesMadeAheadGivesItsSummary)
+{
+    const int bank = m_db.find_account_id("Bank");
+    const int cash = m_db.find_account_id("Cash");
+    add_transaction('I', 128, bank, -1, time_of(2013, 10, 5, 0, 0, 0));
+    EXPECT_EQ(std::make_pair(bank, std::size_t{8}), m_db.get_largest_record());
+    for (const int id : {bank, cash, m_db.get_id(), -1})
+        m_db.prepare_summary(id);
+    add_transaction('I', 256, bank, -1, time_of(2013, 11, 5, 0, 0, 0));
+    m_db.prepare_summary(bank);
+    OvQueryResult result;
+    ASSERT_EQ(OvErrC_ok, m_db.build_summary(true, bank, "Total", "Monthly by month", &result))
+        << m_echo.str();
+    EXPECT_EQ((std::map<std::string, std::string>{{"Nov-2013", "160.00"}, {"Dec-2013", "351.00"}}),
+              row_of(result, 0));
+    FinanceDB empty;
+    ASSERT_EQ(OvErrC_ok, ov_test_open_unnamed(empty));
+    EXPECT_EQ(std::make_pair(-1, std::size_t{0}), empty.get_largest_record());
 }
 
 TEST_F(FinanceSummaryColumns, FailuresKeepTheCallersTable)

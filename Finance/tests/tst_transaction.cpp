@@ -314,6 +314,14 @@ TEST_F(TransactionTest, DisplayTextAddsTheOrganisationWhenThereIsOne)
         t.set_description(c.description);
         t.set_organisation(c.organisation);
         EXPECT_EQ(t.get_display_text(), c.text);
+        // Written over a longer text, and over a shorter one with too little room.
+        std::string written = "A text longer than any of the cases";
+        t.write_display_text(written);
+        EXPECT_EQ(c.text, written);
+        written = "R";
+        written.shrink_to_fit();
+        t.write_display_text(written);
+        EXPECT_EQ(c.text, written);
     }
 }
 
