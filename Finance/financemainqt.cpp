@@ -143,6 +143,11 @@ int FinanceMainQt::show()
         if (d.m_db->is_loaded() &&
             (ov_err_is_error(fill_account_list(false)) || ov_err_is_error(fill_budget_list(false))))
             return ov_err_pass(OV_HERE, nullptr);
+        // The focus's arrival makes a list's first row its current one, drawn much as a selected
+        // row is, when it finds none; a list filled after its first focus had none.
+        for (QTreeWidget* tree : {m_ui->accountList, m_ui->budgetList})
+            if (tree->currentItem() == nullptr)
+                tree->setCurrentIndex(QModelIndex());
         if (ov_err_is_error(OvMainWindowQt::show()))
             return ov_err_pass(OV_HERE, nullptr);
     } catch (const OvErrDetails& e) {

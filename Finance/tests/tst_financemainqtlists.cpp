@@ -235,6 +235,14 @@ TEST_F(FinanceMainLists, AWindowShownShowsItsListsFilled)
     ASSERT_EQ(OvErrC_ok, window().refresh()) << m_echo.str();
     EXPECT_EQ(shown, row("accountList", m_cheque)) << "not filled again";
     EXPECT_EQ((std::vector<int>{m_food, m_rent, total_id()}), ids("budgetList"));
+    // The focus that comes with the window marks no row that is not the selection.
+    for (const char* name : {"accountList", "budgetList"}) {
+        auto* list = window().findChild<QTreeWidget*>(name);
+        QFocusEvent arrived(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
+        QCoreApplication::sendEvent(list, &arrived);
+        EXPECT_EQ(nullptr, list->currentItem()) << name;
+        EXPECT_TRUE(list->selectedItems().isEmpty()) << name;
+    }
 }
 
 TEST_F(FinanceMainLists, AccountAndBudgetRowsWithTheirTotals)
