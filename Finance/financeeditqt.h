@@ -4,6 +4,8 @@
 #include "overrdetails.h"
 #include "overrfunctions.h"
 
+#include <QCoreApplication>
+
 #include <string>
 #include <utility>
 
@@ -71,6 +73,9 @@ int ov_finance_run_edit(FinanceDB* db, int id, bool isNew, const std::string& la
     }
     if (result != 1)
         return ov_finance_cancel_edit(db, id, isNew);
+    // The commit's durable write takes tens of milliseconds: the window behind draws the closed
+    // dialog's area first, as it may while the dialog runs, the record still unconfirmed.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     if (ov_err_is_error(db->commit_edit(id, label)))
         return ov_err_pass(OV_HERE, "while committing %s", label.c_str());
     return OvErrC_ok;

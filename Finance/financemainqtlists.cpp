@@ -441,6 +441,9 @@ int FinanceMainQt::fill_named_list(bool accounts, bool scrollToSelected)
         pane->setMinimumWidth(
             std::max(width, size_named_columns(accounts ? m_ui->budgetList : m_ui->accountList)));
         filled = source;
+        // The scroll ranges of the new rows at once: the window paints before the event loop
+        // next lays the list out, and showed scroll bars that layout then took away.
+        list->doItemsLayout();
     }
     QTreeWidgetItem* scrollTo = select_rows(list, selection);
     // A selected record that is no longer listed (closed, deleted, or gone with the file) is
@@ -449,7 +452,6 @@ int FinanceMainQt::fill_named_list(bool accounts, bool scrollToSelected)
     if (scrollToSelected && scrollTo != nullptr) {
         list->scrollToItem(scrollTo);
     } else if (rebuilt) {
-        list->verticalScrollBar()->setMaximum(list->topLevelItemCount());
         list->verticalScrollBar()->setValue(position);
     }
     return OvErrC_ok;

@@ -9,6 +9,9 @@
 # with the load average beside it. With FRAMES=1 each step's changes are kept in OUT/frames-STEP
 # (ov_screenwatch --frames). Steps: start select expense edit delete undo redo daily save
 # quit (all, in this order, by default); a step the window cannot take is reported and skipped.
+# EDIT_ROW and DELETE_ROW give the rows below "Balance Carried Over" that edit and delete take (0
+# and 1 by default). Both sides of each must be New: a cleared side cannot be deleted, and keeps
+# the date and amount fields disabled, so that the typed amount would change nothing.
 set -uo pipefail
 
 bench=$(dirname "$0")
@@ -124,7 +127,7 @@ step_expense()
 
 step_edit()
 {
-    drv_click $(row "${TRANSACTION_ROW[@]}" 0)
+    drv_click $(row "${TRANSACTION_ROW[@]}" "${EDIT_ROW:-0}")
     settle
     drv_keys shift+e
     drv_wait_window "$TRANSACTION" || return 1

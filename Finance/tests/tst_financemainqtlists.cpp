@@ -563,6 +563,40 @@ TEST_F(FinanceMainLists, DeletingThreeRowsOfWhichOneIsClearedWarnsOnce)
     EXPECT_NE(nullptr, m_file_db.get_transaction(m_expense));
 }
 
+// A list changed in place is painted as soon as the event loop turns: the scroll bars it shows
+// then are those its layout keeps, not a guess the next layout takes back.
+TEST_F(FinanceMainLists, AChangedNamedListIsPaintedWithTheScrollBarsOfItsLayout)
+{
+    const int unused = add_account("Spare", false, &m_file_db)->get_id();
+    ASSERT_EQ(OvErrC_ok, m_file_db.commit("Spare")) << m_echo.str();
+    window().resize(window().sizeHint().expandedTo(QSize(1240, 848)));
+    window().show();
+    ASSERT_EQ(OvErrC_ok, window().refresh()) << m_echo.str();
+    QCoreApplication::processEvents();
+    const auto bars = [this] {
+        std::vector<int> shown;
+        for (const char* name : {"accountList", "budgetList"}) {
+            QTreeWidget* tree = list(name);
+            shown.insert(shown.end(), {tree->verticalScrollBar()->isVisible(),
+                                       tree->verticalScrollBar()->maximum(),
+                                       tree->horizontalScrollBar()->isVisible(),
+                                       tree->horizontalScrollBar()->maximum()});
+        }
+        return shown;
+    };
+    select("accountList", {unused});
+    OvTestDialogDriver driver;
+    driver.arm(QStringLiteral("Delete Account"), {QStringLiteral("Yes")});
+    for (const char* name : {"actionDelete", "actionUndo", "actionRedo", "actionUndo"}) {
+        SCOPED_TRACE(name);
+        action(name)->trigger();
+        const std::vector<int> painted = bars();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(bars(), painted);
+    }
+    EXPECT_NE(nullptr, m_file_db.get_account(unused));
+}
+
 TEST_F(FinanceMainLists, DeleteAnUnusedAccountAfterTheQuestion)
 {
     const int unused = add_account("Spare", false, &m_file_db)->get_id();

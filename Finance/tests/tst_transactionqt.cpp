@@ -8,12 +8,16 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMetaObject>
 #include <QPixmap>
 #include <QWindow>
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <sstream>
+#include <string>
+#include <vector>
 
 namespace Orvalin {
 
@@ -489,6 +493,35 @@ TEST_F(TransactionDialog, CancelOnANewTransactionLeavesNothingAndOkCommitsOneSte
     EXPECT_EQ((std::vector<std::string>{"Setup", "Edit Transaction"}), steps());
     EXPECT_EQ(bank, last_transaction(&named)->get_to_account());
     EXPECT_EQ(100.0, last_transaction(&named)->get_amount());
+}
+
+// Once the dialog closes, the window behind draws again before the edit's durable write, which
+// takes tens of milliseconds on a quiet disk: the dialog's image does not stay while it runs.
+// What is written, and when the call returns, is as before.
+TEST_F(TransactionDialog, TheWindowBehindDrawsBeforeTheEditIsWritten)
+{
+    FinanceDB named;
+    create_named(named);
+    const int bank = add_account("Bank", false, &named)->get_id();
+    const int food = add_budget("Food", false, &named)->get_id();
+    const int id =
+        add_transaction('E', 12.5, bank, food, date(2013, 5, 1), "Lunch", "Cafe", &named)->get_id();
+    ASSERT_EQ(OvErrC_ok, named.commit("Setup")) << m_echo.str();
+    std::optional<std::vector<std::string>> writtenBehind;
+    EXPECT_EQ(OvErrC_ok, edit(
+                             id,
+                             [&](QDialog& dialog) {
+                                 ov_test_type(dialog, "detailsField", "Dinner");
+                                 // Waits behind the dialog, as the window's painting does.
+                                 QMetaObject::invokeMethod(
+                                     qApp, [&] { writtenBehind = steps(); }, Qt::QueuedConnection);
+                                 press_ok(dialog);
+                             },
+                             &named));
+    ASSERT_TRUE(writtenBehind.has_value());
+    EXPECT_EQ((std::vector<std::string>{"Setup"}), *writtenBehind);
+    EXPECT_EQ((std::vector<std::string>{"Setup", "Edit Transaction"}), steps());
+    EXPECT_EQ("Dinner", named.get_transaction(id)->get_description());
 }
 
 // Keys typed while the program was busy reach the dialog all at once, before the event loop
