@@ -396,9 +396,10 @@ QScriptValue checked_function(QScriptContext* context, QScriptEngine* engine)
     return reporting.isFunction() ? reporting : built;
 }
 
-// A text of this many characters or more is gone through by a for-in as a listing of its own:
-// the engine lists the names of a shorter one in a few milliseconds.
-constexpr int kListedTextLength = 1 << 16;
+// A text of this many characters or more is gone through by a for-in as a listing of its own,
+// and an array of so many elements or more has its listing foreseen: the engine lists the names
+// of a shorter one in a few milliseconds.
+constexpr int kListedLength = 1 << 16;
 // A listing of names reads the budget once for so many, and once it has run this long on the
 // clock, foresees its end from its pace so far: it is refused only when what it foresees is so
 // many times what is left of the budget, as a pace that a busy machine slowed for a moment must
@@ -512,6 +513,49 @@ private:
 
 TextNames& text_names(QScriptEngine& engine);
 
+// The engine lists the elements of an array as it lists a text's names, in one step, but in the
+// order of its storage, which a script cannot see: so it lists them itself. Its listing takes five
+// to nine times as long for each element as finding here whether the element is present; four
+// times is foreseen, so that a listing foreseen to end past the deadline surely would.
+constexpr double kListingPerPresenceTest = 4;
+
+// Whether the array has its own element at the index, without calling a getter.
+bool has_own_element(const QScriptValue& array, quint32 at)
+{
+    constexpr QScriptValue::PropertyFlags kAccessor =
+        QScriptValue::PropertyGetter | QScriptValue::PropertySetter;
+    return array.propertyFlags(QString::number(at), QScriptValue::ResolveLocal) & kAccessor ||
+           array.property(at, QScriptValue::ResolveLocal).isValid();
+}
+
+// Goes through the indices of a long array, the object of a for-in, reading the budget as a
+// listing does, and spends it once the pace so far foresees the engine's listing of the elements
+// present ending past the deadline. Where going through the rest would make the listing end past
+// it, the listing is foreseen to fit and the search ends, as it must not refuse a loop that does.
+void foresee_listing_of_elements(const QScriptValue& array, quint32 length)
+{
+    const std::int64_t began = read_clock();
+    double present = 0;
+    for (quint32 at = 0;; ++at) {
+        if (at == length || (at > 0 && at % kNamesBetweenReadings == 0)) {
+            if (spend_if_due())
+                return;
+            const std::int64_t now = read_clock();
+            const double taken = double(now - began);
+            const double left = double(g_deadline - now);
+            const double testsLeft = taken * (length - at) / at;
+            const double listing = kListingPerPresenceTest * taken * present * length / at / at;
+            if (listing > left) {
+                g_spent = true;
+                return;
+            }
+            if (at == length || testsLeft + listing > left)
+                return;
+        }
+        present += has_own_element(array, at);
+    }
+}
+
 // Called by String.prototype.kOvScriptCheck, between built-in calls that give no hook of their
 // own: its entry reads the budget. Given the object of a for-in, a long text, it answers the
 // listing that stands for it; otherwise nothing, and the object stands.
@@ -522,8 +566,14 @@ QScriptValue check(QScriptContext* context, QScriptEngine* engine)
     const QScriptValue object = context->argument(0);
     if (object.isString()) {
         const int length = object.toString().size();
-        if (length >= kListedTextLength)
+        if (length >= kListedLength)
             return text_names(*engine).listing(length);
+    } else if (object.isArray()) {
+        const quint32 length = object.property(QStringLiteral("length")).toUInt32();
+        if (length >= quint32(kListedLength)) {
+            foresee_listing_of_elements(object, length);
+            stop_if_spent(*engine);
+        }
     }
     return QScriptValue();
 }

@@ -38,9 +38,14 @@ using OvScriptMemoryReader = std::function<std::int64_t()>;
 // run outlives its budget by more than the native call the deadline falls in and the one after
 // it: a built-in call the engine cannot interrupt, such as new Array(3e7).join('x') (20 s and
 // 220 MB on a loaded machine), or a for-in's listing of the names of an object it goes through
-// (2 to 3 s for an array of a million elements on a loaded machine). A text of 65,536 characters or
-// more is gone through by a listing of its own, which reads the budget as it lists and spends it at
-// once when at its pace it would end past the deadline. Nor does a run hold more memory than the
+// (2 to 3 s for an object of a million properties on a loaded machine). A text of 65,536
+// characters or more is gone through by a listing of its own, which reads the budget as it lists
+// and spends it at once when at its pace it would end past the deadline. The engine lists an
+// array's names in the order of its storage, which nothing outside it sees, so it lists them
+// itself; but before it does, the indices of an array of 65,536 elements or more are gone through,
+// reading the budget, which is spent at once when at that pace the listing of the elements present
+// would end far past the deadline. A String object or another object of many properties is
+// listed by the engine alone. Nor does a run hold more memory than the
 // bound and the one native call that asks for more in one go: new Array(4294967295).join('x')
 // builds a text of 8 GB. A run that outlived its budget in such a call ends TimedOut all the same,
 // nothing set after the budget ran out.

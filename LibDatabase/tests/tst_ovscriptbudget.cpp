@@ -204,6 +204,20 @@ protected:
         g_scriptTimer.reset();
     }
 
+    // Each runaway, started at 0 on the clock, is refused well before its deadline, a few
+    // readings into the listing of its for-in, with no pass run.
+    template <size_t N> void expect_refused_before_a_pass(const char* const (&runaways)[N])
+    {
+        for (const char* program : runaways) {
+            SCOPED_TRACE(program);
+            m_budget.set_time(0);
+            double passes = -1;
+            EXPECT_EQ(run_program(program, nullptr, &passes), OvScriptBudget::TimedOut);
+            EXPECT_EQ(passes, 0);
+            EXPECT_LT(m_budget.now(), kShortBudgetMs);
+        }
+    }
+
     OvShortScriptBudget m_budget{kShortBudgetMs};
 };
 
@@ -383,15 +397,7 @@ TEST_F(ScriptBudget, ForInOverALongTextIsListedWhereTheBudgetCanStopIt)
         "var n = 0; var s = new Array(200001).join('x'); for (;;) for (var k in s) { n++; }",
         "var n = 0; (function (s) { for (var k in s + 'y') n++; })(new Array(200001).join('x'));",
     };
-    for (const char* program : kRunaways) {
-        SCOPED_TRACE(program);
-        m_budget.set_time(0);
-        double passes = -1;
-        EXPECT_EQ(run_program(program, nullptr, &passes), OvScriptBudget::TimedOut);
-        EXPECT_EQ(passes, 0);
-        // Refused well before its deadline, a few readings into the listing.
-        EXPECT_LT(m_budget.now(), kShortBudgetMs);
-    }
+    expect_refused_before_a_pass(kRunaways);
 
     // Listed as the engine lists them, where the budget covers the listing.
     OvScriptBudget::set_time_budget(1 << 30);
@@ -406,6 +412,70 @@ TEST_F(ScriptBudget, ForInOverALongTextIsListedWhereTheBudgetCanStopIt)
         "var c = 0; for (var k in new Array(70001).join('x')) { if (k == 5) break; c++; } c",
         "var r = []; for (var k in new Array(65536).join('x') + 'yz') r = k; r",
     };
+    expect_as_in_a_bare_engine(kPrograms);
+}
+
+// An array's names are listed by the engine in one step as well, three seconds for a million
+// elements, in the order of its storage: the budget goes through its indices first and refuses
+// the loop before the listing when at that pace the listing of the elements present would outlive
+// it; the engine lists them, and where they are few, it goes on as before.
+TEST_F(ScriptBudget, ForInOverALargeArrayIsRefusedBeforeTheEngineListsIt)
+{
+#define OV_ELEMENTS "new Array(200001).join('x').split('')"
+    const char* const kRunaways[] = {
+        "var n = 0; var a = " OV_ELEMENTS "; for (var k in a) n++;",
+        "var n = 0; var a = " OV_ELEMENTS "; for (var j in [0, 1]) for (var k in a) { n++; }",
+        "var n = 0; var o = {a: " OV_ELEMENTS
+        "}; o.a.x = 1; (function () { for (k in o.a) n++; })();",
+    };
+#undef OV_ELEMENTS
+    expect_refused_before_a_pass(kRunaways);
+
+    // Elements far apart: finding them would outlive the budget, the listing would not.
+    m_budget.set_time(0);
+    double passes = -1;
+    EXPECT_EQ(run_program("var n = 0, a = []; a[4000000000] = 1; for (var k in a) n++;", nullptr,
+                          &passes),
+              OvScriptBudget::Finished);
+    EXPECT_EQ(passes, 1);
+
+    // Listed as the engine lists them, where the budget covers the listing: the names in order,
+    // how many times one is lower than the one before, and what the program left.
+    OvScriptBudget::set_time_budget(1 << 30);
+#define OV_ELEMENTS "new Array(70001).join('x').split('')"
+#define OV_NAMES(object)                                                                           \
+    " var r = [], b = 0; for (var k in " object ") { if (r.length && +k < +r[r.length - 1]) b++;"  \
+    " r.push(k); } "
+#define OV_SUMMARY " [r.length, r.slice(0, 5), r.slice(-5), b].join(' ')"
+    const char* const kPrograms[] = {
+        // dense
+        "var a = " OV_ELEMENTS ";" OV_NAMES("a") OV_SUMMARY,
+        // sparse, filled from the end, in a storage of its own
+        "var a = []; for (var i = 20; i >= 0; i--) a[i * 5000] = i; a.length = 70000;" OV_NAMES(
+            "a") "r.join()",
+        "var a = new Array(100000); a[5] = 1; a[99999] = 2;" OV_NAMES("a") "r.join()",
+        // other properties, its own and its prototypes'
+        "var a = " OV_ELEMENTS "; a.x = 1; a[80000] = 2; a.y = 3; Array.prototype.p = 4;"
+        " Object.prototype.q = 5; Array.prototype[3] = 6; Array.prototype[90000] = 7;" OV_NAMES(
+            "a") " delete Array.prototype.p; delete Object.prototype.q;"
+                 " delete Array.prototype[3]; delete Array.prototype[90000];" OV_SUMMARY,
+        // deleted and added during the loop
+        "var a = " OV_ELEMENTS ", r = []; a.x = 1; a.y = 2; Array.prototype[3] = 6;"
+        " for (var k in a) { r.push(k); if (k == 2) { delete a[3]; delete a[4]; delete a.x;"
+        " a[70005] = 1; a.z = 1; a.length = 60000; } } delete Array.prototype[3];"
+        " [r.length, r.slice(0, 5), r.slice(-5)].join(' ')",
+        // nested, and left early
+        "var a = " OV_ELEMENTS ", c = 0, r = []; for (var j in [0, 1]) for (var k in a) { c++;"
+        " if (k == 69999) r.push(j); } c + ' ' + r",
+        "var c = 0; for (var k in " OV_ELEMENTS ") { if (k == 5) break; c++; } c",
+        // a getter among the elements is not called by the listing
+        "var g = 0, a = " OV_ELEMENTS "; "
+        " Object.defineProperty(a, '7', {get: function () { g++; return 1; }, enumerable: "
+        "true});" OV_NAMES("a") "g +" OV_SUMMARY,
+    };
+#undef OV_SUMMARY
+#undef OV_NAMES
+#undef OV_ELEMENTS
     expect_as_in_a_bare_engine(kPrograms);
 }
 
