@@ -190,10 +190,9 @@ OvWriteResult ov_directory_sync(const std::string& path)
 class Syncing
 {
 public:
-    explicit Syncing(int fd)
+    explicit Syncing(int fd) : m_fd(fd)
     {
-        const auto sync = [this, fd] { m_error = ::fsync(fd) == 0 ? 0 : errno; };
-        if (!m_task.start(sync))
+        if (!m_task.start([this] { sync(); }))
             sync();
     }
     Syncing(const Syncing&) = delete;
@@ -202,13 +201,17 @@ public:
     // The sync's errno, 0 when it succeeded.
     int wait()
     {
-        // fsync raises nothing and throws nothing: a task that failed had no memory to begin.
+        // fsync raises nothing and throws nothing: a task that failed had no memory to begin,
+        // and the sync, which needs none, is made here.
         if (m_task.wait().failed())
-            m_error = ENOMEM;
+            sync();
         return m_error;
     }
 
 private:
+    void sync() { m_error = ::fsync(m_fd) == 0 ? 0 : errno; }
+
+    int m_fd;
     int m_error = 0;
     OvExecTasks m_task; // last: ended first
 };

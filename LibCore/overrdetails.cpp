@@ -57,6 +57,8 @@ OvErrDetails::OvErrDetails(const OvErrDetails& other) : m_impl(std::make_unique<
     *this = other;
 }
 
+OvErrDetails::OvErrDetails(OvErrDetails&& other) noexcept = default;
+
 OvErrDetails& OvErrDetails::operator=(const OvErrDetails& other)
 {
     if (this == &other)

@@ -16,6 +16,9 @@ class OvErrDetails
 public:
     OvErrDetails();
     OvErrDetails(const OvErrDetails& other);
+    // Needs no memory, so that a record can still be thrown where memory ran out; what it is
+    // moved from may then only be destroyed.
+    OvErrDetails(OvErrDetails&& other) noexcept;
     OvErrDetails& operator=(const OvErrDetails& other);
     virtual ~OvErrDetails();
 

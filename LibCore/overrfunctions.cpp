@@ -16,6 +16,12 @@ namespace {
 
 constexpr size_t kLocationSize = 200; // a location holds at most 199 characters
 
+// Ends a list of arguments however its scope is left: a raise may throw.
+struct End {
+    va_list& m_list;
+    ~End() { va_end(m_list); }
+};
+
 // Messages are formatted whole, however long: a cut message would hide what went wrong.
 #define OV_FORMAT(fmt, text)                                                                       \
     va_list args;                                                                                  \
@@ -46,10 +52,7 @@ int pass_on(const char* location, const char* fmt, va_list* args) noexcept
                 if (!told) {
                     va_list copy;
                     va_copy(copy, *args);
-                    const struct End {
-                        va_list& m_list;
-                        ~End() { va_end(m_list); }
-                    } end{copy};
+                    const End end{copy};
                     const std::string message = ov_format_args(fmt, copy);
                     if (!message.empty())
                         latest.append_details("\n" + message, OvErrAspect_Details);
@@ -72,6 +75,46 @@ int pass_on(const char* location, const char* fmt, va_list* args) noexcept
 const char* here_text(OvErrHere here)
 {
     return ov_err_location(here.m_file, here.m_line, nullptr);
+}
+
+// A new record of the code and severity with the message (from fmt and args, or given whole)
+// as the aspect's text and the location as its trace, reported. It is made as memory allows,
+// then in the room kept for telling that it ran out, and then without message or location;
+// where not even that can be made, the failure is its value alone, noted for the passes.
+int raise(int code, int severity, OvErrAspect aspect, const char* location, const char* fmt,
+          va_list* args, const std::string* message)
+{
+    const int value = OvErrDetails::make_value(code, severity);
+    OvError* error = nullptr;
+    std::optional<OvErrDetails> details;
+    for (int attempt = 0; attempt < 3 && !details; ++attempt) {
+        try {
+            std::optional<OvMemoryRoom> room;
+            if (attempt > 0)
+                room.emplace();
+            error = OvError::instance();
+            const bool told = attempt < 2;
+            std::string text;
+            if (told && message) {
+                text = *message;
+            } else if (told && fmt) {
+                va_list copy;
+                va_copy(copy, *args);
+                const End end{copy};
+                text = ov_format_args(fmt, copy);
+            }
+            details.emplace();
+            error->fill_details(*details, code, severity, text, aspect, 0, told ? location : "");
+        } catch (const std::bad_alloc&) {
+            details.reset();
+        }
+    }
+    if (!details) {
+        if (error)
+            error->note_failure(value);
+        return value;
+    }
+    return error->report(*details);
 }
 
 [[noreturn]] void rethrow(const OvErrDetails& caught, const char* location)
@@ -114,44 +157,72 @@ const char* ov_err_location(const char* sourceFile, int line, const char* text)
 
 int ov_err_raise(int code, int severity, const std::string& location, const std::string& message)
 {
-    OvError* error = OvError::instance();
-    OvErrDetails details;
-    error->fill_details(details, code, severity, message, OvErrAspect_Details, 0, location);
-    return error->report(details);
+    return raise(code, severity, OvErrAspect_Details, location.c_str(), nullptr, nullptr, &message);
 }
+
+// Each raise, whatever its location's form, formats its message into the record it reports.
+#define OV_RAISE(code, severity, aspect, location, fmt)                                            \
+    va_list args;                                                                                  \
+    va_start(args, fmt);                                                                           \
+    const End end{args};                                                                           \
+    return raise(code, severity, aspect, location, fmt, &args, nullptr)
 
 int ov_err_error(int code, const std::string& location, const char* fmt, ...)
 {
-    OV_FORMAT(fmt, text);
-    return ov_err_raise(code, OvErrSeverity_Error, location, text);
+    OV_RAISE(code, OvErrSeverity_Error, OvErrAspect_Details, location.c_str(), fmt);
+}
+
+int ov_err_error(int code, OvErrHere here, const char* fmt, ...)
+{
+    OV_RAISE(code, OvErrSeverity_Error, OvErrAspect_Details, here_text(here), fmt);
 }
 
 int ov_err_warning(int code, const std::string& location, const char* fmt, ...)
 {
-    OV_FORMAT(fmt, text);
-    return ov_err_raise(code, OvErrSeverity_Warning, location, text);
+    OV_RAISE(code, OvErrSeverity_Warning, OvErrAspect_Details, location.c_str(), fmt);
+}
+
+int ov_err_warning(int code, OvErrHere here, const char* fmt, ...)
+{
+    OV_RAISE(code, OvErrSeverity_Warning, OvErrAspect_Details, here_text(here), fmt);
 }
 
 int ov_err_fatal(int code, const std::string& location, const char* fmt, ...)
 {
-    OV_FORMAT(fmt, text);
-    return ov_err_raise(code, OvErrSeverity_Fatal, location, text);
+    OV_RAISE(code, OvErrSeverity_Fatal, OvErrAspect_Details, location.c_str(), fmt);
 }
+
+int ov_err_fatal(int code, OvErrHere here, const char* fmt, ...)
+{
+    OV_RAISE(code, OvErrSeverity_Fatal, OvErrAspect_Details, here_text(here), fmt);
+}
+
+// The delayed pass follows the report; it answers what that pass answers.
+#define OV_RAISE_NOW(location, fmt)                                                                \
+    va_list args;                                                                                  \
+    va_start(args, fmt);                                                                           \
+    const End end{args};                                                                           \
+    raise(code, OvErrSeverity_Error, OvErrAspect_Details, location, fmt, &args, nullptr);          \
+    return OvError::instance()->run_handlers(false)
 
 int ov_err_error_now(int code, const std::string& location, const char* fmt, ...)
 {
-    OV_FORMAT(fmt, text);
-    ov_err_raise(code, OvErrSeverity_Error, location, text);
-    return OvError::instance()->run_handlers(false);
+    OV_RAISE_NOW(location.c_str(), fmt);
+}
+
+int ov_err_error_now(int code, OvErrHere here, const char* fmt, ...)
+{
+    OV_RAISE_NOW(here_text(here), fmt);
 }
 
 int ov_err_message(int code, const std::string& location, const char* fmt, ...)
 {
-    OV_FORMAT(fmt, text);
-    OvError* error = OvError::instance();
-    OvErrDetails details;
-    error->fill_details(details, code, OvErrSeverity_Message, text, OvErrAspect_Both, 0, location);
-    return error->report(details);
+    OV_RAISE(code, OvErrSeverity_Message, OvErrAspect_Both, location.c_str(), fmt);
+}
+
+int ov_err_message(int code, OvErrHere here, const char* fmt, ...)
+{
+    OV_RAISE(code, OvErrSeverity_Message, OvErrAspect_Both, here_text(here), fmt);
 }
 
 bool ov_err_check_failure(int value)

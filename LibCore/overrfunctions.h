@@ -23,17 +23,31 @@ struct OvErrHere {
 // "file:line" of the call site; every raise and pass builds its location with it.
 #define OV_HERE (::Orvalin::OvErrHere{__FILE__, __LINE__})
 
-// Raising: each answers the reported error's value when its severity's action returns.
+// Raising: each answers the reported error's value when its severity's action returns, and
+// throws the record when it throws. Raising needs no memory before it is under way, and where
+// memory runs out there the message and location go in whole or not at all: first as memory
+// allows, then in the room kept for telling that it ran out, and where even that is short the
+// error goes on without its text (see OvError::report). Nothing but the record is thrown.
 int ov_err_raise(int code, int severity, const std::string& location, const std::string& message);
 int ov_err_error(int code, const std::string& location, const char* fmt, ...)
     __attribute__((format(printf, 3, 4)));
+int ov_err_error(int code, OvErrHere here, const char* fmt, ...)
+    __attribute__((format(printf, 3, 4)));
 int ov_err_warning(int code, const std::string& location, const char* fmt, ...)
+    __attribute__((format(printf, 3, 4)));
+int ov_err_warning(int code, OvErrHere here, const char* fmt, ...)
     __attribute__((format(printf, 3, 4)));
 int ov_err_fatal(int code, const std::string& location, const char* fmt, ...)
     __attribute__((format(printf, 3, 4)));
+int ov_err_fatal(int code, OvErrHere here, const char* fmt, ...)
+    __attribute__((format(printf, 3, 4)));
 int ov_err_error_now(int code, const std::string& location, const char* fmt, ...)
     __attribute__((format(printf, 3, 4)));
+int ov_err_error_now(int code, OvErrHere here, const char* fmt, ...)
+    __attribute__((format(printf, 3, 4)));
 int ov_err_message(int code, const std::string& location, const char* fmt, ...)
+    __attribute__((format(printf, 3, 4)));
+int ov_err_message(int code, OvErrHere here, const char* fmt, ...)
     __attribute__((format(printf, 3, 4)));
 
 // Testing values: a negative value stands for the latest recorded error. ov_err_is_error is

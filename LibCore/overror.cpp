@@ -2,11 +2,14 @@
 #include "overrhandler.h"
 #include "overrthreadscope.h"
 #include "ovindent.h"
+#include "ovmemoryroom.h"
 #include "ovptrarray.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <new>
+#include <optional>
 
 namespace Orvalin {
 
@@ -151,12 +154,40 @@ void OvError::reset()
 
 int OvError::report(OvErrDetails& details)
 {
-    m_impl->m_error.insert(new OvErrDetails(details), 0);
+    if (!store(details)) {
+        note_failure(details.get_value());
+        act(details.get_severity(), &details);
+        return details.get_value();
+    }
     if (run_handlers(true) != OvErrC_okHandled) {
         echo(*get_error());
-        perform_action();
+        act(get_severity(), &details);
     }
     return get_value();
+}
+
+bool OvError::store(const OvErrDetails& details)
+{
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        try {
+            std::optional<OvMemoryRoom> room;
+            if (attempt > 0)
+                room.emplace();
+            auto stored = std::make_unique<OvErrDetails>();
+            if (attempt < 2) {
+                *stored = details;
+            } else {
+                stored->set_code(details.get_code());
+                stored->set_severity_level(details.get_severity());
+                stored->set_time(details.get_time());
+            }
+            m_impl->m_error.insert(stored.get(), 0);
+            stored.release();
+            return true;
+        } catch (const std::bad_alloc&) {
+        }
+    }
+    return false;
 }
 
 int OvError::run_handlers(bool immediate)
@@ -167,8 +198,19 @@ int OvError::run_handlers(bool immediate)
         OvErrHandler* handler = m_impl->m_handlers[i];
         const bool takesPart =
             immediate ? handler->get_trigger_immediate() : handler->get_trigger_delayed();
-        if (takesPart && handler->handle(*get_error()) == OvErrC_okHandled)
-            return OvErrC_okHandled;
+        if (!takesPart)
+            continue;
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            try {
+                std::optional<OvMemoryRoom> room;
+                if (attempt > 0)
+                    room.emplace();
+                if (handler->handle(*get_error()) == OvErrC_okHandled)
+                    return OvErrC_okHandled;
+                break;
+            } catch (const std::bad_alloc&) {
+            }
+        }
     }
     return get_value();
 }
@@ -176,8 +218,18 @@ int OvError::run_handlers(bool immediate)
 int OvError::echo(OvErrDetails& details)
 {
     const int severity = details.get_severity();
-    if (is_severity(severity) && m_impl->m_stream[severity])
-        *m_impl->m_stream[severity] << *this << std::flush;
+    if (!is_severity(severity) || !m_impl->m_stream[severity])
+        return OvErrC_ok;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            std::optional<OvMemoryRoom> room;
+            if (attempt > 0)
+                room.emplace();
+            *m_impl->m_stream[severity] << *this << std::flush;
+            break;
+        } catch (const std::bad_alloc&) {
+        }
+    }
     return OvErrC_ok;
 }
 
@@ -195,16 +247,34 @@ int OvError::perform_action()
 {
     if (!has_error())
         return OvErrC_ok;
-    const int severity = get_severity();
+    act(get_severity(), nullptr);
+    return get_value();
+}
+
+// The latest record is what a throw throws, copied as memory allows; where it does not, the
+// record given goes instead, as it was raised.
+void OvError::act(int severity, OvErrDetails* given)
+{
     const int action = is_severity(severity) ? m_impl->m_action[severity] : OvErrAction_Return;
     if (action == OvErrAction_Abort) {
         // Fatal: nothing may run on; an assert would vanish in a release build.
         flush_streams();
         std::abort();
     }
-    if (action == OvErrAction_Throw)
-        throw OvErrDetails(*get_error());
-    return get_value();
+    if (action == OvErrAction_Throw) {
+        for (int attempt = 0; attempt < 2 && has_error(); ++attempt) {
+            try {
+                std::optional<OvMemoryRoom> room;
+                if (attempt > 0)
+                    room.emplace();
+                throw OvErrDetails(*get_error());
+            } catch (const std::bad_alloc&) {
+            }
+        }
+        if (given)
+            throw std::move(*given);
+        throw std::bad_alloc();
+    }
 }
 
 bool OvError::has_error() const
@@ -230,12 +300,9 @@ int OvError::get_error_count() const
 
 const std::string& OvError::get_details(OvErrAspect aspect) const
 {
-    static const std::string kEmpty;
     if (has_error())
         return get_error()->get_details(aspect);
-    if (aspect == OvErrAspect_Details || aspect == OvErrAspect_Message)
-        return *m_impl->m_defaultText[aspect];
-    return kEmpty;
+    return get_default_details(aspect);
 }
 
 const std::string& OvError::get_location() const
@@ -358,6 +425,14 @@ void OvError::set_default_details(const std::string& text, OvErrAspect aspect)
 {
     if (aspect == OvErrAspect_Details || aspect == OvErrAspect_Message)
         *m_impl->m_defaultText[aspect] = text;
+}
+
+const std::string& OvError::get_default_details(OvErrAspect aspect) const
+{
+    static const std::string kEmpty;
+    if (aspect == OvErrAspect_Details || aspect == OvErrAspect_Message)
+        return *m_impl->m_defaultText[aspect];
+    return kEmpty;
 }
 
 void OvError::add_handler(OvErrHandler* handler)

@@ -32,8 +32,16 @@ public:
 
     void reset();
 
+    // Stores the error, runs the immediate handlers, echoes it and takes its severity's action.
+    // Where memory runs out, the record is stored whole or, in the room kept for telling it, as
+    // its code and severity alone; the handlers and the echo do what that room allows; a throw
+    // throws the given record itself (moved) where the stored one cannot be copied. Only a record
+    // that cannot be stored at all is left out: its value is then the failure the passes give.
     int report(OvErrDetails& details);
+    // A handler that runs out of memory gets the report once more in the room, and is passed by
+    // where that fails too.
     int run_handlers(bool immediate);
+    // An echo that runs out of memory is made again in the room, and left out where that fails.
     int echo(OvErrDetails& details);
     int perform_action();
 
@@ -62,6 +70,8 @@ public:
     void set_vendor(const std::string& vendor);
     void set_def_time(time_t time);
     void set_default_details(const std::string& text, OvErrAspect aspect);
+    // The text a record is given for the aspect when its raise tells none.
+    const std::string& get_default_details(OvErrAspect aspect) const;
     const std::string& get_program() const;
     const std::string& get_release() const;
     const std::string& get_vendor() const;
@@ -83,6 +93,8 @@ public:
 private:
     void register_table();
     void flush_streams() const;
+    bool store(const OvErrDetails& details);
+    void act(int severity, OvErrDetails* given);
 
     struct Impl;
     std::unique_ptr<Impl> m_impl;

@@ -1,6 +1,8 @@
 #include "fileutils.h"
 #include "ovdurablewrite.h"
 #include "overrfunctions.h"
+#include "ovexecutor.h"
+#include "ovtestallocfail.h"
 #include "ovtestchild.h"
 #include "ovtestentries.h"
 #include "ovtestumask.h"
@@ -389,6 +391,40 @@ TEST_F(DurableWrite, ResultTellsTheStepThatFailed)
 
 // Data made piece by piece is the pieces in order, whole before the check reads it; a producer
 // that stops leaves the previous file and no temporary.
+// A write whose sync no worker begins, the caller making it, where an allocation on the
+// caller's thread fails at each step in turn: the failure stops the write before the sync, or
+// not at all, since the sync itself needs no memory; a write that succeeds holds the data.
+TEST_F(DurableWrite, ASyncThatNoWorkerBeganIsMadeHereWhereMemoryRunsOut)
+{
+    const std::string file = path("f.txt");
+    EXPECT_EQ("", ov_test_child_answer([&] {
+                  ov_exec_test_hold_starts(true);
+                  std::string faults;
+                  for (size_t step = 0;; ++step) {
+                      OvWriteResult result;
+                      bool failed = false;
+                      bool threw = false;
+                      {
+                          const OvTestAllocFail fail(step);
+                          try {
+                              result = ov_file_write_durable(file, "the data\n", nullptr);
+                          } catch (const std::bad_alloc&) {
+                              threw = true;
+                          }
+                          failed = fail.failed();
+                      }
+                      if (!threw && !result && result.m_failure == OvWriteFailure::Sync)
+                          faults += "step " + std::to_string(step) + ": " + result.m_text + "\n";
+                      if (!threw && result && read(file) != "the data\n")
+                          faults += "step " + std::to_string(step) + ": holds " + read(file);
+                      if (!failed)
+                          break;
+                  }
+                  ov_exec_test_hold_starts(false);
+                  return faults;
+              }));
+}
+
 TEST_F(DurableWrite, ProducedDataIsThePiecesAndAStopKeepsThePreviousFile)
 {
     const std::string file = path("made.ovf");

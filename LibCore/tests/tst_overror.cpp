@@ -10,7 +10,9 @@
 
 #include <exception>
 #include <fstream>
+#include <functional>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -220,6 +222,120 @@ TEST_F(OvErrorFixture, PassingOnWhereMemoryRunsOutGoesOnWithTheErrorAsItStands)
                 break;
             }
         }
+    EXPECT_EQ("", faults);
+}
+
+// A raising function, as a test calls it: the record's expected value, its text once whole.
+struct RaiseCase {
+    const char* name;
+    int action; // severity 3's
+    int value;
+    std::function<int()> raise;
+};
+
+const std::string kLongName = "/" + std::string(300, 'r') + ".ovf"; // allocated wherever held
+
+// A raise where memory runs out at each step in turn, and again just after: it answers the
+// error's value, or throws the record where its action throws, and nothing else; the error is
+// recorded with its code and severity, and its message and location are either whole or both
+// left out, in the record and in what is thrown.
+TEST_F(OvErrorFixture, RaisingWhereMemoryRunsOutGoesOnWithTheErrorWholeOrWithoutItsText)
+{
+    const std::string text = "Could not open " + kLongName;
+    const RaiseCase cases[] = {
+        {"error", OvErrAction_Return, 300034,
+         [] {
+             return ov_err_error(OvErrC_FileOpen, OV_HERE, "Could not open %s", kLongName.c_str());
+         }},
+        {"error thrown", OvErrAction_Throw, 300034,
+         [] {
+             return ov_err_error(OvErrC_FileOpen, OV_HERE, "Could not open %s", kLongName.c_str());
+         }},
+        {"message", OvErrAction_Return, 100034,
+         [] {
+             return ov_err_message(OvErrC_FileOpen, OV_HERE, "Could not open %s",
+                                   kLongName.c_str());
+         }},
+        {"error now", OvErrAction_Return, 300034,
+         [] {
+             return ov_err_error_now(OvErrC_FileOpen, OV_HERE, "Could not open %s",
+                                     kLongName.c_str());
+         }},
+    };
+    // A handler that takes part, as the program's do, with text of its own.
+    std::vector<std::string> handled;
+    class Keeping : public OvErrHandler
+    {
+    public:
+        explicit Keeping(std::vector<std::string>* kept)
+            : OvErrHandler(true, true, false), m_kept(kept)
+        {
+        }
+        int handle(OvErrDetails& details) override
+        {
+            m_kept->push_back(details.get_details(OvErrAspect_Details));
+            return details.get_value();
+        }
+
+    private:
+        std::vector<std::string>* m_kept;
+    };
+    Keeping keeping(&handled);
+    m_error->add_handler(&keeping);
+    const auto whole = [&](const std::string& details, const std::string& location) {
+        return (details == text && location.rfind("tst_overror.cpp:", 0) == 0 &&
+                location.find(',') == std::string::npos) ||
+               (details.empty() && location.empty());
+    };
+    std::string faults;
+    for (const RaiseCase& c : cases)
+        for (const size_t again : {OvTestAllocFail::kNever, size_t(0), size_t(1), size_t(2)})
+            for (size_t step = 0;; ++step) {
+                return_on_all();
+                m_error->set_action(c.action, OvErrSeverity_Error);
+                m_error->clear();
+                handled.clear();
+                handled.reserve(4); // the test's own list grows before the failures
+                const std::string at = std::string(c.name) + ", steps " + std::to_string(step) +
+                                       ", " + std::to_string(again) + ": ";
+                int rc = 0;
+                std::optional<OvErrDetails> thrown;
+                bool threwOther = false;
+                bool failed = false;
+                {
+                    const OvTestAllocFail fail(step, again);
+                    try {
+                        rc = c.raise();
+                    } catch (OvErrDetails& e) {
+                        thrown.emplace(std::move(e));
+                    } catch (...) {
+                        threwOther = true;
+                    }
+                    failed = fail.failed();
+                }
+                return_on_all();
+                if (threwOther || (c.action == OvErrAction_Throw) != thrown.has_value() ||
+                    (!thrown && rc != c.value))
+                    faults += at + "threw another or answered " + std::to_string(rc) + "\n";
+                if (thrown &&
+                    (thrown->get_value() != c.value ||
+                     !whole(thrown->get_details(OvErrAspect_Details), thrown->get_location())))
+                    faults += at + "threw " + std::to_string(thrown->get_value()) + " \"" +
+                              thrown->get_details(OvErrAspect_Details) + "\"\n";
+                if (m_error->get_value() != c.value || m_error->get_error_count() != 1 ||
+                    !whole(ov_err_get_details(), ov_err_get_location()))
+                    faults += at + "recorded " + std::to_string(m_error->get_value()) + " \"" +
+                              ov_err_get_details() + "\" at " + ov_err_get_location() + "\n";
+                if (!failed) {
+                    EXPECT_EQ(text, ov_err_get_details()) << c.name;
+                    EXPECT_EQ(
+                        std::vector<std::string>(c.name == std::string("error now") ? 2 : 1, text),
+                        handled)
+                        << c.name;
+                    break;
+                }
+            }
+    m_error->remove_handler(&keeping);
     EXPECT_EQ("", faults);
 }
 
