@@ -126,13 +126,13 @@ private:
     std::unordered_map<int, Mark> m_map;
 };
 
-int not_found(const std::string& location, int id)
+int not_found(OvErrHere location, int id)
 {
     return ov_err_error(OvErrC_ObjectIdNotFound, location,
                         "Could not delete - Object ID %d not found.", id);
 }
 
-int parent_cycle(const std::string& location, int id)
+int parent_cycle(OvErrHere location, int id)
 {
     return ov_err_error(OvErrC_CorruptDatabase, location,
                         "The parent links of object (ID %d) form a cycle.", id);

@@ -30,31 +30,26 @@
 namespace Orvalin {
 
 // The refusals every part of the database raises alike.
-inline int ov_db_not_loaded(const std::string& location, const std::string& completeFile)
+inline int ov_db_not_loaded(OvErrHere location, const std::string& completeFile)
 {
     return ov_err_error(OvErrC_DatabaseNotLoaded, location, "Database file %s not loaded.",
                         completeFile.c_str());
 }
 
-inline int ov_db_read_only(const std::string& location)
+inline int ov_db_read_only(OvErrHere location)
 {
     return ov_err_error(OvErrC_DatabaseReadOnly, location, "This database was opened read-only.");
 }
 
 // An operation that ran out of memory: its failure, by default with the message a commit, an
-// undo, a redo or a save gives, as for a file too large to open; fmt may name one text. Made in
-// the room kept for it, location and all; where even that runs out, the failure is its value
-// alone, and the message recorded last another's.
+// undo, a redo or a save gives, as for a file too large to open; fmt may name one text. Raised
+// as every error is where memory is short: whole, or in the room kept for it, or without its
+// text, or, where not even that can be made, as its value alone.
 inline int ov_db_out_of_memory(const char* file, int line,
                                const char* fmt = "The system has run out of memory.",
                                const char* text = "")
 {
-    try {
-        const OvMemoryRoom room;
-        return ov_err_message(OvErrC_OutOfMemory, ov_err_location(file, line, nullptr), fmt, text);
-    } catch (const std::bad_alloc&) {
-        return OvErrDetails::make_value(OvErrC_OutOfMemory, OvErrSeverity_Error);
-    }
+    return ov_err_message(OvErrC_OutOfMemory, OvErrHere{file, line}, fmt, text);
 }
 
 // The last complete write of a database whose files replay what memory holds but whose complete

@@ -36,7 +36,7 @@ constexpr int kFileVersion = 0; // the only format version written and read
 // How a transaction line begins: a batch of a named step starts with it.
 const std::string kTransactionLineStart = std::string("!") + OvDB_TransactionTag + "!";
 
-int not_a_database(const std::string& location)
+int not_a_database(OvErrHere location)
 {
     return ov_err_error(OvErrC_NotADatabase, location,
                         "The file you are opening is not a database file.");
@@ -249,7 +249,7 @@ size_t ov_db_whole_entries_end(std::string_view text, bool& cut)
 
 namespace {
 
-int read_failed(const std::string& location)
+int read_failed(OvErrHere location)
 {
     return ov_err_error(OvErrC_FileRead, location, "Could not read from the file.");
 }

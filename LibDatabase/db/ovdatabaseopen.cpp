@@ -15,7 +15,7 @@ namespace Orvalin {
 
 namespace {
 
-int already_loaded(const std::string& location, const std::string& completeFile)
+int already_loaded(OvErrHere location, const std::string& completeFile)
 {
     return ov_err_error(OvErrC_DatabaseAlreadyLoaded, location, "Database file %s already loaded.",
                         completeFile.c_str());

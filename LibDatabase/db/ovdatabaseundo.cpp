@@ -2,6 +2,7 @@
 #include "ovdatabase.h"
 #include "ovdatabase_p.h"
 #include "overrdetails.h"
+#include "overror.h"
 #include "ovserialisationentry.h"
 
 #include <algorithm>
@@ -492,35 +493,61 @@ int OvDatabase::reload()
     return OvErrC_ok;
 }
 
+// Until memory is read again, changes are refused with what stopped the last read: memory's
+// own message where it ran out, else that failure (a specification the files hold that cannot
+// be used, a file no longer readable) with its message naming the file.
 int OvDatabase::reread_after_failed_step()
 {
     Impl& d = *m_impl;
     if (!d.m_mustReread)
         return OvErrC_ok;
+    int failure = OvErrDetails::make_value(OvErrC_OutOfMemory, OvErrSeverity_Message);
     try {
         // Nothing memory holds now is a change for the journal. While memory is read again, a
         // commit of what derives from it (a specification it makes) reads nothing again.
         d.m_lastPartialWrite = OvUpdateCounter::get_main_counter(true);
         d.m_mustReread = false;
-        if (!ov_err_is_error(d.m_dbIndex.read())) {
+        failure = d.m_dbIndex.read();
+        if (!ov_err_is_error(failure)) {
             const bool wasLoaded = d.m_isLoaded;
             d.m_isLoaded = true; // what it holds is set aside, and comes back if the read fails
-            if (!ov_err_is_error(reload())) {
+            failure = reload();
+            if (!ov_err_is_error(failure)) {
                 d.m_mustReread = false;
                 d.m_lastFullWrite = OvDB_NoFullWrite;
                 return OvErrC_ok;
             }
             d.m_isLoaded = d.m_isLoaded && wasLoaded;
         }
-    } catch (OvErrDetails&) {
+    } catch (OvErrDetails& e) {
+        failure = e.get_value();
     } catch (const std::bad_alloc&) {
+        failure = OvErrDetails::make_value(OvErrC_OutOfMemory, OvErrSeverity_Message);
     }
     d.m_mustReread = true;
-    return ov_db_out_of_memory(__FILE__, __LINE__,
-                               "An undo or redo of %s ran out of memory, and the file could not "
-                               "be read again since: nothing more changes until it can. Free some "
-                               "memory and try again, or close the file and open it again.",
-                               get_complete_file().c_str());
+    // A failure left unrecorded is one whose record memory could not hold.
+    OvError* error = OvError::instance();
+    if (OvErrDetails::value_code(failure) == OvErrC_OutOfMemory || ov_err_current() != failure)
+        return ov_db_out_of_memory(__FILE__, __LINE__,
+                                   "An undo or redo of %s ran out of memory, and the file could "
+                                   "not be read again since: nothing more changes until it can. "
+                                   "Free some memory and try again, or close the file and open "
+                                   "it again.",
+                                   get_complete_file().c_str());
+    try {
+        // What the user was told of it, else the first line of what went wrong.
+        const std::string& told = ov_err_get_message();
+        const std::string& details = ov_err_get_details();
+        const std::string cause = told != error->get_default_details(OvErrAspect_Message)
+                                      ? told
+                                      : details.substr(0, details.find('\n'));
+        ov_err_set_message("An undo or redo of %s could not read the file again: %s Nothing more "
+                           "changes until it can. Close the file and open it again.",
+                           get_complete_file().c_str(), cause.c_str());
+    } catch (const std::bad_alloc&) {
+        // The failure goes on with the message it has.
+    }
+    return ov_err_pass(OV_HERE, nullptr);
 }
 
 } // namespace Orvalin

@@ -98,12 +98,12 @@ std::ostream& operator<<(std::ostream& out, const OvDBContainerBase& container)
     return container.dump(out, 0);
 }
 
-int ov_db_container_cast_failed(const std::string& location)
+int ov_db_container_cast_failed(OvErrHere location)
 {
     return ov_err_error(OvErrC_DynamicCast, location, "Could not cast to OvDBObject.");
 }
 
-int ov_db_container_not_found(int id, const std::string& location)
+int ov_db_container_not_found(int id, OvErrHere location)
 {
     return ov_err_error(OvErrC_NullPointer, location, "Could not locate object id %d to delete.",
                         id);

@@ -54,9 +54,9 @@ private:
 std::ostream& operator<<(std::ostream& out, const OvDBContainerBase& container);
 
 // Raises the refusal of an object that is null or not of the container's class.
-int ov_db_container_cast_failed(const std::string& location);
+int ov_db_container_cast_failed(OvErrHere location);
 // Raises the refusal to remove an id that the container does not list.
-int ov_db_container_not_found(int id, const std::string& location);
+int ov_db_container_not_found(int id, OvErrHere location);
 
 // The container of the objects of class T: the objects in the order they were added, with an
 // index by object id. Its change count moves whenever an object joins, leaves or moves in the list,

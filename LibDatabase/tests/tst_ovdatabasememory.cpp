@@ -61,18 +61,44 @@ bool open_two_steps(TestDatabase& db, const std::string& file)
            ov_test_add_named(db, "B", "Add B");
 }
 
+// How an operation of a case fails with memory plentiful: it succeeds; it raises an error of
+// its own once it has done some work, so that where memory runs out before, memory's error
+// comes instead; or it raises before anything else, so that its error always comes.
+enum class Raises { Never, Later, First };
+
 struct MemoryCase {
     const char* name;
     std::function<bool(TestDatabase&)> before;
     std::function<int(TestDatabase&)> operation;
     // With memory back: a commit that failed is made again, so that what the files hold can
     // be compared.
-    std::function<int(TestDatabase&)> after;
+    std::function<int(TestDatabase&, const std::string& file)> after;
+    Raises raises = Raises::Never;
 };
 
-int nothing(TestDatabase&)
+int nothing(TestDatabase&, const std::string&)
 {
     return OvErrC_ok;
+}
+
+int reopen(TestDatabase& db, const std::string& file)
+{
+    return db.open_file(file, false, std::string(), true, true, false, std::string(), false);
+}
+
+// A specification the files hold that the program cannot use: a derived database's own binding
+// refuses every object while a specification of this name is stored.
+constexpr char kUnusableSpec[] = "Unusable";
+
+void refuse_unusable(TestDatabase& db)
+{
+    db.m_applySpec = [&db](OvDBObject* object, int specId) {
+        if (db.find_object_spec(kUnusableSpec))
+            return ov_err_error(OvErrC_InvalidObjectSpec, OV_HERE,
+                                "The spec %s cannot be bound to object %d.", kUnusableSpec,
+                                object->get_id());
+        return db.OvDatabase::apply_spec(object, specId);
+    };
 }
 
 // The journal written again with another time: the history no longer trusts its places there,
@@ -89,22 +115,72 @@ bool touch_journal(TestDatabase& db)
 const MemoryCase kMemoryCases[] = {
     {"commit", [](TestDatabase& db) { return ov_test_add_named(db, "C", "") != nullptr; },
      [](TestDatabase& db) { return db.commit("Add C"); },
-     [](TestDatabase& db) { return db.commit("Add C again"); }},
+     [](TestDatabase& db, const std::string&) { return db.commit("Add C again"); }},
     {"undo", [](TestDatabase&) { return true; }, [](TestDatabase& db) { return db.undo(); },
      nothing},
     {"redo", [](TestDatabase& db) { return !ov_err_is_error(db.undo()); },
      [](TestDatabase& db) { return db.redo(); }, nothing},
     {"save", [](TestDatabase& db) { return ov_test_add_named(db, "C", "Add C") != nullptr; },
-     [](TestDatabase& db) { return db.save(); }, [](TestDatabase& db) { return db.save(); }},
+     [](TestDatabase& db) { return db.save(); },
+     [](TestDatabase& db, const std::string&) { return db.save(); }},
     // With memory back, the next change reads again what the failure left unlike the files.
     {"undo rebuilt from the files", touch_journal, [](TestDatabase& db) { return db.undo(); },
-     [](TestDatabase& db) { return db.commit("After"); }},
+     [](TestDatabase& db, const std::string&) { return db.commit("After"); }},
+    // Operations that raise an error of their own.
+    {"commit of a file closed", [](TestDatabase& db) { return !ov_err_is_error(db.close()); },
+     [](TestDatabase& db) { return db.commit("Add C"); }, reopen, Raises::First},
+    {"save of a file opened read-only",
+     [](TestDatabase& db) {
+         const std::string file = db.get_complete_file();
+         return !ov_err_is_error(db.close()) &&
+                !ov_err_is_error(db.open_read_only(file, true, true, std::string(), false));
+     },
+     [](TestDatabase& db) { return db.save(); }, nothing, Raises::First},
+    {"commit to a journal removed",
+     [](TestDatabase& db) {
+         return ov_test_add_named(db, "C", "") != nullptr &&
+                std::remove((db.get_complete_file() + OvDB_PartialSuffix).c_str()) == 0;
+     },
+     [](TestDatabase& db) { return db.commit("Add C"); },
+     [](TestDatabase& db, const std::string&) { return db.save(); }, Raises::Later},
+    {"undo rebuilt from files whose spec cannot be used",
+     [](TestDatabase& db) {
+         if (ov_err_is_error(db.add_object_spec(new OvObjectSpec(kUnusableSpec))) ||
+             !ov_test_add_named(db, "C", "Add C") || !touch_journal(db))
+             return false;
+         refuse_unusable(db);
+         return true;
+     },
+     [](TestDatabase& db) { return db.undo(); },
+     [](TestDatabase& db, const std::string&) {
+         db.m_applySpec = nullptr;
+         return db.commit("After");
+     },
+     Raises::Later},
 };
+
+// How the operation of the case fails with memory plentiful, on a file of its own: its value,
+// and its text as it reads for the file given.
+std::pair<int, std::string> raised_with_memory(const MemoryCase& c, const std::string& file)
+{
+    const std::string own = file + ".plentiful.ovf";
+    TestDatabase db;
+    if (!open_two_steps(db, own) || !c.before(db))
+        return {OvErrC_ok, "set-up failed: " + ov_err_get_message()};
+    const int rc = c.operation(db);
+    std::string text = ov_err_get_details();
+    for (size_t at = text.find(own); at != std::string::npos; at = text.find(own, at + file.size()))
+        text.replace(at, own.size(), file);
+    return {rc, text};
+}
 
 // What fails where the allocation at the step fails in the operation of the case, one line
 // each; null once the operation has no such step.
 std::optional<std::string> fault_at_step(const MemoryCase& c, size_t step, const std::string& file)
 {
+    const auto [raised, raisedText] = c.raises == Raises::Never
+                                          ? std::make_pair(int(OvErrC_ok), std::string())
+                                          : raised_with_memory(c, file);
     TestDatabase db;
     if (!open_two_steps(db, file) || !c.before(db))
         return "set-up failed: " + ov_err_get_message() + "\n";
@@ -122,12 +198,18 @@ std::optional<std::string> fault_at_step(const MemoryCase& c, size_t step, const
     }
     const std::string at = "step " + std::to_string(step) + ": ";
     std::string faults;
+    // An error raised goes on whole, or without its text where memory was short even for that.
+    const bool outOfMemory = ov_err_get_message() == "The system has run out of memory.";
+    const bool itsOwn =
+        rc == raised && (ov_err_get_details() == raisedText || ov_err_get_details().empty());
     if (threw)
         faults += at + "threw\n";
-    else if (ov_err_is_error(rc) && ov_err_get_message() != "The system has run out of memory.")
-        faults +=
-            at + "failed with \"" + ov_err_get_message() + "\" at " + ov_err_get_location() + "\n";
-    if (ov_err_is_error(c.after(db)))
+    else if (ov_err_is_error(rc) && !itsOwn && (!outOfMemory || c.raises == Raises::First))
+        faults += at + "failed with " + std::to_string(rc) + " \"" + ov_err_get_message() +
+                  "\" (\"" + ov_err_get_details() + "\") at " + ov_err_get_location() + "\n";
+    else if (c.raises == Raises::First && !ov_err_is_error(rc))
+        faults += at + "succeeded\n";
+    if (ov_err_is_error(c.after(db, file)))
         faults += at + "failed with memory back: " + ov_err_get_message() + "\n";
     const std::string memory = joined(ov_test_node_names(db));
     const std::string files = names_in_files(file);
@@ -245,9 +327,11 @@ bool add_told(const std::string& told, std::string& faults)
 
 // A failed allocation at each step of a commit, an undo, a redo and a save in turn: the operation
 // never throws, hangs or ends the program; it succeeds or fails with "The system has run out of
-// memory."; and what memory holds is what the files reopen after a crash (after a failed commit,
-// once it is made again with memory back). A child process takes each run of steps, so that none
-// that hangs holds up the tests.
+// memory."; one that refuses or fails on its own account (a file closed or opened read-only, a
+// journal removed, a specification that cannot be used) fails with its own error, its text whole
+// or left out, or with memory's where memory ran out before it; and what memory holds is what the
+// files reopen after a crash (after a failed commit, once it is made again with memory back). A
+// child process takes each run of steps, so that none that hangs holds up the tests.
 TEST_F(DatabaseMemory, FailedAllocationAtEachStepIsTheOperationsErrorAndTheFilesAgree)
 {
     for (const MemoryCase& c : kMemoryCases) {
@@ -432,6 +516,53 @@ TEST_F(DatabaseMemory, AStepWhoseTakingBackRunsOutOfMemoryTooIsReadAgainBeforeTh
         EXPECT_TRUE(ended);
         EXPECT_EQ("", faults);
     }
+}
+
+// An undo rebuilt from files that hold a specification the program cannot use: the rebuild's
+// last step fails, and every change is refused until the files can be read again. The refusal
+// names what stopped the read (the specification's failure) and the file, not memory; where the
+// read again runs out of memory, it is memory's refusal; once the files read, changes go on.
+TEST_F(DatabaseMemory, ARereadThatFailsForAnotherReasonThanMemoryRefusesWithThatReason)
+{
+    TestDatabase db;
+    ASSERT_TRUE(open_two_steps(db, m_file)) << details();
+    ASSERT_EQ(OvErrC_ok, db.add_object_spec(new OvObjectSpec(kUnusableSpec))) << details();
+    ASSERT_NE(nullptr, ov_test_add_named(db, "C", "Add C")) << details();
+    ASSERT_TRUE(touch_journal(db));
+    refuse_unusable(db);
+    const std::string cause = "The spec Unusable cannot be bound to object ";
+    EXPECT_TRUE(ov_err_is_error(db.undo()));
+    EXPECT_EQ(0u, details().rfind(cause, 0)) << details();
+
+    const int refused = db.commit("After");
+    EXPECT_EQ(OvErrC_InvalidObjectSpec, OvErrDetails::value_code(refused));
+    const std::string message = ov_err_get_message();
+    EXPECT_EQ(0u,
+              message.rfind(
+                  "An undo or redo of " + m_file + " could not read the file again: " + cause, 0))
+        << message;
+    EXPECT_NE(std::string::npos,
+              message.find(". Nothing more changes until it can. Close the file and open it "
+                           "again."))
+        << message;
+
+    {
+        const OvTestAllocFail fail(0);
+        EXPECT_TRUE(ov_err_is_error(db.commit("After")));
+        EXPECT_TRUE(fail.failed());
+    }
+    EXPECT_EQ("An undo or redo of " + m_file +
+                  " ran out of memory, and the file could not be read again since: nothing more "
+                  "changes until it can. Free some memory and try again, or close the file and "
+                  "open it again.",
+              ov_err_get_message());
+
+    db.m_applySpec = nullptr;
+    EXPECT_EQ(OvErrC_ok, db.commit("After")) << details();
+    ASSERT_NE(nullptr, ov_test_add_named(db, "D", "Add D")) << details();
+    const std::string names = joined(ov_test_node_names(db));
+    EXPECT_NE(std::string::npos, names.find("D ")) << names;
+    EXPECT_EQ(names, names_in_files(m_file));
 }
 
 // The step of a save after which an allocation fails, and the allocation after it that does.
