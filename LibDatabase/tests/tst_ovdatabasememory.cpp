@@ -159,19 +159,31 @@ const MemoryCase kMemoryCases[] = {
      Raises::Later},
 };
 
+// Replaces every whole occurrence of the one text by the other.
+std::string replaced(std::string text, const std::string& from, const std::string& to)
+{
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
 // How the operation of the case fails with memory plentiful, on a file of its own: its value,
-// and its text as it reads for the file given.
+// and its text as it reads for the file given. Found once for each case in a process.
 std::pair<int, std::string> raised_with_memory(const MemoryCase& c, const std::string& file)
 {
-    const std::string own = file + ".plentiful.ovf";
-    TestDatabase db;
-    if (!open_two_steps(db, own) || !c.before(db))
-        return {OvErrC_ok, "set-up failed: " + ov_err_get_message()};
-    const int rc = c.operation(db);
-    std::string text = ov_err_get_details();
-    for (size_t at = text.find(own); at != std::string::npos; at = text.find(own, at + file.size()))
-        text.replace(at, own.size(), file);
-    return {rc, text};
+    static const std::string kFile = "\x01";
+    static std::map<const MemoryCase*, std::pair<int, std::string>> found;
+    auto it = found.find(&c);
+    if (it == found.end()) {
+        const std::string own = file + ".plentiful.ovf";
+        TestDatabase db;
+        if (!open_two_steps(db, own) || !c.before(db))
+            return {OvErrC_ok, "set-up failed: " + ov_err_get_message()};
+        const int rc = c.operation(db);
+        it =
+            found.emplace(&c, std::make_pair(rc, replaced(ov_err_get_details(), own, kFile))).first;
+    }
+    return {it->second.first, replaced(it->second.second, kFile, file)};
 }
 
 // What fails where the allocation at the step fails in the operation of the case, one line
