@@ -275,7 +275,7 @@ QScriptValue checked_eval(QScriptContext* context, QScriptEngine* engine)
 
 QScriptValue original_eval(QScriptEngine& engine);
 
-// f.__ovDirectEval__(...) stands for a direct call f(...) of what the name eval stands for in
+// f[kOvScriptDirectEval](...) stands for a direct call f(...) of what the name eval stands for in
 // the caller; it is the script function kOwnFunctions makes, which calls this with f and its
 // arguments. The eval put in place runs the text in the caller's scopes, innermost first and the
 // global object last, with the caller's this, as the engine's own does when called so: its

@@ -61,9 +61,12 @@ using OvScriptMemoryReader = std::function<std::int64_t()>;
 // called in any other way is the global object itself, as in (0, eval)('this'), the caller gets
 // that object. A direct call gives the global object itself, and so does a call the budget checks
 // after (String.prototype.kOvScriptCheck is a script function that hands its argument on).
-// Object.getOwnPropertyNames leaves out the marks the checkpoints call (kOvScriptCheck and
-// kOvScriptDirectEval); the rest of the language sees them, as non-enumerable, read-only
-// properties of String.prototype and Function.prototype.
+// The marks the checkpoints call (kOvScriptCheck and kOvScriptDirectEval, non-enumerable,
+// read-only properties of String.prototype and Function.prototype) have names each process
+// draws anew, which no script can write: in, hasOwnProperty, getOwnPropertyDescriptor and a
+// reading find nothing under any name it can know, and Object.getOwnPropertyNames leaves them
+// out. Only the engine's own messages, which quote the expression that failed as the engine
+// ran it, can show one, where a wrapped call is part of that expression.
 // Function.prototype.toString shows a function's text as written, without the checkpoints, the
 // checks between calls and the marks of direct calls, code the Function constructor builds
 // included; only where the texts given to it cannot be declared as one function (a parameter

@@ -2,29 +2,46 @@
 
 #include "ovscriptregexpdepth.h"
 
+#include <QRandomGenerator>
+
 #include <algorithm>
 #include <cstdint>
 
 namespace Orvalin {
 
+namespace {
+// The marks' names end in a part drawn anew in each process: a script cannot name what it
+// cannot know, so in, hasOwnProperty and getOwnPropertyDescriptor find nothing by the names it
+// can write.
+QByteArray drawn_name(const char* stem)
+{
+    return stem +
+           QByteArray::number(QRandomGenerator::system()->generate64(), 16)
+               .rightJustified(16, '0') +
+           "__";
+}
+const QByteArray kDirectEvalName = drawn_name("__ovDirectEval_");
+const QByteArray kCheckName = drawn_name("__ovCheck_");
+} // namespace
+
 const char* const kOvScriptCheckpoint = "while (0);";
-const char* const kOvScriptDirectEval = "__ovDirectEval__";
-const char* const kOvScriptCheck = "__ovCheck__";
+const char* const kOvScriptDirectEval = kDirectEvalName.constData();
+const char* const kOvScriptCheck = kCheckName.constData();
 
 namespace {
 // After the name of a direct call of eval. The call eval() in it is never made: it keeps the
 // engine laying out the function as one that calls eval, with its variables where the text run
 // looks for them.
-const char* const kDirectEvalCall = "[0 && eval() || \"__ovDirectEval__\"]";
+const QByteArray kDirectEvalCall = "[0 && eval() || \"" + kDirectEvalName + "\"]";
 // Around a call, and before the condition or the step of a loop: a name of the global object
 // would show among its properties, and one the script can declare would stop meaning it; every
 // string has this one, which the script cannot change.
-const char* const kCheckOpening = "\"\".__ovCheck__(";
+const QByteArray kCheckOpening = "\"\"." + kCheckName + "(";
 const char* const kCheckClosing = ")";
-const char* const kCheckFirst = "\"\".__ovCheck__(), ";
+const QByteArray kCheckFirst = "\"\"." + kCheckName + "(), ";
 // Around the object of a for-in: its second argument asks for a listing of the names the budget
 // can stop.
-const char* const kForInOpening = "\"\".__ovCheck__((";
+const QByteArray kForInOpening = "\"\"." + kCheckName + "((";
 const char* const kForInClosing = "), 1)";
 } // namespace
 

@@ -85,10 +85,11 @@ std::vector<OvScriptHandlerLine> ov_script_handler_lines(const QString& program)
 // The empty loop inserted.
 extern const char* const kOvScriptCheckpoint;
 // The property of every string that answers its argument, called between built-in calls: the
-// budget puts a function in place under it, whose call of a native one is a hook.
+// budget puts a function in place under it, whose call of a native one is a hook. Its name, as
+// kOvScriptDirectEval's, ends in a part each process draws anew, which no script can know.
 extern const char* const kOvScriptCheck;
 // A direct call of eval, eval(...) or (eval)(...) (the name alone in grouping parentheses),
-// becomes eval[0 && eval() || "__ovDirectEval__"](...), a call of this property, which every
+// becomes eval[0 && eval() || "kOvScriptDirectEval"](...), a call of this property, which every
 // function has: the engine's eval runs a text in the caller's scopes only when called by its
 // name, and the eval put in place learns it so.
 extern const char* const kOvScriptDirectEval;

@@ -656,6 +656,13 @@ TEST_F(ScriptBudget, CheckedEvalAndFunctionLookAsTheEnginesOwn)
         "var a = Object.getOwnPropertyNames([1, 2]); [a.join(), Array.isArray(a)].join()",
         "try { Object.getOwnPropertyNames(5) } catch (e) { String(e) }",
         "Object.getOwnPropertyNames(Object).sort().join()",
+        // nor found by in, hasOwnProperty, a descriptor or a reading under a name a script writes
+        "var r = []; ['__ovCheck__', '__ovDirectEval__'].forEach(function (n) {"
+        " [String.prototype, Function.prototype, '', eval].forEach(function (o) {"
+        " r.push(n in Object(o), Object.prototype.hasOwnProperty.call(o, n),"
+        " typeof Object.getOwnPropertyDescriptor(Object(o), n), typeof o[n]); }); }); r.join()",
+        "var f = function () {}; [typeof ''.__ovCheck__, typeof f.__ovDirectEval__,"
+        " String.prototype.propertyIsEnumerable('__ovCheck__')].join()",
     };
     // The test's own functions out of the way, as they would be listed.
     expect_as_in_a_bare_engine(kProbes, "delete nest; delete outlive_budget; delete runaway;"
