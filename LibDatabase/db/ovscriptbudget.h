@@ -41,11 +41,14 @@ using OvScriptMemoryReader = std::function<std::int64_t()>;
 // (2 to 3 s for an object of a million properties on a loaded machine). A text of 65,536
 // characters or more is gone through by a listing of its own, which reads the budget as it lists
 // and spends it at once when at its pace it would end past the deadline. The engine lists an
-// array's names in the order of its storage, which nothing outside it sees, so it lists them
-// itself; but before it does, the indices of an array of 65,536 elements or more are gone through,
-// reading the budget, which is spent at once when at that pace the listing of the elements present
-// would end far past the deadline. A String object or another object of many properties is
-// listed by the engine alone. Nor does a run hold more memory than the
+// array's names in the order of its storage, and a String object's indices before the properties
+// added to it, which nothing outside it lists, so it lists them itself; but before it does, the
+// indices of each object on the chain of the loop's object that holds a length of 65,536 or more
+// (an array, a String object, arguments, any object given one) are gone through, reading the
+// budget, which is spent at once when at that pace the listing of the elements present would end
+// far past the deadline. An object of many properties not named by indices up to its length is
+// listed by the engine alone: no public way counts or lists them but a listing of the same
+// kind. Nor does a run hold more memory than the
 // bound and the one native call that asks for more in one go: new Array(4294967295).join('x')
 // builds a text of 8 GB. A run that outlived its budget in such a call ends TimedOut all the same,
 // nothing set after the budget ran out.
@@ -65,8 +68,8 @@ using OvScriptMemoryReader = std::function<std::int64_t()>;
 // read-only properties of String.prototype and Function.prototype) have names each process
 // draws anew, which no script can write: in, hasOwnProperty, getOwnPropertyDescriptor and a
 // reading find nothing under any name it can know, and Object.getOwnPropertyNames leaves them
-// out. Only the engine's own messages, which quote the expression that failed as the engine
-// ran it, can show one, where a wrapped call is part of that expression.
+// out. The engine's messages that quote the expression it could not evaluate, and the offsets
+// of that expression an error carries, are those of the program as written.
 // Function.prototype.toString shows a function's text as written, without the checkpoints, the
 // checks between calls and the marks of direct calls, code the Function constructor builds
 // included; only where the texts given to it cannot be declared as one function (a parameter

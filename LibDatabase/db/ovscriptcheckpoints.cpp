@@ -1186,8 +1186,29 @@ OvScriptWrittenText::OvScriptWrittenText(const QString& program, const QString& 
         m_code = QString();
         return;
     }
-    for (const Edit& edit : edits)
-        m_edits.push_back({edit.start, edit.end, edit.text.size()});
+    int shift = 0;
+    for (const Edit& edit : edits) {
+        m_edits.push_back({edit.start, edit.end, edit.text.size(), edit.start + shift});
+        shift += edit.text.size() - (edit.end - edit.start);
+    }
+}
+
+int OvScriptWrittenText::written_at(int at, bool isEnd) const
+{
+    if (m_code.isNull())
+        return -1;
+    // The last edit whose text begins before the place, or at it for an end.
+    auto after = std::upper_bound(
+        m_edits.begin(), m_edits.end(), at, [isEnd](int place, const Change& edit) {
+            return isEnd ? place <= edit.checkedStart : place < edit.checkedStart;
+        });
+    if (after == m_edits.begin())
+        return at;
+    const Change& edit = *(after - 1);
+    const int checkedEnd = edit.checkedStart + edit.length;
+    if (at < checkedEnd || (isEnd && at == checkedEnd))
+        return isEnd ? edit.start : edit.end;
+    return edit.end + (at - checkedEnd);
 }
 
 QString OvScriptWrittenText::part(int start, int end) const

@@ -60,12 +60,19 @@ public:
     // put in; a null string when either is one the reading put in, or withCheckpoints is not
     // the program with its checkpoints.
     QString part(int start, int end) const;
+    // The place in the program as written of a place in the text with checkpoints: a start or an
+    // end, which inside text the reading put in goes to after it or before it; -1 when
+    // withCheckpoints is not the program with its checkpoints.
+    int written_at(int at, bool isEnd) const;
+    // The program as written, without byte order marks; null when no match.
+    const QString& code() const { return m_code; }
 
 private:
     struct Change {
         int start; // in the program, as the reader's edits
         int end;
-        int length; // of the text put in their place
+        int length;       // of the text put in their place
+        int checkedStart; // of that text in the text with checkpoints
     };
     QString m_code; // the program without byte order marks; null when no match
     std::vector<Change> m_edits;

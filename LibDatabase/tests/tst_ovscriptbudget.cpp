@@ -479,6 +479,57 @@ TEST_F(ScriptBudget, ForInOverALargeArrayIsRefusedBeforeTheEngineListsIt)
     expect_as_in_a_bare_engine(kPrograms);
 }
 
+// So are a String object's indices, before the properties added to it, and the elements of any
+// other object that holds a length, or of a prototype of the loop's object.
+TEST_F(ScriptBudget, ForInOverAStringObjectOrAnotherObjectOfManyElementsIsForeseenAsAnArrays)
+{
+#define OV_TEXT "new Array(200001).join('x')"
+    const char* const kRunaways[] = {
+        "var n = 0; var s = new String(" OV_TEXT "); for (var k in s) n++;",
+        "var n = 0; var s = new String(" OV_TEXT "); s.x = 1; for (;;) for (var k in s) { n++; }",
+        "var n = 0; for (var k in Object.create(new String(" OV_TEXT "))) n++;",
+        "var n = 0, o = {}; [].push.apply(o, " OV_TEXT ".split('')); for (var k in o) n++;",
+        "var n = 0; (function () { for (var k in arguments) n++; }).apply(null, " OV_TEXT
+        ".split(''));",
+    };
+#undef OV_TEXT
+    expect_refused_before_a_pass(kRunaways);
+
+    // A length far beyond the elements present: the listing would fit.
+    m_budget.set_time(0);
+    double passes = -1;
+    EXPECT_EQ(
+        run_program("var n = 0; for (var k in {length: 4000000000, a: 1}) n++;", nullptr, &passes),
+        OvScriptBudget::Finished);
+    EXPECT_EQ(passes, 2);
+
+    // As the engine lists them where the budget covers the listing: the indices first, then the
+    // properties added, numeric-looking ones and deleted ones among them, then the prototypes'.
+    OvScriptBudget::set_time_budget(1 << 30);
+#define OV_TEXT "new Array(70001).join('x')"
+#define OV_NAMES(object) " var r = []; for (var k in " object ") r.push(k); "
+#define OV_SUMMARY " [r.length, r.slice(0, 3), r.slice(-6)].join(' ')"
+    const char* const kPrograms[] = {
+        "var s = new String(" OV_TEXT "); s.b = 1; s.a = 2; s[80000] = 3; s['-1'] = 4; s.c = 5;"
+        " delete s.a; s.a = 6;" OV_NAMES("s") OV_SUMMARY,
+        "String.prototype.p = 1; Object.prototype.q = 2; var s = new String(" OV_TEXT "); s.x = 1;"
+        " s.p = 3;" OV_NAMES(
+            "s") " delete String.prototype.p; delete Object.prototype.q;" OV_SUMMARY,
+        "var s = new String(" OV_TEXT "), o = Object.create(s); o.y = 1; o[2] = 2;" OV_NAMES("o")
+            OV_SUMMARY,
+        "var s = new String(" OV_TEXT "), c = 0; s.z = 1; for (var k in s) { if (k == 3) { delete"
+        " s.z; s.w = 1; } c++; } c",
+        "var o = {length: 70000, b: 1}; for (var i = 69999; i >= 0; i -= 7) o[i] = i;" OV_NAMES("o")
+            OV_SUMMARY,
+        "var g = 0, s = new String(" OV_TEXT "); Object.defineProperty(s, 'length2', {get:"
+        " function () { g++; }, enumerable: true});" OV_NAMES("s") "g +" OV_SUMMARY,
+    };
+#undef OV_SUMMARY
+#undef OV_NAMES
+#undef OV_TEXT
+    expect_as_in_a_bare_engine(kPrograms);
+}
+
 // A slow native call in each pass or in a row: once a reading finds the deadline passed, at
 // most the call under way and the next one run. A call starts a step after the reading before
 // it, so one that starts a step past the deadline or later follows a reading that found it.
@@ -669,6 +720,35 @@ TEST_F(ScriptBudget, CheckedEvalAndFunctionLookAsTheEnginesOwn)
                                         " delete stall; delete rewind; delete probe;"
                                         " delete stop_then_probe; delete start_timer;"
                                         " delete run_event_loop; delete slow; delete grow;\n");
+}
+
+// The engine's messages quote the expression it could not evaluate, and its errors give the
+// offsets of that expression: both as in the program as written, never showing a check.
+TEST_F(ScriptBudget, ErrorsQuoteTheExpressionAsWritten)
+{
+    OvScriptBudget::set_time_budget(1 << 30);
+#define OV_SHOWN(e)                                                                                \
+    "[" e ".message, " e ".expressionBeginOffset, " e ".expressionCaretOffset, " e                 \
+    ".expressionEndOffset].join(' | ')"
+    const char* const kPrograms[] = {
+        "try { var o = {f: function () { return {}; }}; o.f().x.y + o.f() } catch (e) {"
+        " " OV_SHOWN("e") " }",
+        "function g() { try { var o = {}; return o.f() + o.g() } catch (e) { return " OV_SHOWN(
+            "e") " } } g()",
+        "function g() { for (;;) { try { return [1].join()() + 1 } catch (e) { return " OV_SHOWN(
+            "e") " } } } g()",
+        "function g() { var o = {}; return new (o.h(1))(o.h(2)) } try { g() } catch (e) "
+        "{ " OV_SHOWN("e") " }",
+        "function g() { var a = {}; return Math.max(1) in a.b(2) } try { g() } catch (e) {"
+        " " OV_SHOWN("e") " }",
+        // thrown again: as it was first thrown
+        "function g() { try { null.x(1) + [].y() } catch (e) { throw e } } try { g() } catch (e) {"
+        " " OV_SHOWN("e") " }",
+        "eval('function g() { try { [].y() + [].z() } catch (e) { return " OV_SHOWN(
+            "e") " } } g()')",
+    };
+#undef OV_SHOWN
+    expect_as_in_a_bare_engine(kPrograms);
 }
 
 // Only a call by the name eval runs the text in the caller's scopes, with those of with and
