@@ -309,17 +309,18 @@ QScriptValue direct_eval(QScriptContext* context, QScriptEngine* engine)
 
 // Makes the script functions that stand between the program and two native ones: the one a
 // direct call calls, which calls direct_eval (run), and String.prototype.kOvScriptCheck(value,
-// forIn), which answers the value after calling check, or for the object of a for-in what check
-// answers in its place. A native function cannot hand a script the global object: the script is
-// given an object that stands for it (proxy), which is not === to it. A script function can, so
-// the first hands on the global object in its place, and the second hands its argument on
-// itself. Their statements are no statements of the program's (OvScriptThrowLines is not shown
-// them); the entries into the native ones read the budget.
+// kind), which answers the value after calling check, or for the object of a for-in (kind 1)
+// what check answers in its place; check is given the value and the kind of any but a plain check
+// (kind 2: the last argument of new Function). A native function cannot hand a script the global
+// object: the script is given an object that stands for it (proxy), which is not === to it. A
+// script function can, so the first hands on the global object in its place, and the second hands
+// its argument on itself. Their statements are no statements of the program's (OvScriptThrowLines
+// is not shown them); the entries into the native ones read the budget.
 constexpr const char* kOwnFunctions =
     "(function (run, proxy, check) {\n"
     "    var global = (function () { return this; })();\n"
     "    return [function () { var value = run(this, arguments); return value === proxy ? global"
-    " : value; }, function (value, forIn) { if (forIn) return check(value) || value; check();"
+    " : value; }, function (value, kind) { if (kind) return check(value, kind) || value; check();"
     " return value; }];\n"
     "})";
 
@@ -574,15 +575,25 @@ void foresee_listing_of_elements(const QScriptValue& object, quint32 length)
     }
 }
 
+// The kinds of check the reader puts around a value (ov_script_with_checkpoints).
+constexpr int kObjectOfForIn = 1;
+constexpr int kLastArgumentOfConstruction = 2;
+
 // Called by String.prototype.kOvScriptCheck, between built-in calls that give no hook of their
-// own: its entry reads the budget. Given the object of a for-in, a long text, it answers the
-// listing that stands for it; otherwise nothing, and the object stands, once the listing of the
-// elements of each object on its chain is foreseen to fit.
+// own: its entry reads the budget. Given the last argument of new Function, it notes the line of
+// the call, the line the engine names a syntax error of the texts by. Given the object of a
+// for-in, a long text, it answers the listing that stands for it; otherwise nothing, and the
+// object stands, once the listing of the elements of each object on its chain is foreseen to fit.
 QScriptValue check(QScriptContext* context, QScriptEngine* engine)
 {
     if (context->argumentCount() == 0)
         return QScriptValue();
+    if (context->argument(1).toInt32() == kLastArgumentOfConstruction) {
+        text_called_from(*engine, context->parentContext()->parentContext());
+        return QScriptValue();
+    }
     const QScriptValue object = context->argument(0);
+    Q_ASSERT(context->argument(1).toInt32() == kObjectOfForIn);
     if (object.isString()) {
         const int length = object.toString().size();
         if (length >= kListedLength)
@@ -813,7 +824,8 @@ public:
     }
     // A text given to eval or Function begins, or eval's ended: what is thrown until a statement
     // runs is thrown at the line of the call, in a statement that spans lines not the line the
-    // statement began on. The engine gives no line for a call made with new.
+    // statement began on. The engine gives no line for a call made with new: the check around
+    // the last argument of new Function calls this too, at the line that argument ends on.
     void text_called_from(QScriptContext* caller)
     {
         m_lines.called_from(QScriptContextInfo(caller).lineNumber());

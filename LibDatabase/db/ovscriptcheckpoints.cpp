@@ -43,6 +43,10 @@ const QByteArray kCheckFirst = "\"\"." + kCheckName + "(), ";
 // can stop.
 const QByteArray kForInOpening = "\"\"." + kCheckName + "((";
 const char* const kForInClosing = "), 1)";
+// Around the last argument of new Function(...): the engine names a syntax error of the texts by
+// the line that argument ends on, which the call of the check, ending there too, tells the budget.
+const QByteArray& kConstructionOpening = kForInOpening;
+const char* const kConstructionClosing = "), 2)";
 } // namespace
 
 namespace {
@@ -604,6 +608,8 @@ private:
         if (role == Role::Name && !afterNew && name == QLatin1String("eval") &&
             (called_next() || called_through_parentheses(start)))
             m_edits.push_back({m_pos, m_pos, QLatin1String(kDirectEvalCall)});
+        m_functionNew =
+            role == Role::Name && afterNew && name == QLatin1String("Function") && called_next();
         if (role == Role::Name || role == Role::Value ||
             (role == Role::Function && m_next == Next::Operand)) {
             if (m_next != Next::Operator)
@@ -854,8 +860,12 @@ private:
             break;
         case '(':
             open_paren(paren);
+            if (m_functionNew)
+                m_constructions.push_back({m_levels.size(), m_pos});
+            m_functionNew = false;
             break;
         case ')':
+            construction_ended();
             close_paren();
             break;
         case '[':
@@ -882,6 +892,8 @@ private:
             }
             break;
         case ',':
+            if (in_construction())
+                m_constructions.back().lastStart = m_pos;
             if (level().kind == Kind::Object) {
                 level().property = Property::Name;
                 set_count(&Counts::questions, 0);
@@ -991,6 +1003,31 @@ private:
             level().lastCode = m_pos - 1;
         }
         m_next = kind == Kind::Object || kind == Kind::ExprBody ? Next::Operator : Next::Statement;
+    }
+
+    // At the level of the innermost argument list of new Function, those of levels left
+    // unclosed (in a text that is no program) forgotten.
+    bool in_construction()
+    {
+        while (!m_constructions.empty() && m_constructions.back().depth > m_levels.size())
+            m_constructions.pop_back();
+        return !m_constructions.empty() && m_constructions.back().depth == m_levels.size();
+    }
+
+    // The closing parenthesis of new Function's arguments: a last one is wrapped, around every
+    // other wrap that begins or ends with it.
+    void construction_ended()
+    {
+        if (!in_construction())
+            return;
+        const int start = m_constructions.back().lastStart;
+        m_constructions.pop_back();
+        if (level().lastCode < start)
+            return;
+        m_edits.push_back({start, start, QLatin1String(kConstructionOpening), kFirstRank, m_wraps});
+        m_edits.push_back(
+            {m_pos - 1, m_pos - 1, QLatin1String(kConstructionClosing), kCheckpointRank, m_wraps});
+        ++m_wraps;
     }
 
     void close_paren()
@@ -1131,7 +1168,15 @@ private:
     bool m_caseTest = false;    // after case: its test begins
     int m_tokenStart = 0;       // where the token read now began
     int m_wraps = 0;            // the calls wrapped so far
-    int m_loopBodyStart = -1;   // just after the brace of a loop body, until the next token
+    bool m_functionNew = false; // after new Function: its arguments follow
+    // The argument lists of new Function open now, the innermost last: the number of levels
+    // with the list's own, and where its last argument so far began.
+    struct Construction {
+        size_t depth;
+        int lastStart;
+    };
+    std::vector<Construction> m_constructions;
+    int m_loopBodyStart = -1; // just after the brace of a loop body, until the next token
     // Of each slash from where read_regexp_ends began to m_regexpsTo, a line's end, where a
     // regular expression it began would end; m_nextRegexp is the next one the reading can reach.
     struct RegexpEnd {

@@ -20,7 +20,9 @@ namespace Orvalin {
 // script declares can change), which answers its argument; the condition of a loop, a for
 // loop's test and its step, which run again after the body, and the test of a switch's case
 // begin with a call of it when they call anything; and the object of a for-in is wrapped in a
-// call of it with a second argument, 1, whose answer the loop goes through in its place. No line
+// call of it with a second argument, 1, whose answer the loop goes through in its place, and the
+// last argument of new Function(...) in one with a second argument, 2, which answers the
+// argument and tells the budget the line that argument ends on. No line
 // break is added, so line numbers in errors stay true, and a program is valid exactly when it was.
 // The other changes: a direct call of eval is marked (kOvScriptDirectEval); every U+FEFF is
 // dropped, as the engine drops them before it reads a text (left in, a function compiled later from

@@ -621,6 +621,13 @@ TEST_F(ScriptBudget, CheckpointsKeepWhatAProgramMeans)
         {"var s = ''; if (true) /a(b){2}/.test('abb') ? s = 'regexp' : s = 'no'; s", "regexp"},
         {"var r = /a\\/\\) {/; r.source", "a\\/\\) {"},
         {"var n = (6) / 2 / (1); n", "3"},
+        // the last argument of new Function, wrapped, keeps its value and its order
+        {"var o = []; new Function((o.push(1), 'a'), (o.push(2), 'return a'))(o.push(3)) + ''"
+         " + o",
+         "31,2,3"},
+        {"(function () { var Function = function (x) { this.x = x; }; return new Function(5, 6).x;"
+         " })()",
+         "5"},
         {"switch (2) { case 1: 'one'; break; case 2: 'two'; }", "two"},
         {"var o = { get x() { return 7; } }; o.x", "7"},
         {"(function () { var a = 5; return eval('var b = a * 2; b') + b; })()", "20"},
@@ -691,6 +698,8 @@ TEST_F(ScriptBudget, CheckedEvalAndFunctionLookAsTheEnginesOwn)
         "String(new Function('while (Math.min(1, 2) < 0) {}; eval(\"1\")'))",
         "String(Function('a,b', 'function g() { for (;;) {} } return [a].concat(b).join()'))",
         "String(Function('')) + String(Function()) + Function('return 1')",
+        "String(function () { return new Function('a', 'return a') + new Function('b',\n'c') })",
+        "new Function('a, b', 'return a + b') (1, 2) + new Function() + new Function('return 3')()",
         "[String(Function.prototype.toString), Function.prototype.toString.name,"
         " Function.prototype.toString.length, 'prototype' in Function.prototype.toString].join()",
         "var d = Object.getOwnPropertyDescriptor(Function.prototype, 'toString');"
