@@ -518,8 +518,8 @@ TextNames& text_names(QScriptEngine& engine);
 // text's names, in one step; an array's in the order of its storage, which a script cannot see,
 // and a String object's before the properties added to it, which nothing but that step lists: so
 // it lists them itself. Its listing takes two to nine times as long for each element as finding
-// here whether the element is present; four times is foreseen, so that a listing foreseen to end
-// past the deadline surely would.
+// here whether the element is present (two on a quiet machine, more under load); four times is
+// foreseen, so that a listing refused would have taken at least half of what was left.
 constexpr double kListingPerPresenceTest = 4;
 
 constexpr QScriptValue::PropertyFlags kAccessor =
