@@ -546,6 +546,11 @@ quint32 own_length(const QScriptValue& object)
     return value >= 4294967295.0 ? quint32(-1) : value > 0 ? quint32(value) : 0;
 }
 
+// Whether the object keeps its elements apart from its other properties, as an array, a String
+// object and arguments do. The engine lists another object's elements as fast as its other
+// properties, three times as fast as the walk below goes through them: it is listed alone.
+bool keeps_elements_apart(QScriptEngine& engine, const QScriptValue& object);
+
 // Goes through the indices of an object of many elements on the chain of a for-in's object,
 // reading the budget as a listing does, and spends it once the pace so far foresees the engine's
 // listing of the elements present ending past the deadline. Where going through the rest would
@@ -602,7 +607,7 @@ QScriptValue check(QScriptContext* context, QScriptEngine* engine)
     }
     for (QScriptValue on = object; on.isObject() && !g_spent; on = on.prototype()) {
         const quint32 length = own_length(on);
-        if (length >= quint32(kListedLength))
+        if (length >= quint32(kListedLength) && keeps_elements_apart(*engine, on))
             foresee_listing_of_elements(on, length);
     }
     stop_if_spent(*engine);
@@ -774,6 +779,9 @@ public:
         m_toString = toString;
         m_call = call;
     }
+    // The engine's own Object.prototype.toString, which names an object's class.
+    const QScriptValue& object_to_string() const { return m_objectToString; }
+    void set_object_to_string(const QScriptValue& toString) { m_objectToString = toString; }
     // The engine's own Object.getOwnPropertyNames, and the objects that hold the marks the
     // checkpoints call.
     QScriptValue own_names() const { return m_ownNames; }
@@ -859,6 +867,7 @@ private:
     QScriptValue m_toString;
     QScriptValue m_call;
     QScriptValue m_ownNames;
+    QScriptValue m_objectToString;
     QScriptValueList m_marked;
     OvScriptThrowLines m_lines;
     WrittenTexts m_written;
@@ -929,6 +938,17 @@ QScriptValue own_names_unmarked(QScriptContext* context, QScriptEngine* engine)
     return unmarked;
 }
 
+bool keeps_elements_apart(QScriptEngine& engine, const QScriptValue& object)
+{
+    if (object.isArray())
+        return true;
+    const auto& agent = *static_cast<BudgetAgent*>(engine.agent());
+    QScriptValue call = agent.call();
+    const QString kind =
+        call.call(agent.object_to_string(), QScriptValueList() << object).toString();
+    return kind == QLatin1String("[object String]") || kind == QLatin1String("[object Arguments]");
+}
+
 QScriptValue original_eval(QScriptEngine& engine)
 {
     return static_cast<BudgetAgent*>(engine.agent())->eval();
@@ -987,6 +1007,7 @@ void prepare_engine(QScriptEngine& engine)
     prototype.setProperty(kOvScriptDirectEval, own.property(0), kFixed);
     stringPrototype.setProperty(kOvScriptCheck, own.property(1), kFixed);
     agent->set_own_names(ownNames, {prototype, stringPrototype});
+    agent->set_object_to_string(object.property("prototype").property("toString"));
 }
 
 // Counts the engine as evaluating, and has it check the budget, for the time of an evaluation.

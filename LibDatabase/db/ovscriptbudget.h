@@ -43,15 +43,14 @@ using OvScriptMemoryReader = std::function<std::int64_t()>;
 // and spends it at once when at its pace it would end past the deadline. The engine lists an
 // array's names in the order of its storage, and a String object's indices before the properties
 // added to it, which nothing outside it lists, so it lists them itself; but before it does, the
-// indices of each object on the chain of the loop's object that holds a length of 65,536 or more
-// (an array, a String object, arguments, any object given one) are gone through, reading the
-// budget, which is spent at once when at that pace the listing of the elements present would end
-// far past the deadline. An object of many properties not named by indices up to its length is
-// listed by the engine alone: no public way counts or lists them but a listing of the same
-// kind. Nor does a run hold more memory than the
-// bound and the one native call that asks for more in one go: new Array(4294967295).join('x')
-// builds a text of 8 GB. A run that outlived its budget in such a call ends TimedOut all the same,
-// nothing set after the budget ran out.
+// indices of each array, String object or arguments on the chain of the loop's object that holds
+// a length of 65,536 or more are gone through, reading the budget, which is spent at once when at
+// that pace the listing of the elements present would end far past the deadline. Any other
+// object of many properties is listed by the engine alone: no public way counts or lists them
+// but a listing of the same kind (a quarter of a second to a second for a million). Nor does a run
+// hold more memory than the bound and the one native call that asks for more in one go: new
+// Array(4294967295).join('x') builds a text of 8 GB. A run that outlived its budget in such a call
+// ends TimedOut all the same, nothing set after the budget ran out.
 //
 // Code built from text gets its checkpoints too: eval and Function are replaced by ones that add
 // them and otherwise look and act as the engine's own. The engine reports no statement of code

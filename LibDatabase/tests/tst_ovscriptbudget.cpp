@@ -479,8 +479,9 @@ TEST_F(ScriptBudget, ForInOverALargeArrayIsRefusedBeforeTheEngineListsIt)
     expect_as_in_a_bare_engine(kPrograms);
 }
 
-// So are a String object's indices, before the properties added to it, and the elements of any
-// other object that holds a length, or of a prototype of the loop's object.
+// So are a String object's indices, before the properties added to it, and the elements of
+// arguments, or of such an object on the chain of the loop's object. Another object given a
+// length is listed by the engine alone, faster than its elements can be gone through.
 TEST_F(ScriptBudget, ForInOverAStringObjectOrAnotherObjectOfManyElementsIsForeseenAsAnArrays)
 {
 #define OV_TEXT "new Array(200001).join('x')"
@@ -488,7 +489,6 @@ TEST_F(ScriptBudget, ForInOverAStringObjectOrAnotherObjectOfManyElementsIsForese
         "var n = 0; var s = new String(" OV_TEXT "); for (var k in s) n++;",
         "var n = 0; var s = new String(" OV_TEXT "); s.x = 1; for (;;) for (var k in s) { n++; }",
         "var n = 0; for (var k in Object.create(new String(" OV_TEXT "))) n++;",
-        "var n = 0, o = {}; [].push.apply(o, " OV_TEXT ".split('')); for (var k in o) n++;",
         "var n = 0; (function () { for (var k in arguments) n++; }).apply(null, " OV_TEXT
         ".split(''));",
     };
