@@ -2,8 +2,9 @@
 // small calls and a loop of 3 million passes without a call, each run under the budget (the
 // checkpoints, the agent and the engine's checks) beside the same program in a bare engine; and
 // the same for statements of two calls, a for-in over a long text and over arrays (one short
-// enough to be left alone); and a for-in over an array of a million elements on a budget of 1 s,
-// which the budget refuses, beside the same loop in a bare engine.
+// enough to be left alone) and over a String object; and a for-in over an array and a String
+// object, each of a million elements, on a budget of 1 s, which the budget refuses, beside the
+// same loop in a bare engine.
 
 #include "ovscriptbudget.h"
 
@@ -33,6 +34,10 @@ const char* const kForInShortArray =
     "var a = new Array(60001).join('x').split(''), c = 0; for (var k in a) c++; c";
 const char* const kForInMillion =
     "var a = new Array(1000001).join('x').split(''), c = 0; for (var k in a) c++; c";
+const char* const kForInStringObject =
+    "var s = new String(new Array(200001).join('x')), c = 0; for (var k in s) c++; c";
+const char* const kForInStringObjectMillion =
+    "var s = new String(new Array(1000001).join('x')), c = 0; for (var k in s) c++; c";
 
 void run_bare(benchmark::State& state, const char* program)
 {
@@ -77,6 +82,16 @@ BENCHMARK_CAPTURE(run_budgeted, for_in_short_array, kForInShortArray)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(run_bare, for_in_million, kForInMillion)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(run_budgeted, for_in_million, kForInMillion, 1000, OvScriptBudget::TimedOut)
+    ->Unit(benchmark::kMillisecond);
+
+BENCHMARK_CAPTURE(run_bare, for_in_string_object, kForInStringObject)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(run_budgeted, for_in_string_object, kForInStringObject)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(run_bare, for_in_string_object_million, kForInStringObjectMillion)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(run_budgeted, for_in_string_object_million, kForInStringObjectMillion, 1000,
+                  OvScriptBudget::TimedOut)
     ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)

@@ -275,7 +275,7 @@ QScriptValue checked_eval(QScriptContext* context, QScriptEngine* engine)
 
 QScriptValue original_eval(QScriptEngine& engine);
 
-// f.__ovDirectEval__(...) stands for a direct call f(...) of what the name eval stands for in
+// f[kOvScriptDirectEval](...) stands for a direct call f(...) of what the name eval stands for in
 // the caller; it is the script function kOwnFunctions makes, which calls this with f and its
 // arguments. The eval put in place runs the text in the caller's scopes, innermost first and the
 // global object last, with the caller's this, as the engine's own does when called so: its
@@ -309,17 +309,18 @@ QScriptValue direct_eval(QScriptContext* context, QScriptEngine* engine)
 
 // Makes the script functions that stand between the program and two native ones: the one a
 // direct call calls, which calls direct_eval (run), and String.prototype.kOvScriptCheck(value,
-// forIn), which answers the value after calling check, or for the object of a for-in what check
-// answers in its place. A native function cannot hand a script the global object: the script is
-// given an object that stands for it (proxy), which is not === to it. A script function can, so
-// the first hands on the global object in its place, and the second hands its argument on
-// itself. Their statements are no statements of the program's (OvScriptThrowLines is not shown
-// them); the entries into the native ones read the budget.
+// kind), which answers the value after calling check, or for the object of a for-in (kind 1)
+// what check answers in its place; check is given the value and the kind of any but a plain check
+// (kind 2: the last argument of new Function). A native function cannot hand a script the global
+// object: the script is given an object that stands for it (proxy), which is not === to it. A
+// script function can, so the first hands on the global object in its place, and the second hands
+// its argument on itself. Their statements are no statements of the program's (OvScriptThrowLines
+// is not shown them); the entries into the native ones read the budget.
 constexpr const char* kOwnFunctions =
     "(function (run, proxy, check) {\n"
     "    var global = (function () { return this; })();\n"
     "    return [function () { var value = run(this, arguments); return value === proxy ? global"
-    " : value; }, function (value, forIn) { if (forIn) return check(value) || value; check();"
+    " : value; }, function (value, kind) { if (kind) return check(value, kind) || value; check();"
     " return value; }];\n"
     "})";
 
@@ -513,26 +514,49 @@ private:
 
 TextNames& text_names(QScriptEngine& engine);
 
-// The engine lists the elements of an array as it lists a text's names, in one step, but in the
-// order of its storage, which a script cannot see: so it lists them itself. Its listing takes five
-// to nine times as long for each element as finding here whether the element is present; four
-// times is foreseen, so that a listing foreseen to end past the deadline surely would.
+// The engine lists the elements of an array, and the indices of a String object, as it lists a
+// text's names, in one step; an array's in the order of its storage, which a script cannot see,
+// and a String object's before the properties added to it, which nothing but that step lists: so
+// it lists them itself. Its listing takes two to nine times as long for each element as finding
+// here whether the element is present (two on a quiet machine, more under load); four times is
+// foreseen, so that a listing refused would have taken at least half of what was left.
 constexpr double kListingPerPresenceTest = 4;
 
-// Whether the array has its own element at the index, without calling a getter.
-bool has_own_element(const QScriptValue& array, quint32 at)
+constexpr QScriptValue::PropertyFlags kAccessor =
+    QScriptValue::PropertyGetter | QScriptValue::PropertySetter;
+
+// Whether the object has its own element at the index, without calling a getter.
+bool has_own_element(const QScriptValue& object, quint32 at)
 {
-    constexpr QScriptValue::PropertyFlags kAccessor =
-        QScriptValue::PropertyGetter | QScriptValue::PropertySetter;
-    return array.propertyFlags(QString::number(at), QScriptValue::ResolveLocal) & kAccessor ||
-           array.property(at, QScriptValue::ResolveLocal).isValid();
+    return object.propertyFlags(QString::number(at), QScriptValue::ResolveLocal) & kAccessor ||
+           object.property(at, QScriptValue::ResolveLocal).isValid();
 }
 
-// Goes through the indices of a long array, the object of a for-in, reading the budget as a
-// listing does, and spends it once the pace so far foresees the engine's listing of the elements
-// present ending past the deadline. Where going through the rest would make the listing end past
-// it, the listing is foreseen to fit and the search ends, as it must not refuse a loop that does.
-void foresee_listing_of_elements(const QScriptValue& array, quint32 length)
+// The length an object holds as a value of its own (an array's, a String object's, that of
+// arguments or of any object that gives itself one), without calling a getter; 0 for none.
+quint32 own_length(const QScriptValue& object)
+{
+    const QString name = QStringLiteral("length");
+    if (object.propertyFlags(name, QScriptValue::ResolveLocal) & kAccessor)
+        return 0;
+    const QScriptValue length = object.property(name, QScriptValue::ResolveLocal);
+    if (!length.isNumber())
+        return 0;
+    const double value = length.toNumber();
+    return value >= 4294967295.0 ? quint32(-1) : value > 0 ? quint32(value) : 0;
+}
+
+// Whether the object keeps its elements apart from its other properties, as an array, a String
+// object and arguments do. The engine lists another object's elements as fast as its other
+// properties, three times as fast as the walk below goes through them: it is listed alone.
+bool keeps_elements_apart(QScriptEngine& engine, const QScriptValue& object);
+
+// Goes through the indices of an object of many elements on the chain of a for-in's object,
+// reading the budget as a listing does, and spends it once the pace so far foresees the engine's
+// listing of the elements present ending past the deadline. Where going through the rest would
+// make the listing end past it, the listing is foreseen to fit and the search ends, as it must
+// not refuse a loop that does.
+void foresee_listing_of_elements(const QScriptValue& object, quint32 length)
 {
     const std::int64_t began = read_clock();
     double present = 0;
@@ -552,29 +576,41 @@ void foresee_listing_of_elements(const QScriptValue& array, quint32 length)
             if (at == length || testsLeft + listing > left)
                 return;
         }
-        present += has_own_element(array, at);
+        present += has_own_element(object, at);
     }
 }
 
+// The kinds of check the reader puts around a value (ov_script_with_checkpoints).
+constexpr int kObjectOfForIn = 1;
+constexpr int kLastArgumentOfConstruction = 2;
+
 // Called by String.prototype.kOvScriptCheck, between built-in calls that give no hook of their
-// own: its entry reads the budget. Given the object of a for-in, a long text, it answers the
-// listing that stands for it; otherwise nothing, and the object stands.
+// own: its entry reads the budget. Given the last argument of new Function, it notes the line of
+// the call, the line the engine names a syntax error of the texts by. Given the object of a
+// for-in, a long text, it answers the listing that stands for it; otherwise nothing, and the
+// object stands, once the listing of the elements of each object on its chain is foreseen to fit.
 QScriptValue check(QScriptContext* context, QScriptEngine* engine)
 {
     if (context->argumentCount() == 0)
         return QScriptValue();
+    if (context->argument(1).toInt32() == kLastArgumentOfConstruction) {
+        text_called_from(*engine, context->parentContext()->parentContext());
+        return QScriptValue();
+    }
     const QScriptValue object = context->argument(0);
+    Q_ASSERT(context->argument(1).toInt32() == kObjectOfForIn);
     if (object.isString()) {
         const int length = object.toString().size();
         if (length >= kListedLength)
             return text_names(*engine).listing(length);
-    } else if (object.isArray()) {
-        const quint32 length = object.property(QStringLiteral("length")).toUInt32();
-        if (length >= quint32(kListedLength)) {
-            foresee_listing_of_elements(object, length);
-            stop_if_spent(*engine);
-        }
+        return QScriptValue();
     }
+    for (QScriptValue on = object; on.isObject() && !g_spent; on = on.prototype()) {
+        const quint32 length = own_length(on);
+        if (length >= quint32(kListedLength) && keeps_elements_apart(*engine, on))
+            foresee_listing_of_elements(on, length);
+    }
+    stop_if_spent(*engine);
     return QScriptValue();
 }
 
@@ -616,6 +652,40 @@ public:
         return *known;
     }
 
+    // An error the engine threw in a program with checkpoints, quoting in its message the
+    // expression it could not evaluate (from its begin offset to its caret): its offsets, and the
+    // expression quoted, as they are in the program as written. Only a message that quotes the
+    // text at its offsets is one the engine made there, not one thrown again, whose offsets are
+    // already those as written. The engine makes the offsets read-only; a value given to a
+    // property with flags replaces the value all the same.
+    void to_written(qint64 script, QScriptValue error) const
+    {
+        const auto text = m_texts.constFind(script);
+        if (text == m_texts.constEnd() || !error.isError())
+            return;
+        const QString kOffsets[] = {QStringLiteral("expressionBeginOffset"),
+                                    QStringLiteral("expressionCaretOffset"),
+                                    QStringLiteral("expressionEndOffset")};
+        const int begin = error.property(kOffsets[0]).toInt32();
+        const int caret = error.property(kOffsets[1]).toInt32();
+        const QString message = error.property(QStringLiteral("message")).toString();
+        const QLatin1String quoted("Result of expression '");
+        const QString checkedPart = text->withCheckpoints.mid(begin, caret - begin);
+        if (caret <= begin || !message.startsWith(quoted + checkedPart + QLatin1String("' [")))
+            return;
+        const OvScriptWrittenText& read = read_of(*text);
+        const int written[] = {read.written_at(begin, false), read.written_at(caret, true),
+                               read.written_at(error.property(kOffsets[2]).toInt32(), true)};
+        if (written[0] < 0 || written[1] < written[0])
+            return;
+        error.setProperty(QStringLiteral("message"),
+                          quoted + read.code().midRef(written[0], written[1] - written[0]) +
+                              message.midRef(quoted.size() + checkedPart.size()));
+        for (int i = 0; i < 3; ++i)
+            error.setProperty(kOffsets[i], written[i],
+                              QScriptValue::ReadOnly | QScriptValue::Undeletable);
+    }
+
 private:
     struct Text {
         QString withCheckpoints;
@@ -643,16 +713,21 @@ private:
             for (const Text& text : m_texts) {
                 for (int at = text.withCheckpoints.indexOf(candidate); at >= 0;
                      at = text.withCheckpoints.indexOf(candidate, at + 1)) {
-                    if (!text.read)
-                        text.read = std::make_shared<const OvScriptWrittenText>(
-                            text.written, text.withCheckpoints);
-                    const QString written = text.read->part(at, at + candidate.size());
+                    const QString written = read_of(text).part(at, at + candidate.size());
                     if (!written.isNull())
                         return shown.left(bodyStart) + with_semicolon(written);
                 }
             }
         }
         return shown;
+    }
+
+    static const OvScriptWrittenText& read_of(const Text& text)
+    {
+        if (!text.read)
+            text.read =
+                std::make_shared<const OvScriptWrittenText>(text.written, text.withCheckpoints);
+        return *text.read;
     }
 
     // Of the last character before the closing brace that is no space; 0 for none.
@@ -704,6 +779,9 @@ public:
         m_toString = toString;
         m_call = call;
     }
+    // The engine's own Object.prototype.toString, which names an object's class.
+    const QScriptValue& object_to_string() const { return m_objectToString; }
+    void set_object_to_string(const QScriptValue& toString) { m_objectToString = toString; }
     // The engine's own Object.getOwnPropertyNames, and the objects that hold the marks the
     // checkpoints call.
     QScriptValue own_names() const { return m_ownNames; }
@@ -754,7 +832,8 @@ public:
     }
     // A text given to eval or Function begins, or eval's ended: what is thrown until a statement
     // runs is thrown at the line of the call, in a statement that spans lines not the line the
-    // statement began on. The engine gives no line for a call made with new.
+    // statement began on. The engine gives no line for a call made with new: the check around
+    // the last argument of new Function calls this too, at the line that argument ends on.
     void text_called_from(QScriptContext* caller)
     {
         m_lines.called_from(QScriptContextInfo(caller).lineNumber());
@@ -767,6 +846,7 @@ public:
 
     void exceptionThrow(qint64 scriptId, const QScriptValue& exception, bool hasHandler) override
     {
+        m_written.to_written(scriptId, exception);
         const int line = m_lines.thrown(scriptId, exception);
         if (!hasHandler)
             engine()->setProperty(kUncaughtLineProperty, line);
@@ -787,6 +867,7 @@ private:
     QScriptValue m_toString;
     QScriptValue m_call;
     QScriptValue m_ownNames;
+    QScriptValue m_objectToString;
     QScriptValueList m_marked;
     OvScriptThrowLines m_lines;
     WrittenTexts m_written;
@@ -857,6 +938,17 @@ QScriptValue own_names_unmarked(QScriptContext* context, QScriptEngine* engine)
     return unmarked;
 }
 
+bool keeps_elements_apart(QScriptEngine& engine, const QScriptValue& object)
+{
+    if (object.isArray())
+        return true;
+    const auto& agent = *static_cast<BudgetAgent*>(engine.agent());
+    QScriptValue call = agent.call();
+    const QString kind =
+        call.call(agent.object_to_string(), QScriptValueList() << object).toString();
+    return kind == QLatin1String("[object String]") || kind == QLatin1String("[object Arguments]");
+}
+
 QScriptValue original_eval(QScriptEngine& engine)
 {
     return static_cast<BudgetAgent*>(engine.agent())->eval();
@@ -915,6 +1007,7 @@ void prepare_engine(QScriptEngine& engine)
     prototype.setProperty(kOvScriptDirectEval, own.property(0), kFixed);
     stringPrototype.setProperty(kOvScriptCheck, own.property(1), kFixed);
     agent->set_own_names(ownNames, {prototype, stringPrototype});
+    agent->set_object_to_string(object.property("prototype").property("toString"));
 }
 
 // Counts the engine as evaluating, and has it check the budget, for the time of an evaluation.

@@ -41,14 +41,16 @@ using OvScriptMemoryReader = std::function<std::int64_t()>;
 // (2 to 3 s for an object of a million properties on a loaded machine). A text of 65,536
 // characters or more is gone through by a listing of its own, which reads the budget as it lists
 // and spends it at once when at its pace it would end past the deadline. The engine lists an
-// array's names in the order of its storage, which nothing outside it sees, so it lists them
-// itself; but before it does, the indices of an array of 65,536 elements or more are gone through,
-// reading the budget, which is spent at once when at that pace the listing of the elements present
-// would end far past the deadline. A String object or another object of many properties is
-// listed by the engine alone. Nor does a run hold more memory than the
-// bound and the one native call that asks for more in one go: new Array(4294967295).join('x')
-// builds a text of 8 GB. A run that outlived its budget in such a call ends TimedOut all the same,
-// nothing set after the budget ran out.
+// array's names in the order of its storage, and a String object's indices before the properties
+// added to it, which nothing outside it lists, so it lists them itself; but before it does, the
+// indices of each array, String object or arguments on the chain of the loop's object that holds
+// a length of 65,536 or more are gone through, reading the budget, which is spent at once when at
+// that pace the listing of the elements present would end far past the deadline. Any other
+// object of many properties is listed by the engine alone: no public way counts or lists them
+// but a listing of the same kind (a quarter of a second to a second for a million). Nor does a run
+// hold more memory than the bound and the one native call that asks for more in one go: new
+// Array(4294967295).join('x') builds a text of 8 GB. A run that outlived its budget in such a call
+// ends TimedOut all the same, nothing set after the budget ran out.
 //
 // Code built from text gets its checkpoints too: eval and Function are replaced by ones that add
 // them and otherwise look and act as the engine's own. The engine reports no statement of code
@@ -61,9 +63,12 @@ using OvScriptMemoryReader = std::function<std::int64_t()>;
 // called in any other way is the global object itself, as in (0, eval)('this'), the caller gets
 // that object. A direct call gives the global object itself, and so does a call the budget checks
 // after (String.prototype.kOvScriptCheck is a script function that hands its argument on).
-// Object.getOwnPropertyNames leaves out the marks the checkpoints call (kOvScriptCheck and
-// kOvScriptDirectEval); the rest of the language sees them, as non-enumerable, read-only
-// properties of String.prototype and Function.prototype.
+// The marks the checkpoints call (kOvScriptCheck and kOvScriptDirectEval, non-enumerable,
+// read-only properties of String.prototype and Function.prototype) have names each process
+// draws anew, which no script can write: in, hasOwnProperty, getOwnPropertyDescriptor and a
+// reading find nothing under any name it can know, and Object.getOwnPropertyNames leaves them
+// out. The engine's messages that quote the expression it could not evaluate, and the offsets
+// of that expression an error carries, are those of the program as written.
 // Function.prototype.toString shows a function's text as written, without the checkpoints, the
 // checks between calls and the marks of direct calls, code the Function constructor builds
 // included; only where the texts given to it cannot be declared as one function (a parameter

@@ -2,30 +2,51 @@
 
 #include "ovscriptregexpdepth.h"
 
+#include <QRandomGenerator>
+
 #include <algorithm>
 #include <cstdint>
 
 namespace Orvalin {
 
+namespace {
+// The marks' names end in a part drawn anew in each process: a script cannot name what it
+// cannot know, so in, hasOwnProperty and getOwnPropertyDescriptor find nothing by the names it
+// can write.
+QByteArray drawn_name(const char* stem)
+{
+    return stem +
+           QByteArray::number(QRandomGenerator::system()->generate64(), 16)
+               .rightJustified(16, '0') +
+           "__";
+}
+const QByteArray kDirectEvalName = drawn_name("__ovDirectEval_");
+const QByteArray kCheckName = drawn_name("__ovCheck_");
+} // namespace
+
 const char* const kOvScriptCheckpoint = "while (0);";
-const char* const kOvScriptDirectEval = "__ovDirectEval__";
-const char* const kOvScriptCheck = "__ovCheck__";
+const char* const kOvScriptDirectEval = kDirectEvalName.constData();
+const char* const kOvScriptCheck = kCheckName.constData();
 
 namespace {
 // After the name of a direct call of eval. The call eval() in it is never made: it keeps the
 // engine laying out the function as one that calls eval, with its variables where the text run
 // looks for them.
-const char* const kDirectEvalCall = "[0 && eval() || \"__ovDirectEval__\"]";
+const QByteArray kDirectEvalCall = "[0 && eval() || \"" + kDirectEvalName + "\"]";
 // Around a call, and before the condition or the step of a loop: a name of the global object
 // would show among its properties, and one the script can declare would stop meaning it; every
 // string has this one, which the script cannot change.
-const char* const kCheckOpening = "\"\".__ovCheck__(";
+const QByteArray kCheckOpening = "\"\"." + kCheckName + "(";
 const char* const kCheckClosing = ")";
-const char* const kCheckFirst = "\"\".__ovCheck__(), ";
+const QByteArray kCheckFirst = "\"\"." + kCheckName + "(), ";
 // Around the object of a for-in: its second argument asks for a listing of the names the budget
 // can stop.
-const char* const kForInOpening = "\"\".__ovCheck__((";
+const QByteArray kForInOpening = "\"\"." + kCheckName + "((";
 const char* const kForInClosing = "), 1)";
+// Around the last argument of new Function(...): the engine names a syntax error of the texts by
+// the line that argument ends on, which the call of the check, ending there too, tells the budget.
+const QByteArray& kConstructionOpening = kForInOpening;
+const char* const kConstructionClosing = "), 2)";
 } // namespace
 
 namespace {
@@ -587,6 +608,8 @@ private:
         if (role == Role::Name && !afterNew && name == QLatin1String("eval") &&
             (called_next() || called_through_parentheses(start)))
             m_edits.push_back({m_pos, m_pos, QLatin1String(kDirectEvalCall)});
+        m_functionNew =
+            role == Role::Name && afterNew && name == QLatin1String("Function") && called_next();
         if (role == Role::Name || role == Role::Value ||
             (role == Role::Function && m_next == Next::Operand)) {
             if (m_next != Next::Operator)
@@ -837,8 +860,12 @@ private:
             break;
         case '(':
             open_paren(paren);
+            if (m_functionNew)
+                m_constructions.push_back({m_levels.size(), m_pos});
+            m_functionNew = false;
             break;
         case ')':
+            construction_ended();
             close_paren();
             break;
         case '[':
@@ -865,6 +892,8 @@ private:
             }
             break;
         case ',':
+            if (in_construction())
+                m_constructions.back().lastStart = m_pos;
             if (level().kind == Kind::Object) {
                 level().property = Property::Name;
                 set_count(&Counts::questions, 0);
@@ -974,6 +1003,31 @@ private:
             level().lastCode = m_pos - 1;
         }
         m_next = kind == Kind::Object || kind == Kind::ExprBody ? Next::Operator : Next::Statement;
+    }
+
+    // At the level of the innermost argument list of new Function, those of levels left
+    // unclosed (in a text that is no program) forgotten.
+    bool in_construction()
+    {
+        while (!m_constructions.empty() && m_constructions.back().depth > m_levels.size())
+            m_constructions.pop_back();
+        return !m_constructions.empty() && m_constructions.back().depth == m_levels.size();
+    }
+
+    // The closing parenthesis of new Function's arguments: a last one is wrapped, around every
+    // other wrap that begins or ends with it.
+    void construction_ended()
+    {
+        if (!in_construction())
+            return;
+        const int start = m_constructions.back().lastStart;
+        m_constructions.pop_back();
+        if (level().lastCode < start)
+            return;
+        m_edits.push_back({start, start, QLatin1String(kConstructionOpening), kFirstRank, m_wraps});
+        m_edits.push_back(
+            {m_pos - 1, m_pos - 1, QLatin1String(kConstructionClosing), kCheckpointRank, m_wraps});
+        ++m_wraps;
     }
 
     void close_paren()
@@ -1114,7 +1168,15 @@ private:
     bool m_caseTest = false;    // after case: its test begins
     int m_tokenStart = 0;       // where the token read now began
     int m_wraps = 0;            // the calls wrapped so far
-    int m_loopBodyStart = -1;   // just after the brace of a loop body, until the next token
+    bool m_functionNew = false; // after new Function: its arguments follow
+    // The argument lists of new Function open now, the innermost last: the number of levels
+    // with the list's own, and where its last argument so far began.
+    struct Construction {
+        size_t depth;
+        int lastStart;
+    };
+    std::vector<Construction> m_constructions;
+    int m_loopBodyStart = -1; // just after the brace of a loop body, until the next token
     // Of each slash from where read_regexp_ends began to m_regexpsTo, a line's end, where a
     // regular expression it began would end; m_nextRegexp is the next one the reading can reach.
     struct RegexpEnd {
@@ -1169,8 +1231,29 @@ OvScriptWrittenText::OvScriptWrittenText(const QString& program, const QString& 
         m_code = QString();
         return;
     }
-    for (const Edit& edit : edits)
-        m_edits.push_back({edit.start, edit.end, edit.text.size()});
+    int shift = 0;
+    for (const Edit& edit : edits) {
+        m_edits.push_back({edit.start, edit.end, edit.text.size(), edit.start + shift});
+        shift += edit.text.size() - (edit.end - edit.start);
+    }
+}
+
+int OvScriptWrittenText::written_at(int at, bool isEnd) const
+{
+    if (m_code.isNull())
+        return -1;
+    // The last edit whose text begins before the place, or at it for an end.
+    auto after = std::upper_bound(
+        m_edits.begin(), m_edits.end(), at, [isEnd](int place, const Change& edit) {
+            return isEnd ? place <= edit.checkedStart : place < edit.checkedStart;
+        });
+    if (after == m_edits.begin())
+        return at;
+    const Change& edit = *(after - 1);
+    const int checkedEnd = edit.checkedStart + edit.length;
+    if (at < checkedEnd || (isEnd && at == checkedEnd))
+        return isEnd ? edit.start : edit.end;
+    return edit.end + (at - checkedEnd);
 }
 
 QString OvScriptWrittenText::part(int start, int end) const

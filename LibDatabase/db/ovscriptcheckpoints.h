@@ -20,7 +20,9 @@ namespace Orvalin {
 // script declares can change), which answers its argument; the condition of a loop, a for
 // loop's test and its step, which run again after the body, and the test of a switch's case
 // begin with a call of it when they call anything; and the object of a for-in is wrapped in a
-// call of it with a second argument, 1, whose answer the loop goes through in its place. No line
+// call of it with a second argument, 1, whose answer the loop goes through in its place, and the
+// last argument of new Function(...) in one with a second argument, 2, which answers the
+// argument and tells the budget the line that argument ends on. No line
 // break is added, so line numbers in errors stay true, and a program is valid exactly when it was.
 // The other changes: a direct call of eval is marked (kOvScriptDirectEval); every U+FEFF is
 // dropped, as the engine drops them before it reads a text (left in, a function compiled later from
@@ -60,12 +62,19 @@ public:
     // put in; a null string when either is one the reading put in, or withCheckpoints is not
     // the program with its checkpoints.
     QString part(int start, int end) const;
+    // The place in the program as written of a place in the text with checkpoints: a start or an
+    // end, which inside text the reading put in goes to after it or before it; -1 when
+    // withCheckpoints is not the program with its checkpoints.
+    int written_at(int at, bool isEnd) const;
+    // The program as written, without byte order marks; null when no match.
+    const QString& code() const { return m_code; }
 
 private:
     struct Change {
         int start; // in the program, as the reader's edits
         int end;
-        int length; // of the text put in their place
+        int length;       // of the text put in their place
+        int checkedStart; // of that text in the text with checkpoints
     };
     QString m_code; // the program without byte order marks; null when no match
     std::vector<Change> m_edits;
@@ -85,10 +94,11 @@ std::vector<OvScriptHandlerLine> ov_script_handler_lines(const QString& program)
 // The empty loop inserted.
 extern const char* const kOvScriptCheckpoint;
 // The property of every string that answers its argument, called between built-in calls: the
-// budget puts a function in place under it, whose call of a native one is a hook.
+// budget puts a function in place under it, whose call of a native one is a hook. Its name, as
+// kOvScriptDirectEval's, ends in a part each process draws anew, which no script can know.
 extern const char* const kOvScriptCheck;
 // A direct call of eval, eval(...) or (eval)(...) (the name alone in grouping parentheses),
-// becomes eval[0 && eval() || "__ovDirectEval__"](...), a call of this property, which every
+// becomes eval[0 && eval() || "kOvScriptDirectEval"](...), a call of this property, which every
 // function has: the engine's eval runs a text in the caller's scopes only when called by its
 // name, and the eval put in place learns it so.
 extern const char* const kOvScriptDirectEval;

@@ -23,8 +23,10 @@ struct OvScriptHandlerLine;
 // statements report, so what it throws is named as elsewhere; only a function the constructor
 // builds that cannot be declared so reports no statements, and a value it throws that is no
 // error object is named by the line of the statement that called into it.
-// Nor does the engine give the line of a call made with new: a syntax error of a text given to
-// new Function is named by the line its statement began on.
+// Nor does the engine give the line of a call made with new: for new Function(...) written so,
+// the line its last argument ends on, which the engine names a syntax error by, is given by a
+// check around that argument (ov_script_with_checkpoints); one made through another name is
+// named by the line its statement began on.
 class OvScriptThrowLines
 {
 public:

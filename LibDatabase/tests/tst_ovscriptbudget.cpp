@@ -479,6 +479,57 @@ TEST_F(ScriptBudget, ForInOverALargeArrayIsRefusedBeforeTheEngineListsIt)
     expect_as_in_a_bare_engine(kPrograms);
 }
 
+// So are a String object's indices, before the properties added to it, and the elements of
+// arguments, or of such an object on the chain of the loop's object. Another object given a
+// length is listed by the engine alone, faster than its elements can be gone through.
+TEST_F(ScriptBudget, ForInOverAStringObjectOrAnotherObjectOfManyElementsIsForeseenAsAnArrays)
+{
+#define OV_TEXT "new Array(200001).join('x')"
+    const char* const kRunaways[] = {
+        "var n = 0; var s = new String(" OV_TEXT "); for (var k in s) n++;",
+        "var n = 0; var s = new String(" OV_TEXT "); s.x = 1; for (;;) for (var k in s) { n++; }",
+        "var n = 0; for (var k in Object.create(new String(" OV_TEXT "))) n++;",
+        "var n = 0; (function () { for (var k in arguments) n++; }).apply(null, " OV_TEXT
+        ".split(''));",
+    };
+#undef OV_TEXT
+    expect_refused_before_a_pass(kRunaways);
+
+    // A length far beyond the elements present: the listing would fit.
+    m_budget.set_time(0);
+    double passes = -1;
+    EXPECT_EQ(
+        run_program("var n = 0; for (var k in {length: 4000000000, a: 1}) n++;", nullptr, &passes),
+        OvScriptBudget::Finished);
+    EXPECT_EQ(passes, 2);
+
+    // As the engine lists them where the budget covers the listing: the indices first, then the
+    // properties added, numeric-looking ones and deleted ones among them, then the prototypes'.
+    OvScriptBudget::set_time_budget(1 << 30);
+#define OV_TEXT "new Array(70001).join('x')"
+#define OV_NAMES(object) " var r = []; for (var k in " object ") r.push(k); "
+#define OV_SUMMARY " [r.length, r.slice(0, 3), r.slice(-6)].join(' ')"
+    const char* const kPrograms[] = {
+        "var s = new String(" OV_TEXT "); s.b = 1; s.a = 2; s[80000] = 3; s['-1'] = 4; s.c = 5;"
+        " delete s.a; s.a = 6;" OV_NAMES("s") OV_SUMMARY,
+        "String.prototype.p = 1; Object.prototype.q = 2; var s = new String(" OV_TEXT "); s.x = 1;"
+        " s.p = 3;" OV_NAMES(
+            "s") " delete String.prototype.p; delete Object.prototype.q;" OV_SUMMARY,
+        "var s = new String(" OV_TEXT "), o = Object.create(s); o.y = 1; o[2] = 2;" OV_NAMES("o")
+            OV_SUMMARY,
+        "var s = new String(" OV_TEXT "), c = 0; s.z = 1; for (var k in s) { if (k == 3) { delete"
+        " s.z; s.w = 1; } c++; } c",
+        "var o = {length: 70000, b: 1}; for (var i = 69999; i >= 0; i -= 7) o[i] = i;" OV_NAMES("o")
+            OV_SUMMARY,
+        "var g = 0, s = new String(" OV_TEXT "); Object.defineProperty(s, 'length2', {get:"
+        " function () { g++; }, enumerable: true});" OV_NAMES("s") "g +" OV_SUMMARY,
+    };
+#undef OV_SUMMARY
+#undef OV_NAMES
+#undef OV_TEXT
+    expect_as_in_a_bare_engine(kPrograms);
+}
+
 // A slow native call in each pass or in a row: once a reading finds the deadline passed, at
 // most the call under way and the next one run. A call starts a step after the reading before
 // it, so one that starts a step past the deadline or later follows a reading that found it.
@@ -570,6 +621,13 @@ TEST_F(ScriptBudget, CheckpointsKeepWhatAProgramMeans)
         {"var s = ''; if (true) /a(b){2}/.test('abb') ? s = 'regexp' : s = 'no'; s", "regexp"},
         {"var r = /a\\/\\) {/; r.source", "a\\/\\) {"},
         {"var n = (6) / 2 / (1); n", "3"},
+        // the last argument of new Function, wrapped, keeps its value and its order
+        {"var o = []; new Function((o.push(1), 'a'), (o.push(2), 'return a'))(o.push(3)) + ''"
+         " + o",
+         "31,2,3"},
+        {"(function () { var Function = function (x) { this.x = x; }; return new Function(5, 6).x;"
+         " })()",
+         "5"},
         {"switch (2) { case 1: 'one'; break; case 2: 'two'; }", "two"},
         {"var o = { get x() { return 7; } }; o.x", "7"},
         {"(function () { var a = 5; return eval('var b = a * 2; b') + b; })()", "20"},
@@ -640,6 +698,8 @@ TEST_F(ScriptBudget, CheckedEvalAndFunctionLookAsTheEnginesOwn)
         "String(new Function('while (Math.min(1, 2) < 0) {}; eval(\"1\")'))",
         "String(Function('a,b', 'function g() { for (;;) {} } return [a].concat(b).join()'))",
         "String(Function('')) + String(Function()) + Function('return 1')",
+        "String(function () { return new Function('a', 'return a') + new Function('b',\n'c') })",
+        "new Function('a, b', 'return a + b') (1, 2) + new Function() + new Function('return 3')()",
         "[String(Function.prototype.toString), Function.prototype.toString.name,"
         " Function.prototype.toString.length, 'prototype' in Function.prototype.toString].join()",
         "var d = Object.getOwnPropertyDescriptor(Function.prototype, 'toString');"
@@ -656,12 +716,48 @@ TEST_F(ScriptBudget, CheckedEvalAndFunctionLookAsTheEnginesOwn)
         "var a = Object.getOwnPropertyNames([1, 2]); [a.join(), Array.isArray(a)].join()",
         "try { Object.getOwnPropertyNames(5) } catch (e) { String(e) }",
         "Object.getOwnPropertyNames(Object).sort().join()",
+        // nor found by in, hasOwnProperty, a descriptor or a reading under a name a script writes
+        "var r = []; ['__ovCheck__', '__ovDirectEval__'].forEach(function (n) {"
+        " [String.prototype, Function.prototype, '', eval].forEach(function (o) {"
+        " r.push(n in Object(o), Object.prototype.hasOwnProperty.call(o, n),"
+        " typeof Object.getOwnPropertyDescriptor(Object(o), n), typeof o[n]); }); }); r.join()",
+        "var f = function () {}; [typeof ''.__ovCheck__, typeof f.__ovDirectEval__,"
+        " String.prototype.propertyIsEnumerable('__ovCheck__')].join()",
     };
     // The test's own functions out of the way, as they would be listed.
     expect_as_in_a_bare_engine(kProbes, "delete nest; delete outlive_budget; delete runaway;"
                                         " delete stall; delete rewind; delete probe;"
                                         " delete stop_then_probe; delete start_timer;"
                                         " delete run_event_loop; delete slow; delete grow;\n");
+}
+
+// The engine's messages quote the expression it could not evaluate, and its errors give the
+// offsets of that expression: both as in the program as written, never showing a check.
+TEST_F(ScriptBudget, ErrorsQuoteTheExpressionAsWritten)
+{
+    OvScriptBudget::set_time_budget(1 << 30);
+#define OV_SHOWN(e)                                                                                \
+    "[" e ".message, " e ".expressionBeginOffset, " e ".expressionCaretOffset, " e                 \
+    ".expressionEndOffset].join(' | ')"
+    const char* const kPrograms[] = {
+        "try { var o = {f: function () { return {}; }}; o.f().x.y + o.f() } catch (e) {"
+        " " OV_SHOWN("e") " }",
+        "function g() { try { var o = {}; return o.f() + o.g() } catch (e) { return " OV_SHOWN(
+            "e") " } } g()",
+        "function g() { for (;;) { try { return [1].join()() + 1 } catch (e) { return " OV_SHOWN(
+            "e") " } } } g()",
+        "function g() { var o = {}; return new (o.h(1))(o.h(2)) } try { g() } catch (e) "
+        "{ " OV_SHOWN("e") " }",
+        "function g() { var a = {}; return Math.max(1) in a.b(2) } try { g() } catch (e) {"
+        " " OV_SHOWN("e") " }",
+        // thrown again: as it was first thrown
+        "function g() { try { null.x(1) + [].y() } catch (e) { throw e } } try { g() } catch (e) {"
+        " " OV_SHOWN("e") " }",
+        "eval('function g() { try { [].y() + [].z() } catch (e) { return " OV_SHOWN(
+            "e") " } } g()')",
+    };
+#undef OV_SHOWN
+    expect_as_in_a_bare_engine(kPrograms);
 }
 
 // Only a call by the name eval runs the text in the caller's scopes, with those of with and

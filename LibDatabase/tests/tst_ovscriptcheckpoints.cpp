@@ -71,10 +71,18 @@ std::string shown(const QString& text)
 const QString kOpening = QString::fromUtf8("«");
 const QString kClosing = QString::fromUtf8("»");
 const QString kFirst = QString::fromUtf8("¤");
+// ⟨ and ⟩ around the last argument of new Function, wrapped in a check that notes its line.
+const QString kConstructionOpening = QString::fromUtf8("⟨");
+const QString kConstructionClosing = QString::fromUtf8("⟩");
 
 QString plain_of_checks(const char* marked)
 {
-    return plain(marked).remove(kOpening).remove(kClosing).remove(kFirst);
+    return plain(marked)
+        .remove(kOpening)
+        .remove(kClosing)
+        .remove(kFirst)
+        .remove(kConstructionOpening)
+        .remove(kConstructionClosing);
 }
 
 QString with_checks(const char* marked)
@@ -83,7 +91,9 @@ QString with_checks(const char* marked)
     return checked(marked)
         .replace(kOpening, check + '(')
         .replace(kClosing, QLatin1String(")"))
-        .replace(kFirst, check + QLatin1String("(), "));
+        .replace(kFirst, check + QLatin1String("(), "))
+        .replace(kConstructionOpening, check + QLatin1String("(("))
+        .replace(kConstructionClosing, QLatin1String("), 2)"));
 }
 
 } // namespace
@@ -233,6 +243,10 @@ TEST(ScriptCheckpoints, ACallThatAnotherCallOfItsStatementFollowsIsWrappedInAChe
         "for (x in‹ function () {# for (y in‹ z›) ; }›) ; for (o[a in b] in‹ c›) ;",
         "for (k in‹ o // c\n›) ; for (k in‹(«f()» + g())›) ; for (k\nin‹\no\n›) ;",
         "for (i = ('a' in o); i < 1; i++) ; for (i = 0;¤ f('a' in o); i++) ; x = 'a' in o;",
+        // the last argument of new Function(...), whose line the engine names a syntax error by
+        "x = new Function(a,⟨ b⟩) + new Function + new F(c) + new Function() + Function(d);",
+        "x = new Function(⟨«f()»⟩) + g(); y = new Function(a,⟨ new Function(⟨b⟩)⟩);",
+        "x = new Function(⟨'a'\n⟩)\n(1); y = new Function /* c */ (a); z = new Function(⟨[a, b]⟩);",
         // a loop's condition and step run again after its body
         "while (¤c()) g();",
         "for (i = f();¤ t();¤ u()) {#}",

@@ -36,6 +36,15 @@ TEST(ScriptThrowLines, UncaughtExceptionLineIsTheOneABareEngineNames)
         "var t = 1 +\n (eval)('(')",
         "var a = [1,\n  (0, eval)('(')]",
         "var z = 1 +\n  Function('a', 'b', '\\n\\n(')",
+        // made with new: the line its last argument ends on
+        "var z = 1 +\n  new Function('{')",
+        "var z = 1 +\n new Function(\n'{');",
+        "var z = [1,\n new\n Function('{')];",
+        "var z = 1 +\n new Function('{'\n,\n 'a');",
+        "var z = 1 +\n new Function('',\n '{' +\n '');",
+        "var z = 1 +\n new Function(f(\n'{'), g()) + h()\nfunction f(a) { return a }\n"
+        "function g() { return ''; }\nfunction h() { return 1; }",
+        "var z = (1,\n new Function(String(\n'{'))\n)",
         "1\nFunction('eval(\"(\")')()",
         // after an eval returns, the line of its call
         "1\n2\nthrow eval('5')",
