@@ -22,7 +22,7 @@ namespace Orvalin {
 
 namespace {
 
-// Once a dialog or a question closed, the window shows again what it showed behind it (the
+// Once the transaction dialog closed, the window shows again what it showed behind it (the
 // window system asks for it once the window manager has taken the dialog's frame away), rather
 // than the dialog's image while it works on the change.
 void paint_behind_closed_dialog()
@@ -83,7 +83,6 @@ void FinanceCommandsQt::delete_transactions()
     if (!scope.entered() || !m_window.is_file_loaded() ||
         !ov_ask_yes_no(m_widget, "Delete Transaction", "Are you sure you want to delete?"))
         return;
-    paint_behind_closed_dialog();
     for (const int id : ids_of(m_window.selected_transactions())) {
         const Transaction* t = m_db->get_transaction(id);
         if (t == nullptr)

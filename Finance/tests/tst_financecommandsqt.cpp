@@ -17,7 +17,6 @@
 
 #include <functional>
 #include <memory>
-#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -228,30 +227,6 @@ void in_dialog(CommandRun& run, const char* action, const std::function<void(QDi
     QCoreApplication::processEvents();
 }
 
-// Answers Yes to the command's question, noting whether what waited behind the question
-// (painting, say) ran once it closed and before the command took the transaction away.
-void yes_then_behind(CommandRun& run, const char* title, const char* action, int id)
-{
-    std::optional<bool> listedBehind;
-    {
-        OvTestDialogDriver driver;
-        driver.arm(QLatin1String(title),
-                   [&](QDialog*) {
-                       // Waits behind the question, which closes before its loop runs again.
-                       QMetaObject::invokeMethod(
-                           qApp, [&] { listedBehind = run.list_of(id) != nullptr; },
-                           Qt::QueuedConnection);
-                   },
-                   {QStringLiteral("Yes")});
-        run.trigger(action);
-        run.note_boxes(driver);
-    }
-    QCoreApplication::processEvents();
-    run.notes.push_back(listedBehind.value_or(false)
-                            ? "the window painted behind the closed question"
-                            : "the closed question's image stayed while the window worked");
-}
-
 // Opens the context menu of the list showing the id and chooses the entry, as a click does: the
 // menu closes, then the entry's action runs, inside the menu's loop.
 void from_context_menu(CommandRun& run, int id, const char* entry)
@@ -406,13 +381,6 @@ TEST_F(CommandsFromBothWindows, EachCommandDoesTheSameFromEitherWindow)
                         [&r](QDialog*) { r.select({r.ids.fee}); }, {QStringLiteral("Yes")});
              r.trigger("actionDelete");
              r.note_boxes(driver);
-         },
-         "Delete transaction"},
-        {"delete, the window drawn behind the closed question",
-         false,
-         {&Ids::show},
-         [](CommandRun& r) {
-             yes_then_behind(r, "Delete Transaction", "actionDelete", r.ids.show);
          },
          "Delete transaction"},
         {"clear from the list's menu",
