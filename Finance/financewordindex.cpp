@@ -154,20 +154,34 @@ template <class Iterator> bool by_text(const Iterator& a, const Iterator& b)
 
 } // namespace
 
+bool FinanceWordIndex::is_text_read(Uses::iterator use) const
+{
+    return m_textsCurrent || m_textsNext == m_descriptions.end() || use->first < m_textsNext->first;
+}
+
 void FinanceWordIndex::description_came(Uses::iterator use)
 {
-    if (m_textsCurrent && m_descriptionsCame.size() < kFollowedChanges)
-        m_descriptionsCame.push_back(use);
-    else
+    if (!(m_textsCurrent || m_textsRead) || m_descriptionsCame.size() >= kFollowedChanges) {
         drop_texts();
+        return;
+    }
+    // While the texts are read in parts, one still ahead of the reading is read in its turn.
+    if (is_text_read(use))
+        m_descriptionsCame.push_back(use);
 }
 
 void FinanceWordIndex::description_goes(Uses::iterator use)
 {
-    if (!m_textsCurrent || ++m_descriptionsGone > kFollowedChanges) {
+    if (!(m_textsCurrent || m_textsRead) || ++m_descriptionsGone > kFollowedChanges) {
         drop_texts();
         return;
     }
+    if (!m_textsCurrent && use == m_textsNext) {
+        ++m_textsNext;
+        return;
+    }
+    if (!is_text_read(use))
+        return;
     // Every description in the order is still held, this one until it is released; one that came
     // in an update belongs to an entry that the update does not forget again.
     const auto at = std::lower_bound(m_descriptionOrder.begin(), m_descriptionOrder.end(), use,
@@ -179,7 +193,7 @@ void FinanceWordIndex::description_goes(Uses::iterator use)
 
 void FinanceWordIndex::follow_descriptions()
 {
-    if (m_textsCurrent)
+    if (m_textsCurrent || m_textsRead)
         for (const Uses::iterator use : m_descriptionsCame) {
             const auto at = std::lower_bound(m_descriptionOrder.begin(), m_descriptionOrder.end(),
                                              use, by_text<Uses::iterator>);

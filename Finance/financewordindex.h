@@ -67,8 +67,9 @@ private:
     Entry entry_of(const Transaction* transaction);
     void forget(const Entry& entry);
     static void release(Uses& uses, Uses::iterator use);
-    // The texts follow the descriptions: a few that came or went are put in their place, more are
-    // read again from the descriptions.
+    // The texts follow the descriptions, also while they are read in parts: a few that came or
+    // went are put in their place, more are read again from the descriptions.
+    bool is_text_read(Uses::iterator use) const;
     void description_came(Uses::iterator use);
     void description_goes(Uses::iterator use);
     void follow_descriptions();

@@ -406,4 +406,44 @@ TEST_F(FinanceLists, WordsCountedInPartsAcrossChangesAreThoseReadAfresh)
     expect_words_read_afresh(db);
 }
 
+// A change while the texts are read in parts is followed where the reading stands: the parts go
+// on from there, whichever side of it the descriptions that came or went lie.
+TEST_F(FinanceLists, TextsReadInPartsFollowAChangeWithoutReadingAgain)
+{
+    FinanceDB db;
+    ASSERT_EQ(OvErrC_ok, db.create(m_file, false, std::string(), false)) << m_echo.str();
+    const int bank = add_account("Bank", false, &db)->get_id();
+    std::vector<int> ids;
+    // The texts in another order than the transactions: the change below forgets and joins again
+    // the last 20 transactions, whose texts lie on both sides of the reading.
+    for (int i = 0; i < 40; ++i) {
+        const int n = i * 7 % 40;
+        const std::string text = (n < 10 ? "Text 0" : "Text ") + std::to_string(n);
+        ids.push_back(add_transaction('E', 1 + i, bank, -1, date(2013, 0, 1 + i % 28), text.c_str(),
+                                      "Cafe", &db)
+                          ->get_id());
+    }
+    ASSERT_EQ(OvErrC_ok, db.commit("Add")) << m_echo.str();
+    // Four at a time: ten parts read the transactions, the last with Text 00 to Text 03, four
+    // more the texts up to Text 19.
+    for (int part = 0; part < 14; ++part)
+        ASSERT_FALSE(db.count_words(4)) << part;
+    // Next to read (Text 20), read (Text 19) and ahead of the reading (Text 33): three go; two
+    // come, before it and ahead.
+    for (const int i : {20, 37, 39})
+        ASSERT_EQ(OvErrC_ok, db.delete_object(ids[static_cast<std::size_t>(i)], std::string()))
+            << m_echo.str();
+    add_transaction('E', 7, bank, -1, date(2013, 2, 1), "Aaa", "Cafe", &db);
+    add_transaction('E', 7, bank, -1, date(2013, 2, 1), "Text 25b", "Cafe", &db);
+    ASSERT_EQ(OvErrC_ok, db.commit("Edit")) << m_echo.str();
+    // Text 21 to Text 39 but Text 33, and Text 25b: 19 texts, five parts. Read again, the
+    // 39 descriptions would take ten.
+    int parts = 1;
+    while (!db.count_words(4) && parts < 100)
+        ++parts;
+    EXPECT_EQ(5, parts);
+    EXPECT_TRUE(db.is_word_index_current());
+    expect_words_read_afresh(db);
+}
+
 } // namespace Orvalin
