@@ -47,6 +47,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -855,14 +856,17 @@ void BM_WindowSummaryMonthly(benchmark::State& state)
     bench_summary_tab(state, "Monthly by month");
 }
 
-// Records when the status bar first paints "Saving...".
-class SavingSeen : public QObject
+// Records when the status bar first paints a message.
+class MessageDrawn : public QObject
 {
 public:
-    explicit SavingSeen(QStatusBar* bar) : m_bar(bar) { bar->installEventFilter(this); }
-    ~SavingSeen() override { m_bar->removeEventFilter(this); }
-    SavingSeen(const SavingSeen&) = delete;
-    SavingSeen& operator=(const SavingSeen&) = delete;
+    MessageDrawn(QStatusBar* bar, QString text) : m_bar(bar), m_text(std::move(text))
+    {
+        bar->installEventFilter(this);
+    }
+    ~MessageDrawn() override { m_bar->removeEventFilter(this); }
+    MessageDrawn(const MessageDrawn&) = delete;
+    MessageDrawn& operator=(const MessageDrawn&) = delete;
 
     bool seen() const { return m_seen; }
     Clock::time_point when() const { return m_when; }
@@ -870,8 +874,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (!m_seen && event->type() == QEvent::Paint &&
-            m_bar->currentMessage() == QLatin1String("Saving...")) {
+        if (!m_seen && event->type() == QEvent::Paint && m_bar->currentMessage() == m_text) {
             m_seen = true;
             m_when = Clock::now();
         }
@@ -880,11 +883,13 @@ protected:
 
 private:
     QStatusBar* m_bar;
+    QString m_text;
     bool m_seen = false;
     Clock::time_point m_when;
 };
 
-// Ctrl+S after a committed change until "Saved" is drawn; "Saving..." must be drawn first.
+// Ctrl+S after a committed change until the events it left are done; "Saving..." must be drawn
+// first, then "Saved" (saved_drawn_ms: when it was).
 void BM_WindowSave(benchmark::State& state)
 {
     OpenWindow open(state);
@@ -892,6 +897,7 @@ void BM_WindowSave(benchmark::State& state)
     QAction* save = open.action("actionFileSave");
     double total = 0;
     double savingTotal = 0;
+    double savedTotal = 0;
     int runs = 0;
     if (!open.ok() || save == nullptr) {
         ov_bench_finance_fail(state, "the window could not open the file");
@@ -909,23 +915,26 @@ void BM_WindowSave(benchmark::State& state)
             return;
         }
         settle();
-        SavingSeen saving(open.window().statusBar());
+        MessageDrawn saving(open.window().statusBar(), QStringLiteral("Saving..."));
+        MessageDrawn saved(open.window().statusBar(), QStringLiteral("Saved"));
         const Clock::time_point start = Clock::now();
         save->trigger();
         settle();
         const double ms = ms_since(start);
-        if (!saving.seen() || db.is_modified() ||
+        if (!saving.seen() || !saved.seen() || db.is_modified() ||
             open.window().statusBar()->currentMessage() != QLatin1String("Saved")) {
             ov_bench_finance_fail(state, "the save was not shown");
             return;
         }
         total += ms;
         savingTotal += std::chrono::duration<double, std::milli>(saving.when() - start).count();
+        savedTotal += std::chrono::duration<double, std::milli>(saved.when() - start).count();
         state.SetIterationTime(ms / 1000);
         ++runs;
     }
     ov_bench_finance_report(state, total, runs, open.accounts());
     state.counters["saving_drawn_ms"] = runs > 0 ? savingTotal / runs : 0;
+    state.counters["saved_drawn_ms"] = runs > 0 ? savedTotal / runs : 0;
 }
 
 // The Statement command on the selected account until its window shows both lists; the

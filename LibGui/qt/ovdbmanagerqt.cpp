@@ -864,7 +864,8 @@ int OvDBManagerQt::load_file(const std::string& fileName, bool create)
 
 void OvDBManagerQt::flush_window()
 {
-    repaint();
+    // The status text alone is drawn at once: the rest of the window is drawn already, or waits
+    // among the events below, and redrawing a list of 100,000 rows took some 2-5 ms.
     statusBar()->repaint();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
@@ -888,6 +889,9 @@ int OvDBManagerQt::save()
         return ov_err_pass(OV_HERE, nullptr);
     }
     statusBar()->showMessage(QStringLiteral("Saved"), kSavedMessageMs);
+    // Drawn now: a paint left to the event loop waits behind the window's refresh and the work
+    // that it leaves for idle turns.
+    statusBar()->repaint();
     return OvErrC_ok;
 }
 

@@ -217,7 +217,7 @@ protected:
 private:
     void append_window();
     void unlink_window();
-    // The window is drawn and pending window-system requests are flushed, so that a status
+    // The status bar is drawn and pending window-system requests are flushed, so that a status
     // text shows before long work.
     void flush_window();
     bool may_recalculate() const;

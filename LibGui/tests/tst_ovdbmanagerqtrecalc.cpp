@@ -13,11 +13,14 @@
 
 #include <QSignalSpy>
 #include <QStatusBar>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sstream>
+#include <string_view>
 #include <utility>
 
 using namespace Orvalin;
@@ -419,6 +422,98 @@ TEST_F(DBManagerRecalc, AppliedSpecificationsAreRecalculated)
     ASSERT_NO_FATAL_FAILURE(start());
     emit m_window->get_spec_list()->specs_applied();
     EXPECT_EQ(2, m_window->m_preRecalcs);
+}
+
+// Counts a widget's paints, and the status texts the bar was painted with.
+class PaintCount : public QObject
+{
+public:
+    explicit PaintCount(QWidget* widget) : m_widget(widget) { widget->installEventFilter(this); }
+    ~PaintCount() override { m_widget->removeEventFilter(this); }
+    PaintCount(const PaintCount&) = delete;
+    PaintCount& operator=(const PaintCount&) = delete;
+
+    int m_paints = 0;
+    std::vector<std::string> m_texts;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            ++m_paints;
+            if (auto* bar = qobject_cast<QStatusBar*>(m_widget))
+                m_texts.push_back(bar->currentMessage().toStdString());
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_widget;
+};
+
+// Shows the window with a content of its own, which it answers.
+QWidget* show_window(QMainWindow& window)
+{
+    auto* content = new QWidget;
+    window.setCentralWidget(content);
+    window.statusBar(); // made before the show, as a program's is
+    window.resize(400, 300);
+    window.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+    return content;
+}
+
+// Where a save begins its work.
+std::function<void()> g_saveBegins;
+
+// Before its long work a save or a recalculation draws its status text, and nothing else: the
+// rest of a window that shows a list of 100,000 rows is drawn already.
+TEST_F(DBManagerRecalc, TheStatusTextIsDrawnBeforeTheWorkWithoutRedrawingTheWindow)
+{
+    struct Case {
+        const char* text;
+        std::function<int(TestManager&)> run;
+    };
+    const Case cases[] = {
+        {"Saving...", [](TestManager& window) { return window.save(); }},
+        {"Recalculating...", [](TestManager& window) { return window.recalc(); }},
+    };
+    QWidget* content = show_window(*m_window);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        ASSERT_NE(nullptr, ov_test_add_named(*m_db, c.text, "Add")) << m_echo.str();
+        QCoreApplication::processEvents();
+        PaintCount window(content);
+        PaintCount bar(m_window->statusBar());
+        std::vector<std::string> drawnBefore;
+        g_saveBegins = [&] { drawnBefore = bar.m_texts; };
+        OvDatabase::set_save_step_hook([](const char* step) {
+            if (std::string_view(step) == "flushed")
+                g_saveBegins();
+        });
+        m_window->m_pre = [&] {
+            drawnBefore = bar.m_texts;
+            return OvErrC_ok;
+        };
+        const int rc = c.run(*m_window);
+        OvDatabase::set_save_step_hook(nullptr);
+        ASSERT_EQ(OvErrC_ok, rc) << m_echo.str();
+        EXPECT_EQ(std::vector<std::string>{c.text}, drawnBefore);
+        EXPECT_EQ(0, window.m_paints);
+    }
+}
+
+// "Saved" is drawn as the save ends: a paint left to the event loop waits behind the window's
+// refresh and the work it leaves for idle turns.
+TEST_F(DBManagerRecalc, SavedIsDrawnBeforeTheSaveReturns)
+{
+    show_window(*m_window);
+    ASSERT_NE(nullptr, ov_test_add_named(*m_db, "A", "Add A")) << m_echo.str();
+    QCoreApplication::processEvents();
+    PaintCount bar(m_window->statusBar());
+    ASSERT_EQ(OvErrC_ok, m_window->save()) << m_echo.str();
+    ASSERT_FALSE(bar.m_texts.empty());
+    EXPECT_EQ("Saved", bar.m_texts.back());
 }
 
 TEST_F(DBManagerRecalc, TheRequestTimerRecalculatesOnlyOnRequest)
