@@ -15,6 +15,7 @@
 #include <QMetaObject>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
@@ -231,6 +232,35 @@ TEST_F(FinanceMainLists, TheFirstScreenIsPaintedBeforeTheRecordsAreRead)
         QCoreApplication::processEvents();
     EXPECT_TRUE(watch.came);
     EXPECT_FALSE(watch.answer);
+    EXPECT_TRUE(m_file_db.is_record_index_current());
+    EXPECT_EQ((Strings{"Cheque", "$50.00  "}), texts("accountList", m_cheque));
+}
+
+// The records are read after a recalculation's closing message has gone, not meanwhile: a part
+// of the reading would hold the message's time-out, at the start the last change on the screen.
+TEST_F(FinanceMainLists, TheRecordsAreReadAfterTheRecalculationsMessage)
+{
+    ASSERT_EQ(OvErrC_ok, m_file_db.save()) << m_echo.str();
+    m_window.reset();
+    ASSERT_EQ(OvErrC_ok, m_file_db.close()) << m_echo.str();
+    ASSERT_EQ(OvErrC_ok, m_file_db.open_file(m_file, false, std::string(), true, true, true,
+                                             std::string(), true))
+        << m_echo.str();
+    m_window = std::make_unique<FinanceMainQt>(&m_file_db);
+    ASSERT_EQ(OvErrC_ok, window().show()) << m_echo.str();
+    ASSERT_EQ(OvErrC_ok, window().recalc()) << m_echo.str();
+    QStatusBar* bar = window().statusBar();
+    ASSERT_TRUE(window().shows_recalculated());
+    // Held by the test, not by the clock: the same text without a time-out.
+    bar->showMessage(bar->currentMessage());
+    for (int pass = 0; pass < 10; ++pass)
+        QCoreApplication::processEvents();
+    EXPECT_TRUE(window().shows_recalculated());
+    EXPECT_FALSE(m_file_db.is_record_index_current()) << "read while the message showed";
+    bar->clearMessage();
+    EXPECT_FALSE(window().shows_recalculated());
+    for (int pass = 0; pass < 10 && !m_file_db.is_record_index_current(); ++pass)
+        QCoreApplication::processEvents();
     EXPECT_TRUE(m_file_db.is_record_index_current());
     EXPECT_EQ((Strings{"Cheque", "$50.00  "}), texts("accountList", m_cheque));
 }
