@@ -81,6 +81,19 @@ public:
 class FinanceMainLists : public FinanceMainFixture
 {
 protected:
+    // The file saved, closed and opened again, its records not yet read, in a new window shown.
+    void show_reopened()
+    {
+        ASSERT_EQ(OvErrC_ok, m_file_db.save()) << m_echo.str();
+        m_window.reset();
+        ASSERT_EQ(OvErrC_ok, m_file_db.close()) << m_echo.str();
+        ASSERT_EQ(OvErrC_ok, m_file_db.open_file(m_file, false, std::string(), true, true, true,
+                                                 std::string(), true))
+            << m_echo.str();
+        m_window = std::make_unique<FinanceMainQt>(&m_file_db);
+        ASSERT_EQ(OvErrC_ok, window().show()) << m_echo.str();
+    }
+
     // An action's enabled state and tool tip, which equals its status tip.
     std::pair<bool, std::string> state(const char* name)
     {
@@ -218,14 +231,7 @@ TEST_F(FinanceMainLists, ALargeFilesRecordsAreReadInPartsAfterTheFirstScreen)
 // reading takes a third of a second, which the first screen must not wait for.
 TEST_F(FinanceMainLists, TheFirstScreenIsPaintedBeforeTheRecordsAreRead)
 {
-    ASSERT_EQ(OvErrC_ok, m_file_db.save()) << m_echo.str();
-    m_window.reset();
-    ASSERT_EQ(OvErrC_ok, m_file_db.close()) << m_echo.str();
-    ASSERT_EQ(OvErrC_ok, m_file_db.open_file(m_file, false, std::string(), true, true, true,
-                                             std::string(), true))
-        << m_echo.str();
-    m_window = std::make_unique<FinanceMainQt>(&m_file_db);
-    ASSERT_EQ(OvErrC_ok, window().show()) << m_echo.str();
+    ASSERT_NO_FATAL_FAILURE(show_reopened());
     ASSERT_EQ(OvErrC_ok, window().refresh()) << m_echo.str();
     FirstPaint watch(window(), [this] { return m_file_db.is_record_index_current(); });
     for (int pass = 0; pass < 10 && !m_file_db.is_record_index_current(); ++pass)
@@ -240,14 +246,7 @@ TEST_F(FinanceMainLists, TheFirstScreenIsPaintedBeforeTheRecordsAreRead)
 // of the reading would hold the message's time-out, at the start the last change on the screen.
 TEST_F(FinanceMainLists, TheRecordsAreReadAfterTheRecalculationsMessage)
 {
-    ASSERT_EQ(OvErrC_ok, m_file_db.save()) << m_echo.str();
-    m_window.reset();
-    ASSERT_EQ(OvErrC_ok, m_file_db.close()) << m_echo.str();
-    ASSERT_EQ(OvErrC_ok, m_file_db.open_file(m_file, false, std::string(), true, true, true,
-                                             std::string(), true))
-        << m_echo.str();
-    m_window = std::make_unique<FinanceMainQt>(&m_file_db);
-    ASSERT_EQ(OvErrC_ok, window().show()) << m_echo.str();
+    ASSERT_NO_FATAL_FAILURE(show_reopened());
     ASSERT_EQ(OvErrC_ok, window().recalc()) << m_echo.str();
     QStatusBar* bar = window().statusBar();
     ASSERT_TRUE(window().shows_recalculated());
