@@ -128,9 +128,7 @@ std::ostream& FinanceMainQt::dump(std::ostream& out, int indent) const
 int FinanceMainQt::show()
 {
     Impl& d = *m_impl;
-    // Read before the window maps: a large file's window then shows no empty frame meanwhile,
-    // and the quick pass it takes serves the lists' balances next.
-    const std::string period = d.m_db->get_default_period();
+    std::string period;
     try {
         for (QSplitter* splitter : {m_ui->mainSplitter, m_ui->accountSplitter, m_ui->graphSplitter})
             if (ov_err_is_error(restore_splitter(splitter)))
@@ -138,8 +136,13 @@ int FinanceMainQt::show()
         for (QTreeWidget* tree : {m_ui->accountList, m_ui->budgetList})
             if (ov_err_is_error(restore_tree_columns(tree)))
                 return ov_err_pass(OV_HERE, nullptr);
-        // The first paint shows the lists with their balances, not empty panes filled a moment
-        // later by the recalculation's refresh.
+        // Mapped first: the window manager frames and places the window while the first
+        // screen's balances are read, a large file's quick pass over every transaction.
+        if (ov_err_is_error(OvMainWindowQt::show()))
+            return ov_err_pass(OV_HERE, nullptr);
+        period = d.m_db->get_default_period();
+        // Before any event is handled, so the first paint shows the lists with their balances,
+        // not empty panes filled a moment later by the recalculation's refresh.
         if (d.m_db->is_loaded() &&
             (ov_err_is_error(fill_account_list(false)) || ov_err_is_error(fill_budget_list(false))))
             return ov_err_pass(OV_HERE, nullptr);
@@ -148,8 +151,6 @@ int FinanceMainQt::show()
         for (QTreeWidget* tree : {m_ui->accountList, m_ui->budgetList})
             if (tree->currentItem() == nullptr)
                 tree->setCurrentIndex(QModelIndex());
-        if (ov_err_is_error(OvMainWindowQt::show()))
-            return ov_err_pass(OV_HERE, nullptr);
     } catch (const OvErrDetails& e) {
         ov_err_rethrow(e, OV_HERE);
     }

@@ -25,6 +25,7 @@
 #include <QMetaObject>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QStatusBar>
 #include <QStringList>
 #include <QStyle>
 #include <QTimer>
@@ -68,9 +69,13 @@ QString money_text(double amount, const char* suffix = "")
 class AfterExposure : public QObject
 {
 public:
+    // Its name: the class has no meta-object of its own to be found by.
+    static constexpr const char* kName = "afterExposure";
+
     AfterExposure(QWindow* native, FinanceMainQt* window, void (FinanceMainQt::*then)())
         : QObject(native), m_window(window), m_then(then)
     {
+        setObjectName(QString::fromLatin1(kName));
         native->installEventFilter(this);
     }
 
@@ -88,6 +93,30 @@ protected:
 private:
     FinanceMainQt* m_window;
     void (FinanceMainQt::*m_then)();
+};
+
+// Calls the window's member once the status bar's message has changed, then goes.
+class AfterMessage : public QObject
+{
+public:
+    // Its name: the class has no meta-object of its own to be found by.
+    static constexpr const char* kName = "afterMessage";
+
+    AfterMessage(QStatusBar* bar, FinanceMainQt* window, void (FinanceMainQt::*then)())
+        : QObject(bar)
+    {
+        setObjectName(QString::fromLatin1(kName));
+        connect(bar, &QStatusBar::messageChanged, this, [this, window, then] {
+            if (m_called)
+                return;
+            m_called = true;
+            QMetaObject::invokeMethod(window, then, Qt::QueuedConnection);
+            deleteLater();
+        });
+    }
+
+private:
+    bool m_called = false;
 };
 
 // A row of the account or budget list. The row whose id is the database's own (TOTAL) stays
@@ -356,8 +385,17 @@ void FinanceMainQt::work_later()
         // comes with the events of a later pass.
         QWindow* native = windowHandle();
         if (isVisible() && native != nullptr && !native->isExposed()) {
-            if (native->findChild<AfterExposure*>() == nullptr)
+            if (native->findChild<QObject*>(QLatin1String(AfterExposure::kName),
+                                            Qt::FindDirectChildrenOnly) == nullptr)
                 new AfterExposure(native, this, &FinanceMainQt::work_later);
+            return;
+        }
+        // Nor while a recalculation's closing message shows: a part would hold its time-out,
+        // at the start the last change on the screen, some 20-100 ms a part at a million.
+        if (shows_recalculated()) {
+            if (statusBar()->findChild<QObject*>(QLatin1String(AfterMessage::kName),
+                                                 Qt::FindDirectChildrenOnly) == nullptr)
+                new AfterMessage(statusBar(), this, &FinanceMainQt::work_later);
             return;
         }
         QCoreApplication::sendPostedEvents();

@@ -15,6 +15,7 @@
 #include <QMetaObject>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
@@ -35,26 +36,27 @@ const QString kTotal = QStringLiteral("TOTAL");
 
 using Strings = std::vector<std::string>;
 
-// What the question answered at the window's first paint from the watch's making on.
-class FirstPaint : public QObject
+// What the question answered when the first event of the type reached the window or a widget
+// in it, from the watch's making on.
+class FirstEvent : public QObject
 {
 public:
-    FirstPaint(const QWidget& window, std::function<bool()> question)
-        : m_window(&window), m_question(std::move(question))
+    FirstEvent(const QWidget& window, QEvent::Type type, std::function<bool()> question)
+        : m_window(&window), m_type(type), m_question(std::move(question))
     {
         qApp->installEventFilter(this);
     }
-    ~FirstPaint() override { qApp->removeEventFilter(this); }
+    ~FirstEvent() override { qApp->removeEventFilter(this); }
 
-    bool painted = false;
+    bool came = false;
     bool answer = false;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (!painted && event->type() == QEvent::Paint && watched->isWidgetType() &&
+        if (!came && event->type() == m_type && watched->isWidgetType() &&
             static_cast<QWidget*>(watched)->window() == m_window) {
-            painted = true;
+            came = true;
             answer = m_question();
         }
         return false;
@@ -62,12 +64,36 @@ protected:
 
 private:
     const QWidget* m_window;
+    QEvent::Type m_type;
     std::function<bool()> m_question;
+};
+
+// What the question answered at the window's first paint.
+class FirstPaint : public FirstEvent
+{
+public:
+    FirstPaint(const QWidget& window, std::function<bool()> question)
+        : FirstEvent(window, QEvent::Paint, std::move(question))
+    {
+    }
 };
 
 class FinanceMainLists : public FinanceMainFixture
 {
 protected:
+    // The file saved, closed and opened again, its records not yet read, in a new window shown.
+    void show_reopened()
+    {
+        ASSERT_EQ(OvErrC_ok, m_file_db.save()) << m_echo.str();
+        m_window.reset();
+        ASSERT_EQ(OvErrC_ok, m_file_db.close()) << m_echo.str();
+        ASSERT_EQ(OvErrC_ok, m_file_db.open_file(m_file, false, std::string(), true, true, true,
+                                                 std::string(), true))
+            << m_echo.str();
+        m_window = std::make_unique<FinanceMainQt>(&m_file_db);
+        ASSERT_EQ(OvErrC_ok, window().show()) << m_echo.str();
+    }
+
     // An action's enabled state and tool tip, which equals its status tip.
     std::pair<bool, std::string> state(const char* name)
     {
@@ -123,7 +149,7 @@ TEST_F(FinanceMainLists, TheWindowPaintsAChangeBeforeItsWordsAreCounted)
     FirstPaint watch(window(), [this] { return m_file_db.is_word_index_current(); });
     add('E', 5, m_cheque, m_food, 3, "Groceries");
     QCoreApplication::processEvents();
-    EXPECT_TRUE(watch.painted);
+    EXPECT_TRUE(watch.came);
     EXPECT_FALSE(watch.answer);
     EXPECT_TRUE(m_file_db.is_word_index_current());
 }
@@ -205,26 +231,67 @@ TEST_F(FinanceMainLists, ALargeFilesRecordsAreReadInPartsAfterTheFirstScreen)
 // reading takes a third of a second, which the first screen must not wait for.
 TEST_F(FinanceMainLists, TheFirstScreenIsPaintedBeforeTheRecordsAreRead)
 {
-    ASSERT_EQ(OvErrC_ok, m_file_db.save()) << m_echo.str();
-    m_window.reset();
-    ASSERT_EQ(OvErrC_ok, m_file_db.close()) << m_echo.str();
-    ASSERT_EQ(OvErrC_ok, m_file_db.open_file(m_file, false, std::string(), true, true, true,
-                                             std::string(), true))
-        << m_echo.str();
-    m_window = std::make_unique<FinanceMainQt>(&m_file_db);
-    ASSERT_EQ(OvErrC_ok, window().show()) << m_echo.str();
+    ASSERT_NO_FATAL_FAILURE(show_reopened());
     ASSERT_EQ(OvErrC_ok, window().refresh()) << m_echo.str();
     FirstPaint watch(window(), [this] { return m_file_db.is_record_index_current(); });
     for (int pass = 0; pass < 10 && !m_file_db.is_record_index_current(); ++pass)
         QCoreApplication::processEvents();
-    EXPECT_TRUE(watch.painted);
+    EXPECT_TRUE(watch.came);
     EXPECT_FALSE(watch.answer);
     EXPECT_TRUE(m_file_db.is_record_index_current());
     EXPECT_EQ((Strings{"Cheque", "$50.00  "}), texts("accountList", m_cheque));
 }
 
-// A window shown has its account and budget lists filled before it shows, so that its first
-// paint shows no empty pane; the refresh after the show keeps them.
+// The records are read after a recalculation's closing message has gone, not meanwhile: a part
+// of the reading would hold the message's time-out, at the start the last change on the screen.
+TEST_F(FinanceMainLists, TheRecordsAreReadAfterTheRecalculationsMessage)
+{
+    ASSERT_NO_FATAL_FAILURE(show_reopened());
+    ASSERT_EQ(OvErrC_ok, window().recalc()) << m_echo.str();
+    QStatusBar* bar = window().statusBar();
+    ASSERT_TRUE(window().shows_recalculated());
+    // Held by the test, not by the clock: the same text without a time-out.
+    bar->showMessage(bar->currentMessage());
+    for (int pass = 0; pass < 10; ++pass)
+        QCoreApplication::processEvents();
+    EXPECT_TRUE(window().shows_recalculated());
+    EXPECT_FALSE(m_file_db.is_record_index_current()) << "read while the message showed";
+    bar->clearMessage();
+    EXPECT_FALSE(window().shows_recalculated());
+    for (int pass = 0; pass < 10 && !m_file_db.is_record_index_current(); ++pass)
+        QCoreApplication::processEvents();
+    EXPECT_TRUE(m_file_db.is_record_index_current());
+    EXPECT_EQ((Strings{"Cheque", "$50.00  "}), texts("accountList", m_cheque));
+}
+
+// A window asks the window system to show it before it reads its first screen, a large file's
+// quick pass over every transaction: the window manager frames and places it meanwhile. The
+// lists are filled before any event is handled, so that its first paint shows their balances.
+TEST_F(FinanceMainLists, AWindowIsShownBeforeItsFirstScreenIsRead)
+{
+    m_window = std::make_unique<FinanceMainQt>(&m_file_db);
+    const auto filled = [this] {
+        return ids("accountList") == std::vector<int>{m_cheque, total_id()} &&
+               ids("budgetList") == std::vector<int>{m_food, m_rent, total_id()};
+    };
+    FirstEvent shown(window(), QEvent::Show, [this] {
+        return window().findChild<QTreeWidget*>("accountList")->topLevelItemCount() == 0 &&
+               window().findChild<QTreeWidget*>("budgetList")->topLevelItemCount() == 0;
+    });
+    FirstPaint painted(window(), filled);
+    ASSERT_EQ(OvErrC_ok, window().show()) << m_echo.str();
+    EXPECT_TRUE(shown.came);
+    EXPECT_TRUE(shown.answer) << "the lists were filled before the window was shown";
+    EXPECT_FALSE(painted.came) << "painted before the lists were filled";
+    EXPECT_TRUE(filled());
+    for (int pass = 0; pass < 10 && !painted.came; ++pass)
+        QCoreApplication::processEvents();
+    EXPECT_TRUE(painted.came);
+    EXPECT_TRUE(painted.answer) << "the first paint showed the lists unfilled";
+}
+
+// A window shown has its account and budget lists filled when the show returns, so that its
+// first paint shows no empty pane; the refresh after the show keeps them.
 TEST_F(FinanceMainLists, AWindowShownShowsItsListsFilled)
 {
     m_window = std::make_unique<FinanceMainQt>(&m_file_db);

@@ -74,6 +74,7 @@ const char* const kAlreadyLoadedTitle = "File Already Loaded";
 const char* const kAlreadyLoadedText = "There is already a file loaded.";
 
 constexpr int kSavedMessageMs = 5000;
+const char* const kRecalculatedMessage = "Recalculated";
 constexpr int kRecalculatedMessageMs = 100;
 // The check runs on every recalculation: it only looks at objects changed since the last one.
 constexpr int kCheckIntervalSeconds = 1;
@@ -1081,8 +1082,13 @@ int OvDBManagerQt::recalc()
     } catch (OvErrDetails& e) {
         ov_err_rethrow(e, OV_HERE);
     }
-    statusBar()->showMessage(QStringLiteral("Recalculated"), kRecalculatedMessageMs);
+    statusBar()->showMessage(QLatin1String(kRecalculatedMessage), kRecalculatedMessageMs);
     return OvErrC_ok;
+}
+
+bool OvDBManagerQt::shows_recalculated() const
+{
+    return statusBar()->currentMessage() == QLatin1String(kRecalculatedMessage);
 }
 
 int OvDBManagerQt::build_specs()

@@ -185,6 +185,8 @@ public:
     // priority (the build and script errors after them), then refresh. A failure ends it where
     // it stands, with "Recalculating..." left in the status bar.
     int recalc();
+    // Whether the status bar still shows the message that ends a recalculation, for its 100 ms.
+    bool shows_recalculated() const;
     // Serious failures are passed up and the build stays due; others become the "Object spec
     // errors" or "Query errors" notification.
     int build_specs();
