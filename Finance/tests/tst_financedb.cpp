@@ -4,9 +4,10 @@
 #include "ovobjectspec.h"
 #include "ovquerycell.h"
 #include "ovqueryresult.h"
-#include "ovtestchild.h"
 #include "textutils.h"
 
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -309,19 +310,31 @@ TEST_F(FinanceJournal, ReplayedDatePastTheYearsIsReportedNotSetBack)
 }
 
 // The pool deletes its databases at exit, a loaded one too, while the services they use are
-// still there.
+// still there. The exit is that of this test run afresh as a program of its own: a fork would
+// carry this program's workers over, whose own objects the copy's leak checker cannot see.
 TEST_F(FinanceDBLookup, PooledDatabasesEndCleanlyAtExit)
 {
-    const int status = ov_test_run_child([] {
-        // Earlier tests of this program may have put databases into the pool already.
+    static const char kChild[] = "OV_TEST_POOLED_EXIT_CHILD";
+    if (std::getenv(kChild)) {
         const int before = OvDBFactory<FinanceDB>::get_pool().length();
         FinanceDB* db = OvDBFactory<FinanceDB>::create();
         const bool made = OvDBFactory<FinanceDB>::get_pool().length() == before + 1 &&
                           OvDBFactory<FinanceDB>::get_pool()[before] == db &&
                           ov_test_open_unnamed(*db) == OvErrC_ok;
         std::exit(made ? 0 : 3);
-    });
-    EXPECT_EQ(0, status);
+    }
+    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kChild), QStringLiteral("1"));
+    child.setProcessEnvironment(env);
+    child.start(
+        QStringLiteral("/proc/self/exe"),
+        {QStringLiteral("--gtest_filter=%1.%2")
+             .arg(QString::fromUtf8(test->test_suite_name()), QString::fromUtf8(test->name()))});
+    ASSERT_TRUE(child.waitForFinished(120000));
+    EXPECT_EQ(QProcess::NormalExit, child.exitStatus());
+    EXPECT_EQ(0, child.exitCode()) << child.readAllStandardError().toStdString();
 }
 
 // What the database keeps between changes (the span, the summaries' index) is of the file open
