@@ -4,10 +4,9 @@
 #include "ovobjectspec.h"
 #include "ovquerycell.h"
 #include "ovqueryresult.h"
+#include "ovtestafresh.h"
 #include "textutils.h"
 
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -310,8 +309,7 @@ TEST_F(FinanceJournal, ReplayedDatePastTheYearsIsReportedNotSetBack)
 }
 
 // The pool deletes its databases at exit, a loaded one too, while the services they use are
-// still there. The exit is that of this test run afresh as a program of its own: a fork would
-// carry this program's workers over, whose own objects the copy's leak checker cannot see.
+// still there.
 TEST_F(FinanceDBLookup, PooledDatabasesEndCleanlyAtExit)
 {
     static const char kChild[] = "OV_TEST_POOLED_EXIT_CHILD";
@@ -323,18 +321,7 @@ TEST_F(FinanceDBLookup, PooledDatabasesEndCleanlyAtExit)
                           ov_test_open_unnamed(*db) == OvErrC_ok;
         std::exit(made ? 0 : 3);
     }
-    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QString::fromLatin1(kChild), QStringLiteral("1"));
-    child.setProcessEnvironment(env);
-    child.start(
-        QStringLiteral("/proc/self/exe"),
-        {QStringLiteral("--gtest_filter=%1.%2")
-             .arg(QString::fromUtf8(test->test_suite_name()), QString::fromUtf8(test->name()))});
-    ASSERT_TRUE(child.waitForFinished(120000));
-    EXPECT_EQ(QProcess::NormalExit, child.exitStatus());
-    EXPECT_EQ(0, child.exitCode()) << child.readAllStandardError().toStdString();
+    EXPECT_EQ(0, ov_test_run_afresh(kChild, "1"));
 }
 
 // What the database keeps between changes (the span, the summaries' index) is of the file open
