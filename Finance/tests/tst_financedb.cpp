@@ -4,7 +4,7 @@
 #include "ovobjectspec.h"
 #include "ovquerycell.h"
 #include "ovqueryresult.h"
-#include "ovtestchild.h"
+#include "ovtestafresh.h"
 #include "textutils.h"
 
 #include <gtest/gtest.h>
@@ -312,16 +312,16 @@ TEST_F(FinanceJournal, ReplayedDatePastTheYearsIsReportedNotSetBack)
 // still there.
 TEST_F(FinanceDBLookup, PooledDatabasesEndCleanlyAtExit)
 {
-    const int status = ov_test_run_child([] {
-        // Earlier tests of this program may have put databases into the pool already.
+    static const char kChild[] = "OV_TEST_POOLED_EXIT_CHILD";
+    if (std::getenv(kChild)) {
         const int before = OvDBFactory<FinanceDB>::get_pool().length();
         FinanceDB* db = OvDBFactory<FinanceDB>::create();
         const bool made = OvDBFactory<FinanceDB>::get_pool().length() == before + 1 &&
                           OvDBFactory<FinanceDB>::get_pool()[before] == db &&
                           ov_test_open_unnamed(*db) == OvErrC_ok;
         std::exit(made ? 0 : 3);
-    });
-    EXPECT_EQ(0, status);
+    }
+    EXPECT_EQ(0, ov_test_run_afresh(kChild, "1"));
 }
 
 // What the database keeps between changes (the span, the summaries' index) is of the file open

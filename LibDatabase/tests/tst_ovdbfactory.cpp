@@ -1,5 +1,5 @@
 #include "ovdbfactory.h"
-#include "ovtestchild.h"
+#include "ovtestafresh.h"
 #include "ovtestfiles.h"
 
 #include <gtest/gtest.h>
@@ -33,10 +33,8 @@ std::string PoolProbe::s_record;
 
 TEST(DBFactory, CreateGivesDatabasesThePoolOwnsAndDeletesAtExit)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const std::string record = dir.filePath("record").toStdString();
-    const int status = ov_test_run_child([&] {
+    static const char kChild[] = "OV_TEST_POOL_RECORD";
+    if (const char* record = std::getenv(kChild)) {
         PoolProbe::s_record = record;
         const bool emptyBefore = PoolProbe::get_pool().length() == 0;
         PoolProbe* first = PoolProbe::create();
@@ -45,8 +43,11 @@ TEST(DBFactory, CreateGivesDatabasesThePoolOwnsAndDeletesAtExit)
         const bool pooled = emptyBefore && pool.is_managed() && pool.length() == 2 &&
                             pool[0] == first && pool[1] == second && first != second;
         std::exit(pooled ? 0 : 3);
-    });
-    EXPECT_EQ(0, status);
+    }
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string record = dir.filePath("record").toStdString();
+    EXPECT_EQ(0, ov_test_run_afresh(kChild, record));
     EXPECT_EQ("deleted\ndeleted\n", ov_test_read_file(record));
 }
 
