@@ -201,6 +201,27 @@ TEST_F(FinanceMainLists, ALargeFilesRecordsAreReadInPartsAfterTheFirstScreen)
     EXPECT_EQ("$45.00", ov_from_qstring(field("balanceField")));
 }
 
+// After the start, while no record is listed, the summary series of the two records the most
+// transactions name are made ahead, the second's too: the first select of either finds its
+// series made.
+TEST_F(FinanceMainLists, TheTwoLargestRecordsSeriesAreMadeBeforeTheirFirstSelect)
+{
+    const int big = add_account("Big", false, &m_file_db)->get_id();
+    const int next = add_account("Next", false, &m_file_db)->get_id();
+    for (int i = 0; i < 13; ++i)
+        add_transaction('E', 1 + i, i % 2 == 0 ? big : next, -1, date(2013, 1, 1 + i), "Many", "",
+                        &m_file_db);
+    ASSERT_EQ(OvErrC_ok, m_file_db.commit("Add")) << m_echo.str();
+    ASSERT_EQ((std::vector<std::pair<int, std::size_t>>{{big, 7}, {next, 6}}),
+              m_file_db.get_largest_records(2));
+    make_window();
+    for (int passes = 0; passes < 20; ++passes)
+        QCoreApplication::processEvents();
+    EXPECT_TRUE(m_file_db.is_summary_prepared(big));
+    EXPECT_TRUE(m_file_db.is_summary_prepared(next));
+    EXPECT_FALSE(m_file_db.is_summary_prepared(m_cheque));
+}
+
 // A file opened and shown paints its lists before its records are read: on a large file the
 // reading takes a third of a second, which the first screen must not wait for.
 TEST_F(FinanceMainLists, TheFirstScreenIsPaintedBeforeTheRecordsAreRead)
