@@ -360,49 +360,62 @@ void FinanceListRows::show(QTreeWidget& list, const OvDatabase& db,
 void FinanceListRows::keep_or_take_back(QTreeWidget& list, const FinanceListContext& context,
                                         std::size_t newCount)
 {
-    if (m_shown.context == context)
+    if (keeps(context)) {
+        take_back(list, context);
         return;
-    auto back = std::find_if(m_away.begin(), m_away.end(),
-                             [&](const Written& kept) { return kept.context == context; });
-    if (back == m_away.end()) {
-        // The rows kept longest serve as spare items until those cover the new rows.
-        while (m_spare.size() < newCount && !m_away.empty())
-            release_from(m_away.size() - 1);
-        if (!m_shown.context || m_spare.size() < newCount)
-            return;
     }
+    // The rows kept longest serve as spare items until those cover the new rows.
+    while (m_spare.size() < newCount && !m_away.empty())
+        release_from(m_away.size() - 1);
+    if (m_spare.size() >= newCount)
+        keep_shown(list);
+}
+
+bool FinanceListRows::keeps(const FinanceListContext& context) const
+{
+    return m_shown.context == context ||
+           std::any_of(m_away.begin(), m_away.end(),
+                       [&](const Written& kept) { return kept.context == context; });
+}
+
+void FinanceListRows::take_back(QTreeWidget& list, const FinanceListContext& context)
+{
+    const auto back = std::find_if(m_away.begin(), m_away.end(),
+                                   [&](const Written& kept) { return kept.context == context; });
+    if (m_shown.context == context || back == m_away.end())
+        return;
+    Written kept = std::move(*back);
+    m_away.erase(back);
+    keep_shown(list);
+    QList<QTreeWidgetItem*> items;
+    items.reserve(static_cast<int>(kept.items.size()));
+    for (auto& item : kept.items)
+        items.append(item.release());
+    list.addTopLevelItems(items);
+    kept.items.clear();
+    m_shown = std::move(kept);
+}
+
+void FinanceListRows::keep_shown(QTreeWidget& list)
+{
+    if (!m_shown.context)
+        return;
     Written leaving{m_shown.context, std::move(m_shown.rows), m_shown.written, {}};
     for (QTreeWidgetItem* item : list.invisibleRootItem()->takeChildren())
         leaving.items.emplace_back(item);
-    if (back != m_away.end()) {
-        QList<QTreeWidgetItem*> items;
-        items.reserve(static_cast<int>(back->items.size()));
-        for (auto& item : back->items)
-            items.append(item.release());
-        list.addTopLevelItems(items);
-        back->items.clear();
-        m_shown = std::move(*back);
-        m_away.erase(back);
-    } else {
-        m_shown = Written();
-    }
-    if (leaving.context) {
-        m_away.insert(m_away.begin(), std::move(leaving));
-        if (m_away.size() > kKeptLists)
-            release_from(kKeptLists);
-    }
+    m_shown = Written();
+    m_away.insert(m_away.begin(), std::move(leaving));
+    if (m_away.size() > kKeptLists)
+        release_from(kKeptLists);
 }
 
-void FinanceListRows::write_ahead(const FinanceListContext& context,
+bool FinanceListRows::write_ahead(const FinanceListContext& context,
                                   std::vector<FinanceListRow> rows,
                                   const std::vector<const Transaction*>& shown,
                                   const FinanceListSide& side, const QtData& icons)
 {
-    const bool kept = m_shown.context == context ||
-                      std::any_of(m_away.begin(), m_away.end(),
-                                  [&](const Written& away) { return away.context == context; });
-    if (kept || m_spare.size() < rows.size() || m_away.size() >= kKeptLists)
-        return;
+    if (keeps(context) || m_spare.size() < rows.size() || m_away.size() >= kKeptLists)
+        return false;
     Written made{context, {}, OvUpdateCounter::get_main_counter(false), {}};
     made.items.reserve(rows.size());
     for (std::size_t index = 0; index < rows.size(); ++index) {
@@ -414,6 +427,7 @@ void FinanceListRows::write_ahead(const FinanceListContext& context,
     }
     made.rows = std::move(rows);
     m_away.push_back(std::move(made));
+    return true;
 }
 
 std::size_t FinanceListRows::kept_items() const

@@ -155,10 +155,15 @@ public:
     // Writes the rows of a context the list does not show into kept items, as show would: the
     // list's first fill of the context then follows them as its own. Nothing where the context's
     // rows are kept already, where the kept items do not cover them, or where as many lists as
-    // are kept are.
-    void write_ahead(const FinanceListContext& context, std::vector<FinanceListRow> rows,
+    // are kept are; true where it wrote them.
+    bool write_ahead(const FinanceListContext& context, std::vector<FinanceListRow> rows,
                      const std::vector<const Transaction*>& shown, const FinanceListSide& side,
                      const QtData& icons);
+    // Whether the rows of the context are the list's or kept whole.
+    bool keeps(const FinanceListContext& context) const;
+    // Makes the list show the rows of the context kept whole, as they were written, the list's
+    // own kept in their place: what show gives where nothing changed since they were written.
+    void take_back(QTreeWidget& list, const FinanceListContext& context);
     // The items kept out of the list, those of the rows kept whole included.
     std::size_t kept_items() const;
 
@@ -173,11 +178,12 @@ private:
         std::vector<std::unique_ptr<QTreeWidgetItem>> items;
     };
 
-    // Before a list of the context with newCount rows: the rows of another context the list
-    // showed are kept whole where the kept items cover the new ones, and those kept of the
-    // context come back.
+    // Before a list of the context with newCount rows: the rows kept of the context come back,
+    // else the list's are kept whole where the spare items cover the new ones.
     void keep_or_take_back(QTreeWidget& list, const FinanceListContext& context,
                            std::size_t newCount);
+    // The list's rows go whole to the kept ones, the list left empty.
+    void keep_shown(QTreeWidget& list);
     // The items of the kept rows from the index on serve as spare items.
     void release_from(std::size_t index);
     // An item out of the list: one kept, or a new one.

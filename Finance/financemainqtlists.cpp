@@ -128,6 +128,12 @@ int listed_state(const Ui::FinanceMainQt& ui)
     return ui.actionAllTransactions->isChecked() ? Transaction::Locked : Transaction::Cleared;
 }
 
+// What decides a record's list beside its rows: the record and the View choices.
+FinanceListContext list_context(int listed, bool showAll, bool newestFirst)
+{
+    return {listed, showAll ? 1 : 0, newestFirst ? 1 : 0, 0};
+}
+
 // The rows of a record's transaction list as the View choices show it, and what decides them.
 struct ListedRows {
     FinanceListContext context{};
@@ -154,7 +160,7 @@ int listed_rows(const FinanceDB& db, const Ui::FinanceMainQt& ui, int acc, int b
     const double carried =
         showAll ? 0.0
                 : db.get_balance(acc, bud, Transaction::Locked, Transaction::Locked, OvDateSlot());
-    made.context = {listed, showAll ? 1 : 0, newestFirst ? 1 : 0, 0};
+    made.context = list_context(listed, showAll, newestFirst);
     made.side = {acc, bud};
     // The TOTAL row names no record: nothing is carried over to it. The oldest end of the list.
     const bool carriedRow = !showAll && listed != db.get_id();
@@ -399,9 +405,12 @@ void FinanceMainQt::prepare_records(std::vector<int> records, int step)
         } else {
             ListedRows made;
             if (!ov_err_is_error(
-                    listed_rows(db, *m_ui, account ? id : -1, account ? -1 : id, made)))
+                    listed_rows(db, *m_ui, account ? id : -1, account ? -1 : id, made)) &&
                 d.m_transactionRows.write_ahead(made.context, std::move(made.rows), made.shown,
-                                                made.side, d.m_icons);
+                                                made.side, d.m_icons))
+                d.m_rowsMadeOf[made.context] =
+                    list_source(db, id, m_ui->actionAllTransactions->isChecked(),
+                                m_ui->actionNewestFirst->isChecked());
             records.erase(records.begin());
         }
         prepare_records(std::move(records), (step + 1) % 3);
@@ -546,15 +555,24 @@ int FinanceMainQt::fill_transaction_list(bool scrollToSelected)
         select_transactions(scrollToSelected);
         return OvErrC_ok;
     }
+    // Rows kept whole that were made of what the list is made of now come back as they are.
+    const FinanceListContext context = list_context(listed, showAll, newestFirst);
+    const auto madeOf = d.m_rowsMadeOf.find(context);
+    const bool unchanged = madeOf != d.m_rowsMadeOf.end() && madeOf->second == source &&
+                           d.m_transactionRows.keeps(context);
     ListedRows made;
-    if (ov_err_is_error(listed_rows(*d.m_db, *m_ui, acc, bud, made)))
+    if (!unchanged && ov_err_is_error(listed_rows(*d.m_db, *m_ui, acc, bud, made)))
         return ov_err_pass(OV_HERE, nullptr);
     const int position = list->verticalScrollBar()->value();
     const QSignalBlocker blocker(list);
     // The rows go in at once and are drawn once, when all are in.
     list->setUpdatesEnabled(false);
-    d.m_transactionRows.show(*list, *d.m_db, made.context, std::move(made.rows), made.shown,
-                             made.side, d.m_icons);
+    if (unchanged)
+        d.m_transactionRows.take_back(*list, context);
+    else
+        d.m_transactionRows.show(*list, *d.m_db, context, std::move(made.rows), made.shown,
+                                 made.side, d.m_icons);
+    d.m_rowsMadeOf[context] = source;
     if (!select_transactions(scrollToSelected)) {
         list->verticalScrollBar()->setValue(position);
         ov_finance_size_columns(*list);

@@ -24,18 +24,6 @@ namespace {
 
 constexpr int kAligned = Qt::AlignRight | Qt::AlignVCenter;
 
-// Counts the cells the view measures.
-class CountingDelegate : public QStyledItemDelegate
-{
-public:
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        ++m_measured;
-        return QStyledItemDelegate::sizeHint(option, index);
-    }
-    mutable int m_measured = 0;
-};
-
 class FinanceListItems : public FinanceBuilder<OvErrorFixture>
 {
 protected:
@@ -272,7 +260,7 @@ TEST_F(FinanceListItems, SizingMeasuresTheSampleOnceAndThenTheCellsWrittenSince)
     QTreeWidget list;
     list.setUniformRowHeights(true);
     list.setColumnCount(FinanceListItem::kColumnCount);
-    CountingDelegate counting;
+    OvTestCountingDelegate counting;
     list.setItemDelegate(&counting);
     constexpr int kRows = 5 * kOvFinanceSampleRows;
     std::vector<FinanceListItem*> items;
@@ -338,7 +326,7 @@ TEST_F(FinanceListItems, AListShownAgainAfterAnotherGetsBackItsItemsAsWritten)
     QTreeWidget list;
     list.setUniformRowHeights(true);
     list.setColumnCount(FinanceListItem::kColumnCount);
-    CountingDelegate counting;
+    OvTestCountingDelegate counting;
     list.setItemDelegate(&counting);
     const auto measured = [&] {
         list.doItemsLayout();
