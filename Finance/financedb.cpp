@@ -837,13 +837,19 @@ OvDateSlot FinanceDB::get_transaction_span() const
     return OvDateSlot(index.get_span_start(), index.get_span_end());
 }
 
-std::pair<int, std::size_t> FinanceDB::get_largest_record() const
+std::vector<std::pair<int, std::size_t>> FinanceDB::get_largest_records(std::size_t count) const
 {
-    std::pair<int, std::size_t> largest{-1, 0};
+    std::vector<std::pair<int, std::size_t>> records;
     for (const auto& [id, entries] : record_index().get_entries())
-        if (entries.size() > largest.second)
-            largest = {id, entries.size()};
-    return largest;
+        if (entries.size() > 0)
+            records.emplace_back(id, entries.size());
+    const auto first = [](const auto& a, const auto& b) {
+        return a.second != b.second ? a.second > b.second : a.first < b.first;
+    };
+    const auto end = records.begin() + static_cast<std::ptrdiff_t>(std::min(count, records.size()));
+    std::partial_sort(records.begin(), end, records.end(), first);
+    records.erase(end, records.end());
+    return records;
 }
 
 void FinanceDB::prepare_summary(int id) const
@@ -851,6 +857,13 @@ void FinanceDB::prepare_summary(int id) const
     const bool account = get_account(id) != nullptr;
     if (account || get_budget(id) != nullptr)
         summary_index().get_balance(account ? id : -1, account ? -1 : id, OvDateSlot());
+}
+
+bool FinanceDB::is_summary_prepared(int id) const
+{
+    const bool account = get_account(id) != nullptr;
+    return (account || get_budget(id) != nullptr) &&
+           summary_index().is_made(account ? id : -1, account ? -1 : id);
 }
 
 const FinanceSummaryIndex& FinanceDB::summary_index() const

@@ -165,11 +165,15 @@ public:
     bool read_records(int most) const;
     // The descriptions and organisations the dialogs offer and fill from, likewise up to date.
     const FinanceWordIndex& word_index() const;
-    // The account or budget the most transactions name, with their count; -1 and 0 for none.
-    std::pair<int, std::size_t> get_largest_record() const;
+    // The accounts and budgets the most transactions name, at most count of them, with their
+    // counts: the most named first, equal counts by id.
+    std::vector<std::pair<int, std::size_t>> get_largest_records(std::size_t count) const;
     // Makes the summary series of the account or budget as its first summary would, so that
     // that summary finds it made; one already made is only looked up.
     void prepare_summary(int id) const;
+    // Whether the account's or budget's summary series is made for the transactions as they are
+    // now, so that prepare_summary would only look it up.
+    bool is_summary_prepared(int id) const;
     // Whether word_index() answers without reading a transaction.
     bool is_word_index_current() const;
     // Counts the words of at most most more transactions than the index describes (all when

@@ -14,6 +14,7 @@
 #include <QPoint>
 
 #include <algorithm>
+#include <cstddef>
 #include <utility>
 
 namespace Orvalin {
@@ -24,6 +25,10 @@ namespace {
 // (or an eighth of the list) go and come in place, more are taken out of the list with the rows
 // kept, written and put back at once.
 constexpr std::size_t kInPlaceRows = 64;
+
+// The lists whose rows are kept with their items out of the list: the one shown before, to go
+// back to, and one more written ahead.
+constexpr std::size_t kKeptLists = 2;
 
 // Transactions lie scattered over the heap: each one's memory is asked for this many rows ahead
 // of its row, enough to cover the wait for one.
@@ -254,24 +259,26 @@ void FinanceListRows::show(QTreeWidget& list, const OvDatabase& db,
         else
             row.set(rows[index].id, shown[index], side, icons, rows[index].running, false);
     };
+    keep_or_take_back(list, context, rows.size());
+    std::vector<FinanceListRow>& had = m_shown.rows;
     // The transactions an undo or a redo read anew keep their stamps.
     std::vector<int> read;
-    const bool readKnown = db.read_in_place_since(m_written, read);
+    const bool readKnown = db.read_in_place_since(m_shown.written, read);
     std::sort(read.begin(), read.end());
-    m_written = OvUpdateCounter::get_main_counter(false);
-    const std::size_t oldCount = m_rows.size();
+    m_shown.written = OvUpdateCounter::get_main_counter(false);
+    const std::size_t oldCount = had.size();
     const std::size_t newCount = rows.size();
-    const bool same = readKnown && m_context == context &&
+    const bool same = readKnown && m_shown.context == context &&
                       static_cast<std::size_t>(list.topLevelItemCount()) == oldCount;
     // The rows of the same transactions at both ends are kept; those between are made anew.
     std::size_t prefix = 0;
     std::size_t suffix = 0;
     if (same) {
         const std::size_t common = std::min(oldCount, newCount);
-        while (prefix < common && m_rows[prefix].id == rows[prefix].id)
+        while (prefix < common && had[prefix].id == rows[prefix].id)
             ++prefix;
         while (suffix < common - prefix &&
-               m_rows[oldCount - 1 - suffix].id == rows[newCount - 1 - suffix].id)
+               had[oldCount - 1 - suffix].id == rows[newCount - 1 - suffix].id)
             ++suffix;
     }
     const std::size_t newEnd = newCount - suffix;
@@ -280,11 +287,11 @@ void FinanceListRows::show(QTreeWidget& list, const OvDatabase& db,
     };
     // Whether a kept row is written whole (changed) or its balance alone (moved).
     const auto changed = [&](std::size_t index) {
-        return m_rows[old_index(index)].stamp != rows[index].stamp ||
+        return had[old_index(index)].stamp != rows[index].stamp ||
                std::binary_search(read.begin(), read.end(), rows[index].id);
     };
     const auto moved = [&](std::size_t index) {
-        return m_rows[old_index(index)].running != rows[index].running;
+        return had[old_index(index)].running != rows[index].running;
     };
     // The rows that go or come between the kept ends; a row taken out or put in moves every row
     // after it in the list's model.
@@ -346,21 +353,110 @@ void FinanceListRows::show(QTreeWidget& list, const OvDatabase& db,
             keep_item(old[spare]);
         list.addTopLevelItems(items);
     }
-    m_rows = std::move(rows);
-    m_context = context;
+    had = std::move(rows);
+    m_shown.context = context;
+}
+
+void FinanceListRows::keep_or_take_back(QTreeWidget& list, const FinanceListContext& context,
+                                        std::size_t newCount)
+{
+    if (keeps(context)) {
+        take_back(list, context);
+        return;
+    }
+    // The rows kept longest serve as spare items until those cover the new rows.
+    while (m_spare.size() < newCount && !m_away.empty())
+        release_from(m_away.size() - 1);
+    if (m_spare.size() >= newCount)
+        keep_shown(list);
+}
+
+bool FinanceListRows::keeps(const FinanceListContext& context) const
+{
+    return m_shown.context == context ||
+           std::any_of(m_away.begin(), m_away.end(),
+                       [&](const Written& kept) { return kept.context == context; });
+}
+
+void FinanceListRows::take_back(QTreeWidget& list, const FinanceListContext& context)
+{
+    const auto back = std::find_if(m_away.begin(), m_away.end(),
+                                   [&](const Written& kept) { return kept.context == context; });
+    if (m_shown.context == context || back == m_away.end())
+        return;
+    Written kept = std::move(*back);
+    m_away.erase(back);
+    keep_shown(list);
+    QList<QTreeWidgetItem*> items;
+    items.reserve(static_cast<int>(kept.items.size()));
+    for (auto& item : kept.items)
+        items.append(item.release());
+    list.addTopLevelItems(items);
+    kept.items.clear();
+    m_shown = std::move(kept);
+}
+
+void FinanceListRows::keep_shown(QTreeWidget& list)
+{
+    if (!m_shown.context)
+        return;
+    Written leaving{m_shown.context, std::move(m_shown.rows), m_shown.written, {}};
+    for (QTreeWidgetItem* item : list.invisibleRootItem()->takeChildren())
+        leaving.items.emplace_back(item);
+    m_shown = Written();
+    m_away.insert(m_away.begin(), std::move(leaving));
+    if (m_away.size() > kKeptLists)
+        release_from(kKeptLists);
+}
+
+bool FinanceListRows::write_ahead(const FinanceListContext& context,
+                                  std::vector<FinanceListRow> rows,
+                                  const std::vector<const Transaction*>& shown,
+                                  const FinanceListSide& side, const QtData& icons)
+{
+    if (keeps(context) || m_spare.size() < rows.size() || m_away.size() >= kKeptLists)
+        return false;
+    Written made{context, {}, OvUpdateCounter::get_main_counter(false), {}};
+    made.items.reserve(rows.size());
+    for (std::size_t index = 0; index < rows.size(); ++index) {
+        if (index + kPrefetchRows < rows.size() && shown[index + kPrefetchRows] != nullptr)
+            shown[index + kPrefetchRows]->prefetch_values();
+        auto* item = static_cast<FinanceListItem*>(take_item());
+        item->set(rows[index].id, shown[index], side, icons, rows[index].running, false);
+        made.items.emplace_back(item);
+    }
+    made.rows = std::move(rows);
+    m_away.push_back(std::move(made));
+    return true;
+}
+
+std::size_t FinanceListRows::kept_items() const
+{
+    std::size_t items = m_spare.size();
+    for (const Written& away : m_away)
+        items += away.items.size();
+    return items;
+}
+
+void FinanceListRows::release_from(std::size_t index)
+{
+    for (std::size_t away = index; away < m_away.size(); ++away)
+        for (auto& item : m_away[away].items)
+            m_spare.push_back(std::move(item));
+    m_away.erase(m_away.begin() + static_cast<std::ptrdiff_t>(index), m_away.end());
 }
 
 void FinanceListRows::clear(QTreeWidget& list)
 {
     for (QTreeWidgetItem* item : list.invisibleRootItem()->takeChildren())
         keep_item(item);
-    m_rows.clear();
-    m_context.reset();
+    m_shown.rows.clear();
+    m_shown.context.reset();
 }
 
 bool FinanceListRows::prepare(std::size_t rows, std::size_t most)
 {
-    const std::size_t have = m_rows.size() + m_spare.size();
+    const std::size_t have = m_shown.rows.size() + kept_items();
     if (have >= rows)
         return true;
     const std::size_t made = std::min(most, rows - have);

@@ -131,8 +131,11 @@ using FinanceListContext = std::array<int, 4>;
 // that balance anew, and rows of other transactions are written whole, into the items of rows
 // that went where there are any. A list of another context reuses the items of the rows it had.
 // The items of rows that went are kept for the rows that come later: a list of 100,000 rows
-// shown again after a short one is written into the items it had, not made anew. The list shows
-// the same rows as one filled anew. Every item of the list is a FinanceListItem that it made.
+// shown again after a short one is written into the items it had, not made anew. Where the kept
+// items cover the rows of another context, the list's rows are kept whole instead, and a list of
+// their context shown next gets them back to follow as its own: going back to the list shown
+// before writes the rows that changed since, not every row. The list shows the same rows as one
+// filled anew. Every item of the list is a FinanceListItem that it made.
 class FinanceListRows
 {
 public:
@@ -145,25 +148,55 @@ public:
     // Empties the list.
     void clear(QTreeWidget& list);
     // In the order of the list's items.
-    const std::vector<FinanceListRow>& rows() const { return m_rows; }
+    const std::vector<FinanceListRow>& rows() const { return m_shown.rows; }
     // Makes at most most items more, until the list's and the kept ones are as many as rows: a
     // large list's first fill then writes them rather than making them. True once they are.
     bool prepare(std::size_t rows, std::size_t most);
-    // The items kept out of the list.
-    std::size_t kept_items() const { return m_spare.size(); }
+    // Writes the rows of a context the list does not show into kept items, as show would: the
+    // list's first fill of the context then follows them as its own. Nothing where the context's
+    // rows are kept already, where the kept items do not cover them, or where as many lists as
+    // are kept are; true where it wrote them.
+    bool write_ahead(const FinanceListContext& context, std::vector<FinanceListRow> rows,
+                     const std::vector<const Transaction*>& shown, const FinanceListSide& side,
+                     const QtData& icons);
+    // Whether the rows of the context are the list's or kept whole.
+    bool keeps(const FinanceListContext& context) const;
+    // Makes the list show the rows of the context kept whole, as they were written, the list's
+    // own kept in their place: what show gives where nothing changed since they were written.
+    void take_back(QTreeWidget& list, const FinanceListContext& context);
+    // The items kept out of the list, those of the rows kept whole included.
+    std::size_t kept_items() const;
 
 private:
+    // The rows of a context with the items they were written into, in order.
+    struct Written {
+        std::optional<FinanceListContext> context;
+        std::vector<FinanceListRow> rows;
+        // The main counter when the rows were written: an undo reads transactions anew after it
+        // without new stamps.
+        OvUpdateStamp written = 0;
+        std::vector<std::unique_ptr<QTreeWidgetItem>> items;
+    };
+
+    // Before a list of the context with newCount rows: the rows kept of the context come back,
+    // else the list's are kept whole where the spare items cover the new ones.
+    void keep_or_take_back(QTreeWidget& list, const FinanceListContext& context,
+                           std::size_t newCount);
+    // The list's rows go whole to the kept ones, the list left empty.
+    void keep_shown(QTreeWidget& list);
+    // The items of the kept rows from the index on serve as spare items.
+    void release_from(std::size_t index);
     // An item out of the list: one kept, or a new one.
     QTreeWidgetItem* take_item();
     void keep_item(QTreeWidgetItem* item);
 
     // Items out of any list, each a FinanceListItem.
     std::vector<std::unique_ptr<QTreeWidgetItem>> m_spare;
-    std::optional<FinanceListContext> m_context;
-    std::vector<FinanceListRow> m_rows;
-    // The main counter when the rows were written: an undo reads transactions anew after it
-    // without new stamps.
-    OvUpdateStamp m_written = 0;
+    // The list's own rows; their items are the list's.
+    Written m_shown;
+    // The rows of the contexts shown before or written ahead, with their items out of the list,
+    // the one shown last first.
+    std::vector<Written> m_away;
 };
 
 } // namespace Orvalin

@@ -165,8 +165,11 @@ private:
     // items ahead, in parts, each once the events before it are handled and the window's first
     // paint is on the screen.
     void work_later();
-    // Makes at most most of the items the largest list needs; true once they are made.
+    // Makes at most most of the items the largest lists need; true once they are made.
     bool prepare_rows(std::size_t most);
+    // Makes the records' summary series, lists and rows ahead, in turn, from the step of the
+    // first, a part each turn, while no record is listed.
+    void prepare_records(std::vector<int> records, int step);
     // Draws the summary table's selected rows (the first row when none) into the graph.
     int draw_summary_chart();
     // Account and budget lists share one fill: the side, its View action and its selection.

@@ -9,6 +9,7 @@
 #include "transactionqt.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -112,6 +113,8 @@ struct FinanceMainQt::Impl {
     std::optional<ListSource> m_transactionsFilled;
     // The transaction list's rows, in its order.
     FinanceListRows m_transactionRows;
+    // What the rows of each context were last written of, shown or ahead.
+    std::map<FinanceListContext, ListSource> m_rowsMadeOf;
     std::optional<ListBalances> m_balances;
     // The transaction commands, shared with the statement window; they hold the command scope.
     FinanceCommandsQt m_commands;

@@ -51,10 +51,13 @@ constexpr int kRefreshAgainMs = 100;
 constexpr int kWordsPerPart = 25000;
 // The transactions whose records are read at once, on the workers too: some 20 ms.
 constexpr int kRecordsPerPart = 100000;
-// The transaction list's items made ahead at once, some 2 ms, and at most in all: the rows of
-// the largest record's list up to this many are written at its first fill, not made.
+// The transaction list's items made ahead at once, some 2 ms, and at most for one list: the rows
+// of the largest records' lists up to this many each are written at their first fill, not made.
 constexpr std::size_t kItemsPerPart = 10000;
 constexpr std::size_t kItemsAhead = 100000;
+// The records whose lists and summary series are made ahead: the two a first select most likely
+// takes, as many as the database keeps lists of.
+constexpr std::size_t kRecordsAhead = 2;
 constexpr int kNameColumn = 0;
 constexpr int kBalanceColumn = 1;
 // Names up to this many characters show whole in the account and budget lists.
@@ -152,6 +155,48 @@ private:
 int listed_state(const Ui::FinanceMainQt& ui)
 {
     return ui.actionAllTransactions->isChecked() ? Transaction::Locked : Transaction::Cleared;
+}
+
+// What decides a record's list beside its rows: the record and the View choices.
+FinanceListContext list_context(int listed, bool showAll, bool newestFirst)
+{
+    return {listed, showAll ? 1 : 0, newestFirst ? 1 : 0, 0};
+}
+
+// The rows of a record's transaction list as the View choices show it, and what decides them.
+struct ListedRows {
+    FinanceListContext context{};
+    FinanceListSide side;
+    std::vector<FinanceListRow> rows;
+    std::vector<const Transaction*> shown;
+};
+
+// The rows of the account's list, or the budget's where the account is -1.
+int listed_rows(const FinanceDB& db, const Ui::FinanceMainQt& ui, int acc, int bud,
+                ListedRows& made)
+{
+    const int listed = acc >= 0 ? acc : bud;
+    const bool showAll = ui.actionAllTransactions->isChecked();
+    const bool newestFirst = ui.actionNewestFirst->isChecked();
+    // The array borrows the database's transactions.
+    OvPtrArray<Transaction> found(false);
+    try {
+        if (ov_err_is_error(db.get_transactions(listed, listed_state(ui), 0, found)))
+            return ov_err_pass(OV_HERE, nullptr);
+    } catch (const OvErrDetails& e) {
+        ov_err_rethrow(e, OV_HERE);
+    }
+    const double carried =
+        showAll ? 0.0
+                : db.get_balance(acc, bud, Transaction::Locked, Transaction::Locked, OvDateSlot());
+    made.context = list_context(listed, showAll, newestFirst);
+    made.side = {acc, bud};
+    // The TOTAL row names no record: nothing is carried over to it. The oldest end of the list.
+    const bool carriedRow = !showAll && listed != db.get_id();
+    made.side.make_rows(
+        found, carried, carriedRow ? std::optional<int>(kCarriedOverId) : std::nullopt, newestFirst,
+        [](const Transaction&) { return true; }, made.rows, made.shown);
+    return OvErrC_ok;
 }
 
 // Sets an action's state with this reason only, whatever reason it showed before.
@@ -362,9 +407,43 @@ int FinanceMainQt::refresh()
 
 bool FinanceMainQt::prepare_rows(std::size_t most)
 {
-    // With the carried-over row.
-    const std::size_t rows = m_impl->m_db->get_largest_record().second + 1;
-    return m_impl->m_transactionRows.prepare(std::min(rows, kItemsAhead), most);
+    // Each list with its carried-over row: the one shown and the one it went back to.
+    std::size_t rows = 0;
+    for (const auto& [id, count] : m_impl->m_db->get_largest_records(kRecordsAhead))
+        rows += std::min(count + 1, kItemsAhead);
+    return m_impl->m_transactionRows.prepare(rows, most);
+}
+
+void FinanceMainQt::prepare_records(std::vector<int> records, int step)
+{
+    // One part a turn: a record's summary series, its transactions in their order, then its
+    // list's rows written, each some 10-20 ms for 50,000 transactions.
+    QTimer::singleShot(0, this, [this, records = std::move(records), step]() mutable {
+        Impl& d = *m_impl;
+        if (records.empty() || !d.m_db->is_loaded() || d.m_commands.is_running() ||
+            !d.m_transactionRows.rows().empty())
+            return;
+        const FinanceDB& db = *d.m_db;
+        const int id = records.front();
+        const bool account = db.get_account(id) != nullptr;
+        if (step == 0) {
+            db.prepare_summary(id);
+        } else if (step == 1) {
+            OvPtrArray<Transaction> found(false);
+            db.get_transactions(id, listed_state(*m_ui), 0, found);
+        } else {
+            ListedRows made;
+            if (!ov_err_is_error(
+                    listed_rows(db, *m_ui, account ? id : -1, account ? -1 : id, made)) &&
+                d.m_transactionRows.write_ahead(made.context, std::move(made.rows), made.shown,
+                                                made.side, d.m_icons))
+                d.m_rowsMadeOf[made.context] =
+                    list_source(db, id, m_ui->actionAllTransactions->isChecked(),
+                                m_ui->actionNewestFirst->isChecked());
+            records.erase(records.begin());
+        }
+        prepare_records(std::move(records), (step + 1) % 3);
+    });
 }
 
 void FinanceMainQt::work_later()
@@ -411,20 +490,15 @@ void FinanceMainQt::work_later()
             work_later();
             return;
         }
-        // While no record is listed (after the start), the largest record's summary series,
-        // then its transactions in their order, each some 10-20 ms for 100,000 transactions and
-        // a part of its own: its first select then finds them made. Once a record is listed,
-        // they would be made again after every change for a select that may never come.
-        const auto [largest, count] = db.get_largest_record();
-        if (count > kItemsAhead || !m_impl->m_transactionRows.rows().empty())
-            return;
-        db.prepare_summary(largest);
-        QTimer::singleShot(0, this, [this, idle, largest = largest] {
-            if (idle()) {
-                OvPtrArray<Transaction> found(false);
-                m_impl->m_db->get_transactions(largest, listed_state(*m_ui), 0, found);
-            }
-        });
+        // While no record is listed (after the start), the largest records' summary series,
+        // transactions in their order and rows: their first selects then find them made. Once a
+        // record is listed, they would be made again after every change for a select that may
+        // never come.
+        std::vector<int> records;
+        for (const auto& [id, count] : db.get_largest_records(kRecordsAhead))
+            if (count <= kItemsAhead)
+                records.push_back(id);
+        prepare_records(std::move(records), 0);
     });
 }
 
@@ -519,31 +593,24 @@ int FinanceMainQt::fill_transaction_list(bool scrollToSelected)
         select_transactions(scrollToSelected);
         return OvErrC_ok;
     }
-    // The array borrows the database's transactions.
-    OvPtrArray<Transaction> found(false);
-    try {
-        if (ov_err_is_error(d.m_db->get_transactions(listed, listed_state(*m_ui), 0, found)))
-            return ov_err_pass(OV_HERE, nullptr);
-    } catch (const OvErrDetails& e) {
-        ov_err_rethrow(e, OV_HERE);
-    }
-    const double carried = showAll ? 0.0
-                                   : d.m_db->get_balance(acc, bud, Transaction::Locked,
-                                                         Transaction::Locked, OvDateSlot());
-    const FinanceListSide side{acc, bud};
-    std::vector<FinanceListRow> rows;
-    std::vector<const Transaction*> shown;
-    // The TOTAL row names no record: nothing is carried over to it. The oldest end of the list.
-    const bool carriedRow = !showAll && listed != d.m_db->get_id();
-    side.make_rows(
-        found, carried, carriedRow ? std::optional<int>(kCarriedOverId) : std::nullopt, newestFirst,
-        [](const Transaction&) { return true; }, rows, shown);
+    // Rows kept whole that were made of what the list is made of now come back as they are.
+    const FinanceListContext context = list_context(listed, showAll, newestFirst);
+    const auto madeOf = d.m_rowsMadeOf.find(context);
+    const bool unchanged = madeOf != d.m_rowsMadeOf.end() && madeOf->second == source &&
+                           d.m_transactionRows.keeps(context);
+    ListedRows made;
+    if (!unchanged && ov_err_is_error(listed_rows(*d.m_db, *m_ui, acc, bud, made)))
+        return ov_err_pass(OV_HERE, nullptr);
     const int position = list->verticalScrollBar()->value();
     const QSignalBlocker blocker(list);
     // The rows go in at once and are drawn once, when all are in.
     list->setUpdatesEnabled(false);
-    d.m_transactionRows.show(*list, *d.m_db, {listed, showAll ? 1 : 0, newestFirst ? 1 : 0, 0},
-                             std::move(rows), shown, side, d.m_icons);
+    if (unchanged)
+        d.m_transactionRows.take_back(*list, context);
+    else
+        d.m_transactionRows.show(*list, *d.m_db, context, std::move(made.rows), made.shown,
+                                 made.side, d.m_icons);
+    d.m_rowsMadeOf[context] = source;
     if (!select_transactions(scrollToSelected)) {
         list->verticalScrollBar()->setValue(position);
         ov_finance_size_columns(*list);

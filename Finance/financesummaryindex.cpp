@@ -291,4 +291,16 @@ double FinanceSummaryIndex::get_balance(int accountId, int budgetId, const OvDat
     return series ? series->sum(period) : 0.0;
 }
 
+bool FinanceSummaryIndex::is_made(int accountId, int budgetId) const
+{
+    const Impl& d = *m_impl;
+    const bool account = accountId >= 0;
+    const auto& kept = account ? d.accounts : d.budgets;
+    const auto found = kept.find(account ? accountId : budgetId);
+    const FinanceRecordIndex::Entries* entries =
+        d.records.entries_of(account ? accountId : budgetId);
+    return found != kept.end() && entries != nullptr &&
+           found->second.made.load(std::memory_order_acquire) >= entries->changed_at();
+}
+
 } // namespace Orvalin

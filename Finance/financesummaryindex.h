@@ -43,6 +43,9 @@ public:
     // a summary; the database's scan answers it. Several threads may ask at once, while the
     // database and its record index stay as they are.
     double get_balance(int accountId, int budgetId, const OvDateSlot& period) const;
+    // Whether the series get_balance sums for the account or budget is made for the record
+    // index as it is: get_balance then only sums it.
+    bool is_made(int accountId, int budgetId) const;
 
 private:
     struct Impl;

@@ -388,6 +388,42 @@ void BM_WindowSelectAccount(benchmark::State& state)
     });
 }
 
+// A click on the first account the first time it is listed, as a user's first choice after
+// another: each window opens anew and does its work after the start, lists the second account,
+// then the click on the first is timed.
+void BM_WindowSelectOtherAccount(benchmark::State& state)
+{
+    double total = 0;
+    int runs = 0;
+    for (auto _ : state) {
+        OpenWindow open(state);
+        if (!open.ok()) {
+            ov_bench_finance_fail(state, "the window could not open the file");
+            return;
+        }
+        // The parts of the work after the start, each a pass of the event loop.
+        for (int pass = 0; pass < 100; ++pass)
+            settle();
+        if (!open.select_account_row(1)) {
+            ov_bench_finance_fail(state, "the file has no second account");
+            return;
+        }
+        settle();
+        const Clock::time_point start = Clock::now();
+        const bool done = open.select_account_row(0);
+        settle();
+        const double ms = ms_since(start);
+        if (!done) {
+            ov_bench_finance_fail(state, "the step failed");
+            return;
+        }
+        total += ms;
+        state.SetIterationTime(ms / 1000);
+        ++runs;
+    }
+    ov_bench_finance_report(state, total, runs, static_cast<int>(state.range(0)));
+}
+
 // Presses OK in the next modal dialog that shows, after typing the amount (and for a new
 // transaction the details, today's date and the last budget), or Yes in a question; the time of
 // the press is kept, so that the step is timed from the key and not from the dialog's showing.
@@ -1041,6 +1077,7 @@ void ov_bench_register_finance_windows()
             {"WindowOpen", BM_WindowOpen},
             {"WindowStart", BM_WindowStart},
             {"WindowSelectAccount", BM_WindowSelectAccount},
+            {"WindowSelectOtherAccount", BM_WindowSelectOtherAccount},
             {"WindowNewTransaction", BM_WindowNewTransaction},
             {"WindowExpenseWords", BM_WindowExpenseWords},
             {"WindowEdit", BM_WindowEdit},

@@ -8,7 +8,8 @@
 #   STEP first_ms=… last_ms=… gone_ms=… command_ms=… changes=… poll_ms=… load=…
 # with the load average beside it. With FRAMES=1 each step's changes are kept in OUT/frames-STEP
 # (ov_screenwatch --frames). Steps: start select expense edit delete undo redo daily save
-# quit (all, in this order, by default); a step the window cannot take is reported and skipped.
+# quit (all, in this order, by default), and sel0 and sel1 as asked; a step the window cannot take
+# is reported and skipped.
 # EDIT_ROW and DELETE_ROW give the rows below "Balance Carried Over" that edit and delete take (0
 # and 1 by default). Both sides of each must be New: a cleared side cannot be deleted, and keeps
 # the date and amount fields disabled, so that the typed amount would change nothing.
@@ -105,6 +106,11 @@ step_select()
     settle 2
     timed_click select $(row "${ACCOUNT_ROW[@]}" 0)
 }
+
+# Clicks on the first and on the second account alone: after select, "sel1 sel0" goes to the
+# other account and back.
+step_sel0() { timed_click sel0 $(row "${ACCOUNT_ROW[@]}" 0); }
+step_sel1() { timed_click sel1 $(row "${ACCOUNT_ROW[@]}" 1); }
 
 step_expense()
 {

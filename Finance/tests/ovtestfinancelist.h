@@ -7,12 +7,25 @@
 #include <QIcon>
 #include <QImage>
 #include <QPoint>
+#include <QStyledItemDelegate>
 #include <QTreeWidget>
 
 #include <string>
 #include <vector>
 
 namespace Orvalin {
+
+// Counts the cells a view measures.
+class OvTestCountingDelegate : public QStyledItemDelegate
+{
+public:
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        ++m_measured;
+        return QStyledItemDelegate::sizeHint(option, index);
+    }
+    mutable int m_measured = 0;
+};
 
 // An icon by what it draws: each window has icons of its own.
 inline std::string ov_test_icon_key(const QIcon& icon)

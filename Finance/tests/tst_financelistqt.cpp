@@ -36,17 +36,24 @@ protected:
         m_rent = add_budget("Rent")->get_id();
     }
 
+    // The rows of the record's transactions, as a list of the side shows them.
+    void side_rows(const FinanceListSide& side, std::vector<FinanceListRow>& rows,
+                   std::vector<const Transaction*>& transactions)
+    {
+        OvPtrArray<Transaction> found(false);
+        ASSERT_EQ(OvErrC_ok, m_db.get_transactions(side.id(), Transaction::Locked, 0, found));
+        side.make_rows(
+            found, 0, std::nullopt, false, [](const Transaction&) { return true; }, rows,
+            transactions);
+    }
+
     // Shows the record's transactions in the list, and expects each row as an item written
     // afresh shows it.
     void show_side(FinanceListRows& kept, QTreeWidget& list, const FinanceListSide& side)
     {
-        OvPtrArray<Transaction> found(false);
-        ASSERT_EQ(OvErrC_ok, m_db.get_transactions(side.id(), Transaction::Locked, 0, found));
         std::vector<FinanceListRow> rows;
         std::vector<const Transaction*> transactions;
-        side.make_rows(
-            found, 0, std::nullopt, false, [](const Transaction&) { return true; }, rows,
-            transactions);
+        side_rows(side, rows, transactions);
         kept.show(list, m_db, {side.id(), 0, 0, 0}, rows, transactions, side, m_icons);
         ASSERT_EQ(static_cast<int>(rows.size()), list.topLevelItemCount());
         for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -247,24 +254,13 @@ TEST_F(FinanceListItems, ColumnsAreAsWideAsTheViewSizesThemToTheirContents)
 // after it was written: a change costs the cells it wrote, whatever the list's length.
 TEST_F(FinanceListItems, SizingMeasuresTheSampleOnceAndThenTheCellsWrittenSince)
 {
-    // Counts the cells the view measures.
-    class CountingDelegate : public QStyledItemDelegate
-    {
-    public:
-        QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
-        {
-            ++m_measured;
-            return QStyledItemDelegate::sizeHint(option, index);
-        }
-        mutable int m_measured = 0;
-    };
     Transaction* t = add_transaction('E', 4, m_bank, m_food, date(2013, 3, 1), "Milk");
     ASSERT_NE(nullptr, t) << m_echo.str();
     // As the windows' lists: the rows' height is measured on one row.
     QTreeWidget list;
     list.setUniformRowHeights(true);
     list.setColumnCount(FinanceListItem::kColumnCount);
-    CountingDelegate counting;
+    OvTestCountingDelegate counting;
     list.setItemDelegate(&counting);
     constexpr int kRows = 5 * kOvFinanceSampleRows;
     std::vector<FinanceListItem*> items;
@@ -316,6 +312,92 @@ TEST_F(FinanceListItems, TheItemsOfRowsThatWentServeTheRowsOfTheNextList)
     EXPECT_EQ(many.size(), kept.kept_items());
     show_side(kept, list, {-1, m_rent});
     EXPECT_EQ(many.size() - 2, kept.kept_items());
+}
+
+// A list shown again after another, where the kept items cover the other's rows, gets back the
+// items it had as they were written: only the row changed meanwhile is written and measured
+// again, and every row shows what a fresh item shows. Without items to spare, the other list is
+// written into the items of the rows that went, as before.
+TEST_F(FinanceListItems, AListShownAgainAfterAnotherGetsBackItsItemsAsWritten)
+{
+    const std::vector<int> many = add_many_rows(m_bank, m_food, nullptr);
+    add_transaction('E', 3, m_card, m_rent, date(2014, 2, 1), "Rent");
+    add_transaction('I', 4, m_card, m_rent, date(2014, 2, 2), "Pay");
+    QTreeWidget list;
+    list.setUniformRowHeights(true);
+    list.setColumnCount(FinanceListItem::kColumnCount);
+    OvTestCountingDelegate counting;
+    list.setItemDelegate(&counting);
+    const auto measured = [&] {
+        list.doItemsLayout();
+        counting.m_measured = 0;
+        ov_finance_size_columns(list);
+        return counting.m_measured;
+    };
+    FinanceListRows kept;
+    EXPECT_TRUE(kept.prepare(many.size() + 2, many.size() + 2));
+    show_side(kept, list, {m_bank, -1});
+    const std::set<const QTreeWidgetItem*> first = items_of(list);
+    const int rows = static_cast<int>(many.size());
+    EXPECT_EQ(rows * FinanceListItem::kColumnCount, measured());
+    show_side(kept, list, {m_card, -1});
+    EXPECT_EQ(many.size(), kept.kept_items());
+    Transaction* changed = m_db.get_transaction(many[5]);
+    ASSERT_NE(nullptr, changed);
+    changed->set_description("Renamed meanwhile");
+    show_side(kept, list, {m_bank, -1});
+    EXPECT_EQ(first, items_of(list));
+    EXPECT_EQ(FinanceListItem::kColumnCount, measured());
+    EXPECT_EQ(2u, kept.kept_items());
+    // Another context while the kept items do not cover it: the rows that went serve it.
+    show_side(kept, list, {-1, m_food});
+    EXPECT_EQ(first, items_of(list));
+    show_side(kept, list, {m_card, -1});
+    EXPECT_EQ(many.size(), kept.kept_items());
+    show_side(kept, list, {-1, m_food});
+    EXPECT_EQ(2u, kept.kept_items());
+    list.setItemDelegate(nullptr);
+}
+
+// Rows written ahead into the kept items, for as many lists as are kept, serve the first fill of
+// their context, which follows the changes made since as its own rows: every row shows what a
+// fresh item shows, and the items are those written ahead.
+TEST_F(FinanceListItems, RowsWrittenAheadServeTheFirstFillOfTheirContext)
+{
+    const std::vector<int> many = add_many_rows(m_bank, m_food, nullptr);
+    add_transaction('E', 3, m_card, m_rent, date(2014, 2, 1), "Rent");
+    add_transaction('I', 4, m_card, m_rent, date(2014, 2, 2), "Pay");
+    QTreeWidget list;
+    list.setColumnCount(FinanceListItem::kColumnCount);
+    FinanceListRows kept;
+    const auto write_ahead = [&](const FinanceListSide& side) {
+        std::vector<FinanceListRow> rows;
+        std::vector<const Transaction*> transactions;
+        side_rows(side, rows, transactions);
+        kept.write_ahead({side.id(), 0, 0, 0}, rows, transactions, side, m_icons);
+    };
+    // Not without the items to write into.
+    write_ahead({m_card, -1});
+    EXPECT_EQ(0u, kept.kept_items());
+    show_side(kept, list, {m_card, -1});
+    kept.clear(list);
+    EXPECT_TRUE(kept.prepare(many.size() + 2, many.size()));
+    write_ahead({m_bank, -1});
+    write_ahead({m_card, -1});
+    EXPECT_EQ(many.size() + 2, kept.kept_items());
+    // A third list is not written: two are kept.
+    write_ahead({-1, m_rent});
+    EXPECT_EQ(many.size() + 2, kept.kept_items());
+    m_db.get_transaction(many[7])->set_description("Renamed since");
+    ASSERT_EQ(OvErrC_ok, m_db.delete_object(many[9], "Delete")) << m_echo.str();
+    show_side(kept, list, {m_bank, -1});
+    const std::set<const QTreeWidgetItem*> bank = items_of(list);
+    // The card's two, and the deleted row's.
+    EXPECT_EQ(3u, kept.kept_items());
+    show_side(kept, list, {m_card, -1});
+    EXPECT_EQ(many.size(), kept.kept_items());
+    show_side(kept, list, {m_bank, -1});
+    EXPECT_EQ(bank, items_of(list));
 }
 
 // Items made ahead, a part at a time, up to the rows asked with those the list shows; a list

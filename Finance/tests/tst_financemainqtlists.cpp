@@ -1,5 +1,6 @@
 #include "ovtestfinancemain.h"
 
+#include "financelistqt.h"
 #include "financemoney.h"
 #include "ovtestfinancelist.h"
 
@@ -24,6 +25,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -225,6 +227,77 @@ TEST_F(FinanceMainLists, ALargeFilesRecordsAreReadInPartsAfterTheFirstScreen)
     select("accountList", {m_cheque});
     EXPECT_EQ(4u, ids("transactionList").size());
     EXPECT_EQ("$45.00", ov_from_qstring(field("balanceField")));
+}
+
+// After the start, while no record is listed, the summary series of the two records the most
+// transactions name are made ahead, the second's too: the first select of either finds its
+// series made.
+TEST_F(FinanceMainLists, TheTwoLargestRecordsSeriesAreMadeBeforeTheirFirstSelect)
+{
+    const int big = add_account("Big", false, &m_file_db)->get_id();
+    const int next = add_account("Next", false, &m_file_db)->get_id();
+    for (int i = 0; i < 13; ++i)
+        add_transaction('E', 1 + i, i % 2 == 0 ? big : next, -1, date(2013, 1, 1 + i), "Many", "",
+                        &m_file_db);
+    ASSERT_EQ(OvErrC_ok, m_file_db.commit("Add")) << m_echo.str();
+    ASSERT_EQ((std::vector<std::pair<int, std::size_t>>{{big, 7}, {next, 6}}),
+              m_file_db.get_largest_records(2));
+    make_window();
+    for (int passes = 0; passes < 20; ++passes)
+        QCoreApplication::processEvents();
+    EXPECT_TRUE(m_file_db.is_summary_prepared(big));
+    EXPECT_TRUE(m_file_db.is_summary_prepared(next));
+    EXPECT_FALSE(m_file_db.is_summary_prepared(m_cheque));
+}
+
+// Going back to the list shown before shows the items it had; a booking made meanwhile in it
+// shows on the way back. Each time the rows are what a window filled afresh shows.
+TEST_F(FinanceMainLists, TheListShownBeforeComesBackWithItsItemsAndTheChangesSince)
+{
+    const auto items = [this] {
+        std::set<const QTreeWidgetItem*> shown;
+        QTreeWidget* transactions = list("transactionList");
+        for (int i = 0; i < transactions->topLevelItemCount(); ++i)
+            shown.insert(transactions->topLevelItem(i));
+        return shown;
+    };
+    const auto fresh = [this](int account) {
+        FinanceMainQt other(&m_file_db);
+        EXPECT_EQ(OvErrC_ok, other.refresh()) << m_echo.str();
+        QTreeWidget* accounts = ov_test_own_child<QTreeWidget>(other, "accountList");
+        for (int i = 0; i < accounts->topLevelItemCount(); ++i)
+            if (accounts->topLevelItem(i)->data(0, Qt::UserRole).toInt() == account)
+                accounts->setCurrentItem(accounts->topLevelItem(i));
+        const QTreeWidget& transactions = *ov_test_own_child<QTreeWidget>(other, "transactionList");
+        return std::make_pair(ov_test_list_rows(transactions), ov_test_column_widths(transactions));
+    };
+    const auto shown = [this] {
+        return std::make_pair(ov_test_list_rows(*list("transactionList")),
+                              ov_test_column_widths(*list("transactionList")));
+    };
+    // The work after the start makes the items.
+    for (int passes = 0; passes < 20; ++passes)
+        QCoreApplication::processEvents();
+    // The cells measured again: those of rows written since.
+    OvTestCountingDelegate counting;
+    list("transactionList")->setItemDelegate(&counting);
+    select("accountList", {m_cheque});
+    const std::set<const QTreeWidgetItem*> cheque = items();
+    const auto chequeTexts = shown();
+    EXPECT_EQ(fresh(m_cheque), chequeTexts);
+    select("budgetList", {m_food});
+    counting.m_measured = 0;
+    select("accountList", {m_cheque});
+    // Only the row the view measures the rows' one height on.
+    EXPECT_LE(counting.m_measured, FinanceListItem::kColumnCount);
+    EXPECT_EQ(cheque, items());
+    EXPECT_EQ(chequeTexts, shown());
+    select("budgetList", {m_food});
+    add('E', 5, m_cheque, m_food, 3, "Groceries");
+    select("accountList", {m_cheque});
+    EXPECT_EQ(fresh(m_cheque), shown());
+    EXPECT_NE(chequeTexts, shown());
+    list("transactionList")->setItemDelegate(nullptr);
 }
 
 // A file opened and shown paints its lists before its records are read: on a large file the

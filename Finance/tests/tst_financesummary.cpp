@@ -306,11 +306,14 @@ TEST_F(FinanceSummaryColumns, TheLargestRecordsSeriesMadeAheadGivesItsSummary)
     const int bank = m_db.find_account_id("Bank");
     const int cash = m_db.find_account_id("Cash");
     add_transaction('I', 128, bank, -1, time_of(2013, 10, 5, 0, 0, 0));
-    EXPECT_EQ(std::make_pair(bank, std::size_t{8}), m_db.get_largest_record());
+    EXPECT_EQ(std::make_pair(bank, std::size_t{8}), m_db.get_largest_records(1).front());
     for (const int id : {bank, cash, m_db.get_id(), -1})
         m_db.prepare_summary(id);
+    EXPECT_TRUE(m_db.is_summary_prepared(bank));
     add_transaction('I', 256, bank, -1, time_of(2013, 11, 5, 0, 0, 0));
+    EXPECT_FALSE(m_db.is_summary_prepared(bank));
     m_db.prepare_summary(bank);
+    EXPECT_TRUE(m_db.is_summary_prepared(bank));
     OvQueryResult result;
     ASSERT_EQ(OvErrC_ok, m_db.build_summary(true, bank, "Total", "Monthly by month", &result))
         << m_echo.str();
@@ -318,7 +321,7 @@ TEST_F(FinanceSummaryColumns, TheLargestRecordsSeriesMadeAheadGivesItsSummary)
               row_of(result, 0));
     FinanceDB empty;
     ASSERT_EQ(OvErrC_ok, ov_test_open_unnamed(empty));
-    EXPECT_EQ(std::make_pair(-1, std::size_t{0}), empty.get_largest_record());
+    EXPECT_TRUE(empty.get_largest_records(2).empty());
 }
 
 TEST_F(FinanceSummaryColumns, FailuresKeepTheCallersTable)
