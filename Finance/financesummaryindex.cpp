@@ -85,6 +85,18 @@ public:
             m_sums.emplace_back();
     }
 
+    bool is_whole_cents() const { return m_sums.empty(); }
+
+    // The first sides alone, as they were added.
+    void keep_first(size_t sides)
+    {
+        m_times.resize(sides);
+        if (m_sums.empty())
+            m_cents.resize(sides + 1);
+        else
+            m_sums.resize(sides + 1);
+    }
+
     void add(TimeKey time, double amount)
     {
         m_times.push_back(time);
@@ -150,9 +162,11 @@ struct FinanceSummaryIndex::Impl {
     std::unordered_map<int, KeptSeries> accounts;
     std::unordered_map<int, KeptSeries> budgets;
     KeptSeries file;
-    // The items read for a series, and the memory of the items a series held before.
+    // The items read for a series, and the items a series keeps from the first place changed.
     mutable std::vector<Item> sorted;
     mutable std::vector<Item> spare;
+    // How many series were made over all their sides, rather than followed in place.
+    mutable std::size_t makings = 0;
 
     // The series get_balance sums for the account, else the budget, else the whole file; null
     // for a record no transaction names.
@@ -161,7 +175,65 @@ struct FinanceSummaryIndex::Impl {
     // change, and what fills sorted with the items of the positions it accepts.
     template <class Fill>
     const Series& current(const KeptSeries& kept, std::uint64_t changed, Fill fill) const;
+    // Takes the sides of the step's gone positions out of the series made just before it and
+    // puts those of sorted in where a making would, with the sums from the first place changed
+    // on added again in the same order: every sum is then the making's to the last bit.
+    void patch(const KeptSeries& kept, const FinanceRecordIndex::Step& step) const;
+    // Adds the sides of the items from first on to the series, in order.
+    static void add_sides(const KeptSeries& kept, size_t first);
 };
+
+void FinanceSummaryIndex::Impl::patch(const KeptSeries& kept,
+                                      const FinanceRecordIndex::Step& step) const
+{
+    std::vector<Item>& items = kept.items;
+    // The sides of gone positions are marked, those from oldEnd on move; first is the first
+    // place a side goes from or comes to.
+    constexpr int kGone = -1;
+    size_t first = items.size();
+    for (size_t i = 0; i < items.size(); ++i) {
+        Item& item = items[i];
+        if (FinanceRecordIndex::Step::holds(step.gone, item.position)) {
+            item.position = kGone;
+            first = std::min(first, i);
+        } else if (item.position >= step.oldEnd) {
+            item.position += step.shift;
+        }
+    }
+    // Where the first side read would go among the sides kept before first.
+    if (!sorted.empty())
+        first = static_cast<size_t>(
+            std::lower_bound(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(first),
+                             sorted.front()) -
+            items.begin());
+    spare.assign(items.begin() + static_cast<std::ptrdiff_t>(first), items.end());
+    items.resize(first);
+    auto next = sorted.cbegin();
+    for (const Item& item : spare) {
+        if (item.position == kGone)
+            continue;
+        for (; next != sorted.cend() && *next < item; ++next)
+            items.push_back(*next);
+        items.push_back(item);
+    }
+    items.insert(items.end(), next, sorted.cend());
+    size_t sides = 0;
+    for (size_t i = 0; i < first; ++i)
+        sides += (items[i].from ? 1 : 0) + (items[i].to ? 1 : 0);
+    kept.series.keep_first(sides);
+    add_sides(kept, first);
+}
+
+void FinanceSummaryIndex::Impl::add_sides(const KeptSeries& kept, size_t first)
+{
+    for (auto item = kept.items.cbegin() + static_cast<std::ptrdiff_t>(first);
+         item != kept.items.cend(); ++item) {
+        if (item->from)
+            kept.series.add(item->time, -item->amount);
+        if (item->to)
+            kept.series.add(item->time, item->amount);
+    }
+}
 
 template <class Fill>
 const Series& FinanceSummaryIndex::Impl::current(const KeptSeries& kept, std::uint64_t changed,
@@ -175,37 +247,22 @@ const Series& FinanceSummaryIndex::Impl::current(const KeptSeries& kept, std::ui
     sorted.clear();
     const FinanceRecordIndex::Step& step = records.get_last_step();
     const std::uint64_t made = kept.made.load(std::memory_order_relaxed);
-    if (made != 0 && step.reading == records.get_reading() && made + 1 == step.reading) {
-        // Made just before the last follow: its items follow it too, only those of the positions
-        // read anew are sorted, and the others keep their order.
+    if (made != 0 && step.reading == records.get_reading() && made + 1 == step.reading &&
+        kept.series.is_whole_cents() == records.is_whole_cents()) {
+        // Made just before the last follow: only the sides of the positions read anew are
+        // sorted, and the others keep their order.
         fill([&](int position) { return FinanceRecordIndex::Step::holds(step.fresh, position); });
         std::sort(sorted.begin(), sorted.end());
-        spare.clear();
-        spare.reserve(kept.items.size() + sorted.size());
-        auto next = sorted.cbegin();
-        for (Item item : kept.items) {
-            if (FinanceRecordIndex::Step::holds(step.gone, item.position))
-                continue;
-            if (item.position >= step.oldEnd)
-                item.position += step.shift;
-            for (; next != sorted.cend() && *next < item; ++next)
-                spare.push_back(*next);
-            spare.push_back(item);
-        }
-        spare.insert(spare.end(), next, sorted.cend());
-    } else {
-        fill([](int) { return true; });
-        std::sort(sorted.begin(), sorted.end());
-        spare.swap(sorted);
+        patch(kept, step);
+        kept.made.store(records.get_reading(), std::memory_order_release);
+        return kept.series;
     }
-    kept.items.swap(spare);
+    ++makings;
+    fill([](int) { return true; });
+    std::sort(sorted.begin(), sorted.end());
+    kept.items.swap(sorted);
     kept.series.clear(records.is_whole_cents());
-    for (const Item& item : kept.items) {
-        if (item.from)
-            kept.series.add(item.time, -item.amount);
-        if (item.to)
-            kept.series.add(item.time, item.amount);
-    }
+    add_sides(kept, 0);
     kept.made.store(records.get_reading(), std::memory_order_release);
     return kept.series;
 }
@@ -263,6 +320,25 @@ void FinanceSummaryIndex::read()
         for (const auto& entries : named)
             kept->try_emplace(entries.first);
     }
+    // The series made just before a follow that left their records as they were move with its
+    // positions: a later change of their records is then followed in place too.
+    const FinanceRecordIndex::Step& step = m_impl->records.get_last_step();
+    if (step.reading == 0 || step.reading != m_impl->records.get_reading())
+        return;
+    const auto pass = [&step](KeptSeries& kept, std::uint64_t changed) {
+        const std::uint64_t made = kept.made.load(std::memory_order_relaxed);
+        if (made == 0 || made + 1 != step.reading || made < changed)
+            return;
+        if (step.shift != 0)
+            for (Item& item : kept.items)
+                if (item.position >= step.oldEnd)
+                    item.position += step.shift;
+        kept.made.store(step.reading, std::memory_order_relaxed);
+    };
+    pass(m_impl->file, m_impl->records.get_last_change());
+    for (auto* kept : {&m_impl->accounts, &m_impl->budgets})
+        for (auto& [id, series] : *kept)
+            pass(series, named.at(id).changed_at());
 }
 
 FinanceSummaryIndex::~FinanceSummaryIndex() = default;
@@ -301,6 +377,12 @@ bool FinanceSummaryIndex::is_made(int accountId, int budgetId) const
         d.records.entries_of(account ? accountId : budgetId);
     return found != kept.end() && entries != nullptr &&
            found->second.made.load(std::memory_order_acquire) >= entries->changed_at();
+}
+
+std::size_t FinanceSummaryIndex::get_makings() const
+{
+    const std::lock_guard<std::mutex> lock(m_impl->guard);
+    return m_impl->makings;
 }
 
 } // namespace Orvalin

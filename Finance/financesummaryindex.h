@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 
 namespace Orvalin {
@@ -29,7 +30,12 @@ public:
 
     // Follows the record index once it changed: a series is made again only when the
     // transactions of its record changed, and the series of records no transaction names any
-    // more go. Called before summaries ask.
+    // more go. Called before summaries ask. A series made just before the record index followed
+    // a change takes the sides of the transactions read anew out and puts them in where a making
+    // would, and adds the sums again from the first place changed: its balances are the
+    // making's to the last bit. It is made again after a reading of every transaction (more
+    // changed than the record index follows, or the database no longer knew what), or when the
+    // sums change their kind.
     void read();
 
     const FinanceDB& get_database() const;
@@ -46,6 +52,8 @@ public:
     // Whether the series get_balance sums for the account or budget is made for the record
     // index as it is: get_balance then only sums it.
     bool is_made(int accountId, int budgetId) const;
+    // How many series were made over all their sides rather than followed in place.
+    std::size_t get_makings() const;
 
 private:
     struct Impl;

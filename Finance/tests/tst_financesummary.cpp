@@ -10,6 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -550,6 +553,198 @@ TEST_P(FinanceSummaryIndexed, BothEndsOfATransactionCountForTheFile)
 }
 
 INSTANTIATE_TEST_SUITE_P(WholeAndSubCents, FinanceSummaryIndexed, ::testing::Bool());
+
+// A file of one main account with most transactions, times shared by several and undated ones,
+// saved so that changes can be undone; amounts of whole cents, or of fractions of a cent.
+class FinanceSummaryFollowed : public FinanceSummaryFixture,
+                               public ::testing::WithParamInterface<bool>
+{
+protected:
+    void SetUp() override
+    {
+        FinanceSummaryFixture::SetUp();
+        ASSERT_EQ(OvErrC_ok, m_file_db.create(m_file, false, std::string(), false)) << m_echo.str();
+        main = add_account("Main", false, &m_file_db)->get_id();
+        other = add_account("Other", false, &m_file_db)->get_id();
+        food = add_budget("Food", false, &m_file_db)->get_id();
+        rent = add_budget("Rent", false, &m_file_db)->get_id();
+        for (int i = 0; i < kTransactions; ++i)
+            ids.push_back(add_row(i, i % 13 == 0 ? OvDate::max_date() : day_of(i))->get_id());
+        ASSERT_EQ(OvErrC_ok, m_file_db.commit("Add")) << m_echo.str();
+    }
+
+    static constexpr int kTransactions = 400;
+    static constexpr int kDays = 20;
+
+    // Days from 1-Mar-2013 at 08:00, several transactions on each.
+    static OvDate day_of(int i) { return time_of(2013, 2, (i * 7) % kDays, 8, 0, 0); }
+
+    Transaction* add_row(int i, const OvDate& time)
+    {
+        const double amount = (100 + (i * 37) % 1000) / 100.0 + (GetParam() ? 0.0049 : 0.0);
+        switch (i % 4) {
+        case 0:
+            return add_transaction('E', amount, main, food, time, "", "", &m_file_db);
+        case 1:
+            return add_transaction('I', amount, main, rent, time, "", "", &m_file_db);
+        case 2:
+            return add_transaction('A', amount, main, other, time, "", "", &m_file_db);
+        default:
+            return add_transaction('B', amount, food, rent, time, "", "", &m_file_db);
+        }
+    }
+
+    // Every balance of the kept index, following the file as the database has it follow, over
+    // each day and each day's running total reads, to the last bit, as an index made afresh.
+    void expect_as_made_afresh(FinanceSummaryIndex& kept)
+    {
+        m_file_db.record_index();
+        kept.read();
+        const FinanceSummaryIndex fresh(m_file_db);
+        std::vector<OvDateSlot> periods = {OvDateSlot()};
+        const OvDate before = time_of(2012, 0, 0, 0, 0, 0);
+        for (int day = -2; day < kDays + 2; ++day) {
+            const OvDate start = time_of(2013, 2, 0, 0, 0, 0) + OvDuration(0, day);
+            const OvDate end = start + OvDuration(0, 1) - OvDuration(1);
+            periods.emplace_back(start, end);
+            periods.emplace_back(before, end);
+        }
+        const struct {
+            int account;
+            int budget;
+        } series[] = {{-1, -1}, {main, -1}, {other, -1}, {-1, food}, {-1, rent}};
+        for (const auto& id : series)
+            for (const OvDateSlot& period : periods) {
+                const double keptSum = kept.get_balance(id.account, id.budget, period);
+                const double freshSum = fresh.get_balance(id.account, id.budget, period);
+                std::uint64_t keptBits = 0;
+                std::uint64_t freshBits = 0;
+                std::memcpy(&keptBits, &keptSum, sizeof keptBits);
+                std::memcpy(&freshBits, &freshSum, sizeof freshBits);
+                EXPECT_EQ(freshBits, keptBits)
+                    << id.account << " " << id.budget << " " << period.to_text("%d-%b-%Y %H:%M:%S")
+                    << ": " << keptSum << " " << freshSum;
+            }
+    }
+
+    Transaction* transaction(int i)
+    {
+        return m_file_db.get_transaction(ids[static_cast<size_t>(i)]);
+    }
+
+    FinanceDB m_file_db;
+    int main = -1;
+    int other = -1;
+    int food = -1;
+    int rent = -1;
+    std::vector<int> ids;
+};
+
+// Changed transactions are followed in place, with every balance then that of an index made
+// afresh; more than the database follows, or a change of the kind of sums, make the series again.
+TEST_P(FinanceSummaryFollowed, FewChangesAreFollowedInPlaceToTheLastBit)
+{
+    const bool subCents = GetParam();
+    const auto commit = [&](const char* name) {
+        ASSERT_EQ(OvErrC_ok, m_file_db.commit(name)) << m_echo.str();
+    };
+    const struct {
+        const char* what;
+        bool inPlace;
+        std::function<void()> step;
+    } steps[] = {
+        {"a new one at a time others have", true,
+         [&] {
+             add_row(0, day_of(5));
+             commit("New");
+         }},
+        {"a delete between others", true,
+         [&] {
+             ASSERT_EQ(OvErrC_ok, m_file_db.delete_object(ids[20], std::string()));
+             commit("Delete");
+         }},
+        {"a delete of the last", true,
+         [&] {
+             ASSERT_EQ(OvErrC_ok, m_file_db.delete_object(ids.back(), std::string()));
+             commit("Delete");
+         }},
+        {"an amount", true,
+         [&] {
+             transaction(8)->set_amount(GetParam() ? 12.3449 : 12.34);
+             commit("Edit");
+         }},
+        {"a time before every other", true,
+         [&] {
+             transaction(30)->set_time(time_of(2013, 1, 27, 8, 0, 0));
+             commit("Edit");
+         }},
+        {"a time after every other", true,
+         [&] {
+             transaction(4)->set_time(time_of(2013, 2, kDays + 1, 8, 0, 0));
+             commit("Edit");
+         }},
+        {"a time others have, and an undated one dated", true,
+         [&] {
+             transaction(33)->set_time(day_of(2));
+             transaction(26)->set_time(day_of(9));
+             commit("Edit");
+         }},
+        {"a move to the other account", true,
+         [&] {
+             transaction(12)->set_from_account(other);
+             commit("Move");
+         }},
+        {"sides cleared", true,
+         [&] {
+             transaction(16)->set_state(main, Transaction::Cleared, false);
+             transaction(17)->set_state(rent, Transaction::Cleared, false);
+             commit("Clear");
+         }},
+        {"an amount of no whole cents", subCents,
+         [&] {
+             transaction(40)->set_amount(2.6749);
+             commit("Edit");
+         }},
+        {"an undo of it", subCents, [&] { ASSERT_EQ(OvErrC_ok, m_file_db.undo()); }},
+        {"an undo of the clear", true, [&] { ASSERT_EQ(OvErrC_ok, m_file_db.undo()); }},
+        {"a redo of the clear", true, [&] { ASSERT_EQ(OvErrC_ok, m_file_db.redo()); }},
+        {"a few dozen at once", true,
+         [&] {
+             for (int i = 0; i < 70; ++i)
+                 add_row(i, day_of(i + 3));
+             commit("Some");
+         }},
+        {"more at once than the database follows", false,
+         [&] {
+             for (int i = 0; i < 1100; ++i)
+                 add_row(i, day_of(i + 3));
+             commit("Many");
+         }},
+        {"a delete after them", true,
+         [&] {
+             ASSERT_EQ(OvErrC_ok, m_file_db.delete_object(ids[5], std::string()));
+             commit("Delete");
+         }},
+        {"an undo of the delete", true, [&] { ASSERT_EQ(OvErrC_ok, m_file_db.undo()); }},
+        {"a redo of the delete", true, [&] { ASSERT_EQ(OvErrC_ok, m_file_db.redo()); }},
+    };
+    FinanceSummaryIndex kept(m_file_db);
+    expect_as_made_afresh(kept);
+    std::size_t makings = kept.get_makings();
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.what);
+        ASSERT_NO_FATAL_FAILURE(s.step()) << m_echo.str();
+        expect_as_made_afresh(kept);
+        const std::size_t now = kept.get_makings();
+        if (s.inPlace)
+            EXPECT_EQ(makings, now);
+        else
+            EXPECT_LT(makings, now);
+        makings = now;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(WholeAndSubCents, FinanceSummaryFollowed, ::testing::Bool());
 
 TEST_F(FinanceSummaryColumns, CellsCarryTheNumbersTheirTextsReadAsAndTotalAsTextsDo)
 {
